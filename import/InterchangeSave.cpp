@@ -338,7 +338,7 @@ tsEntityReferences EntityReferencesOf(const tcDocument& doc, const wchar_t* grou
   tsEntityReferences out;
   tcProperties* props = doc.GetProperties();
   if (!props) return out;
-  std::wistringstream in(props->GetString(group, kInterchangeEntityReferencesProperty, L""));
+  std::wistringstream in(props->GetValue(group, kInterchangeEntityReferencesProperty, L""));
   std::wstring name;
   size_t n = 0;
   while (in >> name >> n)
@@ -409,7 +409,7 @@ std::wstring tSpellingsCutDetails(const tsXMLFileForm& form) {
 std::wstring tSpellingsCutSaveText(tcDocument& doc, const wchar_t* group) {
   tcProperties* props = doc.GetProperties();
   if (!props) return std::wstring();
-  const std::wstring details = props->GetString(group, kInterchangeSpellingsCutProperty, L"");
+  const std::wstring details = props->GetValue(group, kInterchangeSpellingsCutProperty, L"");
   if (details.empty()) return std::wstring();
   const bool changed = doc.m_bPropertiesChanged;
   props->SetString(group, kInterchangeSpellingsCutProperty, L"");
@@ -444,7 +444,7 @@ bool tElementTakesText(const tcDocument* doc, const tcElement* e) {
 
 void tForgetEntityReferences(tcDocument& doc, const wchar_t* group) {
   tcProperties* props = doc.GetProperties();
-  if (!props || props->GetString(group, kInterchangeEntityReferencesProperty, L"").empty()) return;
+  if (!props || props->GetValue(group, kInterchangeEntityReferencesProperty, L"").empty()) return;
   const bool changed = doc.m_bPropertiesChanged;
   props->SetString(group, kInterchangeEntityReferencesProperty, L"");
   doc.m_bPropertiesChanged = changed;

@@ -881,7 +881,7 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
               props->SetString(kTBXPropertiesGroup, kTBXBodyEndProperty, m_sPendingMarkup);
             else
               props->SetString(kTBXPropertiesGroup, kTBXBodyEndProperty,
-                               MergedBodyEnd(props->GetString(kTBXPropertiesGroup, kTBXBodyEndProperty, L""),
+                               MergedBodyEnd(props->GetValue(kTBXPropertiesGroup, kTBXBodyEndProperty, L""),
                                              m_sPendingMarkup));
             if (!m_bNewDocument) m_pDoc->UpdatePropertiesBlock();
           }
@@ -1201,7 +1201,7 @@ void tcTBXImporter::NoteMergedNamespaces(const Attributes& attrs) {
   std::wstring declared;  // the termbase's root, text and body, as written
   if (props)
     for (const wchar_t* name : {kTBXRootProperty, kTBXTextAttributesProperty, kTBXBodyAttributesProperty})
-      declared += props->GetString(kTBXPropertiesGroup, name, L"");
+      declared += props->GetValue(kTBXPropertiesGroup, name, L"");
   for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i) {
     const std::wstring qname = tXMLChToWide(attrs.getQName(i));
     if (qname.compare(0, 6, L"xmlns:") != 0) continue;
@@ -1264,10 +1264,10 @@ void tcTBXImporter::ReportMergedOutside() {
   if (merged.empty()) return;
   std::wstring own;
   if (tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr) {
-    own = props->GetString(kTBXPropertiesGroup, kTBXPrologProperty, L"") +
-          props->GetString(kTBXPropertiesGroup, kXMLEpilogProperty, L"");
+    own = props->GetValue(kTBXPropertiesGroup, kTBXPrologProperty, L"") +
+          props->GetValue(kTBXPropertiesGroup, kXMLEpilogProperty, L"");
     for (int i = 0; i < 9; ++i)
-      own += props->GetString(kTBXPropertiesGroup, (kTBXRootMarkupProperty + std::to_wstring(i)).c_str(), L"");
+      own += props->GetValue(kTBXPropertiesGroup, (kTBXRootMarkupProperty + std::to_wstring(i)).c_str(), L"");
   }
   std::wstring names;
   size_t count = 0;
@@ -1435,7 +1435,7 @@ void tcTBXImporter::CaptureEnd() {
     // responsible persons of their transactions, ...). A termbase without
     // one takes it; one with its own keeps that, and the load says that
     // the file's was not merged.
-    if (props->GetString(kTBXPropertiesGroup, kTBXBackProperty, L"").empty()) {
+    if (props->GetValue(kTBXPropertiesGroup, kTBXBackProperty, L"").empty()) {
       props->SetString(kTBXPropertiesGroup, kTBXBackProperty, m_sCaptureXML);
       m_pDoc->UpdatePropertiesBlock();
     } else {

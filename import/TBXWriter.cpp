@@ -1615,7 +1615,7 @@ bool IsLegacyHeader(const tcEntry* e) { return e && e->GetLemmaSignL() == kHeade
 // rootName ("martif" for a termbase made here).
 tsTBXForm FormOf(const tcDocument& doc, std::wstring* rootName = nullptr) {
   tcProperties* props = doc.GetProperties();
-  std::wstring root = props ? props->GetString(kTBXPropertiesGroup, kTBXRootElementProperty, L"") : std::wstring();
+  std::wstring root = props ? props->GetValue(kTBXPropertiesGroup, kTBXRootElementProperty, L"") : std::wstring();
   if (root.empty()) root = L"martif";
   tsTBXForm form;
   const size_t colon = root.find(L':');
@@ -1675,7 +1675,7 @@ void tKeepMarkupBeforeLeavingConcept(tcDocument& doc, const tcEntry& concept) {
   std::wstring markup = whole;
   markup.erase(markup.find_last_not_of(L" \t\r\n") + 1);
   if (kept[0] == kXMLNoLayoutMark[0]) markup.insert(0, kXMLNoLayoutMark);
-  const std::vector<std::wstring> gaps = LayoutGaps(props->GetString(kTBXPropertiesGroup, kTBXLayoutProperty, L""));
+  const std::vector<std::wstring> gaps = LayoutGaps(props->GetValue(kTBXPropertiesGroup, kTBXLayoutProperty, L""));
   // The concept after it as the writer writes them.
   const tcEntry* next = nullptr;
   bool found = false;
@@ -1709,7 +1709,7 @@ void tKeepMarkupBeforeLeavingConcept(tcDocument& doc, const tcEntry& concept) {
   }
   // At the body's end, before what stands there, else the run the file had
   // after the last concept.
-  const std::wstring end = props->GetString(kTBXPropertiesGroup, kTBXBodyEndProperty, L"");
+  const std::wstring end = props->GetValue(kTBXPropertiesGroup, kTBXBodyEndProperty, L"");
   const wchar_t* endWhole = tTBXMarkupBetweenConcepts(end);
   if (!end.empty() && !endWhole) return;
   props->SetString(kTBXPropertiesGroup, kTBXBodyEndProperty,
@@ -1726,7 +1726,7 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   if (!dict) return std::string();
   tcProperties* props = doc.GetProperties();
   auto prop = [&](const wchar_t* name) {
-    return props ? props->GetString(kTBXPropertiesGroup, name, L"") : std::wstring();
+    return props ? props->GetValue(kTBXPropertiesGroup, name, L"") : std::wstring();
   };
   std::wstring rootName;
   const tsTBXForm form = FormOf(doc, &rootName);

@@ -507,21 +507,21 @@ void WriteInTheFilesSpelling(std::wstring& out, size_t from, tcProperties* props
                              const std::wstring& prolog, size_t quotesFrom = 0) {
   if (!props) return;
   // Empty elements ended as the file ended them.
-  if (props->GetString(group, kInterchangeEmptyTagProperty, L"") == L" />") tWriteEmptyTagsWithBlank(out, from);
+  if (props->GetValue(group, kInterchangeEmptyTagProperty, L"") == L" />") tWriteEmptyTagsWithBlank(out, from);
   if (props->PropertyExists(group, kInterchangeEmptyEndTagProperty))
-    tWriteEmptyElementsWithEndTag(out, from, props->GetString(group, kInterchangeEmptyEndTagProperty, L""));
+    tWriteEmptyElementsWithEndTag(out, from, props->GetValue(group, kInterchangeEmptyEndTagProperty, L""));
   // Values in the quotes the file gave them.
-  if (props->GetString(group, kInterchangeQuoteProperty, L"") == L"'")
+  if (props->GetValue(group, kInterchangeQuoteProperty, L"") == L"'")
     tWriteValuesInSingleQuotes(out, std::max(from, quotesFrom));
   // The internal subset's entities the file always wrote as references, so
   // written (before the characters, which their texts may hold).
   if (props->PropertyExists(group, kInterchangeKeptEntitiesProperty))
-    tWriteEntityReferences(out, from, prolog, props->GetString(group, kInterchangeKeptEntitiesProperty, L""));
+    tWriteEntityReferences(out, from, prolog, props->GetValue(group, kInterchangeKeptEntitiesProperty, L""));
   // Characters the file always wrote as references, so written.
   if (props->PropertyExists(group, kInterchangeReferencesProperty))
-    tWriteCharactersAsReferences(out, from, props->GetString(group, kInterchangeReferencesProperty, L""));
+    tWriteCharactersAsReferences(out, from, props->GetValue(group, kInterchangeReferencesProperty, L""));
   // A greater-than sign as it is, where the file wrote it so.
-  if (props->GetString(group, kInterchangeGreaterThanProperty, L"") == L">") tWriteGreaterThanAsIs(out, from);
+  if (props->GetValue(group, kInterchangeGreaterThanProperty, L"") == L">") tWriteGreaterThanAsIs(out, from);
 }
 
 // The document's tree as the format's XML, in the file's form.
@@ -530,19 +530,19 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   const bool xliff = doc.DocumentTypeIs(L"XLIFF");
   std::wstring out = form.Declaration();
   tcProperties* props = doc.GetProperties();
-  const std::wstring prolog = props ? props->GetString(group, kInterchangePrologProperty, L"") : std::wstring();
-  const std::wstring prefix = props ? props->GetString(group, kInterchangePrefixProperty, L"") : std::wstring();
+  const std::wstring prolog = props ? props->GetValue(group, kInterchangePrologProperty, L"") : std::wstring();
+  const std::wstring prefix = props ? props->GetValue(group, kInterchangePrefixProperty, L"") : std::wstring();
   out += prolog;
   const size_t rootAt = out.size();
   tcTreeWriter w(prefix.empty() ? prefix : prefix + L":", form);
   if (props && props->PropertyExists(group, kTMXUnitLayoutProperty))
-    w.SetUnitLayout(props->GetString(group, kTMXUnitLayoutProperty, L""));
+    w.SetUnitLayout(props->GetValue(group, kTMXUnitLayoutProperty, L""));
   // The layout inside the root, by place (kept since, else the unit
   // layout above).
   tcXMLLayout layout;
   if (layout.Read(doc, group)) w.SetLayout(&layout);
   if (props)
-    w.SetIDsReadBelow((uint32_t)std::wcstoul(props->GetString(group, kInterchangeIDsReadBelowProperty, L"").c_str(), nullptr, 10));
+    w.SetIDsReadBelow((uint32_t)std::wcstoul(props->GetValue(group, kInterchangeIDsReadBelowProperty, L"").c_str(), nullptr, 10));
   w.KeepEntryIDs(doc);
   const tcLanguage* section = doc.GetSection(0);
   if (!section) return tToUTF8(out);
@@ -555,7 +555,7 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
     // own elements in their places; one added on a line of its own), and
     // the file's end after the root; a document not read from a file has
     // each element on a line.
-    const std::wstring kept = props ? props->GetString(group, kXLIFFRootLayoutProperty, L"") : std::wstring();
+    const std::wstring kept = props ? props->GetValue(group, kXLIFFRootLayoutProperty, L"") : std::wstring();
     std::vector<std::wstring> layout;
     if (props && props->PropertyExists(group, kXLIFFRootLayoutProperty))
       for (size_t from = 0;;) {
@@ -587,7 +587,7 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   }
   // The root's start tag as the file laid it out, while it holds the same
   // attributes.
-  const std::wstring keptTag = props ? props->GetString(group, kInterchangeRootTagProperty, L"") : std::wstring();
+  const std::wstring keptTag = props ? props->GetValue(group, kInterchangeRootTagProperty, L"") : std::wstring();
   if (!keptTag.empty() && out.compare(rootAt, 1, L"<") == 0) {
     size_t end = rootAt + 1;
     for (wchar_t quote = 0; end < out.size() && (quote || out[end] != L'>'); ++end)
@@ -601,7 +601,7 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   WriteInTheFilesSpelling(out, rootAt, props, group, prolog, tEndOfTag(out, rootAt));
   // Each text and tag the file spelt otherwise than most of it, as it did.
   if (props && props->PropertyExists(group, kInterchangeSpellingsProperty))
-    tWriteSpellingsAsWritten(out, rootAt, props->GetString(group, kInterchangeSpellingsProperty, L""));
+    tWriteSpellingsAsWritten(out, rootAt, props->GetValue(group, kInterchangeSpellingsProperty, L""));
   out += tInterchangeFileEnd(props, group);
   references = w.m_nReferences;
   markupDropped = w.m_MarkupDropped;
@@ -732,7 +732,7 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
   const wchar_t* group = doc.DocumentTypeIs(L"XLIFF") ? L"/XLIFF" : L"/TMX";
   tsInterchangeXMLForm form = tInterchangeXMLForm(doc, group);
   tcProperties* props = doc.GetProperties();
-  const std::wstring prefix = props ? props->GetString(group, kInterchangePrefixProperty, L"") : std::wstring();
+  const std::wstring prefix = props ? props->GetValue(group, kInterchangePrefixProperty, L"") : std::wstring();
   tcTreeWriter w(prefix.empty() ? prefix : prefix + L":", form);
   w.LeaveOutKeptMarkup();
   const bool text = node.IsClass(NODE_TEXTNODE) || node.IsClass(NODE_CDATA) || node.IsClass(NODE_ERROR);
@@ -743,7 +743,7 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
     for (int i = std::max(0, firstChild); i < node.GetNumChildren(); ++i) w.Node(out, *node.GetChild(i));
   // As the saved file spells it: a greater-than sign, values in single
   // quotes, a code written empty with an end tag as the file has them.
-  const std::wstring prolog = props ? props->GetString(group, kInterchangePrologProperty, L"") : std::wstring();
+  const std::wstring prolog = props ? props->GetValue(group, kInterchangePrologProperty, L"") : std::wstring();
   WriteInTheFilesSpelling(out, 0, props, group, prolog);
   // And each text and tag the file spelt otherwise than most of it, as the
   // save writes it: found by what it says between its neighbours, the item
@@ -812,7 +812,7 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
       if (layout.Read(doc, group)) saved->SetLayout(&layout);
       if (props)
         saved->SetIDsReadBelow(
-            (uint32_t)std::wcstoul(props->GetString(group, kInterchangeIDsReadBelowProperty, L"").c_str(), nullptr, 10));
+            (uint32_t)std::wcstoul(props->GetValue(group, kInterchangeIDsReadBelowProperty, L"").c_str(), nullptr, 10));
     }
     constexpr int kUnitsLookedAt = 64;
     for (int i = unit->FindOurIndex() - 1, looked = 0; i >= 0 && looked < kUnitsLookedAt; --i) {
@@ -1088,7 +1088,7 @@ void tcTMXXLIFFImporterBase::WithContentWriter(Write write) const {
   tsInterchangeXMLForm form;
   form.xml11 = FileDeclaresXML11();
   tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr;
-  const std::wstring prefix = props ? props->GetString(m_Format.group, kInterchangePrefixProperty, L"") : std::wstring();
+  const std::wstring prefix = props ? props->GetValue(m_Format.group, kInterchangePrefixProperty, L"") : std::wstring();
   tcTreeWriter writer(prefix.empty() ? prefix : prefix + L":", form);
   write(writer);
 }

@@ -2732,12 +2732,12 @@ tsXMLFileForm tInterchangeFileForm(const tcDocument& doc, const wchar_t* group) 
   tsXMLFileForm form;
   tcProperties* props = doc.GetProperties();
   if (!props) return form;
-  form.encoding = props->GetString(group, kEncodingProperty, L"");
+  form.encoding = props->GetValue(group, kEncodingProperty, L"");
   if (!form.Known()) return form;
-  form.byteOrderMark = props->GetString(group, kByteOrderMarkProperty, L"") == L"1";
-  const std::wstring end = props->GetString(group, kLineEndProperty, L"");
+  form.byteOrderMark = props->GetValue(group, kByteOrderMarkProperty, L"") == L"1";
+  const std::wstring end = props->GetValue(group, kLineEndProperty, L"");
   form.lineEnd = end == L"CRLF" ? L"\r\n" : end == L"CR" ? L"\r" : L"\n";
-  form.declaration = props->GetString(group, kDeclarationProperty, L"");
+  form.declaration = props->GetValue(group, kDeclarationProperty, L"");
   form.declarationEndsLine = props->GetValue(group, kDeclarationLineProperty, L"") != L"0";
   return form;
 }

@@ -538,8 +538,8 @@ std::wstring tKeptElementsDroppedText(const tsKeptMarkupDropped& dropped) {
 tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group) {
   tsInterchangeXMLForm form;
   tcProperties* props = doc.GetProperties();
-  form.xml11 = props && props->GetString(group, kXMLVersionProperty, L"") == L"1.1";
-  const std::wstring standalone = props ? props->GetString(group, kXMLStandaloneProperty, L"") : std::wstring();
+  form.xml11 = props && props->GetValue(group, kXMLVersionProperty, L"") == L"1.1";
+  const std::wstring standalone = props ? props->GetValue(group, kXMLStandaloneProperty, L"") : std::wstring();
   if (standalone == L"yes" || standalone == L"no") form.standalone = standalone;
   return form;
 }
@@ -864,11 +864,11 @@ void tKeepInterchangeEpilogRuns(tcProperties& props, const wchar_t* group, const
 }
 
 std::wstring tInterchangeFileEnd(tcProperties* props, const wchar_t* group) {
-  const std::wstring epilog = props ? props->GetString(group, kXMLEpilogProperty, L"") : std::wstring();
+  const std::wstring epilog = props ? props->GetValue(group, kXMLEpilogProperty, L"") : std::wstring();
   // Each comment and instruction after the root after the run the file had
   // before it, while the epilog holds as many as it had runs.
   if (props && props->PropertyExists(group, kXMLEpilogRunsProperty)) {
-    const std::wstring kept = props->GetString(group, kXMLEpilogRunsProperty, L"");
+    const std::wstring kept = props->GetValue(group, kXMLEpilogRunsProperty, L"");
     std::vector<std::wstring> runs(1);
     for (const wchar_t c : kept)
       if (c == L'|')
@@ -892,14 +892,14 @@ std::wstring tInterchangeFileEnd(tcProperties* props, const wchar_t* group) {
       end += runs[item++] + epilog.substr(at, next - at);
       at = next;
     }
-    if (item == runs.size()) return end + props->GetString(group, kXMLTrailingSpaceProperty, L"\n");
+    if (item == runs.size()) return end + props->GetValue(group, kXMLTrailingSpaceProperty, L"\n");
   }
   if (!props || !props->PropertyExists(group, kXMLTrailingSpaceProperty)) return L"\n" + epilog;
   // The comments and instructions after the root, each on a line, end as
   // the file ended.
   std::wstring end;
   if (!epilog.empty()) end = L"\n" + epilog.substr(0, epilog.size() - (epilog.back() == L'\n' ? 1 : 0));
-  return end + props->GetString(group, kXMLTrailingSpaceProperty, L"");
+  return end + props->GetValue(group, kXMLTrailingSpaceProperty, L"");
 }
 
 void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11, const std::wstring& standalone) {

@@ -98,7 +98,7 @@ bool tcXMLLayout::Read(const tcDocument& doc, const wchar_t* group) {
   tcProperties* props = doc.GetProperties();
   const tcDTD* dtd = doc.GetDTD();
   if (!props || !dtd || !props->PropertyExists(group, kXMLElementLayoutProperty)) return false;
-  const std::wstring kept = props->GetString(group, kXMLElementLayoutProperty, L"");
+  const std::wstring kept = props->GetValue(group, kXMLElementLayoutProperty, L"");
   for (size_t from = 0; from < kept.size();) {
     size_t bar = kept.find(L'|', from);
     if (bar == std::wstring::npos) bar = kept.size();

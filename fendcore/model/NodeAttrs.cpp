@@ -403,7 +403,7 @@ std::map<std::wstring, std::wstring> tDocumentNamespaces(const tcDocument& doc) 
   for (int i = 0; i < doc.GetNumSections(); ++i) fromNode(doc.GetSection(i));
   if (tcProperties* props = doc.GetProperties())
     for (const wchar_t* kept : {L"RootAttributes", L"TextAttributes", L"BodyAttributes"}) {
-      const std::wstring root = props->GetString(L"/TBX", kept, L"");
+      const std::wstring root = props->GetValue(L"/TBX", kept, L"");
       for (size_t at = root.find(L" xmlns:"); at != std::wstring::npos; at = root.find(L" xmlns:", at + 1)) {
         const size_t eq = root.find(L"=\"", at);
         const size_t end = eq == std::wstring::npos ? eq : root.find(L'"', eq + 2);

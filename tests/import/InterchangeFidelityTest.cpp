@@ -5187,6 +5187,29 @@ TEST_F(InterchangeFidelity, WhatWasAddedAfterATBXImportStaysAddedThroughTheOwnXM
   }
 }
 
+// A TBX, TMX or XLIFF saved back in its format (twice) reads what its
+// import kept of the file in the document's properties, and adds none:
+// the own XML format writes the document's properties as before the
+// saves, not one empty property more.
+TEST_F(InterchangeFidelity, SavingBackAddsNoPropertyTheOwnXMLFormatWrites) {
+  const struct {
+    tKind kind;
+    const char* name;
+  } cases[] = {{tKind::TBX, "layout-comments.tbx"}, {tKind::TBX, "shape-martif-ntig-nowhite.tbx"},
+               {tKind::TMX, "layout-cat.tmx"}, {tKind::XLIFF, "layout-tool12.xlf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, FixtureInterchangeFidelity(c.name)));
+    const uint32_t properties = doc->GetProperties()->GetNumProperties();
+    const std::string before = tGenerateOwnXML(*doc);
+    ASSERT_NE(std::string::npos, before.find("docproperty"));
+    SaveClean(std::string("saved-") + c.name);
+    SaveClean(std::string("saved-again-") + c.name);
+    EXPECT_EQ(properties, doc->GetProperties()->GetNumProperties());
+    EXPECT_EQ("", LinesApart(before, tGenerateOwnXML(*doc)));
+  }
+}
+
 // A text changed in a file of Windows line ends with a byte order mark
 // (a term, a segment's text beside an inline element, a preserved target
 // given a line break): the file comes back with that change alone, the

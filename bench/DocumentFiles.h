@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/LanguageSets.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
@@ -52,7 +53,9 @@ inline std::unique_ptr<tcDocument> OpenNative(const std::wstring& path) {
 
 // What a termbase holds, to check an import or an open against what its
 // file held: the entries, their term lines (a line a term, its element the
-// term's language) and the languages of those lines.
+// term's language) and the languages of those lines. A document that
+// notes no term field (one read from the own XML format) has its lines told
+// by their term (tIsTermLine).
 struct tsTermbaseCounts {
   long long entries = 0;
   long long termLines = 0;
@@ -74,7 +77,7 @@ inline tsTermbaseCounts CountTermbase(tcDocument& doc) {
       ++c.entries;
       for (int k = 0; k < e->GetNumChildren(); ++k) {
         const tcElement* el = e->GetChild(k)->GetElement();
-        if (!el || !languages.count(el->GetID())) continue;
+        if (!el || !(terms ? languages.count(el->GetID()) != 0 : tIsTermLine(e->GetChild(k)))) continue;
         ++c.termLines;
         seen.insert(el->GetID());
       }

@@ -1042,13 +1042,21 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool m_bDefaultStyleSetReplaced = false;
   // Own format: node IDs of the file to the IDs of the nodes made for them.
   std::map<uint32_t, uint32_t> m_NodeIDMap;
+  // A node of an own-format file as read: the ID the file gave it, and its
+  // entry in m_NodeIDMap (null: none).
+  template <class T>
+  struct tsReadNode {
+    uint32_t fileID;
+    T* node;
+    uint32_t* mapped;
+  };
   // The entries of an own-format file by the IDs the file gave them, as
   // read; KeepOwnEntryOrder gives them IDs in that order.
-  std::vector<std::pair<uint32_t, tcEntry*>> m_OwnEntryOrder;
+  std::vector<tsReadNode<tcEntry>> m_OwnEntryOrder;
   void KeepOwnEntryOrder();
   // The nodes of the entry being read, by the IDs the file gave them;
   // KeepOwnNodeOrder gives them, as the entry closes, its IDs in that order.
-  std::vector<std::pair<uint32_t, tcNode*>> m_OwnNodeOrder;
+  std::vector<tsReadNode<tcNode>> m_OwnNodeOrder;
   void KeepOwnNodeOrder();
   // Moves the bound between the nodes an interchange import read and those
   // added since, kept in the document's properties, to the IDs given here.
@@ -1056,7 +1064,9 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Gives the nodes read, sorted by the file's IDs, the IDs they were
   // given here in ascending order (the file's IDs then map to them).
   template <class T>
-  void KeepFileIDOrder(std::vector<std::pair<uint32_t, T*>>& read);
+  void KeepFileIDOrder(std::vector<tsReadNode<T>>& read);
+  // The ID KeepFileIDOrder moves a node aside to (0: none taken yet).
+  uint32_t m_nSpareID = 0;
   // Merging into an open document: the entries the file brought, and the
   // numbering of the headwords they share with entries already there (at
   // the file's end, or where the merge was cancelled or abandoned).

@@ -527,8 +527,8 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
     const uint32_t id = tStringToID(*idText);
     if (!id) kwLogWarning(L"Invalid entry ID (%ls)", idText->c_str());
     // A node without an ID of its own is no reference's target.
-    if (id) m_NodeIDMap[id] = entry->GetID();
-    if (m_bOwnFormat) m_OwnEntryOrder.push_back({id, entry});
+    uint32_t* mapped = id ? &(m_NodeIDMap[id] = entry->GetID()) : nullptr;
+    if (m_bOwnFormat) m_OwnEntryOrder.push_back({id, entry, mapped});
   }
   if (headword) entry->SetLemmaSign(tPercentMarkupFromFile(*headword));
   if (incomplete) entry->SetIncomplete(tXMLStringToBool(*incomplete));
@@ -621,9 +621,10 @@ void tcXMLImporter::StartReferencesElement(const std::wstring& name, const Attri
   }
   for (const auto& kv : extra) CreateAttribute(e6, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
   tcNode* refs = m_pDoc->AllocateElement(e6, true, false);
+  uint32_t refsID = 0, *refsMapped = nullptr;
   if (idText) {
-    const uint32_t id = tStringToID(*idText);
-    if (id) m_NodeIDMap[id] = refs->GetID();
+    refsID = tStringToID(*idText);
+    if (refsID) refsMapped = &(m_NodeIDMap[refsID] = refs->GetID());
   }
   for (const auto& kv : extra) SetAttributeFromText(refs, kv.first, kv.second);
   tcNode* parent = m_NodeStack.empty() ? m_pCurrentEntry : m_NodeStack.back().pNode;
@@ -633,8 +634,7 @@ void tcXMLImporter::StartReferencesElement(const std::wstring& name, const Attri
     return;
   }
   parent->AddChildLast(refs);
-  if (idText && m_bOwnFormat)
-    if (const uint32_t id = tStringToID(*idText)) m_OwnNodeOrder.push_back({id, refs});
+  if (refsID && m_bOwnFormat) m_OwnNodeOrder.push_back({refsID, refs, refsMapped});
   auto rec = std::make_unique<tsRefRecord>();
   rec->pReferences = static_cast<tcReferences*>(refs);
   m_aReflist.push_back(std::move(rec));
@@ -714,8 +714,10 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
     if (!id)
       kwLogWarning(L"Invalid node ID (%ls, element %ls) (Plov IDs should be numerical)", idText->c_str(),
                    name.c_str());
-    if (id) m_NodeIDMap[id] = node->GetID();
-    if (id && m_bOwnFormat) m_OwnNodeOrder.push_back({id, node});
+    if (id) {
+      uint32_t& mapped = m_NodeIDMap[id] = node->GetID();
+      if (m_bOwnFormat) m_OwnNodeOrder.push_back({id, node, &mapped});
+    }
   }
   if (!extra.empty()) node->ReserveAttributes(node->GetAttributeValues().size() + extra.size());
   for (size_t i = 0; i < extra.size(); ++i)
@@ -731,28 +733,51 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
 }
 
 template <class T>
-void tcXMLImporter::KeepFileIDOrder(std::vector<std::pair<uint32_t, T*>>& read) {
+void tcXMLImporter::KeepFileIDOrder(std::vector<tsReadNode<T>>& read) {
   if (read.size() < 2 || !m_pDoc || !m_pDoc->GetIDAssigner()) return;
+  // Most often the nodes were made in the order of the file's IDs.
+  bool inOrder = true;
+  for (size_t i = 1; i < read.size() && inOrder; ++i)
+    inOrder = read[i - 1].fileID < read[i].fileID && read[i - 1].node->GetID() < read[i].node->GetID();
+  if (inOrder) return;
   std::vector<uint32_t> ids;
   ids.reserve(read.size());
-  for (const auto& r : read) ids.push_back(r.second->GetID());
+  for (const auto& r : read) ids.push_back(r.node->GetID());
   std::sort(ids.begin(), ids.end());
-  std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  bool inOrder = true;
-  for (size_t i = 0; i < read.size() && inOrder; ++i) inOrder = read[i].second->GetID() == ids[i];
-  if (inOrder) return;
-  // Two steps, as no two nodes may share an ID: fresh ones first.
-  tcIDAssigner* assigner = m_pDoc->GetIDAssigner();
-  for (auto& r : read) {
-    const uint32_t spare = assigner->AssignID();
-    if (!spare || !r.second->SetID(spare)) {
-      kwLog(L"The nodes read keep the IDs they were given: no spare ID");
-      return;
+  std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.fileID < b.fileID; });
+  // read[i] is to have ids[i]. No two nodes may share an ID, so each cycle
+  // of moves goes through one spare ID: its first node steps aside to it,
+  // each node of the cycle then takes the ID the one before it left, and
+  // the first takes the last one left. The spare is free again after each
+  // cycle and serves the whole file.
+  const auto setID = [&](size_t i, uint32_t id) {
+    if (!read[i].node->SetID(id)) return false;
+    if (read[i].mapped) *read[i].mapped = id;
+    return true;
+  };
+  for (size_t start = 0; start < read.size(); ++start) {
+    if (read[start].node->GetID() == ids[start]) continue;
+    const uint32_t left = read[start].node->GetID();
+    if (!m_nSpareID || !setID(start, m_nSpareID)) {
+      m_nSpareID = m_pDoc->GetIDAssigner()->AssignID();
+      if (!m_nSpareID || !setID(start, m_nSpareID)) {
+        kwLog(L"The nodes read keep the IDs they were given: no spare ID");
+        return;
+      }
     }
-  }
-  for (size_t i = 0; i < read.size(); ++i) {
-    if (!read[i].second->SetID(ids[i])) kwLogWarning(L"Node ID %u could not be given back", ids[i]);
-    if (read[i].first) m_NodeIDMap[read[i].first] = read[i].second->GetID();
+    for (uint32_t freed = left;;) {
+      const size_t j = (size_t)(std::lower_bound(ids.begin(), ids.end(), freed) - ids.begin());
+      if (j == start) {
+        if (!setID(start, freed)) kwLogWarning(L"Node ID %u could not be given back", freed);
+        break;
+      }
+      const uint32_t next = read[j].node->GetID();
+      if (!setID(j, freed)) {
+        kwLogWarning(L"Node ID %u could not be given back", freed);
+        return;
+      }
+      freed = next;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "fendcore/base/UserText.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Debug.h"
@@ -208,6 +209,24 @@ bool tPlaceByStoredHeader(tcEntry* entry, const std::wstring& text, int number) 
   entry->SetHomNum(number);
   section->InsertChild(entry, section->LowerBound(text, number));
   return true;
+}
+
+bool tSyncConceptHeadword(const tcDocument* doc, tcEntry* entry) {
+  if (!doc || !entry || !tIsTermDocument(doc) || tEntryFieldLockedForUser(entry, kHeadwordAttributeID)) return false;
+  const std::vector<tcAttributeDesc> terms = tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM);
+  for (const tcNode* line : entry->GetChildren()) {
+    if (!line->GetElement()) continue;
+    for (const tcAttributeDesc& d : terms) {
+      if (d.element_id != line->GetElement()->GetID()) continue;
+      const tcAttribute* a = line->GetElement()->FindAttributeByID(d.attr_id);
+      const std::wstring term = a ? line->GetAttributeDisplayAsString(a, L",") : std::wstring();
+      if (term.empty()) break;
+      if (term == entry->GetLemmaSignL()) return false;
+      entry->SetLemmaSign(term);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool tHeadwordIsFirstTerm(const tcEntry* entry) {

@@ -96,6 +96,14 @@ void tMoveToSortedPlace(tcEntry* entry);
 // the first term is none or the same. Tells no window; true when it
 // followed.
 bool tHeadwordFollowsFirstTerm(tcEntry* entry, const std::wstring& headword);
+// A concept of a termbase is headed by its first term (in the order of its
+// term lines), as an import makes it: after a term changed (in the
+// attributes pane, the XML editor or a Replace all), the concept's headword
+// follows it; the caller then calls tLemmaSignHasChanged. True when the
+// headword changed; nothing in other documents, for an entry without
+// terms, for one that is headed so, or where the user at work may not see
+// or edit the headword (it stays as stored).
+bool tSyncConceptHeadword(const tcDocument* doc, tcEntry* entry);
 // Whether the entry's headword is kept as its first term (as the importers
 // store a termbase's concept): the headword then follows that term.
 bool tHeadwordIsFirstTerm(const tcEntry* entry);

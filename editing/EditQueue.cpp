@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/Modify.h"
 #include "common/ElementCreation.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
@@ -241,6 +242,13 @@ void tcEditController::DoEdit(const EditEvent& event) {
         tTellWarning(DeletedWarning());
         return;
       }
+    }
+    // A concept headed by its first term follows an edited term.
+    if (event.m_pEntry && event.m_pEntry->FindDescendant(node) && tSyncConceptHeadword(event.m_pDoc, event.m_pEntry))
+      tLemmaSignHasChanged(event.m_pEntry, false);
+    if (alive.NodeNotInSet(node)) {
+      tTellWarning(DeletedWarning());
+      return;
     }
     tcDebugContext ctx("TMT-Display");
     Evt_NodeModified.Trigger(node, node);

@@ -765,7 +765,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
   tNodeModified(m_pDoc, pMatchNode, bUpdateTimestamps, bUpdateModifiedBy);
   m_pDoc->SetDirty();
   ChangedEntry(tGetNodeEntry(pMatchNode));
-  if (tIsHeadword(pMatchNode, pMatchAttr)) tLemmaSignHasChanged(entry, false);
+  if (tIsHeadword(pMatchNode, pMatchAttr) || tSyncConceptHeadword(m_pDoc, entry)) tLemmaSignHasChanged(entry, false);
   return REPLACE_DONE;
 }
 
@@ -1271,10 +1271,14 @@ void tcFindReplace::ReplaceAllInEntry(tcEntry* entry, const tcNodeSet& held, wxW
     ++result.nSkipped;
     return;
   }
+  const std::wstring headwordBefore = entry->GetLemmaSignL();
   if (nSearchMode == FINDMODE_XML) {
     const int r = DoReplaceAllXMLSearch(entry, entry);
     if (r < 0) ++result.nSkipped;
-    if (r > 0) ++result.nChanged;
+    if (r > 0) {
+      ++result.nChanged;
+      HeadwordFollows(entry, headwordBefore, false);
+    }
     return;
   }
   tcLanguage* section = tGetNodeSection(entry);
@@ -1303,7 +1307,13 @@ void tcFindReplace::ReplaceAllInEntry(tcEntry* entry, const tcNodeSet& held, wxW
   if (changed) {
     ++result.nChanged;
     ChangedEntry(entry);
+    HeadwordFollows(entry, headwordBefore, true);
   }
+}
+
+void tcFindReplace::HeadwordFollows(tcEntry* entry, const std::wstring& headwordBefore, bool replacedHeadwordTold) {
+  if (entry->GetLemmaSignL() != headwordBefore ? !replacedHeadwordTold : tSyncConceptHeadword(m_pDoc, entry))
+    tLemmaSignHasChanged(entry, false);
 }
 
 void tcFindReplace::ReportReplaceAll(const tsReplaceAllResult& result, int count, wxWindow* parent) {

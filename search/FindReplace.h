@@ -232,6 +232,11 @@ class tcFindReplace {
   bool GetBulkMatches(tcEntry* entry, std::vector<tsSearchResult>& results, std::vector<int>& pairs);
   void AddHighlights(const std::vector<tsSearchResult>& results);
   void ChangedEntry(tcEntry* entry);
+  // After an entry's Replace all: a headword the replacement changed, or a
+  // concept's first term it changed (tSyncConceptHeadword), moves the entry
+  // to its place and renumbers its homonyms; replacedHeadwordTold says a
+  // replaced headword was handled already.
+  void HeadwordFollows(tcEntry* entry, const std::wstring& headwordBefore, bool replacedHeadwordTold);
 
   tcDocument* m_pDoc = nullptr;
   std::unique_ptr<tcRegEx> m_pRegEx;

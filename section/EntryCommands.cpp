@@ -310,20 +310,3 @@ std::wstring tWebSearchTextOfValue(const tcDTD* dtd, const std::wstring& value) 
   return tStripMarkup(tExpandEntities(value, entities));
 }
 
-bool tSyncConceptHeadword(const tcDocument* doc, tcEntry* entry) {
-  if (!doc || !entry || !tIsTermDocument(doc) || tEntryFieldLockedForUser(entry, kHeadwordAttributeID)) return false;
-  const std::vector<tcAttributeDesc> terms = tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM);
-  for (const tcNode* line : entry->GetChildren()) {
-    if (!line->GetElement()) continue;
-    for (const tcAttributeDesc& d : terms) {
-      if (d.element_id != line->GetElement()->GetID()) continue;
-      const tcAttribute* a = line->GetElement()->FindAttributeByID(d.attr_id);
-      const std::wstring term = a ? line->GetAttributeDisplayAsString(a, L",") : std::wstring();
-      if (term.empty()) break;
-      if (term == entry->GetLemmaSignL()) return false;
-      entry->SetLemmaSign(term);
-      return true;
-    }
-  }
-  return false;
-}

@@ -102,13 +102,6 @@ class tiRestoreView {
 tcEntry* tRestoreEntry(tcIO* io, tcLanguage* section, tcEntry* entry, bool noUserInteraction,
                        tiRestoreView& view);
 
-// A concept of a termbase is headed by its first term (in the order of its
-// term lines), as an import makes it: after a term changed, the concept's
-// headword follows it. True when the headword changed; nothing in other
-// documents, for an entry without terms, for one that is headed so, or
-// where the user at work may not see or edit the headword (it stays as
-// stored).
-bool tSyncConceptHeadword(const tcDocument* doc, tcEntry* entry);
 
 // ---------------------------------------------------------------- navigation
 

@@ -17,6 +17,8 @@
 #include "fendcore/model/Users.h"
 #include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
+#include "fendcore/app/Service.h"
+#include "section/SectionDocs.h"
 
 namespace {
 
@@ -352,6 +354,53 @@ TEST_F(EditQueueTest, AQueuedEditThatMakesANodeWithoutAPlaceLeavesTheNode) {
   EXPECT_EQ(doubles.messages->shown[1].text.rfind(L"[nicht angewandt: ein Eintrag hat keinen Platz f\u00fcr ein Eintrag"), 0u)
       << tToUTF8(doubles.messages->shown[1].text);
   EXPECT_EQ(d.entry->GetNumChildren(), 2);
+}
+
+// A termbase concept is headed by its first term: an XML editor edit of
+// that term moves the headword with it, to its sorted place with its
+// homonym number, and the windows are told; an edit of a later term leaves
+// it.
+TEST(EditQueueHeadword, AConceptsHeadwordFollowsItsEditedFirstTerm) {
+  const struct {
+    const char* what;
+    std::wstring first, later, headword;
+  } cases[] = {
+      {"the first term", L"pump", L"gate", L"pump"},
+      {"a later term", L"valve", L"door", L"valve"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcServiceDoubles doubles;
+    auto windows = std::make_shared<sectiontest::HeadwordWindows>();
+    tcScopedService<tiDocumentWindows> told(windows);
+    sectiontest::Termbase t;
+    tcEntry* other = t.Add({L"pump"}, {});
+    tcEntry* concept = t.Add({L"valve", L"gate"}, {});
+    std::wstring text;
+    for (const auto& term : {c.first, c.later})
+      text += L"<en Term=\"" + term + L"\" Count=\"0\"/>";
+    tcEditController queue;
+    EditEvent e;
+    e.m_pDoc = t.doc.get();
+    e.m_pNode = concept;
+    e.m_pEntry = concept;
+    e.m_sText = text;
+    queue.AddEditEvent(e, 0);
+    queue.Flush();
+    ASSERT_EQ(concept->GetNumChildren(), 2);
+    EXPECT_EQ(concept->GetChild(1)->GetAttributeS(t.enTerm), c.later);
+    EXPECT_EQ(concept->GetLemmaSignL(), c.headword);
+    if (c.headword == L"pump") {
+      EXPECT_EQ(t.section->GetEntry(1), concept);
+      EXPECT_EQ(other->GetHomNum(), 1);
+      EXPECT_EQ(concept->GetHomNum(), 2);
+      EXPECT_EQ(windows->told, std::vector<tcEntry*>{concept});
+    } else {
+      EXPECT_EQ(t.section->GetEntry(1), concept);
+      EXPECT_EQ(concept->GetHomNum(), 0);
+      EXPECT_TRUE(windows->told.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -26,6 +26,8 @@
 #include "fendcore/model/Users.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
+#include "fendcore/app/Service.h"
+#include "section/SectionDocs.h"
 
 namespace {
 
@@ -846,3 +848,55 @@ TEST(FindReplace, MarkupAReplaceAllParsesHoldsToTheChecks) {
     }
   }
 }
+
+namespace {
+
+// A termbase concept is headed by its first term: a Replace all that
+// changes that term, in the field search and in the XML search, moves the
+// headword with it, to its sorted place with its homonym number, and the
+// windows are told once; one that changes a later term leaves it.
+TEST(FindReplace, AConceptsHeadwordFollowsItsReplacedFirstTerm) {
+  const struct {
+    const char* what;
+    int mode;
+    std::wstring find, replace, headword;
+    int number;  // the homonym number of the concept after the run (the
+                 // other "pump" is then 1)
+  } cases[] = {
+      {"field search, first term", FINDMODE_FIELDS, L"valve", L"pump", L"pump", 2},
+      {"XML search, first term", FINDMODE_XML, L"valve", L"pump", L"pump", 2},
+      {"field search, a later term", FINDMODE_FIELDS, L"gate", L"door", L"valve", 0},
+      {"XML search, a later term", FINDMODE_XML, L"gate", L"door", L"valve", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcServiceDoubles doubles;
+    doubles.messages->answer = wxYES;
+    auto windows = std::make_shared<sectiontest::HeadwordWindows>();
+    tcScopedService<tiDocumentWindows> told(windows);
+    sectiontest::Termbase t;
+    t.Add({L"pump"}, {L"Pumpe"});
+    tcEntry* concept = t.Add({L"valve", L"gate"}, {L"Ventil"});
+    t.Add({L"zebra"}, {});
+    tcFindReplace f(t.doc.get());
+    f.nSearchMode = c.mode;
+    f.sLiveFind = c.find;
+    f.sReplace = c.replace;
+    EXPECT_EQ(1, f.ReplaceAll(nullptr).nChanged);
+    EXPECT_EQ(concept->GetLemmaSignL(), c.headword);
+    EXPECT_EQ(concept->GetHomNum(), c.number);
+    // In the section's order: the concept after the other "pump".
+    std::vector<std::wstring> order;
+    for (int i = 0; i < t.section->GetNumEntries(); ++i) order.push_back(t.section->GetEntry(i)->GetLemmaSignL());
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << tToUTF8(order[0] + L"," + order[1]);
+    if (c.headword == L"pump") {
+      EXPECT_EQ(t.section->GetEntry(1), concept);
+      EXPECT_EQ(t.section->GetEntry(0)->GetHomNum(), 1);
+      EXPECT_EQ(windows->told, std::vector<tcEntry*>{concept});
+    } else {
+      EXPECT_TRUE(windows->told.empty());
+    }
+  }
+}
+
+}  // namespace

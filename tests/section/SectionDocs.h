@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/DocumentHelpers.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/Document.h"
@@ -92,6 +93,13 @@ struct Termbase {
     section->InsertEntry(e);
     return e;
   }
+};
+
+// The windows' side of a headword change (tLemmaSignHasChanged): the
+// entries told, in order.
+struct HeadwordWindows : tiDocumentWindows {
+  void LemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>&, bool) override { told.push_back(entry); }
+  std::vector<tcEntry*> told;
 };
 
 // The document's check-out controller while it lives: requests are

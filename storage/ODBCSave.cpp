@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -111,10 +112,10 @@ int tcODBCSave::Run() {
   // since this session last polled comes in before they are asked.
   if (!m_Poll.TakeUsers()) kwLog(L"Save: the users could not be read again before the save");
   // And they are the user's row as stored, whatever this session did to
-  // its copy of him. A save of some entries (the server's, for a client
-  // whose rights it checked against those in memory) is judged so too: an
-  // administrator may have lowered them since.
-  const tcStoredRightsAtWork stored(m_Users, doc);
+  // its copy of him (a save of some entries is the server's, for a client
+  // whose rights it checked itself).
+  std::optional<tcStoredRightsAtWork> stored;
+  if (!m_pOnly) stored.emplace(m_Users, doc);
   m_bStructureRight = tCanEditDTD(doc);
   if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged || doc->m_cRefTypesChanged))
     m_LostWork.Warn(loc::Tr("ODBCSAVE_STRUCTURE_REFUSED"));
@@ -341,15 +342,19 @@ bool tcODBCSave::PlanEntries() {
     m_Plan.deletedIDs.clear();
     for (const tsDeletedNode& d : m_Plan.deleted) m_Plan.deletedIDs.insert(d.id);
   }
-  LeaveOutWithoutTheRights();
-  if (!m_Planner.LeaveOutLockedFieldChanges(m_Plan)) {
-    m_sProblem = loc::Tr("ODBCSAVE_STORED_ENTRIES_UNREADABLE");
-    return false;
-  }
-  if (!m_Plan.lockedFieldNames.empty()) {
-    kwLog(L"Entries left out of the save: they change a field the user may not see or edit: %ls",
-          m_Plan.lockedFieldNames.c_str());
-    m_LostWork.Warn(loc::TrFill("ODBCSAVE_LOCKED_FIELDS", {m_Plan.lockedFieldNames}));
+  // A save of some entries is the document server's, for a client whose
+  // rights it checked itself: the window's user is not the one asking.
+  if (!m_pOnly) {
+    LeaveOutWithoutTheRights();
+    if (!m_Planner.LeaveOutLockedFieldChanges(m_Plan)) {
+      m_sProblem = loc::Tr("ODBCSAVE_STORED_ENTRIES_UNREADABLE");
+      return false;
+    }
+    if (!m_Plan.lockedFieldNames.empty()) {
+      kwLog(L"Entries left out of the save: they change a field the user may not see or edit: %ls",
+            m_Plan.lockedFieldNames.c_str());
+      m_LostWork.Warn(loc::TrFill("ODBCSAVE_LOCKED_FIELDS", {m_Plan.lockedFieldNames}));
+    }
   }
   // A structure changed here that this save does not write (the right to
   // edit it refused, or a save of some entries, which writes no
@@ -392,7 +397,7 @@ void tcODBCSave::NumberNodesWithoutID() {
   // Only for the entries the save may write (LeaveOutWithoutTheRights): a
   // reader's claims nothing from the counter.
   const std::pair<const std::vector<tcEntry*>*, bool> lists[] = {
-      {&plan.fresh, tCanAddEntries(doc)}, {&plan.changed, tCanEditEntries(doc)}};
+      {&plan.fresh, m_pOnly || tCanAddEntries(doc)}, {&plan.changed, m_pOnly || tCanEditEntries(doc)}};
   // The IDs are claimed first, without the document's lock: a claim may
   // wait for the database, through the reconnect window too. They go on the
   // nodes, and into the document's index, under its write lock, so a reader

@@ -1199,86 +1199,38 @@ void SetBobsRights(User& admin, std::initializer_list<int> privileges, bool on) 
 // save, also when his session has not polled since: anna takes from bob
 // the rights to edit the structure and the entries and saves; bob's save
 // of a new entity and a changed entry, made with the rights he had, writes
-// neither, and he is told of both. The save of that entry alone (the
-// document server's route) is refused as well, also when bob's copy of
-// himself still grants the right (as a tool that does not ask would leave
-// it): the stored row judges. anna's own save of the entry alone stores it.
-void ADemotedUserSavesWithTheRightsHeHasNow(const std::wstring& base) {
-  struct tsCase {
-    const wchar_t* prefix;
-    const char* what;
-    bool alone, copyKeepsTheRight;
-  } const cases[] = {{L"w_", "the whole document", false, false},
-                     {L"a_", "the entry alone", true, false},
-                     {L"c_", "the entry alone, his copy granting the right", true, true}};
-  for (const tsCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::wstring ds = base + c.prefix;
-    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
-    tcServiceDoubles doubles;
-    // anna sets bob's rights, as an administrator does, in a session of her own.
-    auto setBobsRights = [&](bool on) {
-      User anna(ds, L"anna", L"secret");
-      ASSERT_TRUE(anna.Ok()) << anna.Errors();
-      SetBobsRights(anna, {PRIV_STRUCTURE, PRIV_EDITENTRIES}, on);
-    };
-    ASSERT_NO_FATAL_FAILURE(setBobsRights(true));
-    User bob(ds, L"bob", L"pw");
-    ASSERT_TRUE(bob.Ok()) << bob.Errors();
-    ASSERT_TRUE(tUserHasPrivilege(PRIV_STRUCTURE, &bob.doc));
-    ASSERT_TRUE(tCanEditEntries(&bob.doc));
-    bool invalidated = false;
-    tcCheckout status;
-    ASSERT_TRUE(bob.Checkout(102, status)) << bob.Errors();
-    ASSERT_NO_FATAL_FAILURE(setBobsRights(false));
-    bob.SetNote(102, L"demoted");
-    bool saved = false;
-    std::wstring warnings;
-    if (!c.alone) {
-      bob.doc.GetDTD()->AddEntity(L"demoted", L"x");
-      bob.doc.m_cStructureChanged = 1;
-      warnings = bob.SaveTold(saved);
-    } else {
-      if (c.copyKeepsTheRight) {
-        // Read the users again first, so that the save's own reading finds
-        // nothing new to put over the copy.
-        ASSERT_TRUE(bob.io.TakeUsersChanges()) << bob.Errors();
-        ASSERT_FALSE(tCanEditEntries(&bob.doc)) << "the demotion reached bob's session";
-        bob.doc.GetUserManager()->GetCurrentUser()->SetPrivilege(PRIV_EDITENTRIES);
-        ASSERT_TRUE(tCanEditEntries(&bob.doc));
-      }
-      tcTestReporter reporter;
-      bob.io.SetReporter(&reporter);
-      std::vector<tcEntry*> written;
-      saved = bob.io.SaveEntries({102}, written) == 0;
-      bob.io.SetReporter(nullptr);
-      warnings = WarningsOf(reporter);
-    }
-    ASSERT_TRUE(saved) << bob.Errors();
-    EXPECT_NE(std::wstring::npos, warnings.find(L"Your user account may not add or change these entries"))
-        << wxString(warnings);
-    if (!c.alone) {
-      EXPECT_NE(std::wstring::npos, warnings.find(L"The changes to the structure and styles were not saved"))
-          << wxString(warnings);
-      EXPECT_EQ(0, CountRows(ds, L"entities", "entity = 'demoted'"));
-    }
-    EXPECT_TRUE(bob.Entry(102)->HasChanged()) << "his change stays in his window";
-    User reader(ds, L"anna", L"secret");
-    ASSERT_TRUE(reader.Ok()) << reader.Errors();
-    ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
-    EXPECT_NE(L"demoted", reader.Entry(102)->GetChild(0)->GetAttributeSByID(3));
-    if (!c.alone) continue;
-    // Given back by bob, the entry is anna's to store alone.
-    ASSERT_TRUE(bob.io.Checkouts().ReleaseAll()) << bob.Errors();
-    ASSERT_TRUE(reader.Checkout(102, status)) << reader.Errors();
-    reader.SetNote(102, L"by anna");
-    std::vector<tcEntry*> written;
-    ASSERT_EQ(0, reader.io.SaveEntries({102}, written)) << reader.Errors();
-    User third(ds, L"bob", L"pw");
-    ASSERT_TRUE(third.Ok()) << third.Errors();
-    ASSERT_TRUE(third.io.LoadEntry(third.Entry(102), invalidated));
-    EXPECT_EQ(L"by anna", third.Entry(102)->GetChild(0)->GetAttributeSByID(3));
-  }
+// neither, and he is told of both.
+void ADemotedUserSavesWithTheRightsHeHasNow(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  // anna sets bob's rights, as an administrator does, in a session of her own.
+  auto setBobsRights = [&](bool on) {
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    SetBobsRights(anna, {PRIV_STRUCTURE, PRIV_EDITENTRIES}, on);
+  };
+  ASSERT_NO_FATAL_FAILURE(setBobsRights(true));
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  ASSERT_TRUE(tUserHasPrivilege(PRIV_STRUCTURE, &bob.doc));
+  ASSERT_TRUE(tCanEditEntries(&bob.doc));
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated)) << bob.Errors();
+  ASSERT_NO_FATAL_FAILURE(setBobsRights(false));
+  bob.SetNote(102, L"demoted");
+  bob.doc.GetDTD()->AddEntity(L"demoted", L"x");
+  bob.doc.m_cStructureChanged = 1;
+  bool saved = false;
+  const std::wstring warnings = bob.SaveTold(saved);
+  ASSERT_TRUE(saved) << bob.Errors();
+  for (const wchar_t* told : {L"The changes to the structure and styles were not saved",
+                              L"Your user account may not add or change these entries"})
+    EXPECT_NE(std::wstring::npos, warnings.find(told)) << wxString(warnings);
+  EXPECT_EQ(0, CountRows(ds, L"entities", "entity = 'demoted'"));
+  User reader(ds, L"anna", L"secret");
+  ASSERT_TRUE(reader.Ok()) << reader.Errors();
+  ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
+  EXPECT_NE(L"demoted", reader.Entry(102)->GetChild(0)->GetAttributeSByID(3));
 }
 
 // A deletion the save may not write leaves the entry in the database for

@@ -196,11 +196,13 @@ class tcODBC : public tcIO, public tiSharedStorage {
   bool ReleaseAllCheckouts() override;
   // The document lock, with the wait for the other users (tcDocLockRequest).
   bool RequestDocLock() override;
-  // The lock without asking about the user's rights: for the opening's own
-  // upgrade of an older schema, which any user's opening may need. Taken
-  // so, it is held for the upgrade alone: the opening's end gives it back
-  // (GiveBackUpgradesLock).
+  // The lock without asking about the user's rights (RequestDocLock asks).
   bool TakeDocLock();
+  // The same for the opening's own upgrade of an older schema, which any
+  // user's opening may need. Taken so, it is held for the upgrade alone:
+  // the opening's end gives it back (GiveBackUpgradesLock); a lock the
+  // session held already, or asks for later, stays.
+  bool TakeDocLockForUpgrade();
   // The lock an upgrade took at this opening given back: the upgrade is
   // in memory only (the document opens unchanged), so nothing waits for a
   // save under it, and a user without the right to lock keeps no lock.

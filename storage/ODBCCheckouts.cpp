@@ -72,8 +72,12 @@ bool tcODBC::RequestDocLock() {
 
 bool tcODBC::TakeDocLock() {
   tcDebugInfo scope("ReqDocLock");
+  return tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run();
+}
+
+bool tcODBC::TakeDocLockForUpgrade() {
   const bool before = m_State.bDocLocked;
-  const bool held = tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run();
+  const bool held = TakeDocLock();
   if (held && !before) m_State.bLockedForUpgrade = true;
   return held;
 }

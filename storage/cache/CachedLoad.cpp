@@ -246,7 +246,7 @@ bool tcCached::SortEntries() {
 }
 
 int tcCached::PhaseUpgrade(int& step) {
-  if (!m_Database.TakeDocLock()) return FailDatabaseStep(loc::Tr("LOAD_FAILED_UPGRADE_LOCK"));
+  if (!m_Database.TakeDocLockForUpgrade()) return FailDatabaseStep(loc::Tr("LOAD_FAILED_UPGRADE_LOCK"));
   bool flag = false;
   if (!m_Database.LoadAll(nullptr, false, nullptr, flag, flag))
     return FailDatabaseStep(loc::Tr("LOAD_FAILED_UPGRADE_LOAD"));

@@ -287,6 +287,11 @@ void AnUpgradesLockGoesBackWhenTheOpeningEnds(const std::wstring& ds) {
   EXPECT_EQ(0, holder());
   ASSERT_TRUE(anna.io.RequestDocLock());
   EXPECT_EQ(1, holder());
+  // The give-back at an opening's end is the upgrade's alone: a lock asked
+  // for is not taken back by it.
+  anna.io.GiveBackUpgradesLock();
+  EXPECT_TRUE(anna.io.CheckDocLock()) << "the lock she asked for is hers";
+  EXPECT_EQ(1, holder());
   ASSERT_TRUE(anna.io.RequestDocUnlock());
 }
 

@@ -277,12 +277,45 @@ void AnUpgradesLockGoesBackWhenTheOpeningEnds(const std::wstring& ds) {
     EXPECT_FALSE(io.CheckDocLock()) << "the upgrade's lock given back";
     EXPECT_EQ(0, holder()) << "while his session goes on";
     EXPECT_FALSE(doc.IsDirty()) << "opened unchanged";
+    // The converted form is in memory only, and the database keeps its
+    // 2.0 label: a save to it is refused whole, with or without a change to
+    // the structure, and bob is told why; his change stays in his window.
+    doc.GetDTD()->AddEntity(L"bobs", L"x");
+    doc.m_cStructureChanged = 1;
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass ? "nothing changed" : "the structure changed");
+      if (pass) doc.ClearDirty();
+      const size_t before = io.GetSaveErrors().size();
+      std::vector<tcEntry*> saved;
+      EXPECT_EQ(-1, io.Save(saved));
+      ASSERT_EQ(before + 1, io.GetSaveErrors().size());
+      EXPECT_NE(std::wstring::npos, io.GetSaveErrors().back().find(L"Cannot save to same database when performing a "
+                                                                   L"schema update"))
+          << io.GetSaveErrors().back();
+      EXPECT_EQ(pass ? 0 : 1, doc.m_cStructureChanged + 0) << "kept marked in the window";
+    }
+    // A connection of its own, while bob's session goes on, finds the
+    // database as it was: labelled 2.0, without bob's entity.
+    std::wstring prefix, error;
+    auto db = ConnectionOf(ds, prefix, error);
+    ASSERT_TRUE(db) << error;
+    tsDbValue v;
+    ASSERT_TRUE(db->ExecSql(L"SELECT schema_version FROM " + prefix + L"document") && db->GetNext() &&
+                db->GetData(0, DBCOL_REAL, v));
+    EXPECT_NEAR(2.0, v.f, 0.001);
+    db->RollbackTrans();
+    ASSERT_TRUE(db->ExecSql(L"SELECT COUNT(*) FROM " + prefix + L"entities WHERE entity = 'bobs'") && db->GetNext() &&
+                db->GetData(0, DBCOL_INTEGER, v));
+    EXPECT_EQ(0, v.i);
+    db->RollbackTrans();
     io.DetachDoc();
   }
-  // anna's opening upgrades likewise and keeps no lock either; one she
-  // asks for herself (she may) is hers until she gives it back.
+  // anna's opening (an upgrade waits for the others to log off) upgrades
+  // likewise, without bob's entity, and keeps no lock either; one she asks
+  // for herself (she may) is hers until she gives it back.
   OpenedDoc anna(ds);
   ASSERT_EQ(0, anna.loaded) << anna.Errors();
+  EXPECT_FALSE(anna.doc.GetDTD()->FindEntity(L"bobs"));
   EXPECT_FALSE(anna.io.CheckDocLock());
   EXPECT_EQ(0, holder());
   ASSERT_TRUE(anna.io.RequestDocLock());

@@ -350,7 +350,7 @@ tcNode* tNodeCmdAddElement(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, 
                                     "uFieldIndex<aFieldsLists.size()"))
     return nullptr;
   const bool addLast = tElementTakesText(doc, node->GetElement()) && doc->GetProperties() &&
-                       doc->GetProperties()->GetBool(L"/TreeView", L"AlwaysAddLast", false);
+                       doc->GetProperties()->GetBool(L"TreeView", L"AlwaysAddLast", false);
   const std::vector<tcField>& field = fields[fieldIndex].aFields;
   tcNode* added =
       tBuildTreeFromFieldList(node, field, static_cast<int>(field.size()), true, true, addLast, -1);

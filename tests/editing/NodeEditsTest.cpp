@@ -239,6 +239,35 @@ TEST_F(NodeEditsTest, AddingTextAndElements) {
   EXPECT_EQ(e->GetNumChildren(), before);
 }
 
+// The document's "Always add new child elements after existing child
+// elements" puts a field added to an element that takes text after all its
+// children, text among them; off, it goes where the structure's order puts it.
+TEST_F(NodeEditsTest, AlwaysAddLastPutsAnAddedFieldAfterTheText) {
+  ASSERT_NE(doc.GetProperties(), nullptr);
+  for (const bool last : {false, true}) {
+    SCOPED_TRACE(last ? "add last" : "structure's order");
+    doc.GetProperties()->SetBool(L"TreeView", L"AlwaysAddLast", last);
+    tcEntry* e = AddEntry(last ? L"cat" : L"dog");
+    tcNode* s = Add(e, sense);
+    // A sense within, which the structure orders after an example, and text.
+    tcNode* inner = Add(s, sense);
+    AddKids(s, {{'t', L"words"}});
+    const std::vector<tcFieldsList> fields = tAddElementFields(&doc, s->GetElement());
+    int exampleIndex = -1;
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (tAddFieldName(fields[i]) == L"Example") exampleIndex = static_cast<int>(i);
+    ASSERT_GE(exampleIndex, 0);
+    tcNode* added = tNodeCmdAddElement(&tree, &doc, s, exampleIndex);
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(s->GetNumChildren(), 3);
+    if (last)
+      EXPECT_EQ(s->GetLastChild(), added);
+    else
+      EXPECT_EQ(s->GetChild(0), added) << "before the sense within";
+    EXPECT_EQ(inner->GetParent(), s);
+  }
+}
+
 // Adding text asks for itself, whoever calls it (the tree's menu, the
 // registry for a script or a shortcut, a test): a type that takes no text,
 // a user who may not edit entries and a node holding a field he may not

@@ -504,6 +504,11 @@ bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {
   tcIO* io = IO();
   tcDocument* doc = Document();
   if (doc) doc->FinishPendingRead();
+  // The closing script runs before the question: what it changes is asked
+  // about and saved with the user's changes, never dropped unasked. A
+  // close the user then cancels runs it again at its next try.
+  m_pClosingScriptRun = nullptr;
+  RunClosingScript(doc);
   tiSharedStorage* shared = tSharedStorage(io);
   if (interactive && doc && shared && shared->CheckDocLock()) {
     const wxString text =
@@ -590,10 +595,8 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
   kwLog(L"OnDocumentClosing:DestroySearchIndexes");
   tSearchIndexes().DestroySearchIndexes(doc);
   kwLog(L"OnDocumentClosing:DestroySearchIndexes:Done");
-  if (tcProperties* props = doc->GetProperties()) {
-    const std::wstring script = props->GetString(L"Lua", L"OnDocumentClose", L"");
-    if (!script.empty()) tRunDocumentScript("LuaOnDocumentClose", script, IO());
-  }
+  RunClosingScript(doc);
+  m_pClosingScriptRun = nullptr;
   std::wstring path;
   if (cfg && GetPerDatasourceSettingsPath(IO(), path) && doc->GetNumSections() > 1) {
     tcNode* section = nullptr;
@@ -607,6 +610,15 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
       GetPerDatasourceSettingsPath(IO(), path)) {
     const bool expanded = Host().SectionWindows().NumSectionWindows() == 1 && doc->GetNumSections() > 1;
     cfg->Write(wxString(path + L"/UserInterface/ExpandedView"), expanded);
+  }
+}
+
+void CDocumentPart::RunClosingScript(tcDocument* doc) {
+  if (!doc || m_pClosingScriptRun == doc) return;
+  m_pClosingScriptRun = doc;
+  if (tcProperties* props = doc->GetProperties()) {
+    const std::wstring script = props->GetString(L"Lua", L"OnDocumentClose", L"");
+    if (!script.empty()) tRunDocumentScript("LuaOnDocumentClose", script, IO());
   }
 }
 

@@ -203,6 +203,11 @@ class CDocumentPart : public CFramePart {
   bool m_bChecksPassWaited = false;
   void RunPendingChecks(wxIdleEvent& idle);
   int m_nDocumentBusy = 0;
+  // The document's closing script, run once per close: before the question
+  // whether to save (so what it changes is asked about with the rest), or
+  // at the close itself where no question came first.
+  void RunClosingScript(tcDocument* doc);
+  tcDocument* m_pClosingScriptRun = nullptr;  // the document it ran for
   CDocumentBackups m_Backups;
   CSaveQuestions m_SaveQuestions;
 };

@@ -1511,4 +1511,62 @@ TEST_F(ScriptWindows, DocumentScriptsCloseNoDocumentNorTheProgram) {
   EXPECT_EQ(L"true nil", Run(L"return tostring(tFrameWindow():TryCloseCurrentDocument()) .. ' ' .. tostring(tApp():GetCurrentDoc())"));
 }
 
+// The closing script ran after the question whether to save: a document
+// saved before the close was not asked about, and what the script changed
+// was dropped without a word. It runs before the question now: the
+// document it changed is asked about, and the user's Yes saves its change
+// with the rest. A close the user cancels runs it again at the next try.
+TEST_F(ScriptWindows, TheClosingScriptsChangeIsAskedAboutAndSaved) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  struct tcTrustBack {
+    ~tcTrustBack() { tcLuaTrust::SetTrustAllDocuments(false); }
+  } trustBack;
+  frame->Documents().OpenDocument(sample, false, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_TRUE(doc);
+  // The script adds a mark to a property of its own at each close.
+  auto marks = [] {
+    tcDocument* d = tApp()->GetCurrentDoc();
+    return d ? d->GetProperties()->GetString(L"Test", L"Closed", L"") : L"(none)";
+  };
+  tcProperties* props = doc->GetProperties();
+  props->AddProperty(tTYPE_STRING, L"Test", L"Closed", L"", L"", 0);
+  props->AddProperty(tTYPE_STRING, L"Lua", L"OnDocumentClose", L"", L"", tMETATYPE_LUASCRIPT);
+  props->SetString(L"Lua", L"OnDocumentClose",
+                   L"local p = g_pDoc:GetProperties() p:SetString('Test', 'Closed', p:GetString('Test', 'Closed', '') .. '+')"
+                   L" g_pDoc:UpdatePropertiesBlock() g_pDoc:SetDirty(true)");
+  doc->UpdatePropertiesBlock();
+  doc->SetDirty(true);
+  ASSERT_TRUE(frame->Documents().Save());
+  ASSERT_FALSE(doc->IsDirty());
+  const std::wstring question = loc::Tr("DOC_UNSAVED_CHANGES");
+  auto asked = [&] {
+    int n = 0;
+    for (const auto& a : services->messages->asked) n += a.text == question;
+    return n;
+  };
+  tApp()->SetNoUserInteraction(false);
+  struct tcUnattendedBack {
+    ~tcUnattendedBack() { tApp()->SetNoUserInteraction(true); }
+  } unattendedBack;
+  services->messages->asked.clear();
+  // Cancelled: the document stays open; the next try runs the script again.
+  services->messages->answers = {wxCANCEL};
+  EXPECT_FALSE(frame->Documents().TryCloseCurrentDocument());
+  ASSERT_EQ(doc, tApp()->GetCurrentDoc());
+  EXPECT_EQ(1, asked()) << "the script's change was not asked about";
+  EXPECT_EQ(L"+", marks());
+  services->messages->answers = {wxYES};
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  EXPECT_EQ(2, asked());
+  EXPECT_EQ(nullptr, tApp()->GetCurrentDoc());
+  tApp()->SetNoUserInteraction(true);
+  frame->Documents().OpenDocument(sample, false, true);
+  doc = tApp()->GetCurrentDoc();
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(L"++", marks()) << "the script's change was saved";
+  doc->GetProperties()->SetString(L"Lua", L"OnDocumentClose", L"");
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
 }  // namespace

@@ -116,6 +116,10 @@ void CFormat::Init() {
   // in the pane's first few pixels GTK gave the lists less than nothing.
   tRoomForScrollBars(this);
   FitInside();
+  // That room is also what the page asks the toolkit for, and a notebook
+  // lower than the page's 120 px and its tab row was given less than it
+  // asked (GTK warned); scrolling down, the page asks for no height.
+  SetSize(wxSize(GetSize().x, 20));
 
   const SFormat& f = m_pOwner->FormatShown();
   m_pFrequency->SetValue(f.bFrequency);

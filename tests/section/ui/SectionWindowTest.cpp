@@ -346,8 +346,10 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
 // The format pane of a main window on a 1024 px screen: its attribute lists
 // and its label sets share the box between them, each wide enough for its
 // heading, instead of the first taking its column's 300 px and leaving the
-// second a sliver.
+// second a sliver. The edit panels are lower there than the pane with its
+// tab row once asked of the toolkit, which must not warn of them.
 TEST(SectionWindow, TheFormatPanesListsShareItsWidthOnASmallScreen) {
+  testsupport::ToolkitWatch watch;
   tsSampleInMainWindow sample;
   ASSERT_NE(sample.window, nullptr);
   sample.frame->SetSize(wxSize(1024, 740));

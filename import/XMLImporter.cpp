@@ -449,7 +449,6 @@ void tcXMLImporter::ResetLoadState() {
   m_NodeIDMap = {};
   m_OwnEntryOrder = {};
   m_OwnNodeOrder = {};
-  m_nSpareID = 0;
   m_aReflist.clear();
   m_EntryWalk = {};
   m_pOtherWalkParent = nullptr;

@@ -1065,8 +1065,6 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // given here in ascending order (the file's IDs then map to them).
   template <class T>
   void KeepFileIDOrder(std::vector<tsReadNode<T>>& read);
-  // The ID KeepFileIDOrder moves a node aside to (0: none taken yet).
-  uint32_t m_nSpareID = 0;
   // Merging into an open document: the entries the file brought, and the
   // numbering of the headwords they share with entries already there (at
   // the file's end, or where the merge was cancelled or abandoned).

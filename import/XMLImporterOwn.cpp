@@ -745,11 +745,12 @@ void tcXMLImporter::KeepFileIDOrder(std::vector<tsReadNode<T>>& read) {
   for (const auto& r : read) ids.push_back(r.node->GetID());
   std::sort(ids.begin(), ids.end());
   std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.fileID < b.fileID; });
-  // read[i] is to have ids[i]. No two nodes may share an ID, so each cycle
-  // of moves goes through one spare ID: its first node steps aside to it,
+  // read[i] is to have ids[i]. No two nodes may share an ID, so the first
+  // node of each cycle of moves steps aside to no ID at all (0, which the
+  // document indexes apart and no other node can be asked to give up),
   // each node of the cycle then takes the ID the one before it left, and
-  // the first takes the last one left. The spare is free again after each
-  // cycle and serves the whole file.
+  // the first takes the last one left: the entry keeps its own IDs and
+  // uses up none.
   const auto setID = [&](size_t i, uint32_t id) {
     if (!read[i].node->SetID(id)) return false;
     if (read[i].mapped) *read[i].mapped = id;
@@ -758,12 +759,9 @@ void tcXMLImporter::KeepFileIDOrder(std::vector<tsReadNode<T>>& read) {
   for (size_t start = 0; start < read.size(); ++start) {
     if (read[start].node->GetID() == ids[start]) continue;
     const uint32_t left = read[start].node->GetID();
-    if (!m_nSpareID || !setID(start, m_nSpareID)) {
-      m_nSpareID = m_pDoc->GetIDAssigner()->AssignID();
-      if (!m_nSpareID || !setID(start, m_nSpareID)) {
-        kwLog(L"The nodes read keep the IDs they were given: no spare ID");
-        return;
-      }
+    if (!setID(start, 0)) {
+      kwLogWarning(L"The nodes read keep the IDs they were given: node ID %u could not be moved", left);
+      return;
     }
     for (uint32_t freed = left;;) {
       const size_t j = (size_t)(std::lower_bound(ids.begin(), ids.end(), freed) - ids.begin());
@@ -774,6 +772,7 @@ void tcXMLImporter::KeepFileIDOrder(std::vector<tsReadNode<T>>& read) {
       const uint32_t next = read[j].node->GetID();
       if (!setID(j, freed)) {
         kwLogWarning(L"Node ID %u could not be given back", freed);
+        setID(start, freed);
         return;
       }
       freed = next;

@@ -5187,6 +5187,63 @@ TEST_F(InterchangeFidelity, WhatWasAddedAfterATBXImportStaysAddedThroughTheOwnXM
   }
 }
 
+// Each node's ID, the document's tree walked in the order of its children.
+void CollectIDs(const tcNode* n, std::vector<uint32_t>& ids) {
+  ids.push_back(n->GetID());
+  for (const tcNode* c : n->GetChildren()) CollectIDs(c, ids);
+}
+
+// Each ID's place among the IDs (0 stays 0).
+std::vector<size_t> IDRanks(const std::vector<uint32_t>& ids) {
+  std::vector<uint32_t> sorted(ids);
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<size_t> ranks;
+  for (uint32_t id : ids) ranks.push_back(id ? (size_t)(std::lower_bound(sorted.begin(), sorted.end(), id) - sorted.begin()) : 0);
+  return ranks;
+}
+
+// A termbase read from TBX whose concepts hold their language sets in
+// orders other than the termbase's, saved in the own XML format and opened
+// from it: its nodes stand in the order of the file's IDs, they hold the
+// very IDs, and the next node made takes the ID, that they take when the
+// same termbase holds its sets in its own order, which the reader leaves
+// as it reads them (putting nodes in order uses up no ID).
+TEST_F(InterchangeFidelity, TheOwnXMLFormatsNodesKeepTheFilesOrderAndUseUpNoMoreIDs) {
+  const struct {
+    const char* name;
+    std::vector<const char*> orders, inOrder;
+  } cases[] = {{"several concepts", {"en de fr", "fr de en", "de fr en", "de en"}, {"en de fr", "en de fr", "en de fr", "en de"}},
+               {"one concept reversed", {"en de fr", "fr de en"}, {"en de fr", "en de fr"}}};
+  const auto readBack = [&](const std::vector<const char*>& orders, std::vector<uint32_t>& saved,
+                            std::vector<uint32_t>& read, uint32_t& next) {
+    const std::string in = run.dir.file("ids.tbx");
+    testsupport::WriteFile(in, TBXOfLanguageOrders(orders));
+    ASSERT_EQ(Open(tKind::TBX, in), 0) << run.ErrorText();
+    CollectIDs(doc->GetDocumentRoot(), saved);
+    tcDocument back;
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(back));
+    CollectIDs(back.GetDocumentRoot(), read);
+    next = back.GetIDAssigner()->AssignID();
+    const std::string through = run.dir.file("ids-through-own.tbx");
+    testsupport::WriteFile(through, tGenerateTBX(back));
+    ExpectSameUnits(tKind::TBX, in, through, true);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> saved, read, savedInOrder, readInOrder;
+    uint32_t next = 0, nextInOrder = 0;
+    ASSERT_NO_FATAL_FAILURE(readBack(c.orders, saved, read, next));
+    ASSERT_NO_FATAL_FAILURE(readBack(c.inOrder, savedInOrder, readInOrder, nextInOrder));
+    EXPECT_EQ(IDRanks(saved), IDRanks(read)) << "the nodes in the order of the file's IDs";
+    EXPECT_NE(IDRanks(readInOrder), IDRanks(read)) << "the sets stand in the termbase's order";
+    std::sort(read.begin(), read.end());
+    std::sort(readInOrder.begin(), readInOrder.end());
+    EXPECT_EQ(readInOrder, read);
+    EXPECT_NE(nextInOrder, 0u);
+    EXPECT_EQ(nextInOrder, next) << "the next node's ID";
+  }
+}
+
 // A TBX, TMX or XLIFF saved back in its format (twice) reads what its
 // import kept of the file in the document's properties, and adds none:
 // the own XML format writes the document's properties as before the

@@ -11,6 +11,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
@@ -19,6 +20,7 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "lua/LuaRuntime.h"
 #include "lua/ModelOps.h"
 #include "lua/NodeOps.h"
 
@@ -315,7 +317,7 @@ void tlCloneAttribute(lua_State* L, const tcNode* from, const tcAttribute* fromA
   tlRequestModifyOf(L, to);
   tlRequireFieldRight(L, to, toAttr);
   if (from && fromAttr && !tlFieldShown(from, fromAttr))
-    tlError(L, "'tCloneAttribute' refused: your user account may not see the field it copies", nullptr);
+    tlRefuse(L, "tCloneAttribute", loc::Tr("SCRIPT_REFUSED_CLONE_HIDDEN"));
   tCloneAttribute(from, fromAttr, to, toAttr, overwrite);
 }
 
@@ -344,10 +346,7 @@ void RequirePullRug(lua_State* L, const char* function, const tcNode* node) {
     tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, kPullRugTakes), nullptr);
   std::wstring field;
   if (tNodeHoldsLockedField(tGetNodeDoc(node), node, false, &field))
-    tlError(L,
-            lua_pushfstring(L, "modification of the field %s refused: your user account may not edit it",
-                            tToUTF8(field).c_str()),
-            nullptr);
+    tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_FIELD", {field}));
   tlRequestModifyOf(L, node);
 }
 

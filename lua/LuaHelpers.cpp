@@ -166,13 +166,12 @@ tcNode* tlReplaceNode(lua_State* L, tcDocument* doc, tcNode* node, tcElement* el
   if (!doc || !node || !element) return nullptr;
   const char* refused = nullptr;
   if (doc->GetDTD() && doc->GetDTD()->FindElementByID(element->GetID()) != element)
-    refused = "the element type is not one of the document's structure";
+    refused = "SCRIPT_REFUSED_REPLACE_FOREIGN_TYPE";
   else if (!tReplaceableBy(node, element))
-    refused = "only a node inside an entry is replaced, and by a node of a type its parent takes, none of an "
-              "entry's, section's or root's";
+    refused = "SCRIPT_REFUSED_REPLACE_PLACE";
   else if (!tFieldRightsLetReplace(node, element))
-    refused = "the node, or what its replacement would take of it, holds a field your user account may not see or edit";
-  if (refused) tlError(L, lua_pushfstring(L, "'tDoReplaceNode' refused: %s", refused), nullptr);
+    refused = "SCRIPT_REFUSED_REPLACE_FIELD";
+  if (refused) tlRefuse(L, "tDoReplaceNode", loc::Tr(refused));
   tlRequestModifyOf(L, node);
   tcNode* replacement = tDoReplaceNode(doc, node, element);
   tlTreeChanged();
@@ -223,12 +222,9 @@ void tlSetNew(lua_State* L, tcEntry* entry, bool isNew, const char* function) {
   if (entry->IsNew() == isNew) return;
   tcDocument* doc = entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
   if (doc && tSharedStorage(tDocumentIO(doc)))
-    tlError(L,
-            lua_pushfstring(L,
-                            isNew ? "'%s' refused: entry %I is stored; the save would store it a second time"
-                                  : "'%s' refused: entry %I is not stored yet; the save stores it as a new entry",
-                            function, static_cast<lua_Integer>(entry->GetID())),
-            nullptr);
+    tlRefuse(L, function,
+             loc::TrFill(isNew ? "SCRIPT_REFUSED_ENTRY_STORED" : "SCRIPT_REFUSED_ENTRY_NOT_STORED",
+                         {std::to_wstring(entry->GetID())}));
   // Marked new, a local document's entry is written as an added one, and
   // the document holds a change: the mark takes the right the change takes.
   if (isNew && doc) tlRequestModifyOf(L, entry);
@@ -368,11 +364,7 @@ namespace {
 // controller) hold its sections and entries: its tree goes only by the
 // deletions they are told of, not all at once.
 void RequireTreeNotShown(lua_State* L, const char* function, const tcDocument* doc) {
-  if (doc && tFindCheckoutController(doc))
-    tlError(L,
-            lua_pushfstring(L, "'%s' refused: a document open in the program keeps its tree (delete its entries instead)",
-                            function),
-            nullptr);
+  if (doc && tFindCheckoutController(doc)) tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_TREE_SHOWN"));
 }
 }  // namespace
 
@@ -414,11 +406,8 @@ tcNode* tlAllocateByName(tcDocument* doc, const std::wstring& name, bool assignI
 void tlSetNodeID(lua_State* L, tcNode* node, uint32_t id) {
   if (!node || id == node->GetID()) return;
   tcDocument* doc = node->GetDoc();
-  if (doc && tSharedStorage(tDocumentIO(doc)))
-    tlError(L, "'SetID' refused: the nodes of a shared document keep the IDs its store gives them", nullptr);
-  if (!node->SetID(id))
-    tlError(L, lua_pushfstring(L, "'SetID' refused: another node of the document holds the ID %I", static_cast<lua_Integer>(id)),
-            nullptr);
+  if (doc && tSharedStorage(tDocumentIO(doc))) tlRefuse(L, "SetID", loc::Tr("SCRIPT_REFUSED_SHARED_IDS"));
+  if (!node->SetID(id)) tlRefuse(L, "SetID", loc::TrFill("SCRIPT_REFUSED_ID_TAKEN", {std::to_wstring(id)}));
 }
 
 void tlCut(lua_State* L, tcDocument* doc, tcNode* node) {
@@ -438,11 +427,7 @@ void tlRequireDocumentsSortMethod(lua_State* L, const tcLanguage* section, const
   if (!method || !section) return;
   const tcDocument* doc = section->GetDoc();
   if (doc && doc->GetSortMethodIndex(method) >= 0) return;
-  tlError(L,
-          doc ? "'SetSortMethod' refused: the sort method is not one of the section's document (add it to the "
-                "document with AddSortMethod first)"
-              : "'SetSortMethod' refused: a section in no document takes no sort method",
-          nullptr);
+  tlRefuse(L, "SetSortMethod", loc::Tr(doc ? "SCRIPT_REFUSED_SORT_METHOD_FOREIGN" : "SCRIPT_REFUSED_SORT_METHOD_NO_DOCUMENT"));
 }
 
 void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node) {
@@ -469,7 +454,7 @@ void tlDeleteTreeFromMem(lua_State* L, tcDocument* doc, tcNode* node) {
   tlRequireSameDocument(L, "DeleteTreeFromMem", doc, node);
   // The document keeps a root (SetDictionary replaces it).
   if (node == doc->GetDocumentRoot())
-    tlError(L, "'DeleteTreeFromMem' refused: a document's root stays while the document lives", nullptr);
+    tlRefuse(L, "DeleteTreeFromMem", loc::Tr("SCRIPT_REFUSED_ROOT_STAYS"));
   // A node in the document's tree goes as a deletion does: it leaves the
   // tree as one (the entries in it noted deleted, the windows, the store's
   // check-outs and the save told) before its memory is let go, so that
@@ -490,11 +475,10 @@ void tlSetDictionary(lua_State* L, const char* function, tcDocument* doc, tcNode
   // The root a document takes is a dictionary root nobody else holds: one
   // in a tree, another document's or a clipboard would have two owners.
   if (!root)
-    tlError(L, lua_pushfstring(L, "'%s' refused: a document's root is a dictionary root", function), nullptr);
+    tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_ROOT_NOT_DICTIONARY"));
   tlRequireSameDocument(L, function, doc, root);
   if (root->GetParent() || tlHeldApartByDocument(root))
-    tlError(L, lua_pushfstring(L, "'%s' refused: the node belongs to a tree or a clipboard already", function),
-            nullptr);
+    tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_NODE_HELD"));
   // The old tree goes with its entries.
   tlRequireDeleteRight(L, doc->GetDocumentRoot());
   RequireTreeNotShown(L, function, doc);
@@ -528,12 +512,7 @@ void tlCreateDocument(lua_State* L, tcDocument* doc, const std::wstring& name) {
 
 void tlReplaceStructure(lua_State* L, tcDocument* doc, const char* function, void (tcDocument::*make)()) {
   if (doc->GetDocumentRoot() || doc->GetClipboard()) {
-    tlError(L,
-            lua_pushfstring(L,
-                            "'%s' refused: the document holds nodes of its structure's element types, which a new "
-                            "structure would leave without theirs (make the structure before the tree)",
-                            function),
-            nullptr);
+    tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_STRUCTURE_UNDER_TREE"));
     return;
   }
   (doc->*make)();
@@ -541,11 +520,7 @@ void tlReplaceStructure(lua_State* L, tcDocument* doc, const char* function, voi
 
 void tlClearDeleted(lua_State* L, tcDocument* doc) {
   if (doc->GetNumDeleted() > 0 && tIsSharedDocument(doc))
-    tlError(L,
-            "'ClearDeleted' refused: the entries deleted since the last save are deleted from the shared "
-            "document when it is saved; forgotten, they would stay there for everyone while this window no "
-            "longer shows them",
-            nullptr);
+    tlRefuse(L, "ClearDeleted", loc::Tr("SCRIPT_REFUSED_CLEAR_DELETED"));
   doc->ClearDeleted();
 }
 
@@ -629,13 +604,7 @@ int tlLoadStep(lua_State* L, tcIO* io, int which, int& counter, const std::wstri
     // its structure replaced under them.
     const auto under = LoadsUnderWay().find(io);
     if (under == LoadsUnderWay().end() || under->second != doc->GetDocumentRoot()) {
-      const char* function = which == 0 ? "LoadDictionary" : "LoadDictionaryPartial";
-      tlError(L,
-              lua_pushfstring(L,
-                              "'%s' refused: the document holds a tree already, which a load would replace (load "
-                              "into a new document, or merge into this one with LoadMerge)",
-                              function),
-              nullptr);
+      tlRefuse(L, which == 0 ? "LoadDictionary" : "LoadDictionaryPartial", loc::Tr("SCRIPT_REFUSED_LOAD_OVER_TREE"));
       return -1;
     }
   }
@@ -655,25 +624,19 @@ int tlLoadStep(lua_State* L, tcIO* io, int which, int& counter, const std::wstri
 void tlRequireMergeRight(lua_State* L, const tcIO* io) {
   const std::wstring refusal =
       tMergeRefusal(io ? io->GetDoc() : nullptr, io && tMergeAddsStructure(io->GetDatasourceType()));
-  if (!refusal.empty())
-    tlError(L, lua_pushfstring(L, "'LoadMerge' refused: %s", tToUTF8(refusal).c_str()), nullptr);
+  if (!refusal.empty()) tlRefuse(L, "LoadMerge", refusal);
 }
 
 void tlRequireNotTheKeeper(lua_State* L, const tcIO* io) {
   const tcDocument* doc = io ? io->GetDoc() : nullptr;
   if (!doc || !doc->GetDocumentRoot() || tDocumentIO(doc) != io) return;
-  tlError(L,
-          "'OpenDatasource' refused: this IO keeps the open document, whose user another data source would log "
-          "off (open it on an IO of its own)",
-          nullptr);
+  tlRefuse(L, "OpenDatasource", loc::Tr("SCRIPT_REFUSED_OPEN_ON_KEEPER"));
 }
 
 void tlRequireOwnDocument(lua_State* L, const char* function, const tcIO* io, const tcDocument* doc) {
   if (!io || !doc || doc == io->GetDoc() || tDocumentIO(doc) == io) return;
   if (!tIsSharedIO(io) || io->GetDatasource().empty()) return;
-  tlError(L,
-          lua_pushfstring(L, "'%s' refused: this IO keeps a shared document, whose store takes no other document", function),
-          nullptr);
+  tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_SHARED_IO_OTHER_DOCUMENT"));
 }
 
 namespace {
@@ -798,10 +761,7 @@ bool tlReleaseAllCheckouts(lua_State* L, tcIO* io) {
   if (!shared) return true;
   const tcDocument* doc = io->GetDoc();
   if (doc && (tHoldsUnsavedChanges(doc) || doc->GetNumDeleted() > 0))
-    tlError(L,
-            "'ReleaseAllCheckouts' refused: the document holds changes not saved yet; given back, their entries "
-            "could be changed by another user meanwhile and one of the two changes lost (save first)",
-            nullptr);
+    tlRefuse(L, "ReleaseAllCheckouts", loc::Tr("SCRIPT_REFUSED_RELEASE_UNSAVED"));
   return shared->ReleaseAllCheckouts();
 }
 
@@ -818,7 +778,7 @@ bool tlCanOptimiseIndexes(tcIO* io) {
 
 void tlRequireRepairRight(lua_State* L, const tcIO* io, const char* method) {
   const std::wstring refusal = tRepairRefusal(io ? io->GetDoc() : nullptr);
-  if (!refusal.empty()) tlError(L, lua_pushfstring(L, "'%s' refused: %s", method, tToUTF8(refusal).c_str()), nullptr);
+  if (!refusal.empty()) tlRefuse(L, method, refusal);
 }
 
 bool tlOptimiseIndexes(tcIO* io) {

@@ -21,6 +21,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -103,18 +104,18 @@ uint32_t MarksFromBefore(const tcDocument* doc) {
 }
 
 // What the marks stand for, as a refusal names them.
-std::string MarkNames(uint32_t marks) {
+std::wstring MarkNames(uint32_t marks) {
   static const struct {
     uint32_t mark;
-    const char* name;
-  } kNames[] = {{tlMarkEntries, "its entries"},        {tlMarkStructure, "its structure"},
-                {tlMarkStyles, "its styles"},          {tlMarkSorting, "its sort methods"},
-                {tlMarkSortOrders, "its sort orders"}, {tlMarkReferences, "its cross-reference types"},
-                {tlMarkBlocks, "its plug-in data"},    {tlMarkProperties, "its properties"},
-                {tlMarkUsers, "its users"}};
-  std::string out;
+    const char* key;
+  } kNames[] = {{tlMarkEntries, "SCRIPT_MARK_ENTRIES"},        {tlMarkStructure, "SCRIPT_MARK_STRUCTURE"},
+                {tlMarkStyles, "SCRIPT_MARK_STYLES"},          {tlMarkSorting, "SCRIPT_MARK_SORT_METHODS"},
+                {tlMarkSortOrders, "SCRIPT_MARK_SORT_ORDERS"}, {tlMarkReferences, "SCRIPT_MARK_REFERENCE_TYPES"},
+                {tlMarkBlocks, "SCRIPT_MARK_BLOCKS"},          {tlMarkProperties, "SCRIPT_MARK_PROPERTIES"},
+                {tlMarkUsers, "SCRIPT_MARK_USERS"}};
+  std::wstring out;
   for (const auto& n : kNames)
-    if (marks & n.mark) out += (out.empty() ? "" : ", ") + std::string(n.name);
+    if (marks & n.mark) out += (out.empty() ? L"" : L", ") + loc::Tr(n.key);
   return out;
 }
 
@@ -216,9 +217,14 @@ void tlPushObject(lua_State* L, const void* p, const char* type) {
   tlPushUserType(L, const_cast<void*>(p), type);
 }
 
+void tlRaiseText(lua_State* L, const std::wstring& text) { tlError(L, tToUTF8(text).c_str(), nullptr); }
+
+void tlRefuse(lua_State* L, const char* function, const std::wstring& why) {
+  tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED", {tFromUTF8(function), why}));
+}
+
 void tlRefuseInDocumentScript(lua_State* L, const char* function) {
-  if (tLuaIsSandboxed(L))
-    tlError(L, lua_pushfstring(L, "'%s' is not available to document scripts", function), nullptr);
+  if (tLuaIsSandboxed(L)) tlRaiseText(L, loc::TrFill("SCRIPT_NOT_FOR_DOCUMENT_SCRIPTS", {tFromUTF8(function)}));
 }
 
 void tlChargeWork(lua_State* L, const char* function, uint64_t units, size_t bytes) {
@@ -252,27 +258,20 @@ namespace {
 
 // Raises the refusal of a change of the document's record (its sections
 // and root) for want of the right to edit the structure: "modification
-// of the document's record refused: ...", or with what in place of
-// "modification".
-void RefuseRecordChange(lua_State* L, const char* what) {
-  tlError(L,
-          lua_pushfstring(L, "%s of the document's record refused: %s", what,
-                          tToUTF8(tPrivilegeRefusalText(PRIV_STRUCTURE)).c_str()),
-          nullptr);
+// of the document's record refused: ...", or of its deletion.
+void RefuseRecordChange(lua_State* L, bool deletion) {
+  tlRaiseText(L, loc::TrFill(deletion ? "SCRIPT_REFUSED_RECORD_DELETION" : "SCRIPT_REFUSED_RECORD_CHANGE",
+                             {tPrivilegeRefusalText(PRIV_STRUCTURE)}));
 }
 
 // Raises the refusal of a change of the field ("element/attribute").
 void RefuseField(lua_State* L, const std::wstring& field) {
-  tlError(L,
-          lua_pushfstring(L, "modification of the field %s refused: your user account may not edit it",
-                          tToUTF8(field).c_str()),
-          nullptr);
+  tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_FIELD", {field}));
 }
 
 // Raises the refusal of a change that takes the right.
 void RefuseRight(lua_State* L, const char* function, int privilege) {
-  tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(tPrivilegeRefusalText(privilege)).c_str()),
-          nullptr);
+  tlRefuse(L, function, tPrivilegeRefusalText(privilege));
 }
 
 // Raises the refusal of a change that takes the right to edit the
@@ -289,12 +288,7 @@ void tlRequireRight(lua_State* L, const char* function, const tcDocument* doc, i
 namespace {
 // Raises the refusal of clearing marks of changes made before the run.
 void RefuseClearing(lua_State* L, const char* function, uint32_t marks) {
-  tlError(L,
-          lua_pushfstring(L,
-                          "'%s' refused: the document holds changes of %s made outside this script (in a dialog, "
-                          "by another command); cleared, its save would store nothing of them",
-                          function, MarkNames(marks).c_str()),
-          nullptr);
+  tlRefuse(L, function, loc::TrFill("SCRIPT_REFUSED_CLEAR_MARKS", {MarkNames(marks)}));
 }
 }  // namespace
 
@@ -532,15 +526,13 @@ std::wstring SharedEntriesReadOnly(const tcDocument* doc) {
 }
 
 // Raises "<what> refused: <why>" where the document's entries are read
-// only (SharedEntriesReadOnly).
-void RequireSharedEntriesEditable(lua_State* L, const tcDocument* doc, const char* what) {
-  const char* refusal = nullptr;
-  {
-    const std::string why = tToUTF8(SharedEntriesReadOnly(doc));
-    if (why.empty()) return;
-    refusal = lua_pushfstring(L, "%s refused: %s", what, why.c_str());
-  }
-  tlError(L, refusal, nullptr);
+// only (SharedEntriesReadOnly): key is the catalogue's text of the
+// refusal, filled in with the entry's ID (where one is given) and why.
+void RequireSharedEntriesEditable(lua_State* L, const tcDocument* doc, const char* key,
+                                  const std::wstring& entryID = std::wstring()) {
+  const std::wstring why = SharedEntriesReadOnly(doc);
+  if (why.empty()) return;
+  tlRaiseText(L, entryID.empty() ? loc::TrFill(key, {why}) : loc::TrFill(key, {entryID, why}));
 }
 
 }  // namespace
@@ -561,15 +553,11 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   // section changes only with the right to edit entries, a new one with
   // the right to add them. An entry a script builds outside the document
   // changes nothing stored.
-  if (entry->GetParent()) {
-    const std::string what = "modification of entry " + std::to_string(entry->GetID());
-    RequireSharedEntriesEditable(L, doc, what.c_str());
-  }
+  const std::wstring id = std::to_wstring(entry->GetID());
+  if (entry->GetParent()) RequireSharedEntriesEditable(L, doc, "SCRIPT_REFUSED_ENTRY_CHANGE_WHY", id);
   if (entry->GetParent() && !tUserHasPrivilege(entry->IsNew() ? PRIV_ADDENTRIES : PRIV_EDITENTRIES, doc))
-    tlError(L,
-            lua_pushfstring(L, "modification of entry %I refused: your user account may not %s entries of this document",
-                            static_cast<lua_Integer>(entry->GetID()), entry->IsNew() ? "add" : "edit"),
-            nullptr);
+    tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_ENTRY_CHANGE_WHY",
+                               {id, loc::Tr(entry->IsNew() ? "SCRIPT_NO_RIGHT_ADD" : "SCRIPT_NO_RIGHT_EDIT")}));
   // Only documents whose IO checks entries out ask; a file document's
   // entries are always the user's.
   tcCheckoutController* controller = tFindCheckoutController(doc);
@@ -578,14 +566,9 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   if (!controller->RequestModify(entry, changed, 1, nullptr, nullptr) || changed == CHANGED_DELETED) {
     // An entry someone else holds: the script is told who, as the window
     // tells its user.
-    const char* refusal = nullptr;
-    {
-      const std::string held = changed == CHANGED_DELETED ? std::string() : tToUTF8(tEntryHeldByText(doc, entry));
-      const lua_Integer id = static_cast<lua_Integer>(entry->GetID());
-      refusal = held.empty() ? lua_pushfstring(L, "modification of entry %I refused", id)
-                             : lua_pushfstring(L, "modification of entry %I refused: %s", id, held.c_str());
-    }
-    tlError(L, refusal, nullptr);
+    const std::wstring held = changed == CHANGED_DELETED ? std::wstring() : tEntryHeldByText(doc, entry);
+    tlRaiseText(L, held.empty() ? loc::TrFill("SCRIPT_REFUSED_ENTRY_CHANGE", {id})
+                                : loc::TrFill("SCRIPT_REFUSED_ENTRY_CHANGE_WHY", {id, held}));
     return;
   }
   s_run.checkedOut.insert(entry);
@@ -601,12 +584,7 @@ void tlClearEntryChanged(lua_State* L, const char* function, tcEntry* entry) {
   if (doc) {
     const auto asked = s_run.changedAtFirstAsk.find(entry);
     if (!s_run.running || asked == s_run.changedAtFirstAsk.end() || asked->second)
-      tlError(L,
-              lua_pushfstring(L,
-                              "'%s' refused: entry %I holds changes made outside this script (in a window, by "
-                              "another command); cleared, its save would store nothing of them",
-                              function, static_cast<lua_Integer>(entry->GetID())),
-              nullptr);
+      tlRefuse(L, function, loc::TrFill("SCRIPT_REFUSED_CLEAR_ENTRY", {std::to_wstring(entry->GetID())}));
   }
   entry->SetEditFlags(entry->GetEditFlags() & ~static_cast<uint32_t>(ENTRYFLAG_CHANGED));
 }
@@ -648,9 +626,9 @@ void tlRequireRenumberRight(lua_State* L, const tcLanguage* section, std::initia
 namespace {
 
 void RequireAddRightIn(lua_State* L, const tcDocument* doc) {
-  RequireSharedEntriesEditable(L, doc, "inserting an entry");
+  RequireSharedEntriesEditable(L, doc, "SCRIPT_REFUSED_INSERT_WHY");
   if (doc && !tUserHasPrivilege(PRIV_ADDENTRIES, doc))
-    tlError(L, "inserting an entry refused: your user account may not add entries to this document", nullptr);
+    tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_INSERT_WHY", {loc::Tr("SCRIPT_NO_RIGHT_ADD")}));
 }
 
 }  // namespace
@@ -672,15 +650,15 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
     return;
   }
   const bool stored = entry ? !entry->IsNew() : node->HasDescendantsOfClassKind(NODE_ENTRY);
-  if (stored) RequireSharedEntriesEditable(L, doc, "deletion");
+  if (stored) RequireSharedEntriesEditable(L, doc, "SCRIPT_REFUSED_DELETION_WHY");
   if (stored && !tUserHasPrivilege(PRIV_DELETEENTRIES, doc))
-    tlError(L, "deletion refused: your user account may not delete entries of this document", nullptr);
+    tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_DELETION_WHY", {loc::Tr("SCRIPT_NO_RIGHT_DELETE")}));
   // A section and the root are the document's record beside its entries:
   // they go only with the right to edit the structure too, as a change of
   // the record does, an empty one as well.
   if (!entry && tlDocumentOfPlaced(node) && (node->IsKindOfClass(NODE_SECTION) || node == doc->GetDocumentRoot()) &&
       !tCanEditDTD(doc))
-    RefuseRecordChange(L, "deletion");
+    RefuseRecordChange(L, true);
   // An entry goes as the window's delete takes it: checked out first.
   if (entry) tlRequestModifyOf(L, entry);
 }
@@ -693,7 +671,7 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* at
   // edit the structure, as the record does.
   if (!entry && node && (node->IsClass(NODE_DICTIONARY) || node->IsClass(NODE_SECTION))) {
     const tcDocument* owner = tGetNodeDoc(node);
-    if (owner && !tCanEditDTD(owner)) RefuseRecordChange(L, "modification");
+    if (owner && !tCanEditDTD(owner)) RefuseRecordChange(L, false);
     return;
   }
   const tcDocument* doc = entry && entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
@@ -705,10 +683,7 @@ void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement*
   if (!doc || !element || !attribute || !tFieldTakesRights(element, attribute)) return;
   const uint32_t e = element->GetID(), a = attribute->GetID();
   if (tHasAttrPrivileges(doc, e, a, ATTRRIGHT_SHOW) && tHasAttrPrivileges(doc, e, a, ATTRRIGHT_EDIT)) return;
-  tlError(L,
-          lua_pushfstring(L, "modification of the field %s/%s refused: your user account may not edit it",
-                          tToUTF8(element->GetName()).c_str(), tToUTF8(attribute->GetName()).c_str()),
-          nullptr);
+  RefuseField(L, element->GetName() + L"/" + attribute->GetName());
 }
 
 void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID) {
@@ -729,7 +704,7 @@ tcDocument* RecordDocumentOf(const tcNode* node) {
 
 void RequireRecordRight(lua_State* L, const tcNode* node) {
   const tcDocument* doc = RecordDocumentOf(node);
-  if (doc && !tCanEditDTD(doc)) RefuseRecordChange(L, "modification");
+  if (doc && !tCanEditDTD(doc)) RefuseRecordChange(L, false);
 }
 
 // What a node going under a section or the root takes beside its field
@@ -754,10 +729,8 @@ void tlRequireRecordPlace(lua_State* L, const char* function, const tcNode* pare
   if (!doc || !element) return;
   const bool root = parent == doc->GetDocumentRoot();
   if (element->GetClass() != (root ? NODE_SECTION : NODE_ENTRY))
-    tlError(L,
-            lua_pushfstring(L, "'%s' refused: %s has no place for %s", function,
-                            root ? "a dictionary root" : "a section", tToUTF8(element->GetName()).c_str()),
-            nullptr);
+    tlRefuse(L, function,
+             loc::TrFill(root ? "SCRIPT_REFUSED_ROOT_NO_PLACE" : "SCRIPT_REFUSED_SECTION_NO_PLACE", {element->GetName()}));
   if (root)
     RequireRecordRight(L, parent);
   else
@@ -861,8 +834,7 @@ bool tlFieldShown(const tcNode* node, uint32_t attributeID) {
 
 void tlRequireXMLOut(lua_State* L, const char* function, const tcNode* node, bool below) {
   if (node && tNodeHoldsHiddenField(tGetNodeDoc(node), node, below))
-    tlError(L, lua_pushfstring(L, "'%s' refused: the node holds a field your user account may not see", function),
-            nullptr);
+    tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_HIDDEN_FIELD"));
 }
 
 void tlRequireReplaceAsked(lua_State* L, const char* function, const std::wstring& path, bool replace,
@@ -870,14 +842,14 @@ void tlRequireReplaceAsked(lua_State* L, const char* function, const std::wstrin
   const std::wstring refusal = tUnaskedReplaceRefusal(path, replace, own);
   if (refusal.empty()) return;
   kwLog(L"Script: %hs refused: %ls", function, refusal.c_str());
-  tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
+  tlRefuse(L, function, refusal);
 }
 
 void tlRequireChosenFile(lua_State* L, const char* function, const std::wstring& path) {
   const std::wstring refusal = tChosenFileRefusal(path, teFileTargetUse::ScriptWrite);
   if (refusal.empty()) return;
   kwLog(L"Script: %hs refused: %ls", function, refusal.c_str());
-  tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
+  tlRefuse(L, function, refusal);
 }
 
 bool tlBeginWriteAsked(lua_State* L, const char* function, const std::wstring& path, bool replace,
@@ -930,7 +902,7 @@ void tlCheckChild(lua_State* L, const tcNode* node) {
 void tlRequireChildPlace(lua_State* L, const char* function, const tcNode* parent, const tcNode* node) {
   const std::wstring refusal = tChildPlacementRefusal(parent, node);
   if (!refusal.empty())
-    tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
+    tlRefuse(L, function, refusal);
 }
 
 void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* source, const tcNode* target,
@@ -938,14 +910,14 @@ void tlRequireClonePlace(lua_State* L, const char* function, const tcNode* sourc
   std::wstring refusal = tCopyPlacementRefusal(source, target, tree);
   if (refusal.empty()) refusal = tlCloneRefusal(source, target, ctx, tree);
   if (!refusal.empty())
-    tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
+    tlRefuse(L, function, refusal);
 }
 
 void tlRequireMarkupPlace(lua_State* L, const char* function, const tcNode* node, tcDocument* doc,
                           const std::wstring& markup) {
   const std::wstring refusal = tMarkupPlacementRefusal(node, doc, markup);
   if (!refusal.empty())
-    tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
+    tlRefuse(L, function, refusal);
 }
 
 tcAttribute* tlAddAttribute(lua_State* L, tcDocument* doc, tcElement* element, const std::wstring& name, int type,
@@ -953,7 +925,7 @@ tcAttribute* tlAddAttribute(lua_State* L, tcDocument* doc, tcElement* element, c
   std::wstring refusal;
   tcAttribute* a = tAddAttribute(doc, element, name, type, defType, defValue, &refusal);
   if (!a && !refusal.empty())
-    tlError(L, lua_pushfstring(L, "'tAddAttribute' refused: %s", tToUTF8(refusal).c_str()), nullptr);
+    tlRefuse(L, "tAddAttribute", refusal);
   return a;
 }
 

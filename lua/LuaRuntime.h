@@ -82,6 +82,12 @@ void tlPushBytes(lua_State* L, const std::string& s);
 void tlPushAddress(lua_State* L, const void* p);  // light userdata, nil for null
 void tlPushObject(lua_State* L, const void* p, const char* type);
 
+// Raises text as the script's error: a refusal its user reads (in the
+// script console, a message box, or as the error text a script catches),
+// so taken from the message catalogue.
+void tlRaiseText(lua_State* L, const std::wstring& text);
+// Raises the catalogue's "'X' refused: <why>" (SCRIPT_REFUSED).
+void tlRefuse(lua_State* L, const char* function, const std::wstring& why);
 // Raises "'X' is not available to document scripts" inside a sandboxed run.
 void tlRefuseInDocumentScript(lua_State* L, const char* function);
 // In a document script's run (each allows everything elsewhere): the work

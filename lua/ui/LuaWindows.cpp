@@ -151,14 +151,7 @@ bool tlRunWindowCommand(lua_State* L, CSection* window, const char* method, cons
     else
       messages->ShowKept();
   }
-  if (!refusal.empty()) {
-    const char* error = nullptr;
-    {
-      const std::string why = tToUTF8(refusal);
-      error = lua_pushfstring(L, "'%s' refused: %s", method, why.c_str());
-    }
-    tlError(L, error, nullptr);
-  }
+  if (!refusal.empty()) tlRefuse(L, method, refusal);
   return ran;
 }
 
@@ -179,13 +172,13 @@ void tlWindowErrorCheck(lua_State* L, CSection* window) {
 tcNode* tlAddExample(lua_State* L, CSection* window, const std::wstring& example, const std::wstring& source) {
   const tcDocument* doc = window->GetDocument();
   if (doc && !example.empty() && !tCanEditEntries(doc))
-    tlError(L, lua_pushfstring(L, "'AddExample' refused: %s", tToUTF8(tEntryEditsRefusedText(doc)).c_str()), nullptr);
+    tlRefuse(L, "AddExample", tEntryEditsRefusedText(doc));
   // The window's other refusals (a field of the example he may not edit,
   // the entry's check-out) are raised instead of shown in a box.
   std::wstring refusal;
   tcNode* node = window->Corpus().AddExample(example, source, &refusal);
   if (!refusal.empty())
-    tlError(L, lua_pushfstring(L, "'AddExample' refused: %s", tToUTF8(refusal).c_str()), nullptr);
+    tlRefuse(L, "AddExample", refusal);
   return node;
 }
 
@@ -238,12 +231,7 @@ namespace {
 // Raises "'<function>' refused: <why the document's entries are read
 // only>" (the sentence the window tells of them).
 void RequireEntriesNotReadOnly(lua_State* L, const char* function, const tcDocument* doc) {
-  const char* refusal = nullptr;
-  {
-    const std::string why = tToUTF8(tEntryEditsRefusedText(doc));
-    refusal = lua_pushfstring(L, "'%s' refused: %s", function, why.c_str());
-  }
-  tlError(L, refusal, nullptr);
+  tlRefuse(L, function, tEntryEditsRefusedText(doc));
 }
 }  // namespace
 
@@ -251,7 +239,7 @@ void tlRequireWindowAddRight(lua_State* L, CSection* window) {
   const tcDocument* doc = window->GetDocument();
   if (!doc || !window->IsSectionNode() || tCanAddEntries(doc)) return;
   if (!tUserHasPrivilege(PRIV_ADDENTRIES, doc))
-    tlError(L, "'EntryNew' refused: your user account may not add entries to this document", nullptr);
+    tlRefuse(L, "EntryNew", loc::Tr("SCRIPT_NO_RIGHT_ADD"));
   RequireEntriesNotReadOnly(L, "EntryNew", doc);
 }
 
@@ -259,7 +247,7 @@ void tlRequireWindowDeleteRight(lua_State* L, CSection* window, const tcEntry* e
   const tcDocument* doc = window->GetDocument();
   if (!entry || !doc || tCanDeleteEntries(doc)) return;
   if (!tUserHasPrivilege(PRIV_DELETEENTRIES, doc))
-    tlError(L, "'EntryDelete' refused: your user account may not delete entries of this document", nullptr);
+    tlRefuse(L, "EntryDelete", loc::Tr("SCRIPT_NO_RIGHT_DELETE"));
   RequireEntriesNotReadOnly(L, "EntryDelete", doc);
 }
 
@@ -275,7 +263,7 @@ void tlRequireWindowEntryEdited(lua_State* L, const char* function, CSection* wi
 
 void tlRequireWindowEntryFree(lua_State* L, const char* function, CSection* window, const tcEntry* entry) {
   const std::wstring held = entry ? tEntryHeldByText(window->GetDocument(), entry) : std::wstring();
-  if (!held.empty()) tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(held).c_str()), nullptr);
+  if (!held.empty()) tlRefuse(L, function, held);
 }
 
 void tlRequireWindowFieldEdit(lua_State* L, const char* function, CSection* window, const tcEntry* entry,

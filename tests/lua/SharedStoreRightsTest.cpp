@@ -60,6 +60,7 @@
 #include "support/DeclaredChanges.h"
 #include "support/ServiceDoubles.h"
 #include "support/RecordRefusals.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
 namespace storerights {
@@ -2954,6 +2955,16 @@ TEST(SharedStoreRightsOfTheStructure, EveryScriptMethodThatChangesTheStructureIs
 }
 
 
+// Every document trusted for the length of a scope (its scripts run
+// unasked), then as it was.
+struct tcTrustAllDocuments {
+  tcTrustAllDocuments() { tcLuaTrust::SetTrustAllDocuments(true); }
+  ~tcTrustAllDocuments() { tcLuaTrust::SetTrustAllDocuments(was); }
+  tcTrustAllDocuments(const tcTrustAllDocuments&) = delete;
+  tcTrustAllDocuments& operator=(const tcTrustAllDocuments&) = delete;
+  const bool was = tcLuaTrust::GetTrustAllDocuments();
+};
+
 // The scripts a shared termbase stores (the opening script, a section's
 // click and search scripts, a style's Lua modifier) are anna's, an
 // administrator's: stored by her, they run for whoever runs them with his
@@ -3003,12 +3014,8 @@ TEST_F(SQLiteSharedStoreRights, AStoredScriptRunsWithTheRightsOfWhoeverRunsIt) {
       {"an editor who may not edit the structure", L"100,200",
        L"edit=done delete=done structure=refused script=refused users=refused"},
   };
-  struct tcTrustBack {
-    const bool was = tcLuaTrust::GetTrustAllDocuments();
-    ~tcTrustBack() { tcLuaTrust::SetTrustAllDocuments(was); }
-  } trustBack;
   // The scripts' own rights are the point: the documents are trusted.
-  tcLuaTrust::SetTrustAllDocuments(true);
+  const tcTrustAllDocuments trusted;
   for (size_t u = 0; u < std::size(users); ++u) {
     SCOPED_TRACE(users[u].who);
     std::wstring ds;
@@ -3223,6 +3230,94 @@ TEST_F(SQLiteSharedStoreRights, AScriptOpensNoOtherDatasourceOnTheDocumentsOwnIO
   tsUserSession reader(ds, L"anna", L"secret");
   ASSERT_TRUE(reader.ok);
   EXPECT_EQ(L"kept on", reader.Entry(100)->GetLemmaSignL());
+  if (registered) Done_XLIFFImporter();
+}
+
+
+// The refusals a script's user reads (the error the console or a message
+// box shows, or a script catches) are the catalogue's texts: translated,
+// each refusal of a running load, of the document's state, of a right and
+// of a method kept from document scripts reads in the translation, the
+// method's name and the reasons of the rights filled in. Each user runs
+// the calls in a session of his own over one store, with anna's session
+// open beside it.
+TEST_F(SQLiteSharedStoreRights, AScriptsRefusalsReadInTheCatalogueText) {
+  const testsupport::tcScopedTranslation german({
+      {"SCRIPT_REFUSED", L"\u00BB%ls\u00AB abgelehnt: %ls"},
+      {"SCRIPT_NOT_FOR_DOCUMENT_SCRIPTS", L"\u00BB%ls\u00AB steht Dokumentskripten nicht zur Verf\u00FCgung"},
+      {"SCRIPT_REFUSED_LOAD_OVER_TREE", L"Das Dokument hat schon einen Baum"},
+      {"SCRIPT_REFUSED_OPEN_ON_KEEPER", L"Diese Verbindung h\u00E4lt das offene Dokument"},
+      {"SCRIPT_REFUSED_RELEASE_UNSAVED", L"Erst speichern"},
+      {"SCRIPT_REFUSED_CLEAR_DELETED", L"Gel\u00F6schte Eintr\u00E4ge bleiben vermerkt"},
+      {"SCRIPT_REFUSED_SHARED_IDS", L"IDs vergibt der Speicher"},
+      {"SCRIPT_REFUSED_ENTRY_CHANGE_WHY", L"\u00C4nderung von Eintrag %ls abgelehnt: %ls"},
+      {"SCRIPT_NO_RIGHT_EDIT", L"kein Recht zum Bearbeiten"},
+      {"SCRIPT_REFUSED_INSERT_WHY", L"Einf\u00FCgen abgelehnt: %ls"},
+      {"SCRIPT_NO_RIGHT_ADD", L"kein Recht zum Hinzuf\u00FCgen"},
+      {"SCRIPT_REFUSED_DELETION_WHY", L"L\u00F6schen abgelehnt: %ls"},
+      {"SCRIPT_NO_RIGHT_DELETE", L"kein Recht zum L\u00F6schen"},
+      {"PRIVILEGE_REFUSED_STRUCTURE", L"Keine Rechte an der Struktur."},
+  });
+  tGUID type;
+  const bool registered = !g_pIORegistry->GetIOTypeFromTag(L"XLIFFImporter", type);
+  if (registered) Init_XLIFFImporter();
+  const wchar_t* const io = L"local io = tApp():GetCurrentIO()\n";
+  const struct {
+    const char* what;
+    const wchar_t* lacking;  // bob's rights he lacks
+    std::wstring script;
+    std::wstring refusal;
+    bool documentScript = false;
+  } cases[] = {
+      {"a load over the document's tree", L"", std::wstring(io) + L"return tostring(io:LoadDictionary(0, ''))",
+       L"\u00BBLoadDictionary\u00AB abgelehnt: Das Dokument hat schon einen Baum"},
+      {"a load over a tree, through an importer", L"",
+       AttachedImporter(L"XLIFFImporter", "sample.xlf", false) + L"return tostring(io:LoadDictionaryPartial(0, ''))",
+       L"\u00BBLoadDictionaryPartial\u00AB abgelehnt: Das Dokument hat schon einen Baum"},
+      {"another data source on the document's own IO", L"", std::wstring(io) + L"return tostring(io:OpenDatasource('x'))",
+       L"\u00BBOpenDatasource\u00AB abgelehnt: Diese Verbindung h\u00E4lt das offene Dokument"},
+      {"check-outs given back before the save", L"",
+       std::wstring(io) + L"E(100):SetLemmaSign('bobs') return tostring(io:ReleaseAllCheckouts())",
+       L"\u00BBReleaseAllCheckouts\u00AB abgelehnt: Erst speichern"},
+      {"deletions forgotten before the save", L"",
+       L"assert(tDeleteEntry(g_pDoc:GetSection(0), E(102), true)) g_pDoc:ClearDeleted()",
+       L"\u00BBClearDeleted\u00AB abgelehnt: Gel\u00F6schte Eintr\u00E4ge bleiben vermerkt"},
+      {"a stored node's ID set", L"", L"E(100):SetID(999)", L"\u00BBSetID\u00AB abgelehnt: IDs vergibt der Speicher"},
+      {"an entry edited by a read-only user", L"100,200,300,301,302", L"E(100):SetLemmaSign('bobs')",
+       L"\u00C4nderung von Eintrag 100 abgelehnt: kein Recht zum Bearbeiten"},
+      {"an entry added by a read-only user", L"100,200,300,301,302",
+       L"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('bobs')"
+       L" g_pDoc:GetSection(0):InsertEntry(e)",
+       L"Einf\u00FCgen abgelehnt: kein Recht zum Hinzuf\u00FCgen"},
+      {"an entry deleted by a read-only user", L"100,200,300,301,302",
+       L"assert(tDeleteEntry(g_pDoc:GetSection(0), E(102), true))", L"L\u00F6schen abgelehnt: kein Recht zum L\u00F6schen"},
+      {"the structure changed without its right", L"100",
+       L"E(100):GetElement():SetName('Bobs')", L"\u00BBSetName\u00AB abgelehnt: Keine Rechte an der Struktur."},
+      {"a method kept from document scripts", L"", L"tApp():AppDeleteDoc()",
+       L"\u00BBAppDeleteDoc\u00AB steht Dokumentskripten nicht zur Verf\u00FCgung", true},
+  };
+  const tcTrustAllDocuments trusted;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"tr" + std::to_wstring(i) + L"_", c.lacking, ds));
+    tcServiceDoubles doubles;
+    tsUserSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    std::wstring outcome;
+    if (c.documentScript) {
+      const int rc = tLuaExecuteDocumentScript(tDocumentTrustSubject(&bob.doc, &bob.io), kFind + c.script, outcome,
+                                               "main", 0);
+      EXPECT_NE(0, rc) << tToUTF8(outcome);
+    } else {
+      outcome = bob.Run(c.script);
+    }
+    EXPECT_NE(std::wstring::npos, outcome.find(c.refusal)) << tToUTF8(outcome);
+    EXPECT_EQ(std::wstring::npos, outcome.find(L"refused")) << "English left in: " << tToUTF8(outcome);
+  }
   if (registered) Done_XLIFFImporter();
 }
 

@@ -585,25 +585,16 @@ bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring
   return reg->SelectDatasource(guid, tScriptDocument(), tReporterOf(tDocumentIO(tScriptDocument())), buffer.data());
 }
 
-namespace {
-// The IOs whose load a script has under way (a step answered that more
-// steps follow), each with the root its steps made so far: the next step
-// goes on with that tree.
-std::map<const tcIO*, const tcNode*>& LoadsUnderWay() {
-  static std::map<const tcIO*, const tcNode*> loads;
-  return loads;
-}
-}  // namespace
-
 int tlLoadStep(lua_State* L, tcIO* io, int which, int& counter, const std::wstring&) {
   tcDocument* doc = io->GetDoc();
   if (which != 2 && doc && doc->GetDocumentRoot()) {
     // A load reads its data source as the document's whole content, in
     // place of a tree the document holds: the entries of an open document
     // (its windows and a shared store's rows among them) would go unasked,
-    // its structure replaced under them.
-    const auto under = LoadsUnderWay().find(io);
-    if (under == LoadsUnderWay().end() || under->second != doc->GetDocumentRoot()) {
+    // its structure replaced under them. Only the next step of a load this
+    // IO has under way goes on, with the tree its steps made.
+    const uint64_t under = io->GetSteppedLoadRoot();
+    if (!under || under != tcLiveObjects::GetHandle(doc->GetDocumentRoot(), tLiveNode)) {
       tlRefuse(L, which == 0 ? "LoadDictionary" : "LoadDictionaryPartial", loc::Tr("SCRIPT_REFUSED_LOAD_OVER_TREE"));
       return -1;
     }
@@ -614,10 +605,8 @@ int tlLoadStep(lua_State* L, tcIO* io, int which, int& counter, const std::wstri
     return io->LoadMerge(counter);
   });
   doc = io->GetDoc();
-  if (which != 2 && result > 0 && doc)
-    LoadsUnderWay()[io] = doc->GetDocumentRoot();
-  else
-    LoadsUnderWay().erase(io);
+  const tcNode* root = doc ? doc->GetDocumentRoot() : nullptr;
+  io->SetSteppedLoadRoot(which != 2 && result > 0 && root ? tcLiveObjects::Register(root, tLiveNode) : 0);
   return result;
 }
 

@@ -186,7 +186,8 @@ bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring
 // a document that holds a tree already (the open document, a shared one, a
 // tree the script made) it raises "'LoadDictionary' refused: the document
 // holds a tree already, ..." and nothing is read, but for the next step of
-// a load the script has under way (the tree its earlier steps made).
+// a load the script has under way on that IO (the tree its earlier steps
+// made, which the IO keeps: tcIO::GetSteppedLoadRoot).
 int tlLoadStep(lua_State* L, tcIO* io, int which, int& counter, const std::wstring& text);
 // Before a script's LoadMerge into the IO's document: raises "'LoadMerge'
 // refused: " and the window's reason where File > Import would refuse the

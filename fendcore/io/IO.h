@@ -225,6 +225,14 @@ class tcIO {
     Caller().saveCancelled = false;
   }
 
+  // A load its caller takes step by step (a script: one call a step, while
+  // the last answered that more follow) keeps here the handle of the root
+  // its steps have made so far (tcLiveObjects), 0 while none is under way:
+  // the caller's next step goes on with that tree. The state is the IO's
+  // and goes with it.
+  void SetSteppedLoadRoot(uint64_t rootHandle) { m_nSteppedLoadRoot = rootHandle; }
+  uint64_t GetSteppedLoadRoot() const { return m_nSteppedLoadRoot; }
+
   // Sends a status text to the reporter's Progress; false once the
   // reporter was cancelled. True without a reporter.
   bool ReportProgress(const std::wstring& text);
@@ -254,6 +262,7 @@ class tcIO {
 
   tsCallerSide m_Caller;
   tcIO* m_pFace = nullptr;
+  uint64_t m_nSteppedLoadRoot = 0;
 };
 
 // Frees an IO that nothing but its one holder keeps (one a script made):

@@ -75,6 +75,30 @@ class tcTestIO : public tcIO {
     return !refuse;
   }
 };
+// An IO whose load takes two steps: the first makes the document's tree
+// and answers that another follows, the second adds a section to it.
+class tcSteppedIO : public tcIO {
+ public:
+  int steps = 0;
+  int LoadDictionary(int& percent) override {
+    tcDocument* d = GetDoc();
+    percent += 50;
+    if (steps++ == 0) {
+      d->CreateDefaultPlovDTD();
+      d->CreateDoc(L"stepped");
+      return 1;
+    }
+    d->GetDictionary()->AddLanguage(L"Stepped");
+    return 0;
+  }
+};
+// The stepped IO a script reaches through StepIO().
+tcIO* g_stepIO = nullptr;
+int StepIO(lua_State* L) {
+  tlPushUserType(L, g_stepIO, "tcIO");
+  return 1;
+}
+
 // A new IO, as the program's factories make one: the script's value that
 // gets it frees it.
 tcIO* NewTestIO() { return new tcTestIO(); }
@@ -120,6 +144,7 @@ class LuaAPI : public ::testing::Test {
     tlBeginModule(g_pLua, nullptr);
     tlBindFunction(g_pLua, "NewCounted", NewCounted);
     tlBindFunction(g_pLua, "GapProgress", GapProgress);
+    tlBindFunction(g_pLua, "StepIO", StepIO);
     tlEndModule(g_pLua);
     g_pIORegistry->RegisterIO(kTestIO, 520, L"testio", L"Test IO", NewTestIO, ChooseAll);
   }
@@ -378,6 +403,61 @@ TEST_F(LuaAPI, RunEndGivesBackWhatTheScriptKept) {
   Error(L"tApp():PreventBackgroundProcess() g_bInRequestLoad = true error('stop')");
   EXPECT_EQ(before, tApp()->GetBackgroundPreventCount());
   EXPECT_FALSE(tApp()->IsInRequestLoad());
+}
+
+// A script's load goes step by step into a document with no tree; its
+// next step goes on with the tree the first made, while another IO's load
+// into that document is refused (it would replace the tree). The load
+// under way is the IO's own: freed in the middle of it, it leaves nothing
+// behind, so a new IO made at the same address has no load under way (its
+// load over the tree is refused, its load into a document without one
+// goes).
+TEST_F(LuaAPI, ALoadUnderWayIsItsIOsOwn) {
+  tcDocument fresh, empty;
+  tSetScriptsDocument(&fresh);
+  alignas(tcSteppedIO) unsigned char place[sizeof(tcSteppedIO)];
+  g_stepIO = new (place) tcSteppedIO;
+  const std::wstring tryLoad = L"local function try(io) local ok, r = pcall(function() return io:LoadDictionary(0, '') end)"
+                               L" return ok and tostring(r) or r end\n";
+  EXPECT_EQ(L"1 | refused | 0, one section more",
+            Run(tryLoad +
+                L"local a = StepIO() a:AttachDoc(g_pDoc) local first = try(a)\n"
+                L"local other = g_pIORegistry:AllocateIO(g_pIORegistry:GetIOType(0)) other:AttachDoc(g_pDoc)\n"
+                L"local refused = try(other) other:DetachDoc()\n"
+                L"assert(refused:find(\"'LoadDictionary' refused: the document holds a tree already\", 1, true), refused)\n"
+                L"local sections = g_pDoc:GetNumSections() local last = try(a)\n"
+                L"return first .. ' | refused | ' .. last .. (g_pDoc:GetNumSections() == sections + 1 and"
+                L" ', one section more' or ', sections: ' .. g_pDoc:GetNumSections())"));
+  EXPECT_EQ(0u, g_stepIO->GetSteppedLoadRoot()) << "a load done keeps nothing under way";
+  // A new IO in the same place begins a load into another document and is
+  // freed after its first step: the document keeps the tree that step made.
+  const auto renew = [&] {
+    g_stepIO->DetachDoc();
+    static_cast<tcSteppedIO*>(g_stepIO)->~tcSteppedIO();
+    g_stepIO = new (place) tcSteppedIO;
+    ASSERT_EQ(static_cast<void*>(place), static_cast<void*>(g_stepIO));
+  };
+  const std::wstring attached = tryLoad + L"local b = StepIO() b:AttachDoc(g_pDoc)\n";
+  ASSERT_NO_FATAL_FAILURE(renew());
+  tSetScriptsDocument(&empty);
+  EXPECT_EQ(L"1", Run(attached + L"return try(b)"));
+  const tcNode* root = empty.GetDocumentRoot();
+  ASSERT_NE(nullptr, root);
+  const int sections = empty.GetNumSections();
+  ASSERT_NO_FATAL_FAILURE(renew());
+  EXPECT_NE(std::wstring::npos,
+            Run(attached + L"return try(b)").find(L"'LoadDictionary' refused: the document holds a tree already"))
+      << "the new IO at the freed one's address went on with a load it never began";
+  EXPECT_EQ(root, empty.GetDocumentRoot()) << "the refused load replaced the tree";
+  EXPECT_EQ(sections, empty.GetNumSections()) << "the refused load changed the document";
+  // Into a document with no tree its own load goes, both steps.
+  tcDocument blank;
+  tSetScriptsDocument(&blank);
+  EXPECT_EQ(L"1 0", Run(attached + L"return try(b) .. ' ' .. try(b)"));
+  EXPECT_EQ(sections + 1, blank.GetNumSections());
+  g_stepIO->DetachDoc();
+  static_cast<tcSteppedIO*>(g_stepIO)->~tcSteppedIO();
+  g_stepIO = nullptr;
 }
 
 TEST_F(LuaAPI, DocumentScriptsReachNoFilesNorRawAddresses) {

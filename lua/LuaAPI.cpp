@@ -12,6 +12,7 @@
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
 #include "fendcore/registry/LiveObjects.h"
@@ -46,7 +47,7 @@ struct PtrVar {
 // stays as the user's scripts and the program set it: a document script
 // reads it only.
 void RefuseProgramWideWrite(lua_State* L) {
-  if (tLuaIsSandboxed(L)) tlError(L, "program-wide settings are not writable from document scripts", nullptr);
+  if (tLuaIsSandboxed(L)) tlRaiseText(L, loc::Tr("SCRIPT_SETTINGS_NOT_FOR_DOCUMENT_SCRIPTS"));
 }
 
 // Global events: the getter pushes the event itself; the setter copies

@@ -115,7 +115,7 @@ void tlDeleteElementType(lua_State* L, tcDTD* dtd, tcElement* e) {
   // the nodes of the type, as the structure editor deletes it.
   tcDocument* doc = tDocumentOfStructure(dtd);
   if (doc) {
-    if (!tlDeleteElementOf(L, doc, e)) tlError(L, "the element type can't be deleted", nullptr);
+    if (!tlDeleteElementOf(L, doc, e)) tlRaiseText(L, loc::Tr("SCRIPT_ELEMENT_TYPE_NOT_DELETED"));
     return;
   }
   dtd->DeleteElement(e);
@@ -134,22 +134,15 @@ void tlDeleteCrossRefType(lua_State* L, tcDTD* dtd, uint32_t id) {
     const tcElement* e = dtd->GetElement(i);
     if (!e || e->GetClass() != NODE_REFERENCES) continue;
     if (tRequestLoadHoldersOf(doc, e) != 1)
-      tlError(L,
-              ("the cross-reference type \"" + tToUTF8(type->GetName()) +
-               "\" can't be deleted: the entries holding cross-references could not all be loaded")
-                  .c_str(),
-              nullptr);
+      tlRaiseText(L, loc::TrFill("SCRIPT_REFERENCE_TYPE_NOT_LOADED", {type->GetName()}));
     std::vector<tcNode*> holders;
     doc->GetDocumentRoot()->FindDescendantsOfElementType(e->GetID(), holders);
     for (const tcNode* n : holders)
       if (n->IsClass(NODE_REFERENCES)) uses += tlNumRefEntriesOfType(static_cast<const tcReferences*>(n), id);
   }
   if (uses > 0)
-    tlError(L,
-            ("the cross-reference type \"" + tToUTF8(type->GetName()) + "\" can't be deleted: " +
-             std::to_string(uses) + (uses == 1 ? " cross-reference is" : " cross-references are") + " of that type")
-                .c_str(),
-            nullptr);
+    tlRaiseText(L, uses == 1 ? loc::TrFill("SCRIPT_REFERENCE_TYPE_IN_USE_ONCE", {type->GetName()})
+                             : loc::TrFill("SCRIPT_REFERENCE_TYPE_IN_USE", {type->GetName(), std::to_wstring(uses)}));
   dtd->DeleteRefType(static_cast<int>(id));
   doc->m_cRefTypesChanged = 1;
 }
@@ -158,7 +151,7 @@ void tlDeleteAttributeDef(lua_State* L, tcElement* e, tcAttribute* a) {
   if (!a || e->FindAttributeIndex(a) < 0) return;
   tcDocument* doc = tDocumentOfStructure(e->GetDTD());
   if (doc && doc->GetDTD()->GetElementIndex(e) >= 0) {
-    if (!DeleteAttributeHelper(doc, e, a)) tlError(L, "the attribute can't be deleted", nullptr);
+    if (!DeleteAttributeHelper(doc, e, a)) tlRaiseText(L, loc::Tr("SCRIPT_ATTRIBUTE_NOT_DELETED"));
     return;
   }
   e->DeleteAttribute(a);
@@ -166,7 +159,7 @@ void tlDeleteAttributeDef(lua_State* L, tcElement* e, tcAttribute* a) {
 
 void tlDestroyDTD(lua_State* L, tcDTD* dtd) {
   if (tDocumentOfStructure(dtd)) {
-    tlError(L, "the structure of the open document can't be destroyed", nullptr);
+    tlRaiseText(L, loc::Tr("SCRIPT_STRUCTURE_NOT_DESTROYED"));
     return;
   }
   dtd->Clear();

@@ -165,7 +165,7 @@ void tlWindowErrorCheck(lua_State* L, CSection* window) {
   tcDocument* doc = window->GetDocument();
   if (!doc || !window->IsSectionNode()) return;
   if (tRequestLoadAll(doc, nullptr, true) <= 0)
-    tlError(L, "'DoErrorCheck' not run: the document's entries could not all be loaded", nullptr);
+    tlRaiseText(L, loc::Tr("SCRIPT_ERROR_CHECK_NOT_LOADED"));
   window->ErrorCheck().DoErrorCheck();
 }
 

@@ -3237,10 +3237,9 @@ TEST_F(SQLiteSharedStoreRights, AScriptOpensNoOtherDatasourceOnTheDocumentsOwnIO
 // The refusals a script's user reads (the error the console or a message
 // box shows, or a script catches) are the catalogue's texts: translated,
 // each refusal of a running load, of the document's state, of a right and
-// of a method kept from document scripts reads in the translation, the
-// method's name and the reasons of the rights filled in. Each user runs
-// the calls in a session of his own over one store, with anna's session
-// open beside it.
+// of what document scripts may not do reads in the translation, the
+// method's name and the reasons of the rights filled in. Each case runs
+// in bob's session on a store of its own, anna's session open beside it.
 TEST_F(SQLiteSharedStoreRights, AScriptsRefusalsReadInTheCatalogueText) {
   const testsupport::tcScopedTranslation german({
       {"SCRIPT_REFUSED", L"\u00BB%ls\u00AB abgelehnt: %ls"},
@@ -3257,6 +3256,8 @@ TEST_F(SQLiteSharedStoreRights, AScriptsRefusalsReadInTheCatalogueText) {
       {"SCRIPT_REFUSED_DELETION_WHY", L"L\u00F6schen abgelehnt: %ls"},
       {"SCRIPT_NO_RIGHT_DELETE", L"kein Recht zum L\u00F6schen"},
       {"PRIVILEGE_REFUSED_STRUCTURE", L"Keine Rechte an der Struktur."},
+      {"SCRIPT_STRUCTURE_NOT_DESTROYED", L"Die Struktur des offenen Dokuments bleibt"},
+      {"SCRIPT_SETTINGS_NOT_FOR_DOCUMENT_SCRIPTS", L"Programmweite Einstellungen sind Dokumentskripten verwehrt"},
   });
   tGUID type;
   const bool registered = !g_pIORegistry->GetIOTypeFromTag(L"XLIFFImporter", type);
@@ -3293,8 +3294,12 @@ TEST_F(SQLiteSharedStoreRights, AScriptsRefusalsReadInTheCatalogueText) {
        L"assert(tDeleteEntry(g_pDoc:GetSection(0), E(102), true))", L"L\u00F6schen abgelehnt: kein Recht zum L\u00F6schen"},
       {"the structure changed without its right", L"100",
        L"E(100):GetElement():SetName('Bobs')", L"\u00BBSetName\u00AB abgelehnt: Keine Rechte an der Struktur."},
+      {"the open document's structure destroyed", L"", L"g_pDoc:GetDTD():Destroy()",
+       L"Die Struktur des offenen Dokuments bleibt"},
       {"a method kept from document scripts", L"", L"tApp():AppDeleteDoc()",
        L"\u00BBAppDeleteDoc\u00AB steht Dokumentskripten nicht zur Verf\u00FCgung", true},
+      {"a program-wide setting in a document script", L"", L"g_nZoom = 3",
+       L"Programmweite Einstellungen sind Dokumentskripten verwehrt", true},
   };
   const tcTrustAllDocuments trusted;
   for (size_t i = 0; i < std::size(cases); ++i) {

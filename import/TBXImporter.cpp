@@ -468,6 +468,7 @@ void tcTBXImporter::ResetLoadState() {
   m_bConceptMarkupMore = false;
   m_pConceptMarkupIn = nullptr;
   m_sCaptureXML = {};
+  m_nCaptureStartTagEnd = std::wstring::npos;
   m_pCaptureProperty = nullptr;
   m_bCaptureCDATA = false;
   m_sCaptureCDATA = {};
@@ -741,6 +742,7 @@ void tcTBXImporter::StartTBXElement(const XMLCh* const uri, const XMLCh* const l
   if (m_nCaptureDepth > 0) {
     ++m_nCaptureDepth;
     m_sCaptureXML += StartTagXML(tXMLChToWide(qname), attrs, KeptUnfit());
+    m_nCaptureStartTagEnd = m_sCaptureXML.size();
     return;
   }
   if (m_bInTerm && m_nSkipLangSet == 0) {
@@ -842,7 +844,13 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
       m_nCaptureDepth == 0)
     PlaceConceptMarkup(m_pConceptMarkupIn, kXMLMarkupEndAttribute);
   if (m_nCaptureDepth > 0) {
-    m_sCaptureXML += L"</" + tXMLChToWide(qname) + L">";
+    // An element without content is an empty tag, as the concepts' are
+    // written (the save writes it with an end tag where the file does).
+    if (m_sCaptureXML.size() == m_nCaptureStartTagEnd && !m_sCaptureXML.empty() && m_sCaptureXML.back() == L'>')
+      m_sCaptureXML.insert(m_sCaptureXML.size() - 1, 1, L'/');
+    else
+      m_sCaptureXML += L"</" + tXMLChToWide(qname) + L">";
+    m_nCaptureStartTagEnd = std::wstring::npos;
     if (--m_nCaptureDepth == 0) CaptureEnd();
     return;
   }
@@ -1344,6 +1352,7 @@ void tcTBXImporter::Capture(const std::wstring& qname, const Attributes& attrs, 
   // properties (not as entries); saving as TBX writes them back.
   m_nCaptureDepth = 1;
   m_sCaptureXML = StartTagXML(qname, attrs, KeptUnfit());
+  m_nCaptureStartTagEnd = m_sCaptureXML.size();
   m_pCaptureProperty = property;
 }
 

@@ -313,6 +313,9 @@ class tcTBXImporter : public tcXMLImporter {
   // startElement without the placing of the markup before the element.
   void StartTBXElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname, const xercesc::Attributes& attrs);
   std::wstring m_sCaptureXML;
+  // Where the start tag last kept there ends (npos: content or an end tag
+  // followed it).
+  size_t m_nCaptureStartTagEnd = std::wstring::npos;
   const wchar_t* m_pCaptureProperty = nullptr;
   // A CDATA section of the header, the back matter or a term stays one.
   void startCDATA() override;

@@ -3114,7 +3114,8 @@ TEST(XMLFileForm, ElementsAFileWritesEmptyWithAnEndTagComeBackSo) {
 }
 
 // A TBX file from another tool with its root's namespaces on lines of their
-// own, its empty elements ended " />", its values in single quotes, or a
+// own, its empty elements ended " />" (or "/>", or with an end tag, also in
+// the header and the back matter), its values in single quotes, or a
 // no-break space it always writes "&#xA0;" comes back as it came, unedited
 // and around an edited term (the edit's own no-break space written so too).
 TEST_F(InterchangeFidelity, ATBXFilesRootTagEmptyElementsAndReferencesComeBackAsWritten) {
@@ -3149,6 +3150,28 @@ TEST_F(InterchangeFidelity, ATBXFilesRootTagEmptyElementsAndReferencesComeBackAs
            "<termEntry id=\"c2\"><langSet xml:lang=\"en\"><tig><term>two</term></tig></langSet></termEntry>\n"
            "</body></text>\n</martif>\n",
        "two", "two\xC2\xA0" "b", "<term>two&#xA0;b</term>"},
+      {"empty elements of the header and the back matter",
+       head + "<tbx type=\"TBX-Core\" style=\"dct\" xml:lang=\"en\" xmlns=\"urn:iso:std:iso:30042:ed-2\" "
+              "xmlns:t=\"urn:t\">\n<tbxHeader><fileDesc><sourceDesc><p>t</p><p type=\"x\"/></sourceDesc></fileDesc>"
+              "<t:export t:user=\"u\"/><t:none/></tbxHeader>\n<text><body>\n"
+              "<conceptEntry id=\"c1\"><langSec xml:lang=\"en\"><termSec><term>one</term></termSec></langSec>"
+              "</conceptEntry>\n</body><back><refObjectSec type=\"respPerson\"><refObject id=\"p1\"/>"
+              "</refObjectSec></back></text>\n</tbx>\n",
+       "one", "two", "<term>two</term>"},
+      {"empty elements of the header and the back matter ended \" />\"",
+       head + "<martif type=\"TBX\" xml:lang=\"en\">\n<martifHeader><fileDesc><sourceDesc><p>t</p><p type=\"x\" />"
+              "</sourceDesc></fileDesc></martifHeader>\n<text><body>\n"
+              "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><term>one</term><termNote type=\"x\" /></tig>"
+              "</langSet></termEntry>\n</body><back><refObjectList type=\"respPerson\"><refObject id=\"p1\" />"
+              "</refObjectList></back></text>\n</martif>\n",
+       "one", "two", "<term>two</term>"},
+      {"empty elements of the header and the back matter with end tags",
+       head + "<martif type=\"TBX\" xml:lang=\"en\">\n<martifHeader><fileDesc><sourceDesc><p>t</p><p type=\"x\"></p>"
+              "</sourceDesc></fileDesc></martifHeader>\n<text><body>\n"
+              "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><term>one</term></tig></langSet></termEntry>\n"
+              "</body><back><refObjectList type=\"respPerson\"><refObject id=\"p1\"></refObject>"
+              "</refObjectList></back></text>\n</martif>\n",
+       "one", "two", "<term>two</term>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -201,7 +201,24 @@ struct tsShape {
 // style and in its older form whose transactions at the concept's, the
 // language's and the term's level hold an admin beside the transaction's
 // note and date, with ref and xref at each level, notes and a back matter
-// of the people the transactions name.
+// of the people the transactions name; TBX-Core in the ISO form with a
+// byte order mark, Windows line ends, a lower-case encoding name, a schema
+// instruction, comments and an instruction between and inside concepts,
+// a tool's namespace on elements and attributes at the header's, the
+// concept's and the term's level (one empty), a preserved note, entities
+// and references beyond the BMP, language tags in mixed case; TMX 1.4b as
+// a memory server exports it with Windows line ends, a DOCTYPE, comments
+// and an instruction between units and in a variant, three variants of a
+// unit, props and notes at the header, unit and variant, every inline code
+// (a sub in a ph); XLIFF 1.2 as a CAT tool writes it with Windows line
+// ends, standalone, a style sheet's instruction, its namespace's elements
+// in the header and a unit and its attributes on the file, unit, target,
+// mrk and alt-trans, seg-source, g and x, protected marks, notes, states
+// and a qualifier, a comment in a target, a preserved unit and an empty
+// target; XLIFF 2.0 as an editor writes it with Windows line ends,
+// metadata at file and unit level, a tool's elements and attributes on
+// file, unit, pc and mrk, originalData, pc, ph, a term mark, a subState,
+// an instruction and an ignorable between segments and preserved tabs.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -248,6 +265,8 @@ inline const tsShape kShapes[] = {
     {"shape-notegrp-dca.tbx", "tbx"},     {"shape-dom-attribute-order-dca.tbx", "tbx"},
     {"shape-dom-langsec-order-dca.tbx", "tbx"}, {"shape-own-prefixes-iso.tbx", "tbx"},
     {"shape-transac-admin-dca.tbx", "tbx"}, {"shape-transac-admin-martif.tbx", "tbx"},
+    {"shape-tbx2019-core-ext-bom-crlf.tbx", "tbx"}, {"shape-server-memory-crlf14b.tmx", "tmx"},
+    {"shape-cat-namespace-crlf12.xlf", "xliff"}, {"shape-editor-modules-crlf20.xlf", nullptr},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

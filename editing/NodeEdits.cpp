@@ -12,6 +12,7 @@
 #include "common/Privileges.h"
 #include "common/Services.h"
 #include "editing/F1Config.h"
+#include "fendcore/actions/NodeAction.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/UserText.h"
@@ -24,6 +25,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "import/InterchangeSave.h"
@@ -401,8 +403,11 @@ bool tNodeCmdDeleteThisOnly(tiNodeTreeView* tree, tcDocument* doc, tcNode* node)
   tcNode* first = node->GetFirstChild();
   tcNode* last = node->GetLastChild();
   // A text at either end may come to stand beside a text of the parent.
-  const bool reparse = first ? tTextsMayMeet(node->GetPrevious(), first) || tTextsMayMeet(last, node->GetNext())
-                             : tTextsMayMeet(node->GetPrevious(), node->GetNext());
+  std::vector<tsNodesMet> met;
+  if (first)
+    met = {{node->GetPrevious(), first}, {last, node->GetNext()}};
+  else
+    met = {tNodesBeside(node)};
   int at = node->FindOurIndex();
   // The children move without being reported deleted: they stay in the
   // document.
@@ -418,7 +423,7 @@ bool tNodeCmdDeleteThisOnly(tiNodeTreeView* tree, tcDocument* doc, tcNode* node)
   doc->DeleteTree(node);
   tcNodeSet kept;
   if (first) kept.AddNode(first);
-  if (reparse && tReparseBesideErrors(doc, parent, true) && tree) {
+  if (tJoinTextsThatMeet(doc, met) && tree) {
     tree->RebuildChildrenOf(parent);
     tree->SelectNode(first && kept.NodeInSet(first) ? first : parent);
   }
@@ -511,12 +516,13 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   if (tree && parent) tree->SelectNode(parent);
   // Texts the node stood between come to stand side by side, and join
   // (a save and reopen would join them anyway).
-  const bool reparse = tTextsMayMeet(node->GetPrevious(), node->GetNext());
+  const tsNodesMet beside = tNodesBeside(node);
   if (tree) tree->DeleteNodeItem(node);
   // The first term line of a language set with more lines hands the set's
   // own fields to the next one before it goes.
   tcNode* heir = tcLanguageSetKeeper(node).Keep(node);
   doc->DeleteTree(node);
+  const bool joined = tJoinTextsThatMeet(doc, {beside});
   if (tree && heir) {
     tree->RebuildChildrenOf(heir);
     tree->RefreshNodeItem(heir);
@@ -532,7 +538,7 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
     tNodeModified(doc, parent, true, true);
   }
   kwLog(L"}");
-  if (parent && reparse && tReparseBesideErrors(doc, parent, true) && tree) tree->RebuildChildrenOf(parent);
+  if (parent && joined && tree) tree->RebuildChildrenOf(parent);
   if (parent) {
     if (tree) tree->SelectNode(parent);
     tService<tiEditingWindows>().RecreateBilingualRefs(parent);
@@ -540,40 +546,77 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   return true;
 }
 
-bool tTextsMayMeet(const tcNode* prev, const tcNode* next) {
-  const auto textKind = [](const tcNode* n) { return n && n->IsKindOfClass(NODE_TEXTNODE); };
-  const auto error = [](const tcNode* n) { return n && n->IsClass(NODE_ERROR); };
-  return (textKind(prev) && textKind(next)) || error(prev) || error(next);
+namespace {
+
+bool PlainText(const tcNode* n) { return n && n->IsClass(NODE_TEXTNODE); }
+bool ErrorNode(const tcNode* n) { return n && n->IsClass(NODE_ERROR); }
+
+}  // namespace
+
+tsNodesMet tNodesBeside(tcNode* node) {
+  return node ? tsNodesMet{node->GetPrevious(), node->GetNext()} : tsNodesMet{};
 }
 
-bool tReparseBesideErrors(tcDocument* doc, tcNode* parent, bool joinTexts) {
-  if (!doc || !parent || !parent->IsElementNode()) return false;
-  bool parsed = false;
-  // From the last run: a run parsed again leaves the places of those
-  // before it as they were.
-  int end = parent->GetNumChildren();
-  while (end > 0) {
-    int begin = end;
-    bool parse = false, text = false;
-    while (begin > 0 && parent->GetChild(begin - 1)->IsKindOfClass(NODE_TEXTNODE)) {
-      --begin;
-      const tcNode* child = parent->GetChild(begin);
-      if (child->IsClass(NODE_ERROR)) parse = true;
-      const bool plain = child->IsClass(NODE_TEXTNODE);
-      if (joinTexts && plain && text) parse = true;
-      text = plain;
+bool tJoinTextsThatMeet(tcDocument* doc, std::vector<tsNodesMet> met) {
+  if (!doc) return false;
+  bool went = false;
+  // The nodes the joins kept and changed: told of once all is done.
+  tcNodeSet kept;
+  std::vector<tcNode*> keptOrder;
+  // A node that went hands its places in the meetings still to do to the
+  // one that took its text.
+  const auto replace = [&met](const tcNode* gone, tcNode* by) {
+    for (tsNodesMet& m : met) {
+      if (m.prev == gone) m.prev = by;
+      if (m.next == gone) m.next = by;
     }
-    if (parse) {
-      std::wstring xml;
-      for (int i = begin; i < end; ++i) xml += parent->GetChild(i)->GenerateXML(true, true, false);
+  };
+  while (!met.empty()) {
+    const tsNodesMet m = met.front();
+    met.erase(met.begin());
+    if (!m.prev || !m.next || m.prev->GetNext() != m.next || !m.prev->GetParent()) continue;
+    if (PlainText(m.prev) && PlainText(m.next)) {
+      // The first keeps its place and its identity; the others go through
+      // the document's delete, so every window and node set hears of it.
+      for (tcNode* n = m.next; PlainText(n); n = n->GetNext()) replace(n, m.prev);
+      tcNodeActionCombineAdjacentTextNodes().Apply(doc, m.prev);
+      if (!kept.NodeInSet(m.prev)) {
+        kept.AddNode(m.prev);
+        keptOrder.push_back(m.prev);
+      }
+      went = true;
+    } else if (m.edited && (ErrorNode(m.prev) || ErrorNode(m.next)) &&
+               (PlainText(m.prev) || ErrorNode(m.prev)) && (PlainText(m.next) || ErrorNode(m.next))) {
+      // An error node met by a text or another error node: the two are
+      // parsed again as a save and reopen would read them (an error node
+      // is written as its text, which never becomes markup): one text, or
+      // one error node where the element takes no text.
+      tcNode* parent = m.prev->GetParent();
+      tcNode* before = m.prev->GetPrevious();
+      tcNode* after = m.next->GetNext();
+      const std::wstring xml =
+          m.prev->GenerateXML(true, true, false) + m.next->GenerateXML(true, true, false);
       tcDebugContext regen("RegenParse");
-      parent->ParseXMLInPlaceOf(xml, doc, begin, end - begin);
-      parsed = true;
+      parent->ParseXMLInPlaceOf(xml, doc, m.prev->FindOurIndex(), 2);
+      tcNode* first = before ? before->GetNext() : parent->GetFirstChild();
+      tcNode* last = after ? after->GetPrevious() : parent->GetLastChild();
+      if (first == after) first = last = nullptr;  // nothing parsed (blank where no text goes)
+      replace(m.prev, first);
+      replace(m.next, last);
+      // The text parsed may now meet a text beside: those join too, but
+      // an error node beside it stays as it was.
+      if (first) {
+        met.push_back({before, first, false});
+        met.push_back({last, after, false});
+      } else {
+        met.push_back({before, after, false});
+      }
+      went = true;
     }
-    // The element before the run stays as it is.
-    end = begin - 1;
   }
-  return parsed;
+  for (tcNode* n : keptOrder)
+    if (kept.NodeInSet(n)) Evt_NodeModified.Trigger(nullptr, n);
+  return went;
 }
 
 // ---------------------------------------------------------------- node tags

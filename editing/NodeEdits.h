@@ -157,23 +157,31 @@ tcNode* tNodeCmdAddElement(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, 
 bool tNodeCmdDeleteChild(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, int id);
 bool tNodeCmdDeleteThisOnly(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
 bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
-// After a delete or a move beside an error node: each run of parent's
-// children that holds an error node (the text, CDATA and error nodes
-// between two elements) is written out and parsed back in its place, so
-// that the texts that now stand side by side join and the error nodes
-// parse anew. An error node is written as its text, which never becomes
-// markup: no element is in a run, so the elements beside them (entries in
-// a section) stay the same nodes under the same IDs, and nothing needs
-// loading or checking out. With joinTexts, a run where two texts stand
-// side by side is parsed again too, for them to join (a text node pasted or
-// dropped beside another, or an element deleted or moved from between two
-// texts). True when it parsed a run: the rows of parent's children are
-// then of nodes gone.
-bool tReparseBesideErrors(tcDocument* doc, tcNode* parent, bool joinTexts = false);
-// Whether a node going from, or coming, between prev and next leaves a run
-// for tReparseBesideErrors: two texts (or CDATA, error nodes) meet, or an
-// error node is beside.
-bool tTextsMayMeet(const tcNode* prev, const tcNode* next);
+// Two children of one parent an edit left side by side (a delete, move,
+// paste or drop): the node before and the one after. edited: they met
+// through the edit itself, not through a join of others.
+struct tsNodesMet {
+  tcNode* prev = nullptr;
+  tcNode* next = nullptr;
+  bool edited = true;
+};
+// The siblings a node stands between: they meet once it goes.
+tsNodesMet tNodesBeside(tcNode* node);
+// After such an edit: where two plain texts meet, the first takes the text
+// of the second (and of plain texts right after it), which goes through the
+// document's delete (tcNodeActionCombineAdjacentTextNodes), so the first
+// stays the node it was and the windows, node sets and held nodes hear of
+// the one gone; where an error node meets a text or another error node,
+// the two are written out and parsed back in their place, as a save and
+// reopen would read them (an error node is written as its text, which never
+// becomes markup: one text, or one error node where the element takes no
+// text), and the texts that then meet the result join as above. Nothing
+// else of the parent is touched: its elements, CDATA and the error nodes
+// elsewhere stay the nodes they are, error nodes shown as such. The nodes
+// kept and given more text are told modified (Evt_NodeModified). Null
+// nodes, and nodes no longer side by side, are passed over. True when a
+// node went: the rows of the parent's children are then of nodes gone.
+bool tJoinTextsThatMeet(tcDocument* doc, std::vector<tsNodesMet> met);
 // Whether a delete of the node asks nothing: no children, no text, no
 // attribute value other than automatic numbers, no references.
 bool tNodeIsEmptyForDelete(const tcNode* node);

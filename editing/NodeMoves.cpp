@@ -43,13 +43,14 @@ bool MayGoUnder(const tcNode* parent, const tcNode* child) {
   return parent && (tsSuperuserSettings::bAllowAddChildWithNoChildRelation || MayAddChild(parent, child));
 }
 
-// After a text node moved from oldParent to parent: the texts that now
-// stand side by side join, and error nodes beside them parse again, in
-// their place; every element stays the node it was (the windows may show
-// it). The text node may be gone then, joined to another.
-void JoinTextsAfterMove(tcDocument* doc, tcNode* parent, tcNode* oldParent) {
-  tReparseBesideErrors(doc, parent, true);
-  if (oldParent && oldParent != parent) tReparseBesideErrors(doc, oldParent, true);
+// After a node moved (cut and pasted, or dropped) from between the nodes of
+// from: the texts that now stand side by side where it was and where it
+// came join, and an error node met by a text there parses again, in place
+// (tJoinTextsThatMeet); every other node stays the node it was (the
+// windows may show it). A text node moved may be gone then, joined to the
+// text before it.
+bool JoinTextsAfterMove(tcDocument* doc, const tsNodesMet& from, tcNode* moved) {
+  return tJoinTextsThatMeet(doc, {from, {moved->GetPrevious(), moved}, {moved, moved->GetNext()}});
 }
 
 void Renumber(tcNode* moved, tcNode* parent) {
@@ -196,6 +197,8 @@ bool PasteCopy(tiNodeTreeView* tree, tcDocument* doc, tcNode* at, tcNode* clip, 
   doc->SetDirty();
   LemmaHasChanged(at, true);
   tNodeModified(doc, copy->IsClass(NODE_TEXTNODE) ? parent : copy, true, true);
+  // A text copied beside another joins it.
+  JoinTextsAfterMove(doc, tsNodesMet{}, copy);
   EntryOfNodeChanged(at);
   if (tree) {
     tree->RebuildRows();
@@ -238,6 +241,7 @@ bool tNodeCmdPaste(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool aft
         done = PasteCopy(tree, doc, node, clip, after);
       } else if (source == target || AttemptModifyEntryHelper(source, 1)) {
         tcNode* oldParent = clip->GetParent();
+        const tsNodesMet from = tNodesBeside(clip);
         // A language set's own fields stay with the set.
         tcLanguageSetKeeper set(clip);
         if (after) {
@@ -261,7 +265,7 @@ bool tNodeCmdPaste(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool aft
         LemmaHasChanged(node, true);
         // The node pasted after may be a text that the clipboard's joins.
         void* window = tEditingWindowOf(node);
-        if (clip->IsKindOfClass(NODE_TEXTNODE)) JoinTextsAfterMove(doc, parent, oldParent);
+        JoinTextsAfterMove(doc, from, clip);
         if (target) Evt_EntryChanged.Trigger(window, target);
         if (tree) {
           tree->RebuildRows();
@@ -387,13 +391,10 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up) 
   if (t < 0 || !doc || !AttemptModifyEntryHelper(node, 0)) return false;
   tcNode* parent = node->GetParent();
   int i = node->FindOurIndex();
-  bool passedError = false;
   // Texts on both sides of where it was, or beside where it goes, meet.
-  bool reparse = tTextsMayMeet(node->GetPrevious(), node->GetNext());
+  const tsNodesMet from = tNodesBeside(node);
   tcLanguageSetKeeper set(node);
   while (up ? i > t : i < t) {
-    tcNode* s = up ? node->GetPrevious() : node->GetNext();
-    if (s && s->IsClass(NODE_ERROR)) passedError = true;
     if (!(up ? node->MoveNodeUp() : node->MoveNodeDown())) break;
     i += up ? -1 : 1;
   }
@@ -404,14 +405,11 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up) 
   EntryOfNodeChanged(node);
   tNodeModified(doc, parent, true, true);
   LemmaHasChanged(parent, true);
-  // An error node passed or left beside parses the runs beside the error
-  // nodes again, and texts that came to stand side by side join: a text
-  // node moved may join one and go.
-  reparse = reparse || passedError || tTextsMayMeet(node->GetPrevious(), node) ||
-            tTextsMayMeet(node, node->GetNext());
+  // Texts that came to stand side by side join, and an error node met by a
+  // text parses again: a text node moved may join the one before and go.
   tcNodeSet moved;
   moved.AddNode(node);
-  if (reparse) tReparseBesideErrors(doc, parent, true);
+  JoinTextsAfterMove(doc, from, node);
   if (tree) {
     tree->RebuildRows();
     tree->SelectNode(moved.NodeInSet(node) ? node : parent);
@@ -505,6 +503,7 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
   if (targetEntry != sourceEntry && !AttemptModifyEntryHelper(targetEntry, 1)) return false;
   tNodeModified(doc, source, true, true);
   tcNode* oldParent = source->GetParent();
+  const tsNodesMet from = tNodesBeside(source);
   tcLanguageSetKeeper set(source);
   if (index >= 0) {
     // Detached without a deletion report: the node stays in the document.
@@ -530,7 +529,7 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
   doc->SetDirty();
   tcNodeSet moved;
   moved.AddNode(source);
-  if (source->IsKindOfClass(NODE_TEXTNODE)) JoinTextsAfterMove(doc, parent, oldParent);
+  JoinTextsAfterMove(doc, from, source);
   if (sourceEntry != targetEntry) Evt_EntryChanged.Trigger(nullptr, sourceEntry);
   Evt_EntryChanged.Trigger(tEditingWindowOf(targetEntry), targetEntry);
   LemmaHasChangedNoRebuildAttr(targetEntry, true);

@@ -2,6 +2,7 @@
 // field list and menu layout, adding, the four deletes, and node tags with
 // the tagged moves.
 #include <algorithm>
+#include <map>
 
 #include "TreeDocs.h"
 #include "common/FieldList.h"
@@ -12,6 +13,7 @@
 #include "import/ImportTestSupport.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/model/Users.h"
@@ -99,6 +101,35 @@ class NodeEditsTest : public TreeFixture {
         out.push_back(same + L"X:" + n->GetText());
     }
     return out;
+  }
+  // What a save and reopen of parent's children give is what the tree
+  // shows: the same XML, and the same rows, no two texts side by side,
+  // but that an error node left as it was beside a text reads back as a
+  // part of that text.
+  void ExpectReopensAlike(tcNode* parent) {
+    std::wstring saved;
+    for (const tcNode* n : parent->GetChildren()) saved += n->GenerateXML(true, true, false);
+    tcNode* reopened = Add(tGetNodeEntry(parent), sense);
+    reopened->ParseXML(saved, &doc);
+    EXPECT_EQ(parent->GenerateXMLChildren(false), reopened->GenerateXMLChildren(false));
+    const auto kinds = [](const tcNode* n) {
+      std::string k;
+      for (const tcNode* c : n->GetChildren())
+        k += c->IsElementNode() ? 'x' : c->IsClass(NODE_CDATA) ? 'c' : c->IsClass(NODE_ERROR) ? 'e' : 't';
+      return k;
+    };
+    const auto rows = [](std::string k) {
+      std::string out;
+      for (char c : k) {
+        const bool text = c == 't' || c == 'e';
+        if (!(text && !out.empty() && out.back() == 't')) out += text ? 't' : c;
+      }
+      return out;
+    };
+    const std::string shown = kinds(parent);
+    EXPECT_EQ(shown.find("tt"), std::string::npos) << "texts left apart: " << shown;
+    EXPECT_EQ(rows(shown), rows(kinds(reopened))) << "the shape changes on reopen: " << shown;
+    doc.DeleteTree(reopened);
   }
   std::vector<std::wstring> Names(const tcNode* n) const {
     std::vector<std::wstring> out;
@@ -505,8 +536,8 @@ TEST_F(NodeEditsTest, ATermLineIsNoParentForText) {
 
 namespace {
 
-// Deleting an error node beside another one directly in a section parses
-// the error node left again, not the section's entries: they stay the same
+// Deleting an error node between two others directly in a section parses
+// the two error nodes that meet again, not the section's entries: they stay the same
 // nodes, neither new nor changed, under their IDs and with their homonym
 // numbers, and none is loaded for it (a load asked for now would be
 // refused).
@@ -522,9 +553,9 @@ TEST_F(NodeEditsTest, ADeleteBesideAnErrorNodeInASectionLeavesItsEntriesAlone) {
     entries.AddNode(e);
   }
   const uint32_t ids[] = {first->GetID(), second->GetID()};
-  tcNode* broken = doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<x", PARSEERROR_BAD_TAG);
+  tcNode* broken = doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<y", PARSEERROR_BAD_TAG);
+  section->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<x", PARSEERROR_BAD_TAG));
   section->AddChildLast(broken);
-  section->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<y", PARSEERROR_BAD_TAG));
   section->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<z", PARSEERROR_BAD_TAG));
   services->messages->dontShowAgainAnswer = wxYES;
   services->messages->shown.clear();
@@ -546,17 +577,20 @@ TEST_F(NodeEditsTest, ADeleteBesideAnErrorNodeInASectionLeavesItsEntriesAlone) {
   }
   const tcNode* joined = section->GetChild(2);
   ASSERT_TRUE(joined->IsClass(NODE_ERROR)) << "a section takes no text";
-  EXPECT_EQ(L"<y<z", static_cast<const tcText*>(joined)->GetTextW()) << "the two error nodes parsed as one";
+  EXPECT_EQ(L"<x<z", static_cast<const tcText*>(joined)->GetTextW()) << "the two error nodes parsed as one";
 }
 
-// A delete or a move beside an error node parses again each run of the
-// parent's text, CDATA and error nodes that holds an error node: the texts
-// that come to stand side by side join, an error node where the element
-// takes text parses as that text, and the elements beside them stay the
-// same nodes, error nodes inside them as they were. A text node moved into
-// such a run goes with it, and the tree selects the parent, not the gone
+// A delete or a move joins only the nodes it brings side by side: two
+// texts join into the first, which stays the node it was (the tree, a tag
+// set, another window may hold it), and the second goes through the
+// document's delete; an error node met by a text or another error node is
+// parsed again with it, as a save and reopen would read them, and a text
+// the result then meets joins it. The rest of the parent stays the nodes it
+// was: its texts, elements (error nodes inside them as they were), CDATA,
+// and its error nodes elsewhere, still shown as errors. A text node moved
+// beside another joins it, and the tree selects the parent, not the gone
 // node.
-TEST_F(NodeEditsTest, ADeleteOrMoveBesideAnErrorNodeParsesOnlyTheRunsBesideErrorNodes) {
+TEST_F(NodeEditsTest, ADeleteOrMoveJoinsOnlyTheTextsItBringsTogether) {
   // Children by kind, as AddKids makes them.
   struct tsCase {
     const char* what;
@@ -568,46 +602,67 @@ TEST_F(NodeEditsTest, ADeleteOrMoveBesideAnErrorNodeParsesOnlyTheRunsBesideError
   };
   const tsCase cases[] = {
       {"delete between an error node and a text",
-       {{'t', L"a"}, {'e', L"<x"}, {'x', L"m"}, {'t', L"b"}}, 2, 0, {L"'a<xb'"}, true},
+       {{'t', L"a"}, {'e', L"<x"}, {'x', L"m"}, {'t', L"b"}}, 2, 0, {L"='a<xb'"}, true},
+      {"delete between a text and an error node",
+       {{'t', L"a"}, {'x', L"m"}, {'e', L"<x"}, {'t', L"b"}}, 1, 0, {L"'a<xb'"}, true},
       {"delete between two elements' error nodes",
        {{'x', L"1"}, {'e', L"<x"}, {'x', L"2"}, {'e', L"<y"}, {'x', L"3"}}, 2, 0,
        {L"=X:1", L"'<x<y'", L"=X:3"}, true},
-      {"every run with an error node, not elements' content",
-       {{'e', L"<x"}, {'x', L"1"}, {'i', L"<in"}, {'e', L"<y"}}, 1, 0, {L"'<x'", L"=X!<in", L"'<y'"}, true},
+      {"error nodes no text meets stay, elements' content too",
+       {{'e', L"<x"}, {'x', L"1"}, {'i', L"<in"}, {'e', L"<y"}}, 1, 0, {L"=!<x", L"=X!<in", L"=!<y"}, true},
       {"a text moved beside an error node joins it",
        {{'t', L"a"}, {'x', L"1"}, {'e', L"<x"}, {'x', L"2"}}, 0, 1, {L"=X:1", L"'a<x'", L"=X:2"}, true},
-      {"an element moved past an error node stays",
-       {{'x', L"1"}, {'e', L"<x"}, {'x', L"2"}}, 0, 1, {L"'<x'", L"=X:2", L"=X:1"}, false},
-      {"an element moved up past an error node stays",
-       {{'x', L"1"}, {'t', L"b"}, {'e', L"<x"}, {'x', L"2"}}, 3, -1, {L"=X:1", L"=X:2", L"'b<x'"}, false},
+      {"an element moved past an error node leaves it an error node",
+       {{'x', L"1"}, {'e', L"<x"}, {'x', L"2"}}, 0, 1, {L"=!<x", L"=X:2", L"=X:1"}, false},
+      {"an element moved up past a text and an error node leaves both",
+       {{'x', L"1"}, {'t', L"b"}, {'e', L"<x"}, {'x', L"2"}}, 3, -1, {L"=X:1", L"=X:2", L"='b'", L"=!<x"}, false},
       {"delete between two texts joins them", {{'x', L"1"}, {'t', L"a"}, {'x', L"m"}, {'t', L"b"}}, 2, 0,
-       {L"=X:1", L"'ab'"}, true},
+       {L"=X:1", L"='ab'"}, true},
       {"delete between a text and CDATA leaves both",
        {{'t', L"a"}, {'x', L"m"}, {'c', L"b"}, {'x', L"2"}}, 1, 0, {L"='a'", L"=[b]", L"=X:2"}, true},
+      {"delete of CDATA between two texts joins them",
+       {{'t', L"a"}, {'c', L"k"}, {'t', L"b"}, {'x', L"1"}}, 1, 0, {L"='ab'", L"=X:1"}, true},
+      {"CDATA between texts elsewhere stays between them",
+       {{'t', L"a"}, {'c', L"k"}, {'t', L"b"}, {'x', L"m"}, {'t', L"d"}}, 3, 0, {L"='a'", L"=[k]", L"='bd'"}, true},
       {"an element moved from between two texts lets them join",
-       {{'t', L"a"}, {'x', L"1"}, {'t', L"b"}, {'x', L"2"}}, 1, 1, {L"'ab'", L"=X:1", L"=X:2"}, false},
+       {{'t', L"a"}, {'x', L"1"}, {'t', L"b"}, {'x', L"2"}}, 1, 1, {L"='ab'", L"=X:1", L"=X:2"}, false},
       {"a text moved up beside another joins it", {{'t', L"a"}, {'x', L"1"}, {'t', L"b"}}, 2, -1,
-       {L"'ab'", L"=X:1"}, true},
+       {L"='ab'", L"=X:1"}, true},
       {"an element moved between texts elsewhere leaves them",
        {{'x', L"1"}, {'t', L"a"}, {'x', L"2"}, {'t', L"b"}, {'x', L"3"}}, 0, 1,
        {L"='a'", L"=X:1", L"=X:2", L"='b'", L"=X:3"}, false},
+      {"a join leaves a text and an error node elsewhere in the parent",
+       {{'t', L"a"}, {'x', L"m"}, {'t', L"b"}, {'x', L"2"}, {'t', L"c"}, {'e', L"<u"}, {'t', L"d"}}, 1, 0,
+       {L"='ab'", L"=X:2", L"='c'", L"=!<u", L"='d'"}, true},
       {"delete this only joins its text to the texts beside", {{'t', L"a"}, {'x', L"m"}, {'t', L"b"}}, 1, 2,
-       {L"'amb'"}, true},
+       {L"='amb'"}, true},
       {"delete this only of an element holding an error node", {{'x', L"1"}, {'i', L"<in"}, {'t', L"b"}}, 1, 2,
        {L"=X:1", L"'<inb'"}, true},
       {"delete this only beside no text", {{'x', L"1"}, {'x', L"m"}, {'x', L"2"}}, 1, 2, {L"=X:1", L"='m'", L"=X:2"},
        false},
   };
   services->messages->dontShowAgainAnswer = wxYES;
+  std::vector<tcNode*> told;
+  Evt_NodeModified.AddHandler(&told, [](tcEvent*, void* owner, void*, void* node) {
+    static_cast<std::vector<tcNode*>*>(owner)->push_back(static_cast<tcNode*>(node));
+  });
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.what);
     tcEntry* e = AddEntry(L"e");
     tcNode* s = Add(e, sense);
     const std::vector<tcNode*> made = AddKids(s, c.children);
     tcNodeSet kept;
-    for (tcNode* n : made) kept.AddNode(n);
+    // A tag set holds them as another window or a script would.
+    tcNodeTagSet tags;
+    std::map<tcNode*, std::wstring> texts;
+    for (tcNode* n : made) {
+      kept.AddNode(n);
+      tags.Tag(n);
+      if (n->IsKindOfClass(NODE_TEXTNODE)) texts[n] = static_cast<tcText*>(n)->GetTextW();
+    }
     tree.selected = nullptr;
     tree.rebuilt.clear();
+    told.clear();
     tcNode* node = made.at(c.node);
     tcNode* text = node->GetFirstChild();
     if (text) kept.AddNode(text);
@@ -617,31 +672,60 @@ TEST_F(NodeEditsTest, ADeleteOrMoveBesideAnErrorNodeParsesOnlyTheRunsBesideError
     EXPECT_EQ(c.after, Shown(s, kept));
     if (c.move == 2) EXPECT_EQ(c.selectsParent ? s : text, tree.selected) << "the tree selects a node still there";
     else if (c.move) EXPECT_EQ(c.selectsParent ? s : node, tree.selected) << "the tree selects a node still there";
-    // What a save and reopen would give: as many texts and elements, in
-    // the same order.
-    std::wstring saved;
-    for (const tcNode* n : s->GetChildren()) saved += n->GenerateXML(true, true, false);
-    tcNode* reopened = Add(e, sense);
-    reopened->ParseXML(saved, &doc);
-    const auto kinds = [](const tcNode* n) {
-      std::string k;
-      for (const tcNode* c : n->GetChildren()) k += c->IsElementNode() ? 'x' : c->IsClass(NODE_CDATA) ? 'c' : 't';
-      return k;
-    };
-    EXPECT_EQ(kinds(s), kinds(reopened)) << "the shape changes on reopen";
+    // The tag set holds the nodes kept, none gone.
+    std::vector<tcNode*> stay;
+    for (tcNode* n : made)
+      if (kept.NodeInSet(n)) stay.push_back(n);
+    EXPECT_EQ(stay, tags.Nodes());
+    // A text kept that took the text of another is told changed.
+    for (const auto& t : texts)
+      if (kept.NodeInSet(t.first) && static_cast<tcText*>(t.first)->GetTextW() != t.second)
+        EXPECT_NE(std::find(told.begin(), told.end(), t.first), told.end()) << tToUTF8(t.second);
+    ExpectReopensAlike(s);
     // The rows of a joined text are rebuilt, not left on nodes gone.
-    const bool joined = std::any_of(c.after.begin(), c.after.end(), [](const std::wstring& w) { return w[0] != L'='; });
-    if (c.move % 2 == 0 && joined) EXPECT_NE(std::find(tree.rebuilt.begin(), tree.rebuilt.end(), s), tree.rebuilt.end());
+    bool went = c.move == 2 && text && !kept.NodeInSet(text);
+    for (tcNode* n : made)
+      if (n != node && !kept.NodeInSet(n)) went = true;
+    if (c.move % 2 == 0 && went) EXPECT_NE(std::find(tree.rebuilt.begin(), tree.rebuilt.end(), s), tree.rebuilt.end());
+  }
+  Evt_NodeModified.RemoveHandler(&told);
+}
+
+// Deleting the text or CDATA child of a field leaves no two texts apart:
+// the child deleted is the first one, with nothing before it.
+TEST_F(NodeEditsTest, DeletingTheFirstTextOrCDATAChildLeavesNoTextsApart) {
+  services->messages->dontShowAgainAnswer = wxYES;
+  const struct {
+    int id;
+    std::vector<std::pair<char, std::wstring>> children;
+    std::vector<std::wstring> after;
+  } cases[] = {
+      {Node_DeleteCDATAChild, {{'c', L"k"}, {'t', L"a"}}, {L"='a'"}},
+      {Node_DeleteCDATAChild, {{'c', L"k"}}, {}},
+      {Node_DeleteTextChild, {{'t', L"a"}, {'c', L"k"}, {'t', L"b"}}, {L"=[k]", L"='b'"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.children.size());
+    tcEntry* e = AddEntry(L"e");
+    tcNode* s = Add(e, sense);
+    const std::vector<tcNode*> made = AddKids(s, c.children);
+    tcNodeSet kept;
+    for (tcNode* n : made) kept.AddNode(n);
+    ASSERT_TRUE(tNodeCmdDeleteChild(&tree, &doc, s, c.id));
+    EXPECT_EQ(c.after, Shown(s, kept));
+    ExpectReopensAlike(s);
   }
 }
 
-// A text node pasted or dropped next to another text joins it, and error
-// nodes left beside each other where it was parse again; the rest of both
-// entries stays as it was, the same nodes (which the tree, the attribute
-// pane and other windows may be showing), an error node inside an element
-// too.
-TEST_F(NodeEditsTest, APasteOrDropOfATextJoinsTextsAndLeavesTheOtherNodesAlone) {
-  enum teHow { kPaste, kPasteAfter, kDrop };
+// A node cut and pasted, copied and pasted, or dropped joins only the
+// texts it brings side by side, where it went and where it was: a text
+// node next to another text joins it, which stays the node it was, error
+// nodes left beside each other parse again; the rest of both entries stays
+// as it was, the same nodes (which the tree, the attribute pane, other
+// windows and tag sets may be holding), error nodes elsewhere and inside
+// an element too.
+TEST_F(NodeEditsTest, APasteOrDropJoinsOnlyTheTextsItBringsTogether) {
+  enum teHow { kPaste, kPasteAfter, kCopy, kDrop };
   struct tsCase {
     const char* what;
     teHow how;
@@ -653,19 +737,27 @@ TEST_F(NodeEditsTest, APasteOrDropOfATextJoinsTextsAndLeavesTheOtherNodesAlone) 
   };
   const tsCase cases[] = {
       {"paste into a sense ending in text", kPaste, false, {{'t', L"x"}, {'i', L"<in"}},
-       {{'x', L"1"}, {'t', L"y"}}, 0, -1, {L"=X!<in"}, {L"=X:1", L"'yx'"}},
+       {{'x', L"1"}, {'t', L"y"}}, 0, -1, {L"=X!<in"}, {L"=X:1", L"='yx'"}},
       {"paste after a text", kPasteAfter, false, {{'x', L"1"}, {'t', L"x"}},
-       {{'t', L"y"}, {'x', L"2"}}, 1, 0, {L"=X:1"}, {L"'yx'", L"=X:2"}},
+       {{'t', L"y"}, {'x', L"2"}}, 1, 0, {L"=X:1"}, {L"='yx'", L"=X:2"}},
       {"paste into another entry", kPaste, true, {{'t', L"x"}, {'x', L"1"}},
-       {{'i', L"<in"}, {'t', L"z"}}, 0, -1, {L"=X:1"}, {L"=X!<in", L"'zx'"}},
+       {{'i', L"<in"}, {'t', L"z"}}, 0, -1, {L"=X:1"}, {L"=X!<in", L"='zx'"}},
       {"paste from between error nodes", kPaste, false, {{'x', L"1"}, {'e', L"<a"}, {'t', L"x"}, {'e', L"<b"}},
        {{'x', L"2"}}, 2, -1, {L"=X:1", L"'<a<b'"}, {L"=X:2", L"='x'"}},
+      {"paste of an element cut from between two texts", kPaste, false, {{'t', L"a"}, {'x', L"1"}, {'t', L"b"}},
+       {{'x', L"2"}}, 1, -1, {L"='ab'"}, {L"=X:2", L"=X:1"}},
+      {"paste beside a text with an error node elsewhere", kPaste, false, {{'t', L"x"}, {'x', L"1"}},
+       {{'e', L"<u"}, {'x', L"2"}, {'t', L"y"}}, 0, -1, {L"=X:1"}, {L"=!<u", L"=X:2", L"='yx'"}},
+      {"paste of a copy after a text", kCopy, false, {{'x', L"1"}, {'t', L"x"}},
+       {{'t', L"y"}, {'x', L"2"}}, 1, 0, {L"=X:1", L"='x'"}, {L"='yx'", L"=X:2"}},
       {"drop onto a text", kDrop, false, {{'t', L"x"}, {'x', L"1"}},
-       {{'x', L"2"}, {'t', L"y"}, {'i', L"<in"}}, 0, 1, {L"=X:1"}, {L"=X:2", L"'xy'", L"=X!<in"}},
+       {{'x', L"2"}, {'t', L"y"}, {'i', L"<in"}}, 0, 1, {L"=X:1"}, {L"=X:2", L"='xy'", L"=X!<in"}},
       {"drop into another entry", kDrop, true, {{'x', L"1"}, {'t', L"x"}},
-       {{'t', L"z"}}, 1, -1, {L"=X:1"}, {L"'zx'"}},
+       {{'t', L"z"}}, 1, -1, {L"=X:1"}, {L"='zx'"}},
       {"drop from between error nodes", kDrop, true, {{'e', L"<a"}, {'t', L"x"}, {'e', L"<b"}, {'x', L"1"}},
        {{'x', L"2"}}, 1, -1, {L"'<a<b'", L"=X:1"}, {L"=X:2", L"='x'"}},
+      {"drop of an element from between two texts", kDrop, true, {{'t', L"a"}, {'x', L"1"}, {'t', L"b"}},
+       {{'x', L"2"}}, 1, -1, {L"='ab'"}, {L"=X:2", L"=X:1"}},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -677,9 +769,13 @@ TEST_F(NodeEditsTest, APasteOrDropOfATextJoinsTextsAndLeavesTheOtherNodesAlone) 
     const std::vector<tcNode*> fromKids = AddKids(from, c.from);
     const std::vector<tcNode*> intoKids = AddKids(into, c.into);
     tcNodeSet kept;
+    tcNodeTagSet tags;
     for (tcNode* n : {static_cast<tcNode*>(e), static_cast<tcNode*>(other), head, from, into}) kept.AddNode(n);
     for (const std::vector<tcNode*>* kids : {&fromKids, &intoKids})
-      for (tcNode* n : *kids) kept.AddNode(n);
+      for (tcNode* n : *kids) {
+        kept.AddNode(n);
+        tags.Tag(n);
+      }
     tcNode* text = fromKids.at(c.text);
     tcNode* target = c.target < 0 ? into : intoKids.at(c.target);
     tree.selected = nullptr;
@@ -687,15 +783,22 @@ TEST_F(NodeEditsTest, APasteOrDropOfATextJoinsTextsAndLeavesTheOtherNodesAlone) 
       ASSERT_TRUE(tNodeDragDrop(&tree, &doc, text, target));
       EXPECT_TRUE(tree.selected && kept.NodeInSet(tree.selected)) << "the tree selects a node still there";
     } else {
-      ASSERT_TRUE(tNodeCmdCut(&tree, &doc, text));
-      ASSERT_TRUE(tNodeCmdPaste(&tree, &doc, target, c.how == kPasteAfter));
+      ASSERT_TRUE(c.how == kCopy ? tNodeCmdCopy(&tree, &doc, text) : tNodeCmdCut(&tree, &doc, text));
+      ASSERT_TRUE(tNodeCmdPaste(&tree, &doc, target, c.how != kPaste));
     }
     EXPECT_EQ(c.fromAfter, Shown(from, kept));
     EXPECT_EQ(c.intoAfter, Shown(into, kept));
     for (tcNode* n : {static_cast<tcNode*>(e), static_cast<tcNode*>(other), head, from, into})
       EXPECT_TRUE(kept.NodeInSet(n) && n->GetParent()) << "an element of the entries was replaced";
+    std::vector<tcNode*> stay;
+    for (const std::vector<tcNode*>* kids : {&fromKids, &intoKids})
+      for (tcNode* n : *kids)
+        if (kept.NodeInSet(n)) stay.push_back(n);
+    EXPECT_EQ(stay, tags.Nodes()) << "the tag set holds the nodes kept, none gone";
     EXPECT_EQ(head->GetText(), L"head");
     EXPECT_TRUE(e->HasChanged() && other->HasChanged());
+    ExpectReopensAlike(from);
+    ExpectReopensAlike(into);
     tSetNodeClipboard(&doc, nullptr, kNodeClipCut);
   }
 }

@@ -491,6 +491,57 @@ TEST_F(LemmaTreeTest, ANodeCommandRunsByNameOnTheSelectedRow) {
   }
 }
 
+// Deleting a CDATA row from between two texts of the concept leaves one
+// text row, as a save and reopen read them: the first text, the same node
+// the tree's tag set holds, with the text of the second; an error node
+// elsewhere in the concept stays an error node.
+TEST_F(LemmaTreeTest, ADeleteBetweenTwoTextsShowsTheOneTextASaveAndReopenGive) {
+  tcServiceDoubles services;
+  services.messages->dontShowAgainAnswer = wxYES;
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  doc->GetDTD()->FindElementByName(e->GetElementName())->SetAllowPCDATA(true);
+  tcNode* one = doc->AllocateTextNodeWithValue(L"one ");
+  tcNode* cdata = doc->AllocateTextNodeWithID(NODE_CDATA, 0, L"two");
+  tcNode* three = doc->AllocateTextNodeWithValue(L"three");
+  tcNode* error = doc->AllocateTextNodeWithID(NODE_ERROR, 0, L"<u", PARSEERROR_BAD_TAG);
+  const int elements = e->GetNumChildren();
+  for (tcNode* n : {one, cdata, three, error}) e->AddChildLast(n);
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+  ASSERT_TRUE(tree->SelectNode(one));
+  tree->ThawNow();
+  EXPECT_EQ(tCommands().Run("tree.tag.node"), teCommandRun::Ran);
+  ASSERT_TRUE(tree->SelectNode(cdata));
+  tree->ThawNow();
+  EXPECT_EQ(tCommands().Run("tree.node.delete"), teCommandRun::Ran);
+  tree->ThawNow();
+  ASSERT_EQ(e->GetNumChildren(), elements + 2);
+  EXPECT_EQ(e->GetChild(elements), one) << "the first text stays the node it was";
+  EXPECT_EQ(e->GetChild(elements + 1), error);
+  EXPECT_TRUE(error->IsClass(NODE_ERROR)) << "the error node is still one";
+  EXPECT_EQ(static_cast<tcText*>(one)->GetTextW(), L"one three");
+  EXPECT_NE(RowText(one).find(L"one three"), std::wstring::npos) << tToUTF8(RowText(one));
+  EXPECT_EQ(tree->GetTagSet().Nodes(), std::vector<tcNode*>{one});
+  // One row for each child but the error node, as the reopened entry has.
+  const wxTreeItemId concept = tree->FindItemForNode(e);
+  ASSERT_TRUE(concept.IsOk());
+  EXPECT_EQ(static_cast<int>(tree->GetChildrenCount(concept, false)), elements + 1);
+  std::wstring saved;
+  for (const tcNode* n : e->GetChildren()) saved += n->GenerateXML(false, true, false);
+  const std::wstring end = L"one three&lt;u";
+  EXPECT_EQ(saved.rfind(end), saved.size() - end.size()) << "saved as " << tToUTF8(saved);
+  uitest::Screenshot(s.frame, "lemma_tree_texts_joined", 300);
+  EXPECT_EQ(tCommands().Run("tree.tag.clear"), teCommandRun::Ran);
+  for (tcNode* n : {one, error}) {
+    e->RemoveChild(n);
+    doc->DeleteTreeFromMem(n);
+  }
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+}
+
 // The tree's own row commands are enabled, in the row's menu and in the
 // registry alike, where they change something on the row, and run through
 // the registry: untagging a node not tagged, clearing or moving with

@@ -52,8 +52,6 @@ void PreviewToggled(const tsCoreSwitches& switches) {
 
 }  // namespace
 
-bool tMayUseSuperuserSwitches(const tcDocument* doc) { return !doc || tUserHasPrivilege(100, doc); }
-
 void tToggleEditPreview(teEditPreviewToggle which, const tsCoreSwitches& switches) {
   tcOptions* store = tOptions();
   if (!store) return;

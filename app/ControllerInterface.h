@@ -38,8 +38,8 @@ enum class teEditPreviewToggle { Both, Smart, Edit };
 void tToggleEditPreview(teEditPreviewToggle which, const tsCoreSwitches& switches);
 // The superuser switches; nothing for a user who may not change the
 // structure of the document the switch is flipped for
-// (tMayUseSuperuserSwitches: any user without a document).
-bool tMayUseSuperuserSwitches(const tcDocument* doc);
+// (tMayUseSuperuserSwitches, common/Privileges.h: any user without a
+// document).
 void tToggleSuspendEditEvents(const tcDocument* doc);
 void tToggleNoUpdateTimestamps(const tcDocument* doc, tsCoreSwitches& switches);
 void tToggleAllowAddChildWithoutRelation(const tcDocument* doc);

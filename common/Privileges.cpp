@@ -93,6 +93,8 @@ bool tLimitExportToShownFields(const tcIORegistry& registry, const tGUID& type, 
   return (registry.GetIOFlags(type) & IOFLAG_FORMATTED) || options.apExclude.size() == before;
 }
 
+bool tMayUseSuperuserSwitches(const tcDocument* doc) { return !doc || tUserHasPrivilege(PRIV_STRUCTURE, doc); }
+
 bool tMayLockDocument(const tcDocument* doc) {
   return tUserHasPrivilege(PRIV_STRUCTURE, doc) && tUserHasPrivilege(PRIV_USERMANAGEMENT, doc);
 }

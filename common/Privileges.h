@@ -69,6 +69,11 @@ bool tCanEditDTD(const tcDocument* doc);
 // kept on this computer (tIsLocalDocumentSetting: watch folders, XSLT
 // transforms), which no save stores in the document.
 bool tMayChangeDocumentProperty(const tcDocument* doc, const std::wstring& group, const std::wstring& key);
+// The superuser switches (the changes' stamps left as they are, the edit
+// events held back, a child added without its relation): only a user who
+// may change the structure of the document they are flipped for, as the
+// Superuser menu's and a script's; any user without a document.
+bool tMayUseSuperuserSwitches(const tcDocument* doc);
 // Privileges 100 and 200 together: the document lock keeps every other user
 // out, and is taken only by a user who may edit the structure and manage
 // the users (the Database menu's lock), whoever asks for it (the menu, a

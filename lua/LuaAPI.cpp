@@ -6,6 +6,7 @@
 
 #include <wx/datetime.h>
 
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -14,6 +15,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/model/References.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"
@@ -104,6 +106,24 @@ struct SwitchBool {
     tsLuaError err;
     if (!tlIsBoolean(L, 2, 0, &err)) return tlError(L, kAssign, &err);
     tApp()->Switches().*M = tlToBoolean(L, 2);
+    return 0;
+  }
+};
+
+// The superuser switch that leaves the changes' stamps (who changed an
+// entry, and when) as they are: flipped, as the Superuser menu flips it,
+// only by a user who may change the structure of the script's document;
+// refused before it changes.
+struct NoUpdateTimestampsVar {
+  static int Set(lua_State* L) {
+    RefuseProgramWideWrite(L);
+    tsLuaError err;
+    if (!tlIsBoolean(L, 2, 0, &err)) return tlError(L, kAssign, &err);
+    bool& now = tApp()->Switches().bAdminNoUpdateTimestamps;
+    const bool on = tlToBoolean(L, 2);
+    if (on != now && !tMayUseSuperuserSwitches(tScriptDocument()))
+      tlRefuse(L, "g_bAdminNoUpdateTimestamps", tPrivilegeRefusalText(PRIV_STRUCTURE));
+    now = on;
     return 0;
   }
 };
@@ -304,7 +324,7 @@ void tlRegisterVariables(lua_State* L) {
   tlBindVariable(L, "gCurrentGroupItemCount", NumVar<uint32_t, &gCurrentGroupItemCount>::Get,
                  NumVar<uint32_t, &gCurrentGroupItemCount>::Set);
   tlBindVariable(L, "g_bAdminNoUpdateTimestamps", SwitchBool<&tsCoreSwitches::bAdminNoUpdateTimestamps>::Get,
-                 SwitchBool<&tsCoreSwitches::bAdminNoUpdateTimestamps>::Set);
+                 NoUpdateTimestampsVar::Set);
   tlBindVariable(L, "g_nZoom", SwitchInt<&tsCoreSwitches::nZoom>::Get, SwitchInt<&tsCoreSwitches::nZoom>::Set);
   tlBindVariable(L, "g_nZoomDefault", SwitchInt<&tsCoreSwitches::nZoomDefault>::Get,
                  SwitchInt<&tsCoreSwitches::nZoomDefault>::Set);

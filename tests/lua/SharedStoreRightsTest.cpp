@@ -3326,4 +3326,51 @@ TEST_F(SQLiteSharedStoreRights, AScriptsRefusalsReadInTheCatalogueText) {
   if (registered) Done_XLIFFImporter();
 }
 
+
+// The superuser switch that leaves who changed an entry and when as they
+// were is the Superuser menu's, which only a user who may change the
+// structure flips: a script's assignment of g_bAdminNoUpdateTimestamps
+// took no right, so an editor could change entries of a shared termbase
+// stored under nobody's name. It is refused where the menu's command is
+// (a reader, an editor without the structure right) and the switch stays
+// off; assigning what it holds passes; a user with every right flips it.
+TEST_F(SQLiteSharedStoreRights, TheSwitchThatLeavesTheChangesStampsTakesTheMenusRight) {
+  bool& switched = tApp()->Switches().bAdminNoUpdateTimestamps;
+  struct tcSwitchBack {
+    bool& s;
+    const bool was = s;
+    ~tcSwitchBack() { s = was; }
+  } back{switched};
+  switched = false;
+  const struct {
+    const char* who;
+    const wchar_t* lacking;
+    bool flips;
+  } users[] = {{"a read-only user", L"100,200,300,301,302", false},
+               {"an editor without the structure right", L"100", false},
+               {"a user with every right", L"", true}};
+  for (size_t u = 0; u < std::size(users); ++u) {
+    SCOPED_TRACE(users[u].who);
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"ts" + std::to_wstring(u) + L"_", users[u].lacking, ds));
+    tcServiceDoubles doubles;
+    tsUserSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    EXPECT_EQ(L"kept", bob.Run(L"g_bAdminNoUpdateTimestamps = false return 'kept'"));
+    const std::wstring outcome = bob.Run(L"g_bAdminNoUpdateTimestamps = true return 'flipped'");
+    if (users[u].flips) {
+      EXPECT_EQ(L"flipped", outcome);
+      EXPECT_TRUE(switched);
+      EXPECT_EQ(L"", bob.Run(L"g_bAdminNoUpdateTimestamps = false"));
+    } else {
+      EXPECT_NE(std::wstring::npos,
+                outcome.find(L"'g_bAdminNoUpdateTimestamps' refused: " + tPrivilegeRefusalText(PRIV_STRUCTURE)))
+          << tToUTF8(outcome);
+    }
+    EXPECT_FALSE(switched);
+  }
+}
+
 }  // namespace storerights

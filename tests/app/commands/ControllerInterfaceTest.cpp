@@ -2,6 +2,7 @@
 
 #include "app/ControllerInterface.h"
 #include "common/CommandRegistry.h"
+#include "common/Privileges.h"
 #include "app/Preferences.h"
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"

@@ -3,11 +3,13 @@
 // the tagged moves.
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "TreeDocs.h"
 #include "common/FieldList.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/props/Properties.h"
+#include "editing/HeldNode.h"
 #include "editing/NodeEdits.h"
 #include "editing/NodeMoves.h"
 #include "import/ImportTestSupport.h"
@@ -654,10 +656,14 @@ TEST_F(NodeEditsTest, ADeleteOrMoveJoinsOnlyTheTextsItBringsTogether) {
     tcNodeSet kept;
     // A tag set holds them as another window or a script would.
     tcNodeTagSet tags;
+    // And as a window holds its edited node, by its ID.
+    std::vector<std::unique_ptr<tcHeldNode>> held;
     std::map<tcNode*, std::wstring> texts;
     for (tcNode* n : made) {
       kept.AddNode(n);
       tags.Tag(n);
+      held.push_back(std::make_unique<tcHeldNode>());
+      held.back()->Set(n);
       if (n->IsKindOfClass(NODE_TEXTNODE)) texts[n] = static_cast<tcText*>(n)->GetTextW();
     }
     tree.selected = nullptr;
@@ -677,6 +683,8 @@ TEST_F(NodeEditsTest, ADeleteOrMoveJoinsOnlyTheTextsItBringsTogether) {
     for (tcNode* n : made)
       if (kept.NodeInSet(n)) stay.push_back(n);
     EXPECT_EQ(stay, tags.Nodes());
+    for (size_t i = 0; i < made.size(); ++i)
+      EXPECT_EQ(held[i]->Get(), kept.NodeInSet(made[i]) ? made[i] : nullptr) << i;
     // A text kept that took the text of another is told changed.
     for (const auto& t : texts)
       if (kept.NodeInSet(t.first) && static_cast<tcText*>(t.first)->GetTextW() != t.second)

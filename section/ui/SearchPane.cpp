@@ -134,6 +134,10 @@ CHtmlProvider* CSearch::GetResultsView() {
   tcLog::LogStr("<CreateF3Window>");
   m_pResultsView = CreateHTMLWindow(this, this, &CSearch::ResultsLinkCallback, nullptr, -1);
   tcLog::LogStr("</CreateF3Window>");
+  // Made as the page comes up, before GTK has told the page its size, the
+  // view is not placed yet (PlaceControls waits for the room): at its
+  // default size GTK allocated it lower than its scroll bars and warned.
+  tRoomForScrollBars(m_pResultsView->GetWindow());
   PlaceControls();
   if (!m_sResultsPage.empty()) m_pResultsView->SetPage8(m_sResultsPage);
   return m_pResultsView;

@@ -53,17 +53,20 @@ class SearchPageWidthTest : public DailyFixture, public testing::WithParamInterf
 
 TEST_P(SearchPageWidthTest, TheSearchPageFitsItsPaneAtEveryWidth) {
   OpenFile(sample);
+  // What the preview told as the sample opened is not the search page's.
+  log.boxes.clear();
+  // GTK complains of nothing from now on, the main window up at its size:
+  // neither as the page first shows (its results view, made as the page
+  // came up, was allocated at its default size, lower than its scroll
+  // bars) nor at any width after.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return frame->IsShownOnScreen() && frame->GetClientSize().x > 600; }))
+      << "the main window did not come up at its size";
+  auto toolkit = std::make_unique<testsupport::ToolkitWatch>();
   CSearch* pane = ShowSearchPage();
   ASSERT_NE(pane, nullptr);
   CHtmlProvider* view = pane->GetResultsView();
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->CanRunScripts(), GetParam() == 2) << "the results page in the other view";
-  // What the preview told as the sample opened is not the search page's.
-  log.boxes.clear();
-  // GTK complains of nothing from now on, the main window up at its size.
-  ASSERT_TRUE(uitest::PumpUntil([&] { return frame->IsShownOnScreen() && frame->GetClientSize().x > 600; }))
-      << "the main window did not come up at its size";
-  auto toolkit = std::make_unique<testsupport::ToolkitWatch>();
   // A text with nowhere to break a line (no blank, hyphen or slash) as the
   // heading's, then the sample's "file".
   const wxString longText = "customer_glossary_2026_terms_and_definitions_of_the_user_interface_file";

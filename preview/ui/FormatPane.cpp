@@ -1,13 +1,14 @@
 #include "preview/ui/FormatPane.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
-#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/settings.h>
 
 #include "common/ui/ControlHelpers.h"
 #include "fendcore/dtd/DTD.h"
@@ -46,24 +47,21 @@ CFormat::~CFormat() = default;
 
 void CFormat::Init() {
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-  // On a screen narrower than 1200 px the pane is too narrow for two things
-  // side by side: each label above its choice, the two lists one above the
-  // other (their names were cut at a third of the pane on an 800 px screen,
-  // "(Do not use alternatives)" by 2 px on a 1024 px one), each as wide as
-  // the pane.
-  const int display = wxDisplay::GetFromWindow(this);
-  const bool small =
-      wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width < 1200;
-  const int across = small ? wxVERTICAL : wxHORIZONTAL;
+  // Each label beside its choice, the two lists side by side and the boxes
+  // two a row where the pane is wide enough for that (ArrangeForWidth);
+  // in a narrower pane each label above its choice and each list and box
+  // as wide as the pane, one above the other (beside each other there,
+  // their names were cut at a third of the pane).
   // A label and its choice: the choice takes the room the label leaves, and
   // a long entry of it is shortened in a narrow pane rather than widening
   // the pane past its room.
   auto row = [&](const wxString& label, wxChoice* choice) {
-    wxBoxSizer* sizer = new wxBoxSizer(across);
-    sizer->Add(new wxStaticText(this, wxID_ANY, label), 0, (small ? wxEXPAND : wxALIGN_CENTER_VERTICAL) | wxALL, 1);
+    wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALL, 1);
     choice->SetMinSize(wxSize(80, -1));
-    sizer->Add(choice, small ? 0 : 1, wxEXPAND | wxALL, 1);
+    sizer->Add(choice, 0, wxEXPAND | wxALL, 1);
     top->Add(sizer, 0, wxEXPAND | wxALL, 1);
+    m_Rows.push_back(sizer);
   };
   m_pSortBy = new wxChoice(this, Id(ID_SORTBY));
   row(Tr("GENERIC_SORTBY"), m_pSortBy);
@@ -76,7 +74,7 @@ void CFormat::Init() {
   // low pane the pane scrolls rather than squeezing the lists to their
   // headings.
   top->Add(new wxStaticText(this, wxID_ANY, Tr("FORMAT_LABELSET_ALTERNATIVES")), 0, wxALL, 2);
-  wxBoxSizer* box = new wxBoxSizer(across);
+  m_pListsBox = new wxBoxSizer(wxHORIZONTAL);
   m_pLists = new wxListCtrl(this, Id(ID_LISTS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pLists->AppendColumn(Tr("FORMAT_LABELSET_LISTS"), wxLIST_FORMAT_LEFT, 80);
   m_pLabelSets =
@@ -88,29 +86,33 @@ void CFormat::Init() {
       event.Skip();
       FitColumn(list);
     });
-    box->Add(list, 1, wxEXPAND | wxALL, 1);
+    m_pListsBox->Add(list, 1, wxEXPAND | wxALL, 1);
   }
-  top->Add(box, 1, wxEXPAND | wxALL, 1);
+  top->Add(m_pListsBox, 1, wxEXPAND | wxALL, 1);
 
   m_pReference = new wxChoice(this, Id(ID_REFERENCE));
   row(Tr("FORMAT_LABELSET_REFERENCES"), m_pReference);
 
-  // Two boxes a row, or, on a small screen, where the pane is too narrow
-  // for two, one.
-  wxFlexGridSizer* grid = new wxFlexGridSizer(small ? 1 : 2);
-  if (!small) grid->AddGrowableCol(1);
+  m_pBoxes = new wxFlexGridSizer(2);
   m_pFrequency = new wxCheckBox(this, Id(ID_FREQUENCY), Tr("FORMAT_SHOW_FREQUENCY"));
   m_pEntities = new wxCheckBox(this, Id(ID_ENTITIES), Tr("FORMAT_EXPAND_ENTITIES"));
   m_pTimestamps = new wxCheckBox(this, Id(ID_TIMESTAMPS), Tr("FORMAT_SHOW_TIMESTAMPS"));
   m_pUsernames = new wxCheckBox(this, Id(ID_USERNAMES), Tr("FORMAT_SHOW_USERNAMES"));
-  for (wxCheckBox* c : {m_pFrequency, m_pEntities, m_pTimestamps, m_pUsernames}) grid->Add(c, 0, wxALL, 2);
-  top->Add(grid, 0, wxEXPAND | wxALL, 1);
+  for (wxCheckBox* c : {m_pFrequency, m_pEntities, m_pTimestamps, m_pUsernames}) m_pBoxes->Add(c, 0, wxALL, 2);
+  top->Add(m_pBoxes, 0, wxEXPAND | wxALL, 1);
   SetSizer(top);
+  Arrange(false);
   // A pane the user made narrower than its controls (the entry list
   // widened) scrolls sideways too: scrolling only down, it asked the
   // toolkit for the whole width of its controls, and the edit panels'
   // notebook could go no narrower than that.
   tScrollWhereSmaller(this, true);
+  // The arrangement follows the page's own width: a wide pane on a small
+  // screen shows two things a row, a narrow one on a large screen one.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    ArrangeForWidth();
+  });
   // The area it scrolls over from the start: its first size event lays the
   // controls out in that area before the scrolling takes its new size, and
   // in the pane's first few pixels GTK gave the lists less than nothing.
@@ -127,6 +129,58 @@ void CFormat::Init() {
   UpdateCheckBoxes();
   Rebuild_FormatLabelSets();
   Rebuild_FormatLabelSetR(f.nReferenceLabelSet);
+}
+
+void CFormat::Arrange(bool wide) {
+  m_bWide = wide;
+  for (wxBoxSizer* sizer : m_Rows) {
+    sizer->SetOrientation(wide ? wxHORIZONTAL : wxVERTICAL);
+    wxSizerItem* label = sizer->GetItem(static_cast<size_t>(0));
+    wxSizerItem* choice = sizer->GetItem(static_cast<size_t>(1));
+    label->SetFlag((wide ? static_cast<int>(wxALIGN_CENTER_VERTICAL) : static_cast<int>(wxEXPAND)) | wxALL);
+    choice->SetProportion(wide ? 1 : 0);
+  }
+  m_pListsBox->SetOrientation(wide ? wxHORIZONTAL : wxVERTICAL);
+  if (!wide && m_pBoxes->IsColGrowable(1)) m_pBoxes->RemoveGrowableCol(1);
+  m_pBoxes->SetCols(wide ? 2 : 1);
+  if (wide && !m_pBoxes->IsColGrowable(1)) m_pBoxes->AddGrowableCol(1);
+}
+
+int CFormat::WidthSideBySide() {
+  const bool was = m_bWide;
+  Arrange(true);
+  // Side by side each list shows its widest name whole, beside its
+  // upright bar.
+  const int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+  std::vector<wxSize> least;
+  for (wxListCtrl* list : {m_pLists, m_pLabelSets}) {
+    least.push_back(list->GetMinSize());
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    list->GetColumn(0, heading);
+    int widest = list->GetTextExtent(heading.GetText()).x;
+    for (long i = 0; i < list->GetItemCount(); ++i)
+      widest = std::max(widest, list->GetTextExtent(list->GetItemText(i)).x);
+    const int frame = std::max(0, list->GetSize().x - list->GetClientSize().x);
+    list->SetMinSize(wxSize(std::max(least.back().x, widest + 12 + bar + frame), least.back().y));
+  }
+  const int need = GetSizer()->GetMinSize().x;
+  m_pLists->SetMinSize(least[0]);
+  m_pLabelSets->SetMinSize(least[1]);
+  Arrange(was);
+  return need;
+}
+
+void CFormat::ArrangeForWidth() {
+  if (!m_pBoxes) return;
+  // Measured by the page's outer width less its upright bar, shown or not:
+  // the choice does not change as the bar comes and goes.
+  const int room = GetSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+  const bool wide = room >= WidthSideBySide();
+  if (wide == m_bWide) return;
+  Arrange(wide);
+  Layout();
+  FitInside();
 }
 
 void CFormat::Refresh() {
@@ -158,6 +212,7 @@ void CFormat::Rebuild_FormatLabelSets() {
   const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
   for (int i = 0; dtd && i < dtd->GetNumLists(); ++i) m_pLists->InsertItem(i, wxString(dtd->GetList(i)->GetName()));
   FitColumn(m_pLists);
+  ArrangeForWidth();
   if (m_pLists->GetItemCount() > 0)
     m_pLists->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -189,6 +244,7 @@ void CFormat::FillLabelSets() {
   m_pLabelSets->InsertItem(0, Tr("FORMAT_LABELSET_DONT_USE_ALTERNATIVES"));
   for (int k = 0; k < list->GetNumLabelSets(); ++k) m_pLabelSets->InsertItem(k + 1, wxString(list->GetLabelSet(k)->GetName()));
   FitColumn(m_pLabelSets);
+  ArrangeForWidth();
   const int row = m_pOwner->FormatShown().LabelSetMap.Get(static_cast<int32_t>(list->GetID())) + 1;
   if (row >= 0 && row < m_pLabelSets->GetItemCount())
     m_pLabelSets->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,

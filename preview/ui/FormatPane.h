@@ -4,12 +4,15 @@
 // boxes.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/scrolwin.h>
 
 #include "common/ui/ControlIds.h"
 
+class wxBoxSizer;
 class wxChoice;
+class wxFlexGridSizer;
 class wxCheckBox;
 class wxListCtrl;
 class wxListEvent;
@@ -92,6 +95,14 @@ class CFormat : public wxScrolledWindow {
 
  private:
   void FillLabelSets();
+  // Labels beside their choices, lists side by side and two boxes a row
+  // (wide), or each above the next.
+  void Arrange(bool wide);
+  // The least width of the page side by side, its lists' names whole.
+  int WidthSideBySide();
+  // Side by side where the page's width holds that, else one above the
+  // other; laid out again when that changes.
+  void ArrangeForWidth();
 
   tcFormatPaneOwner* m_pOwner;
   wxChoice* m_pSortBy = nullptr;
@@ -104,5 +115,9 @@ class CFormat : public wxScrolledWindow {
   wxListCtrl* m_pLabelSets = nullptr;
   int m_nSelList = -1;
   int m_nSelLabelSet = -1;
+  std::vector<wxBoxSizer*> m_Rows;
+  wxBoxSizer* m_pListsBox = nullptr;
+  wxFlexGridSizer* m_pBoxes = nullptr;
+  bool m_bWide = false;
 
 };

@@ -2,7 +2,7 @@
 // main window as large as the screen lets it be, as a new user first sees
 // them: every control whole inside its parent, none on another, every text
 // whole, and what runs past a list's edge reached by a scroll bar in sight.
-// The pages lay themselves out by the screen and by the window: ctest runs
+// The pages lay themselves out by the room they have: ctest runs
 // these tests once more on a 1024 x 768 screen (small-screen-1024.*), where
 // the format page's label sets cut "(Do not use alternatives)" and the
 // filter page's conditions ran past their lists with no bar in sight.
@@ -126,6 +126,48 @@ TEST_F(PagesOnTheScreen, TheFilterPageReachesEveryConditionByOneBarInSight) {
       << "the columns scroll sideways over " << columns->GetVirtualSize().x << " px in "
       << columns->GetClientSize().x << ", a second bar below the lists' own";
   uitest::Screenshot(sample->frame, ("filter-page-" + tag + ".png").c_str(), 300);
+}
+
+// F4 lays itself out by its own width, not the screen's: in a main window
+// that leaves the edit panels about 400 px, the lists stand side by side
+// and the labels beside their choices (on a 1024 px screen they stood one
+// above the other in a pane of that width), and in one that leaves them
+// about 220 px, one above the other (on a large screen they stood side by
+// side there, their names cut). The page lays itself out again as the
+// window is sized, each way, and every name stays whole.
+TEST_F(PagesOnTheScreen, TheFormatPageFollowsItsOwnWidth) {
+  Show(3, FormatPage);
+  CFormat* f4 = tShownFormatPane(sample->window);
+  testsupport::ToolkitWatch watch;
+  struct tsCase {
+    int frameWidth;
+    bool sideBySide;
+  };
+  for (const tsCase& c : {tsCase{1024, true}, tsCase{640, false}, tsCase{1024, true}}) {
+    SCOPED_TRACE(testing::Message() << "main window " << c.frameWidth << " wide");
+    sample->frame->SetSize(c.frameWidth, size.y);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return sample->frame->GetSize().x == c.frameWidth; }, 5000))
+        << "the main window took its width";
+    uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
+    wxYield();
+    const wxRect lists = f4->GetListsCtrl()->GetRect(), sets = f4->GetLabelSetsCtrl()->GetRect();
+    const wxRect label = f4->GetSortByChoice()->GetRect();
+    if (c.sideBySide) {
+      EXPECT_EQ(lists.y, sets.y) << "the lists one above the other in a page " << f4->GetSize().x << " wide";
+      EXPECT_GT(sets.x, lists.GetRight());
+      EXPECT_LT(label.y, lists.y);
+    } else {
+      EXPECT_GT(sets.y, lists.GetBottom()) << "the lists side by side in a page " << f4->GetSize().x << " wide";
+      EXPECT_EQ(lists.x, sets.x);
+    }
+    EXPECT_EQ("", uitest::Lines(uitest::LayoutFaults(f4)));
+    for (wxListCtrl* list : {f4->GetListsCtrl(), f4->GetLabelSetsCtrl()})
+      for (long i = 0; i < list->GetItemCount(); ++i)
+        EXPECT_LE(list->GetTextExtent(list->GetItemText(i)).x + 12, list->GetClientSize().x)
+            << "\"" << list->GetItemText(i) << "\" is cut";
+    uitest::Screenshot(sample->frame,
+                       ("format-page-" + tag + "-window-" + std::to_string(c.frameWidth) + ".png").c_str(), 300);
+  }
 }
 
 }  // namespace

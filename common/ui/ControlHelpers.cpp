@@ -198,19 +198,30 @@ void tRoomForScrollBars(wxWindow* control) {
   // what it scrolls over, larger than the book it may lie in), and the
   // sizer's need the way it does not.
   wxSize need;
+  bool acrossScrolls = false, downScrolls = false;
   if (wxSizer* sizer = control->GetSizer()) {
     need = sizer->GetMinSize();
     if (const auto* scrolls = dynamic_cast<const wxScrollHelperBase*>(control)) {
       int stepX = 0, stepY = 0;
       scrolls->GetScrollPixelsPerUnit(&stepX, &stepY);
       // No steps set yet: it is taken to scroll both ways.
-      if (stepX || !stepY) need.x = 0;
-      if (stepY || !stepX) need.y = 0;
+      acrossScrolls = stepX || !stepY;
+      downScrolls = stepY || !stepX;
+      if (acrossScrolls) need.x = 0;
+      if (downScrolls) need.y = 0;
     }
   }
   const wxSize now = control->GetSize();
-  control->SetSize(wxSize(std::max({now.x, need.x, 200}), std::max({now.y, need.y, 120})));
-  if (control->GetSizer()) control->Layout();
+  const wxSize room(std::max({now.x, need.x, 200}), std::max({now.y, need.y, 120}));
+  control->SetSize(room);
+  if (!control->GetSizer()) return;
+  control->Layout();
+  // The size a book's page is given is also what it asks the toolkit for,
+  // and the book is never laid out smaller than its largest page asks: a
+  // panel laid out, that scrolls, asks for nothing the way it scrolls
+  // (GTK keeps it no smaller than its bars), so that a low or narrow book
+  // is not held at the room the panel had for its first layout.
+  if (acrossScrolls || downScrolls) control->SetSize(wxSize(acrossScrolls ? now.x : room.x, downScrolls ? now.y : room.y));
 }
 
 namespace {

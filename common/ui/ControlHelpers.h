@@ -74,9 +74,11 @@ void tCutLastRowInSight(wxWindow* control);
 // a critical warning for each. A panel with a sizer (a book's page, a
 // part of one) gets the size its sizer needs and is laid out in it: its
 // controls then start at their minimum, never at what the panel's default
-// size leaves them. A panel that scrolls keeps the least room the way it
-// scrolls and gets its sizer's need the way it does not (its scroll rate
-// there is 0).
+// size leaves them. A panel that scrolls is laid out in the least room the
+// way it scrolls and its sizer's need the way it does not (its scroll rate
+// there is 0), and then keeps the size it had the way it scrolls: a book's
+// page asks the toolkit for the size it is given, and its book was held at
+// that first room.
 void tRoomForScrollBars(wxWindow* control);
 // Lays the window's sizer out in no less room than it needs, each time the
 // window is sized: a window given less (a dialog placed before the window

@@ -116,12 +116,11 @@ void CFormat::Init() {
   // The area it scrolls over from the start: its first size event lays the
   // controls out in that area before the scrolling takes its new size, and
   // in the pane's first few pixels GTK gave the lists less than nothing.
+  // Scrolling both ways, it then asks the toolkit for no room: a notebook
+  // lower than the page's first 120 px and its tab row was given less than
+  // it asked (GTK warned).
   tRoomForScrollBars(this);
   FitInside();
-  // That room is also what the page asks the toolkit for, and a notebook
-  // lower than the page's 120 px and its tab row was given less than it
-  // asked (GTK warned); scrolling down, the page asks for no height.
-  SetSize(wxSize(GetSize().x, 20));
 
   const SFormat& f = m_pOwner->FormatShown();
   m_pFrequency->SetValue(f.bFrequency);

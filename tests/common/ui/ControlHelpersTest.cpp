@@ -1,7 +1,12 @@
-// Button pictures, tooltips, fonts and held painting on named controls.
+// Button pictures, tooltips, fonts and held painting on named controls;
+// the first room of a book's scrolled page.
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "support/TestSupport.h"
@@ -116,6 +121,50 @@ TEST_F(ControlHelpersTest, PaintFreezersNestAndSurviveTheirWindow) {
   tcWindowPaintFreezer gone(ok);
   ok->Destroy();  // the holder forgets a destroyed window
   ok = nullptr;
+}
+
+// A book's page that scrolls, given its first room by tRoomForScrollBars,
+// holds its book no larger the way it scrolls than the book's tab row and
+// the page's bars: a page that took its room of 200 x 120 as what it asked
+// the toolkit for held a book lower or narrower than that (the format page
+// in low edit panels), and GTK warned each time it laid the book out. Its
+// list keeps its least size in the area the page scrolls over.
+TEST_F(ControlHelpersTest, AScrolledPageAsksNothingOfItsBookTheWayItScrolls) {
+  const struct {
+    int stepX, stepY;
+    wxSize book;
+  } cases[] = {{0, 10, wxSize(320, 100)}, {10, 10, wxSize(150, 100)}};
+  frame->SetSize(500, 400);
+  frame->Show();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return frame->IsShownOnScreen(); }, 5000)) << "the frame came up";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scrolling " << c.stepX << "x" << c.stepY << " in a book of " << c.book.x
+                                    << "x" << c.book.y);
+    testsupport::ToolkitWatch watch;
+    wxPanel* holder = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(480, 380));
+    wxNotebook* book = new wxNotebook(holder, wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
+    wxScrolledWindow* page = new wxScrolledWindow(book, wxID_ANY);
+    wxListBox* list = new wxListBox(page, wxID_ANY);
+    for (int i = 0; i < 30; ++i) list->Append(wxString::Format("row %d", i));
+    list->SetMinSize(wxSize(110, 260));
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(list, 1, wxEXPAND | wxALL, 2);
+    page->SetSizer(sizer);
+    page->SetScrollRate(c.stepX, c.stepY);
+    book->AddPage(page, "page", true);
+    tRoomForScrollBars(page);
+    page->FitInside();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return page->IsShownOnScreen(); }, 5000)) << "the page came up";
+    book->SetSize(c.book);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return uitest::ToolkitRect(book).GetSize() == c.book; }, 5000))
+        << "the toolkit drew the book " << uitest::ToolkitRect(book).width << "x" << uitest::ToolkitRect(book).height;
+    uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
+    EXPECT_LE(page->GetSize().y, c.book.y) << "the page is higher than its book";
+    EXPECT_GE(list->GetSize().y, 260) << "the list squeezed into the page";
+    if (c.stepX) EXPECT_GE(list->GetSize().x, 110) << "the list squeezed across";
+    holder->Destroy();
+    uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
+  }
 }
 
 }  // namespace

@@ -35,10 +35,11 @@ namespace {
 class PagesOnTheScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The panes' heights and the preview's width a new user starts with (a
-    // test before may have dragged a sash).
+    // The panes' heights, the preview's and the side panel's widths a new
+    // user starts with (a test before may have dragged a sash).
     tOptions()->SetDouble(L"/UserInterface/Section", L"EditPanelsHeight", 0.6);
     tOptions()->SetDouble(L"/UserInterface/Section", L"PreviewWidth", 0.55);
+    tOptions()->SetInt(L"/UserInterface/Section", L"SidePanelWidth", 280);
     sample = std::make_unique<tsSampleInMainWindow>();
     ASSERT_NE(nullptr, sample->window);
     const wxRect screen = wxDisplay(0u).GetClientArea();
@@ -146,20 +147,20 @@ TEST_F(PagesOnTheScreen, TheFormatPageFollowsItsOwnWidth) {
   for (const tsCase& c : {tsCase{1024, true}, tsCase{640, false}, tsCase{1024, true}}) {
     SCOPED_TRACE(testing::Message() << "main window " << c.frameWidth << " wide");
     sample->frame->SetSize(c.frameWidth, size.y);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return sample->frame->GetSize().x == c.frameWidth; }, 5000))
-        << "the main window took its width";
+    // Side by side: the lists on one row, the label set's right of the
+    // lists', the sort-by choice above them; else one above the other.
+    const auto arranged = [&] {
+      const wxRect lists = f4->GetListsCtrl()->GetRect(), sets = f4->GetLabelSetsCtrl()->GetRect();
+      if (c.sideBySide)
+        return lists.y == sets.y && sets.x > lists.GetRight() && f4->GetSortByChoice()->GetRect().y < lists.y;
+      return sets.y > lists.GetBottom() && lists.x == sets.x;
+    };
+    // The toolkit sizes the pane some moments after the window.
+    EXPECT_TRUE(uitest::PumpUntil(arranged, 5000))
+        << (c.sideBySide ? "the lists one above the other" : "the lists side by side") << " in a page "
+        << f4->GetSize().x << " wide";
     uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
     wxYield();
-    const wxRect lists = f4->GetListsCtrl()->GetRect(), sets = f4->GetLabelSetsCtrl()->GetRect();
-    const wxRect label = f4->GetSortByChoice()->GetRect();
-    if (c.sideBySide) {
-      EXPECT_EQ(lists.y, sets.y) << "the lists one above the other in a page " << f4->GetSize().x << " wide";
-      EXPECT_GT(sets.x, lists.GetRight());
-      EXPECT_LT(label.y, lists.y);
-    } else {
-      EXPECT_GT(sets.y, lists.GetBottom()) << "the lists side by side in a page " << f4->GetSize().x << " wide";
-      EXPECT_EQ(lists.x, sets.x);
-    }
     EXPECT_EQ("", uitest::Lines(uitest::LayoutFaults(f4)));
     for (wxListCtrl* list : {f4->GetListsCtrl(), f4->GetLabelSetsCtrl()})
       for (long i = 0; i < list->GetItemCount(); ++i)

@@ -1307,7 +1307,8 @@ TEST_F(WindowTourTest, TheContextMenusOfADocumentWindow) {
 // A termbase shared through a database: its administrator's dialog of
 // users and their rights; a user without the right to manage users finds
 // the item greyed, and the entry tree's menu offers him no change of the
-// entry.
+// entry. Each opens Find and the document's properties on it, the
+// administrator the export's options too, all looked at.
 TEST_F(WindowTourTest, TheUsersOfASharedTermbase) {
   if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver");
   const std::wstring database = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/shared.sqlite|zv_";
@@ -1332,6 +1333,11 @@ TEST_F(WindowTourTest, TheUsersOfASharedTermbase) {
     ASSERT_NE(frame->GetMenuBar()->FindItem(frameid::kDatabaseUserManagement), nullptr);
     EXPECT_EQ(frame->GetMenuBar()->IsEnabled(frameid::kDatabaseUserManagement), u.administrator);
     if (u.administrator) faults += OpenMenu(frameid::kDatabaseUserManagement, std::string(u.name) + "-users");
+    // The dialogs each opens on the database document, the reader's too;
+    // the reader lacks the right to export.
+    faults += ByName("edit.find", 0, std::string(u.name) + "-find");
+    faults += ByName("database.properties", 0, std::string(u.name) + "-document-properties");
+    if (u.administrator) faults += ByName("file.export", IOIndex(L"html"), std::string(u.name) + "-export-html");
     CLemmaTree* tree = tShownEntryTree(Window());
     ASSERT_NE(tree, nullptr);
     std::vector<std::pair<std::string, bool>> items;
@@ -1420,8 +1426,9 @@ TEST_F(WindowTourTest, TheDialogsOfTheCommandsByName) {
 // The dialogs of the menus on termbases as users bring them: code lists in
 // a hundred and more languages (a publications office's, its largest
 // concept chosen), and a TBX file as another tool writes it, with its data
-// categories. Each looked at and photographed ("many-..." and
-// "interchange-..."; ctest runs it on an 800x600 and a 1024x768 screen
+// categories, and a translation memory of a software catalogue. Each
+// looked at and photographed ("many-...", "interchange-..." and
+// "catalogue-..."; ctest runs it on an 800x600 and a 1024x768 screen
 // too).
 TEST_F(WindowTourTest, TheDialogsOfTheMenusOnTermbasesAsUsersHaveThem) {
   std::string faults;
@@ -1482,6 +1489,20 @@ TEST_F(WindowTourTest, TheDialogsOfTheMenusOnTermbasesAsUsersHaveThem) {
   ASSERT_NE(Window(), nullptr);
   ClickRow(0);
   tour("interchange-");
+  // A translation memory as a catalogue's converter writes it (po2tmx):
+  // the dialogs a translator opens on it.
+  doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  doc->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  OpenFile(Write("catalogue.tmx", testsupport::ReadFile(NOMYRA_TESTDATA_DIR "/import/sample.tmx")));
+  ASSERT_NE(Window(), nullptr);
+  ClickRow(0);
+  for (const auto& d : {std::pair<const char*, const char*>{"edit.find", "find"},
+                        {"edit.replace", "find-replace"},
+                        {"database.properties", "document-properties"}})
+    faults += ByName(d.first, 0, std::string("catalogue-") + d.second);
+  faults += ByName("file.export", IOIndex(L"html"), "catalogue-export-html");
   services->files->answerWith = nullptr;
   lookAlso = nullptr;
   EXPECT_EQ(faults, "");

@@ -168,13 +168,13 @@ bool tcController::IsSideBySideView() const {
   return m_pFrame && tGetNumZVWindows() == 2 && !m_pFrame->HasTabStrip();
 }
 
-void tcController::OpenCharacterTool(const std::wstring& text) {
+void tcController::OpenCharacterTool(CFrameWindowBase* frame, const std::wstring& text) {
   tcLog::Log(L"tcController::OpenCharacterTool");
-  if (tSOFTASSERT(m_pFrame != nullptr, nullptr)) return;
+  if (tSOFTASSERT(frame != nullptr, nullptr)) return;
   int fw = 0, fh = 0, w = 0, h = 0;
-  m_pFrame->GetFrameSize(fw, fh);
+  frame->GetFrameSize(fw, fh);
   tCharacterToolSize(fw, w, h);
-  m_pFrame->ShowCharacterTool(text, w, h);
+  frame->ShowCharacterTool(text, w, h);
 }
 
 void tcController::OpenMultiDocumentManager(int n) {

@@ -68,7 +68,9 @@ class tcController {
   void GetAllSectionWindows(std::vector<CZVWindowBase*>& out) const;
   // Exactly two document windows side by side without a tab strip.
   bool IsSideBySideView() const;
-  void OpenCharacterTool(const std::wstring& text);
+  // The character helper over the main window handed in (the one the
+  // command ran for), sized to it; nothing without one.
+  void OpenCharacterTool(CFrameWindowBase* frame, const std::wstring& text);
   void OpenMultiDocumentManager(int n);
   CFrameWindowBase* GetFrame() const { return m_pFrame; }
 

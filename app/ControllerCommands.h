@@ -79,6 +79,12 @@ class tiControllerWindows : public tiService {
   virtual void StopServer();
   // Flips low-power mode.
   virtual void ToggleLowPowerMode();
+  // Makes the toolbars of every main window again at the icon sizes the
+  // settings now hold: the section windows' (their preview toolbars), and
+  // the main toolbar too when mainToolbar. The icon sizes are the
+  // program's, so no main window keeps the old ones. Unattended: those of
+  // the one main window the controller was handed.
+  virtual void RecreateToolbars(bool mainToolbar);
   // A new duplicate finder of a document controller (owned by the caller),
   // or null when there is none.
   virtual tcDupFinder* NewDupFinder();

@@ -21,11 +21,6 @@ namespace {
 
 const wchar_t* const kUI = L"/UserInterface";
 
-CFrameWindowBase* Frame() {
-  tcController* c = tController();
-  return c ? c->GetFrame() : nullptr;
-}
-
 void SetUIInt(const wchar_t* key, uint32_t value) {
   if (tcOptions* store = tOptions()) store->SetInt(kUI, key, value);
 }
@@ -54,10 +49,7 @@ void AdvancedSearchHide(const tsCommandContext&) { AdvancedSearch(1); }
 
 void MainIconSize(uint32_t v) {
   SetUIInt(L"MainToolbarIconSize", v);
-  if (CFrameWindowBase* f = Frame()) {
-    f->RecreateToolbar();
-    f->RecreateSectionWindows();
-  }
+  tService<tiControllerWindows>().RecreateToolbars(true);
 }
 void MainIconDefault(const tsCommandContext&) { MainIconSize(0); }
 void MainIcon16(const tsCommandContext&) { MainIconSize(16); }
@@ -65,7 +57,7 @@ void MainIcon32(const tsCommandContext&) { MainIconSize(32); }
 
 void PreviewIconSize(uint32_t v) {
   SetUIInt(L"PreviewToolbarIconSize", v);
-  if (CFrameWindowBase* f = Frame()) f->RecreateSectionWindows();
+  tService<tiControllerWindows>().RecreateToolbars(false);
 }
 void PreviewIconDefault(const tsCommandContext&) { PreviewIconSize(0); }
 void PreviewIcon16(const tsCommandContext&) { PreviewIconSize(16); }

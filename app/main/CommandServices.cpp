@@ -51,6 +51,12 @@ class tcControllerWindows : public tiControllerWindows {
   }
   void StopServer() override { tStopPlovServer(); }
   void ToggleLowPowerMode() override { tToggleLowPowerMode(); }
+  void RecreateToolbars(bool mainToolbar) override {
+    for (CFrameWindow* frame : tFrameWindows()) {
+      if (mainToolbar) frame->RecreateToolbar();
+      frame->RecreateSectionWindows();
+    }
+  }
   tcDupFinder* NewDupFinder() override { return tFrameNewDupFinder(); }
 };
 

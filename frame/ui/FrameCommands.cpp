@@ -481,9 +481,9 @@ void DeclareToolsCommands(tcCommandDeclarations& d) {
   }));
   d.Add("tools.character_information", kToolsCharacter).Label("MENU_TOOLS_CHARACTER").Icon(L"Character.png");
   d.Tool(L"Character.png", L"TOOLBAR_CHARACTER_INFO");
-  d.Usage(tFrameUsage("OnToolsCharacterInformation")).Run([](const tsCommandContext&, int) {
-    if (tController()) tController()->OpenCharacterTool(std::wstring());
-  });
+  d.Usage(tFrameUsage("OnToolsCharacterInformation")).Run(On([](CFrameWindow& w, CSection*, const tsCommandContext&, int) {
+    if (tController()) tController()->OpenCharacterTool(&w, std::wstring());
+  }));
   d.Add("tools.character_website", kToolsCharacterWebsite)
       .Label("CMD_TOOLS_CHARACTER_WEBSITE");
   d.Usage(std::string("cmd,") + kCharacterWebPageName).Run([](const tsCommandContext&, int) { tShellExecute(kCharacterWebPage, std::wstring()); });

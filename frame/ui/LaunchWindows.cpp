@@ -166,7 +166,8 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
     if (s) s->Corpus().DoCorpusSearch(text);
   }
   void CharacterInfo(const std::wstring& text) override {
-    if (tController()) tController()->OpenCharacterTool(text);
+    CFrameWindow* frame = CommandHostFrame();
+    if (frame && tController()) tController()->OpenCharacterTool(frame, text);
   }
   void WebSearch(const std::wstring& text, const std::wstring& engine) override { tWebSearchTestNew(text, engine); }
   std::wstring FindCorpusToolPath() override { return FindPath_Sarvio(); }

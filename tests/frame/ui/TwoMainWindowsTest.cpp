@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/filefn.h>
 #include <wx/html/htmlwin.h>
+#include <wx/toolbar.h>
 #include <wx/weakref.h>
 #include <wx/dir.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/ZVWindowList.h"
+#include "app/ui/CharacterHelperDialog.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/ui/HtmlProvider.h"
 #include "app/ui/ZVWindow.h"
@@ -35,6 +37,7 @@
 #include "frame/ui/TerminologyWiring.h"
 #include "frame/ui/Toolbar.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "section/ui/SectionPart.h"
 #include "editing/EditingWindows.h"
 #include "section/ui/FilterPane.h"
@@ -891,6 +894,87 @@ TEST_F(TwoMainWindowsTest, LowPowerModeRetimesEveryMainWindowsTimers) {
       EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::EditQueue, low, dev), w->Timers().GetTimerPeriod(kTimerEditQueue));
       EXPECT_EQ(low, w->GetTitle().Contains("low power")) << w->GetTitle();
     }
+  }
+}
+
+// The character helper stands over the main window its command ran for,
+// sized to it, whether the Tools menu or a text's command asked for it: it
+// stood over the main window made last.
+TEST_F(TwoMainWindowsTest, TheCharacterHelperStandsOverTheMainWindowItsCommandRanFor) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond());
+  ASSERT_EQ(second, tFrameWindow());
+  second->SetSize(wxSize(700, 500));
+  tcCommandRegistry& registry = tCommands();
+  const struct {
+    const char* name;
+    CFrameWindow* host;
+    const char* command;
+    std::vector<std::wstring> arguments;
+  } runs[] = {{"Tools menu, first main window", frame, "tools.character_information", {}},
+              {"Tools menu, the main window made last", second, "tools.character_information", {}},
+              {"a text's command, first main window", frame, "text.character_info", {L"A"}},
+              {"a text's command, the main window made last", second, "text.character_info", {L"A"}}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    {
+      tcCommandRegistry::tcHostScope host(registry, r.host);
+      ASSERT_EQ(teCommandRun::Ran, registry.Run(r.command, r.arguments, true));
+    }
+    CDlgCharacterHelper* helper = tGetCharacterHelper();
+    ASSERT_NE(nullptr, helper) << "no character helper";
+    EXPECT_EQ(static_cast<wxWindow*>(r.host), helper->GetParent()) << "it stood over the other main window";
+    helper->Destroy();
+    wxTheApp->ProcessIdle();
+    ASSERT_EQ(nullptr, tGetCharacterHelper());
+  }
+}
+
+// The toolbars' icon sizes are the program's: the quick settings' choice
+// makes every main window's toolbars again, not only those of the main
+// window made last, whichever main window's menu chose it.
+TEST_F(TwoMainWindowsTest, TheIconSizesRemakeEveryMainWindowsToolbars) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  tcCommandRegistry& registry = tCommands();
+  // The bitmap size of the main window's section window's toolbar (0: none).
+  const auto sectionToolSize = [](CFrameWindow* w) {
+    wxWindow* section = dynamic_cast<wxWindow*>(w->SectionWindows().WindowAt(0));
+    wxToolBar* bar = section ? dynamic_cast<wxToolBar*>(wxWindow::FindWindowByName(kSectionToolbarName, section)) : nullptr;
+    return bar ? bar->GetToolBitmapSize().x : 0;
+  };
+  const struct {
+    const char* command;
+    int mainIcons;  // 0: as the default gives
+  } runs[] = {{"quick.main_icons.32", 32}, {"quick.main_icons.16", 16}, {"quick.main_icons.default", 0}};
+  for (CFrameWindow* chooser : {frame, second}) {
+    for (const auto& r : runs) {
+      SCOPED_TRACE(std::string(r.command) + (chooser == frame ? ", chosen in the first main window" : ", chosen in the last"));
+      {
+        tcCommandRegistry::tcHostScope host(registry, chooser);
+        ASSERT_EQ(teCommandRun::Ran, registry.Run(r.command, {}, true));
+      }
+      const int expected = r.mainIcons ? r.mainIcons : frame->Toolbar().GetMainToolbar()->GetIconSize();
+      for (CFrameWindow* w : {frame, second}) {
+        ASSERT_NE(nullptr, w->Toolbar().GetMainToolbar());
+        EXPECT_EQ(expected, w->Toolbar().GetMainToolbar()->GetIconSize())
+            << (w == frame ? "the first main window" : "the main window made last");
+      }
+    }
+    // The preview toolbars' sizes, on every main window's document window.
+    int at16 = 0;
+    for (const char* command : {"quick.preview_icons.16", "quick.preview_icons.32"}) {
+      SCOPED_TRACE(command);
+      {
+        tcCommandRegistry::tcHostScope host(registry, chooser);
+        ASSERT_EQ(teCommandRun::Ran, registry.Run(command, {}, true));
+      }
+      const int size = sectionToolSize(frame);
+      ASSERT_LT(0, size) << "no toolbar on the first main window's document window";
+      EXPECT_EQ(size, sectionToolSize(second)) << "the main windows' document windows show other sizes";
+      if (!at16) at16 = size;
+      else EXPECT_NE(at16, size) << "the first main window's document window kept its toolbar";
+    }
+    ASSERT_EQ(teCommandRun::Ran, registry.Run("quick.preview_icons.default", {}, true));
   }
 }
 

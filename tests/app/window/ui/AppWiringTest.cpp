@@ -162,6 +162,9 @@ wxMenuItem* FindEntry(wxMenu* menu, const wxString& submenu, const wxString& lab
 }
 
 TEST_F(AppWiringTest, HamburgerEntriesAreRoutedThroughTheRootMenu) {
+  // The main window here is the controller's alone, no main window of the
+  // windows' list: the unattended windows' service remakes its toolbars.
+  tcScopedService<tiControllerWindows> windows(std::make_shared<tiControllerWindows>());
   tcOptions* store = tOptions();
   tInitUserPreferenceProperties(store);
   store->SetInt(L"/UserInterface", L"MainToolbarIconSize", 24);

@@ -324,8 +324,11 @@ enum class teCommandKind { Normal, Check, Radio };
 // (its own key table; not shown in the menu bar, which would take the key
 // from the window's text fields), or in a document window's preview only
 // (the view's own key table, made while the page is editable, so that the
-// key stays the text fields' everywhere else in the window).
-enum class teShortcutScope { MainWindow, DocumentWindow, Preview };
+// key stays the text fields' everywhere else in the window), or in the one
+// page or dialog whose command it is (its own key table, made from the
+// declarations of its commands by name: tCommandKeysOf, common/ui/
+// CommandKeys.h).
+enum class teShortcutScope { MainWindow, DocumentWindow, Preview, OwnWindow };
 
 struct tsCommand {
   // The first id; 0 asks the registry for ids (allocated once per process

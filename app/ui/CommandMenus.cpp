@@ -189,16 +189,3 @@ bool tChooseMenuItem(wxMenu* menu, wxWindow* window, int id) {
   return window && window->GetEventHandler()->ProcessEvent(choose);
 }
 
-std::vector<wxAcceleratorEntry> tCommandKeys(teShortcutScope scope) {
-  std::vector<wxAcceleratorEntry> keys;
-  for (const tsCommand* c : tCommands().Commands()) {
-    if (c->shortcut.empty() || c->shortcutScope != scope) continue;
-    wxAcceleratorEntry key;
-    if (!key.FromString(wxString(c->shortcut))) {
-      kwLog(L"Commands: the shortcut %ls of %s is no key", c->shortcut.c_str(), c->name.c_str());
-      continue;
-    }
-    keys.emplace_back(key.GetFlags(), key.GetKeyCode(), c->id);
-  }
-  return keys;
-}

@@ -11,6 +11,7 @@
 #include "app/CommandItem.h"
 #include "app/CommandRouting.h"
 #include "common/CommandRegistry.h"
+#include "common/ui/CommandKeys.h"
 
 class wxMenu;
 class wxMenuItem;
@@ -66,10 +67,6 @@ wxString tMenuBitmapPath(const wxString& name);
 // The menu image of that name (none when it is empty or its file is missing).
 wxBitmap tMenuBitmap(const wxString& name);
 
-// The keys of the registered commands whose default shortcut works in that
-// scope (a document window's own key table), each its command's first id;
-// a shortcut the toolkit cannot read is logged and left out.
-std::vector<wxAcceleratorEntry> tCommandKeys(teShortcutScope scope);
 
 // Chooses the item of a menu the program shows as the user's click does
 // (for the stress tester and tests, which choose without the pointer): its

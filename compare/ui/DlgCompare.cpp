@@ -17,6 +17,7 @@
 
 #include "common/FileTargets.h"
 #include "common/DialogCommands.h"
+#include "common/ui/CommandKeys.h"
 #include "common/Reporters.h"
 #include "common/Privileges.h"
 #include "common/PreferenceStore.h"
@@ -98,13 +99,17 @@ struct tsRowCommand {
   const char* name;
   int action;
   const char* label;
+  const wchar_t* keys;  // its key in the dialog's key table (null: none)
 };
 const tsRowCommand kRowCommands[] = {
-    {"compare.delete", ID_COMPARE_DELETE, "MERGE_DELETE"},
-    {"compare.add", ID_COMPARE_ADD, "MERGE_ADD"},
-    {"compare.merge", ID_COMPARE_MERGE, "MERGE_MERGE"},
-    {"compare.replace", ID_COMPARE_REPLACE, "MERGE_REPLACE"},
+    {"compare.delete", ID_COMPARE_DELETE, "MERGE_DELETE", nullptr},
+    {"compare.add", ID_COMPARE_ADD, "MERGE_ADD", L"Ctrl+Insert"},
+    {"compare.merge", ID_COMPARE_MERGE, "MERGE_MERGE", nullptr},
+    {"compare.replace", ID_COMPARE_REPLACE, "MERGE_REPLACE", nullptr},
 };
+
+// The commands whose keys are the dialog's (each declares its own).
+const std::vector<std::string> kKeyedCommands = {"compare.add", "compare.select_all"};
 
 const tsRowCommand* RowCommandOf(int action) {
   for (const tsRowCommand& c : kRowCommands)
@@ -160,8 +165,10 @@ void DeclareCompareCommands(tcCommandDeclarations& d) {
   }
   for (const tsRowCommand& row : kRowCommands) {
     const int action = row.action;
+    tcCommandDeclarations& command = d.Add(row.name).Label(row.label);
+    if (row.keys) command.Shortcut(row.keys, teShortcutScope::OwnWindow);
     tOnDialog<CDlgCompare>(
-        d.Add(row.name).Label(row.label), [action](const CDlgCompare& c) { return c.RowActionEnabled(action); },
+        command, [action](const CDlgCompare& c) { return c.RowActionEnabled(action); },
         [action](CDlgCompare& c) { c.RunRowAction(action); });
   }
   const auto onDialog = [&d](int action) {
@@ -180,7 +187,7 @@ void DeclareCompareCommands(tcCommandDeclarations& d) {
       .LookedUp(L"MERGE_SCRIPT", L"MERGE_SCRIPT2")
       .Icon(L"Code.png");
   onDialog(ID_COMPARE_SCRIPT);
-  d.Add("compare.select_all").Label("GENERIC_SELECTALL");
+  d.Add("compare.select_all").Label("GENERIC_SELECTALL").Shortcut(L"Ctrl+A", teShortcutScope::OwnWindow);
   onDialog(ID_COMPARE_SELECTALL);
   d.Add("compare.save_report").Label("MERGE_SAVEREPORT_FULL");
   onDialog(ID_COMPARE_REPORT_FULL);
@@ -262,10 +269,12 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
     m_pRestrict->FillListAttributes();
   }
   UpdateSectionControls();
-  wxAcceleratorEntry keys[2];
-  keys[0].Set(wxACCEL_CTRL, WXK_INSERT, CompareId(ID_COMPARE_ADD));
-  keys[1].Set(wxACCEL_CTRL, (int)'A', CompareId(ID_COMPARE_SELECTALL));
-  SetAcceleratorTable(wxAcceleratorTable(2, keys));
+  // The dialog's keys are its commands', as they declare them (Ctrl+Insert
+  // adds the selected rows, Ctrl+A selects every row the list shows): each
+  // runs its command on the dialog.
+  const std::vector<wxAcceleratorEntry> keys = tCommandKeysOf(kKeyedCommands);
+  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
+  for (const wxAcceleratorEntry& key : keys) Bind(wxEVT_MENU, &CDlgCompare::OnCommandKey, this, key.GetCommand());
 
   Bind(wxEVT_IDLE, &CDlgCompare::OnIdle, this);
   Bind(wxEVT_SIZE, &CDlgCompare::OnSize, this);
@@ -277,8 +286,6 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
   m_pList->Bind(wxEVT_LIST_ITEM_FOCUSED, &CDlgCompare::OnListFocus, this);
   Bind(wxEVT_BUTTON, &CDlgCompare::OnButton, this, CompareId(ID_COMPARE_DELETE), CompareId(ID_COMPARE_SELECTALL));
   Bind(wxEVT_BUTTON, &CDlgCompare::OnButton, this, CompareId(ID_COMPARE_SCRIPT));
-  Bind(wxEVT_MENU, &CDlgCompare::OnButton, this, CompareId(ID_COMPARE_ADD));
-  Bind(wxEVT_MENU, &CDlgCompare::OnButton, this, CompareId(ID_COMPARE_SELECTALL));
   Bind(wxEVT_CHECKBOX, &CDlgCompare::OnCheck, this, CompareId(ID_COMPARE_SHOW_ONLYLEFT), CompareId(ID_COMPARE_DIFFCOUNTS));
   m_pSectionsLeft->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgCompare::OnSectionSelected, this);
   m_pSectionsRight->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgCompare::OnSectionSelected, this);
@@ -556,6 +563,12 @@ bool CDlgCompare::RowActionEnabled(int action) const {
     case ID_COMPARE_REPLACE: return b.bReplace;
     default: return false;
   }
+}
+
+void CDlgCompare::OnCommandKey(wxCommandEvent& e) {
+  // The rows the user sees selected are the ones acted on.
+  if (m_pList) SyncSelectionFromList();
+  if (const tsCommand* command = tCommands().Find(e.GetId())) RunDialogCommand(command->name);
 }
 
 void CDlgCompare::RunRowCommand(int action) {

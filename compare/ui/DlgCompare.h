@@ -164,6 +164,8 @@ class CDlgCompare : public wxDialog, public tiCompareView, public tiCommandTarge
   void OnListDeselect(wxListEvent& e);
   void OnListFocus(wxListEvent& e);
   void OnButton(wxCommandEvent& e);
+  // A key of the dialog's table: the command whose key it is.
+  void OnCommandKey(wxCommandEvent& e);
   void OnCheck(wxCommandEvent& e);
   void OnSectionSelected(wxListEvent& e);
   // The rows or the user's rights changed: the buttons follow at idle time.

@@ -16,6 +16,7 @@
 #include <wx/wrapsizer.h>
 #include <wx/wupdlock.h>
 
+#include "common/ui/CommandKeys.h"
 #include "common/FileTargets.h"
 #include "common/Reporters.h"
 #include "common/Services.h"
@@ -127,13 +128,14 @@ CDlgCorpSearch::CDlgCorpSearch(tcCorpus* corpus, wxWindow* parent, tcDocument* d
       m_pDoc(doc),
       m_pOwner(std::move(owner)),
       m_timer(this, CorpSearchId(ID_TIMER)) {
-  // Ctrl+C and Ctrl+F7 are the window's commands that copy the selected
-  // rows and add their examples (their bindings run them on the window).
-  wxAcceleratorEntry keys[2];
-  int count = 0;
-  if (const int copy = m_pOwner ? m_pOwner->CopyCommandId() : 0) keys[count++].Set(wxACCEL_CTRL, 'C', copy);
-  if (const int add = m_pOwner ? m_pOwner->AddExamplesCommandId() : 0) keys[count++].Set(wxACCEL_CTRL, WXK_F7, add);
-  SetAcceleratorTable(wxAcceleratorTable(count, keys));
+  // The page's keys are the window's commands that copy the selected rows
+  // and add their examples, as they declare them (Ctrl+C, Ctrl+F7): their
+  // ids reach the window, whose binding runs them on it. Without a window
+  // the keys give nothing.
+  if (m_pOwner) {
+    const std::vector<wxAcceleratorEntry> keys = tCommandKeysOf({kCorpusCopyCommand, kCorpusAddExamplesCommand});
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
+  }
   m_timer.Start(200);
   m_hPreDelete = tCorpusSearchPreDelete().Connect([this](tcCorpusSearch* s) { OnSearchPreDelete(s); });
 }

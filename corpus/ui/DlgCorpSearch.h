@@ -28,6 +28,11 @@ class wxGridEvent;
 class wxSpinCtrl;
 class wxSpinEvent;
 
+// The window's commands the page's keys give: they copy the selected rows
+// and add their sentences as examples, and declare their keys themselves.
+inline constexpr const char* kCorpusCopyCommand = "section.corpus.copy";
+inline constexpr const char* kCorpusAddExamplesCommand = "section.corpus.add_examples";
+
 class CDlgCorpSearch : public wxPanel {
  public:
   // What the page asks of the document window it sits in.
@@ -38,13 +43,6 @@ class CDlgCorpSearch : public wxPanel {
     // new node, or null when none was added.
     virtual tcNode* AddExample(const std::wstring& example, const std::wstring& source) = 0;
     virtual void SelectNode(tcNode* node) = 0;
-    // The id of the window's command that adds the selected rows as
-    // examples (DoAddExamples), which the page's Ctrl+F7 gives; 0: the key
-    // gives none.
-    virtual int AddExamplesCommandId() const { return 0; }
-    // The id of the window's command that copies the selected rows
-    // (DoCopy), which the page's Ctrl+C gives; 0: the key gives none.
-    virtual int CopyCommandId() const { return 0; }
     // Runs the window's named command on the window through the registry,
     // as the user's choice (the page's buttons: "section.corpus.search",
     // "section.corpus.configure", "section.corpus.options",

@@ -43,14 +43,17 @@ CCorpusPart::~CCorpusPart() {
 }
 
 void CCorpusPart::DeclareCommands(tcCommandDeclarations& d) {
-  tDeclarePartCommand<CCorpusPart>(d, "section.corpus.add_examples", true,
+  // Their keys are the corpus page's own (its key table).
+  tDeclarePartCommand<CCorpusPart>(d, kCorpusAddExamplesCommand, true,
                                    [](CCorpusPart& p, const tsCommandContext&, int) { p.AddSelectedExamples(); })
       // A user who may not edit the entry is told why by the adding itself.
-      .Label("CMD_SECTION_CORPUS_ADD_EXAMPLES");
-  tDeclarePartCommand<CCorpusPart>(d, "section.corpus.copy", false,
+      .Label("CMD_SECTION_CORPUS_ADD_EXAMPLES")
+      .Shortcut(L"Ctrl+F7", teShortcutScope::OwnWindow);
+  tDeclarePartCommand<CCorpusPart>(d, kCorpusCopyCommand, false,
                                    [](CCorpusPart& p, const tsCommandContext&, int) { p.CopySelectedRows(); })
       // With no row selected (or no corpus page yet) it copies nothing.
-      .Label("CMD_SECTION_CORPUS_COPY");
+      .Label("CMD_SECTION_CORPUS_COPY")
+      .Shortcut(L"Ctrl+C", teShortcutScope::OwnWindow);
   // The page's buttons: each enabled as the page's state says, on a window
   // whose corpus page is made (a search given its text makes it).
   const auto onPage = [&d](const char* name, std::function<bool(const CDlgCorpSearch&)> enabled,
@@ -133,14 +136,6 @@ void CCorpusPart::AddPage(size_t at) {
       return m_Part.AddExample(example, source);
     }
     void SelectNode(tcNode* node) override { m_Model.Selection().SelectNode(node, true); }
-    int AddExamplesCommandId() const override {
-      const tsCommand* c = tCommands().Find(std::string("section.corpus.add_examples"));
-      return c ? c->id : 0;
-    }
-    int CopyCommandId() const override {
-      const tsCommand* c = tCommands().Find(std::string("section.corpus.copy"));
-      return c ? c->id : 0;
-    }
     void RunCommand(const char* name) override {
       const tsCommand* c = tCommands().Find(std::string(name));
       if (!c) return;

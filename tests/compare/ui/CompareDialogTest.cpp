@@ -31,6 +31,21 @@ namespace {
 
 ::testing::Environment* const g_wx = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
+// Presses the key in the window as its key table takes it: the id the
+// table gives the key (wxID_NONE: none), sent as the menu event the key
+// makes.
+int PressKey(wxWindow* window, bool ctrl, int code) {
+  wxKeyEvent key(wxEVT_KEY_DOWN);
+  key.m_keyCode = code;
+  key.SetControlDown(ctrl);
+  const wxAcceleratorTable* table = window->GetAcceleratorTable();
+  const int id = table && table->IsOk() ? table->GetCommand(key) : wxID_NONE;
+  if (id == wxID_NONE) return id;
+  wxCommandEvent chosen(wxEVT_MENU, id);
+  window->GetEventHandler()->ProcessEvent(chosen);
+  return id;
+}
+
 class CompareDialogTest : public FrameTestFixture {
  protected:
   // A copy of the sample with two entries added and the first two changed
@@ -407,8 +422,9 @@ TEST_F(CompareDialogTest, TheRowButtonsAndKeysRunTheDialogsCommands) {
   dlg->GetEventHandler()->ProcessEvent(click);
   EXPECT_EQ(s.m_nOnlyRight, 1) << "the button did not run its command";
   dlg->SelectRows({onlyRightRow()});
-  wxCommandEvent key(wxEVT_MENU, CompareId(ID_COMPARE_ADD));  // Ctrl+Insert
-  dlg->GetEventHandler()->ProcessEvent(key);
+  // The key is the one the command declares, in the dialog's own table.
+  EXPECT_EQ(L"Ctrl+Insert", registry.Find("compare.add")->shortcut);
+  EXPECT_EQ(registry.Find("compare.add")->id, PressKey(dlg, true, WXK_INSERT)) << "Ctrl+Insert is no key of the dialog";
   EXPECT_EQ(s.m_nOnlyRight, 0) << "Ctrl+Insert did not run the command";
   // The structure page's buttons are commands too: comparing the
   // structures shows their differences.
@@ -446,8 +462,8 @@ TEST_F(CompareDialogTest, SelectAllIsTheDialogsCommandOfItsButtonAndKey) {
       {"its button", [&] { Press(dlg, ID_COMPARE_SELECTALL); }},
       {"Ctrl+A",
        [&] {
-         wxCommandEvent key(wxEVT_MENU, CompareId(ID_COMPARE_SELECTALL));
-         dlg->GetEventHandler()->ProcessEvent(key);
+         EXPECT_EQ(L"Ctrl+A", command->shortcut);
+         EXPECT_EQ(command->id, PressKey(dlg, true, 'A')) << "Ctrl+A is no key of the dialog";
        }},
       {"a run by name", [&] {
          tcCommandRegistry::tcTargetScope on(registry, dlg);

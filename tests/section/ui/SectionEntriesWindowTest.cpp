@@ -416,6 +416,20 @@ TEST(SectionEntries, TheCorpusPagesAddKeyRunsItsCommandOnTheWindow) {
   page->GetGrid()->SelectRow(0);
   const tsCommand* add = tCommands().Find(std::string("section.corpus.add_examples"));
   ASSERT_NE(add, nullptr);
+  // The keys are those the commands declare, in the page's own table.
+  const auto keyCommand = [page](int code) {
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = code;
+    key.SetControlDown(true);
+    const wxAcceleratorTable* table = page->GetAcceleratorTable();
+    return table && table->IsOk() ? table->GetCommand(key) : -1;
+  };
+  const tsCommand* copyCommand = tCommands().Find(std::string("section.corpus.copy"));
+  ASSERT_NE(copyCommand, nullptr);
+  EXPECT_EQ(add->id, keyCommand(WXK_F7)) << "Ctrl+F7 is no key of the page";
+  EXPECT_EQ(copyCommand->id, keyCommand('C')) << "Ctrl+C is no key of the page";
+  EXPECT_EQ(L"Ctrl+F7", add->shortcut);
+  EXPECT_EQ(L"Ctrl+C", copyCommand->shortcut);
   wxCommandEvent key(wxEVT_MENU, add->id);
   page->GetEventHandler()->ProcessEvent(key);
   std::vector<tcNode*> examples;

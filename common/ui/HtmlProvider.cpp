@@ -509,9 +509,13 @@ void CHtmlWXWebkit::SetContextMenuCommands(const std::vector<tsHtmlMenuCommand>&
 
 void CHtmlWXWebkit::FillContextMenu(wxMenu& menu) {
   if (m_MenuCommands.empty()) {
-    menu.Append(HtmlContextMenuId(ID_CONTEXT_PRINT), "Print", "Print");
-    menu.Append(HtmlContextMenuId(ID_CONTEXT_VIEWSOURCE), "View source", "View source");
-    menu.Append(HtmlContextMenuId(ID_CONTEXT_COPY), "Copy", "Copy");
+    // The view's own menu, in the catalogue's words.
+    for (const auto& entry : {std::make_pair(ID_CONTEXT_PRINT, "PREVIEW_CONTEXT_PRINT"),
+                              std::make_pair(ID_CONTEXT_VIEWSOURCE, "PREVIEW_CONTEXT_VIEW_SOURCE"),
+                              std::make_pair(ID_CONTEXT_COPY, "GENERIC_COPY")}) {
+      const wxString label(loc::Tr(entry.second));
+      menu.Append(HtmlContextMenuId(entry.first), label, label);
+    }
     return;
   }
   tcCommandRegistry& registry = tCommands();

@@ -3,6 +3,7 @@
 // script runs every named command of the window by its name.
 #include <gtest/gtest.h>
 
+#include <wx/accel.h>
 #include <wx/menu.h>
 
 #include <fstream>
@@ -37,6 +38,7 @@
 #include "fendcore/settings/Config.h"
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/Toolbar.h"
 #include "lua/LuaAPI.h"
 #include "lua/ui/LuaWindows.h"
 #include "section/ui/SampleInMainWindow.h"
@@ -503,6 +505,82 @@ TEST_F(CommandRegistryMenusTest, EveryTextAndNodeCommandRowRunsByNameAsWhenChose
   for (const char* name : {"text.copy", "text.website", "text.search_f3", "ai.query", "ai.settings", "menu.cancel",
                            "node.info", "node.copy_xml_children_with_ids", "node.stats.parent_child"})
     EXPECT_TRUE(names.count(name)) << name;
+}
+
+// Every route to a command reaches its one declared object, under its one
+// rule: the menu bar's item and the main toolbar's tool carry the
+// command's id and are greyed as its rule says, the document window's key
+// table gives the key the command declares to that id, and a script's run
+// by name answers as the rule says (a greyed step answers false and moves
+// nothing). The steps through the list are greyed where they would stay on
+// the row: on the first, a middle and the last row every route agrees.
+TEST_F(CommandRegistryMenusTest, EveryRouteToACommandReachesItsDeclarationUnderItsRule) {
+  tAddLuaAPIExtension(tlRegisterWindowAPI);
+  ASSERT_EQ(1, tInitLuaAPI());
+  CSection* s = Section();
+  ASSERT_NE(nullptr, s);
+  const int rows = s->Model().List().NumRows();
+  ASSERT_GT(rows, 2);
+  CZVMainToolbar* bar = frame->Toolbar().GetMainToolbar();
+  ASSERT_NE(nullptr, bar);
+  const wxAcceleratorTable* keys = s->GetAcceleratorTable();
+  ASSERT_TRUE(keys && keys->IsOk()) << "the document window has no key table";
+  tcCommandRegistry& registry = tCommands();
+  const struct {
+    const char* name;
+    int stored;  // the number stored pages and scripts name it by
+  } commands[] = {{"entry.first", frameid::kEntryFirst},
+                  {"entry.previous", frameid::kEntryPrevious},
+                  {"entry.next", frameid::kEntryNext},
+                  {"entry.last", frameid::kEntryLast}};
+  const struct {
+    const char* where;
+    int row;
+    std::set<std::string> greyed;
+  } states[] = {{"on the first row", 0, {"entry.first", "entry.previous"}},
+                {"on a middle row", 1, {}},
+                {"on the last row", rows - 1, {"entry.next", "entry.last"}}};
+  for (const auto& state : states) {
+    for (const auto& c : commands) {
+      SCOPED_TRACE(std::string(c.name) + ", " + state.where);
+      // The list shows the row and its entry is selected, as a click does.
+      s->Model().Selection().ShowRow(state.row);
+      s->Model().Selection().SelectRow(state.row, true);
+      frame->Menus().UpdateMenuStates();
+      const tsCommand* command = registry.Find(c.name);
+      ASSERT_NE(nullptr, command);
+      EXPECT_EQ(c.stored, command->id);
+      const bool enabled = registry.Enabled(*command);
+      EXPECT_EQ(!state.greyed.count(c.name), enabled) << "the rule";
+      // The menu bar's item.
+      wxMenuItem* item = frame->GetMenuBar()->FindItem(command->id);
+      ASSERT_NE(nullptr, item) << "no menu item";
+      EXPECT_EQ(command, registry.Find(item->GetId()));
+      EXPECT_EQ(enabled, item->IsEnabled()) << "the menu item";
+      // The main toolbar's tool.
+      ASSERT_NE(nullptr, bar->FindById(command->id)) << "no tool";
+      EXPECT_EQ(enabled, bar->GetToolEnabled(command->id)) << "the tool";
+      // The key it declares, in the document window's table.
+      wxAcceleratorEntry declared;
+      ASSERT_TRUE(declared.FromString(wxString(command->shortcut))) << tToUTF8(command->shortcut);
+      wxKeyEvent key(wxEVT_KEY_DOWN);
+      key.m_keyCode = declared.GetKeyCode();
+      key.SetAltDown((declared.GetFlags() & wxACCEL_ALT) != 0);
+      key.SetControlDown((declared.GetFlags() & wxACCEL_CTRL) != 0);
+      key.SetShiftDown((declared.GetFlags() & wxACCEL_SHIFT) != 0);
+      EXPECT_EQ(command, registry.Find(keys->GetCommand(key))) << "the key";
+      // A script's run by name.
+      const tcEntry* before = s->Model().Selection().SelectedEntry();
+      std::wstring result;
+      ASSERT_EQ(0, tLuaExecuteScriptFromString(L"function main() return tostring(tDoCommand('" + tFromUTF8(c.name) +
+                                                   L"')) end",
+                                               result, "main", 0))
+          << tToUTF8(result);
+      EXPECT_EQ(enabled ? L"true" : L"false", result) << "the script";
+      if (!enabled) EXPECT_EQ(before, s->Model().Selection().SelectedEntry()) << "a greyed step moved";
+      else EXPECT_NE(before, s->Model().Selection().SelectedEntry()) << "the step did not move";
+    }
+  }
 }
 
 // A keyboard shortcut reaches a command through its script text: the key

@@ -1022,10 +1022,28 @@ bool tcPlovServer::SaveDocument() {
   return tService<tiDocServerServices>().SaveDocument(*this, served.Document());
 }
 
-bool tcPlovServer::SaveStored(const std::set<uint32_t>& ids) {
+bool tcPlovServer::SaveStored(const std::set<uint32_t>& ids, const std::wstring& sessionID, uint32_t client,
+                              std::set<uint32_t>* refused, std::wstring* why) {
   const tcServedUse served(*this);
   if (!served.Document()) return false;
+  std::set<uint32_t> notStored;
+  bool saved;
   tcUnattendedReporter reporter;
-  const tcScopedReporter scope(tDocumentIO(served.Document()), &reporter, true);
-  return tService<tiDocServerServices>().SaveStoredEntries(*this, served.Document(), ids);
+  {
+    const tcScopedReporter scope(tDocumentIO(served.Document()), &reporter, true);
+    saved = tService<tiDocServerServices>().SaveStoredEntries(*this, served.Document(), ids, client, notStored);
+  }
+  // What the save told its user is the client's to hear: he is the one
+  // whose entries it judged.
+  if (why)
+    for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
+      if (!r.question && (r.severity == teReportSeverity::Warning || r.severity == teReportSeverity::Error) &&
+          why->find(r.text) == std::wstring::npos)
+        *why += (why->empty() ? L"" : L" ") + r.text;
+  if (!notStored.empty()) {
+    tServerLog(L"The save refused %u of the entries the client stored", static_cast<unsigned>(notStored.size()));
+    TakeBackRefused(sessionID, notStored);
+  }
+  if (refused) refused->insert(notStored.begin(), notStored.end());
+  return saved;
 }

@@ -72,9 +72,16 @@ class tiDocServerServices : public tiService {
   // for this request). Called without any document lock.
   virtual bool SaveDocument(const tcPlovServer& /*server*/, tcDocument* /*doc*/) { return false; }
   // What a client's request stored, saved: a database document saves these
-  // entries alone (the main window's other changes and check-outs stay); a
-  // file, as the main window saves it. Called as SaveDocument.
-  virtual bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& /*ids*/) {
+  // entries alone (the main window's other changes and check-outs stay),
+  // judged by the client's row as stored (client: the ID of the user the
+  // server logged him on as; 0 for a session without a user), never by
+  // the window's user; a file, as the main window saves it. False when the
+  // save failed. refused gets those the store judged the client may not
+  // store (his rights lowered or taken since the server read them): the
+  // served document holds them as stored again, but for a new one, which
+  // stays for the server to take out. Called as SaveDocument.
+  virtual bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& /*ids*/,
+                                 uint32_t /*client*/, std::set<uint32_t>& /*refused*/) {
     return SaveDocument(server, doc);
   }
   // The server's changes to the served document that its windows must
@@ -383,7 +390,8 @@ class tcPlovServer {
   // the reason for the client, where the record itself is refused.
   bool SaveEntry(const std::wstring& sessionID, bool isNew, int section, uint32_t nodeID, const uint8_t* data,
                  size_t size, std::wstring* why = nullptr);
-  bool SaveDeleted(const std::wstring& sessionID, uint32_t nodeID);
+  // why (where given): what the store said when it refused the deletion.
+  bool SaveDeleted(const std::wstring& sessionID, uint32_t nodeID, std::wstring* why = nullptr);
   // Releases every check-out the session holds; the number released.
   int ReleaseCheckouts(const std::wstring& sessionID);
   // Releases the session's check-out of one entry; false when it held none.
@@ -392,8 +400,14 @@ class tcPlovServer {
   // unattended reporter unless the current IO has a reporter.
   bool SaveDocument();
   // What a client's request stored saved alone where the document can
-  // (tiDocServerServices::SaveStoredEntries), reporting as SaveDocument.
-  bool SaveStored(const std::set<uint32_t>& ids);
+  // (tiDocServerServices::SaveStoredEntries), reporting as SaveDocument;
+  // client: the user ID the request's session logged on with. What the
+  // store refused the client (refused) is taken back here as stored: the
+  // other sessions hear of it as it is stored, and a new entry leaves the
+  // document. why (where given) gets what the save said, for the client.
+  // False when the save failed.
+  bool SaveStored(const std::set<uint32_t>& ids, const std::wstring& sessionID, uint32_t client,
+                  std::set<uint32_t>* refused = nullptr, std::wstring* why = nullptr);
 
   // Search.
   // At most kMaxSearchResults hits (ServerSearch.h) are rendered into the
@@ -497,6 +511,15 @@ class tcPlovServer {
   // Under the document's write lock: tells every other session that the
   // entry was stored (as a client's save does).
   void QueueStoredEntry(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry, bool isNew);
+  // The entries of refused that the store did not take from the session's
+  // client, as the document holds them after the save: a changed one (read
+  // again as stored) is told to the other sessions so; a new one leaves
+  // the document, and they hear it is gone. An entry whose deletion was
+  // refused is back as stored (its deletion is told to nobody).
+  void TakeBackRefused(const std::wstring& sessionID, const std::set<uint32_t>& refused);
+  // The save of an entry an edit of the session stored (SaveStored):
+  // false, refusal's text saying why, where the store refused it.
+  bool StoredEdit(const std::wstring& sessionID, uint32_t entryID, uint32_t client, tsEditRefusal* refusal);
   // Under the document's write lock: an existing entry a request changed is
   // marked changed, the document dirty, and every other session told.
   void EntryEdited(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry);

@@ -318,7 +318,13 @@ class tcPlovServer::tcEditRequest {
         took = true;
       }
     }
-    m_bOk = tRequestModify(m_pEntry, 0, nullptr);
+    // What the store says of a refusal is the client's to hear: it judges
+    // the session's user, now acting, by his row as stored.
+    tcUnattendedReporter told;
+    {
+      const tcScopedReporter scope(tDocumentIO(doc), &told, true);
+      m_bOk = tRequestModify(m_pEntry, 0, nullptr);
+    }
     if (m_bOk) return;
     // Held in the database (another program instance on it): the holder
     // as the IO names it; the session's check-out of it goes again.
@@ -335,13 +341,23 @@ class tcPlovServer::tcEditRequest {
       refusal->holder = status.sUser;
       refusal->since = status.nTime;
       refusal->text = tHeldByText(m_pEntry, status.sUser, status.nTime);
+      return;
     }
+    // Refused for another reason (his stored right to edit entries taken
+    // since the server read it): as the store words it.
+    for (const tcUnattendedReporter::tsReport& r : told.Reports())
+      if (refusal && refusal->text.empty() && !r.question &&
+          (r.severity == teReportSeverity::Warning || r.severity == teReportSeverity::Error))
+        refusal->text = r.text;
   }
   ~tcEditRequest() { ActingSession().clear(); }
   tcEditRequest(const tcEditRequest&) = delete;
   tcEditRequest& operator=(const tcEditRequest&) = delete;
   bool Ok() const { return m_bOk; }
   tcEntry* Entry() const { return m_pEntry; }
+  // The user the session logged on as (0: none), whose stored rights judge
+  // the save of what the request stored.
+  uint32_t Client() const { return m_Session.m_pUser ? m_Session.m_pUser->GetID() : 0; }
 
  private:
   // No window handler runs on the request's thread: the windows learn of
@@ -372,11 +388,12 @@ uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
   };
   if (!doc) return refuse(kNoDocumentForNewEntry);
   if (headword.empty() && fields.empty()) return refuse(kNothingForNewEntry);
-  uint32_t id = 0;
+  uint32_t id = 0, client = 0;
   std::set<uint32_t> stored;
   {
     tcEditRequest request(*this, doc, sessionID, PRIV_ADDENTRIES);
     if (!request.Ok()) return 0;
+    client = request.Client();
     tcLanguage* section = doc->GetSection(0);
     tcElement* entryElement = doc->GetDTD() ? doc->GetDTD()->GetElementByID(4) : nullptr;
     if (!section) return refuse(kNoSectionForNewEntry);
@@ -454,7 +471,16 @@ uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
       stored.insert(e->GetID());
     }
   }
-  SaveStored(stored);
+  // The store refusing the new entry (the client's stored rights lowered
+  // since) takes it out again: it was not made.
+  std::set<uint32_t> refused;
+  std::wstring why;
+  SaveStored(stored, sessionID, client, &refused, &why);
+  if (refused.count(id)) {
+    tServerLog(L"ERROR:NewEntry:The store refused the new entry %u", id);
+    if (refusal) *refusal = why.empty() ? loc::Tr(kEntryNotMadeForNewEntry) : why;
+    return 0;
+  }
   return id;
 }
 
@@ -466,10 +492,12 @@ bool tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID,
   tcDocument* doc = served.Document();
   if (!doc || edits.empty()) return false;
   tcEntry* entry;
+  uint32_t client;
   {
     tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"EditEntry", refusal);
     if (!request.Ok()) return false;
     entry = request.Entry();
+    client = request.Client();
     bool stored = false;
     for (const tsFieldEdit& edit : edits) {
       if (!edit.idNode) {
@@ -501,8 +529,7 @@ bool tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID,
     else if (!HasSharedStore(doc))
       return true;
   }
-  SaveStored({entryID});
-  return true;
+  return StoredEdit(sessionID, entryID, client, refusal);
 }
 
 bool tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields,
@@ -512,10 +539,12 @@ bool tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, con
   tcDocument* doc = served.Document();
   if (!doc || fields.empty()) return false;
   tcEntry* entry;
+  uint32_t client;
   {
     tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"AddTerms", refusal);
     if (!request.Ok()) return false;
     entry = request.Entry();
+    client = request.Client();
     bool stored = false;
     for (const auto& pair : fields) {
       std::wstring value, element, attribute;
@@ -557,8 +586,7 @@ bool tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, con
     else if (!HasSharedStore(doc))
       return true;
   }
-  SaveStored({entryID});
-  return true;
+  return StoredEdit(sessionID, entryID, client, refusal);
 }
 
 void tcPlovServer::EntryEdited(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry) {
@@ -1295,16 +1323,18 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   return true;
 }
 
-bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
+bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID, std::wstring* why) {
   tServerLog(L"SaveDeleted(%u)", nodeID);
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!nodeID || !doc) return false;
   // The windows learn of it on their own thread (HandOverLeft).
   const tcEventsHeldOnThisThread held;
+  uint32_t client;
   {
     tcEditRequest request(*this, doc, sessionID, PRIV_DELETEENTRIES);
     if (!request.Ok()) return false;
+    client = request.Client();
     tcEntry* entry = tServerFindEntry(doc, nodeID);
     if (!entry) {
       tServerLog(L"WARNING: SaveDeleted called for node not found in document (possibly already deleted?) NodeID=%u",
@@ -1322,12 +1352,58 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
     kwLog(L"SERVER:SaveDeleted:PopActingUser");
   }
   kwLog(L"SERVER:SaveDeleted:Save Document");
-  if (!SaveStored({nodeID})) tServerLog(L"[SaveDeleted] ERROR: Failed to save document");
+  std::set<uint32_t> refused;
+  if (!SaveStored({nodeID}, sessionID, client, &refused, why))
+    tServerLog(L"[SaveDeleted] ERROR: Failed to save document");
   kwLog(L"SERVER:SaveDeleted:Save done");
   tcMutexLocker guard(m_Mutex);
   if (m_Checkouts.erase(nodeID)) TellHoldLocked(nodeID, sessionID, nullptr);
+  // Refused by the store (the client's stored right to delete taken since
+  // the server read it): the entry is back as stored, and nobody is told
+  // it went.
+  if (refused.count(nodeID)) return false;
   QueueDeletionLocked(sessionID, nodeID);
   return true;
+}
+
+bool tcPlovServer::StoredEdit(const std::wstring& sessionID, uint32_t entryID, uint32_t client,
+                              tsEditRefusal* refusal) {
+  std::set<uint32_t> refused;
+  std::wstring why;
+  SaveStored({entryID}, sessionID, client, &refused, &why);
+  if (!refused.count(entryID)) return true;
+  tServerLog(L"ERROR:The store refused the edit of the entry %u", entryID);
+  if (refusal) refusal->text = why.empty() ? tPrivilegeRefusalText(PRIV_EDITENTRIES) : why;
+  return false;
+}
+
+void tcPlovServer::TakeBackRefused(const std::wstring& sessionID, const std::set<uint32_t>& refused) {
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
+  if (!doc || refused.empty()) return;
+  // The windows learn of it on their own thread (EntryChanged, NodeLeft).
+  const tcEventsHeldOnThisThread held;
+  tcReadersWriterWriteLock lock(doc->GetLock());
+  std::vector<uint32_t> gone;
+  for (uint32_t id : refused) {
+    tcEntry* entry = tServerFindEntry(doc, id);
+    if (!entry) continue;
+    if (entry->IsNew()) {
+      tcNode* parent = entry->GetParent();
+      entry->RemoveNode();
+      HandOverLeft(doc, parent, entry);
+      gone.push_back(id);
+      continue;
+    }
+    // One whose deletion was refused is back unloaded, told to nobody as
+    // gone (SaveDeleted).
+    if (tcIO* io = tDocumentIO(doc); io && !io->IsNodeLoaded(entry)) continue;
+    // Read again as stored: the others hear of it as it is.
+    tService<tiDocServerServices>().EntryChanged(id);
+    QueueStoredEntry(sessionID, doc, entry, false);
+  }
+  tcMutexLocker guard(m_Mutex);
+  for (uint32_t id : gone) QueueDeletionLocked(sessionID, id);
 }
 
 // ---------------------------------------------------------------- handlers
@@ -1452,7 +1528,9 @@ void EditEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   const bool edited = EditingServer(m)->EditEntry(EditingSession(p), id, edits, &refusal);
   result.put(L"succeeded", edited ? L"y" : L"n");
   if (!edited) PutRefusal(result, refusal);
-  if (!edited && refusal.holder.empty()) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
+  // Refused by the store (the rights the client holds there now).
+  if (!edited && refusal.holder.empty() && !refusal.text.empty()) result.put(L"refused", refusal.text);
+  if (!edited && refusal.holder.empty() && refusal.text.empty()) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
 }
 
 void AddTerms(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
@@ -1461,7 +1539,9 @@ void AddTerms(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   const bool edited = EditingServer(m)->AddTerms(EditingSession(p), id, FieldPairs(p, L"fields"), &refusal);
   result.put(L"succeeded", edited ? L"y" : L"n");
   if (!edited) PutRefusal(result, refusal);
-  if (!edited && refusal.holder.empty()) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
+  // Refused by the store (the rights the client holds there now).
+  if (!edited && refusal.holder.empty() && !refusal.text.empty()) result.put(L"refused", refusal.text);
+  if (!edited && refusal.holder.empty() && refusal.text.empty()) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
 }
 
 // The check-out's answer; of an entry someone else holds, since when too
@@ -1619,17 +1699,38 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   }
   kwLog(L"ServerSaveEntries");
   tServerLog(L"Save");
-  // What the client sent, saved alone.
-  if (!stored.empty()) EditingServer(m)->SaveStored(stored);
+  // What the client sent, saved alone, judged by his row as stored: what
+  // the store refuses him is named refused too, with what it said, never
+  // taken for stored.
+  if (!stored.empty()) {
+    tsAuthSession user;
+    const uint32_t client = EditingServer(m)->CheckAuthSessionValid(user, served.Document(), session) && user.m_pUser
+                                ? user.m_pUser->GetID()
+                                : 0;
+    std::set<uint32_t> notStored;
+    std::wstring said;
+    EditingServer(m)->SaveStored(stored, session, client, &notStored, &said);
+    if (!notStored.empty()) {
+      tcPTree& list = result.find(L"Refused") == result.not_found() ? result.add_child(L"Refused", tcPTree())
+                                                                    : result.get_child(L"Refused");
+      for (uint32_t id : notStored) list.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(id))));
+      std::wstring why = tPTreeGetString(result, L"refused", L"");
+      if (!said.empty() && why.find(said) == std::wstring::npos) why += (why.empty() ? L"" : L" ") + said;
+      if (why.empty()) why = tPrivilegeRefusalText(PRIV_EDITENTRIES);
+      result.put(L"refused", why);
+    }
+  }
   kwLog(L"ServerSaveEntries:Done");
 }
 
 void SaveDeleted(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   // A refusal is said: a client that took the answer for a deletion would
   // no longer show an entry the document still has.
-  const bool ok = EditingServer(m)->SaveDeleted(EditingSession(p), tPTreeGetID(p, L"DeletedNodeID", 0));
+  std::wstring why;
+  const bool ok = EditingServer(m)->SaveDeleted(EditingSession(p), tPTreeGetID(p, L"DeletedNodeID", 0), &why);
   result.put(L"Succeeded", ok ? L"true" : L"false");
-  if (!ok) PutRightRefusal(m, p, PRIV_DELETEENTRIES, result);
+  if (!ok && !why.empty()) result.put(L"refused", why);
+  if (!ok && why.empty()) PutRightRefusal(m, p, PRIV_DELETEENTRIES, result);
 }
 
 void ReleaseCheckouts(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {

@@ -161,7 +161,17 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // A save of these entries alone (tcODBCSave): only their rows are
   // written and only their check-outs end; every other change and
   // check-out of the document stays here, the document still changed.
-  int SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved);
+  // client: the document server's client who stored them, by the user ID
+  // the server logged him on with (0: a session without a user, the
+  // server's check of it standing): his row as stored judges them, never
+  // this window's user. leftOut (where given) gets, from a save that did
+  // not fail, those of ids that had something to store and were refused:
+  // a changed one is read again from the store, so that this document
+  // holds what the database does (the client keeps his in his window); a
+  // deletion not written is back as stored; a new one stays, for the caller
+  // to take out.
+  int SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved, uint32_t client = 0,
+                  std::set<uint32_t>* leftOut = nullptr);
   int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
   int ExportDictionary(const std::wstring& path, const SExportOptions& options,
                        tcProgress* progress = nullptr) override;
@@ -296,7 +306,10 @@ class tcODBC : public tcIO, public tiSharedStorage {
  private:
   // A save (tcODBCSave) of the document, or of only those entries, in a
   // call scope.
-  int RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved);
+  int RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved, uint32_t client = 0);
+  // The entry as stored, read again (Restore without its checks); false
+  // where the database could not be read.
+  bool ReadAgainAsStored(tcEntry* entry);
 
   // No class inherits the database IO: an IO that adds to it owns one (the
   // cached IO), and its parts are its own.
@@ -337,7 +350,9 @@ tcODBC* tDatabaseIO(tcIO* io);
 // What a document server's client stored, saved alone where the IO is a
 // database document's (tcODBC::SaveEntries): 0 saved, -1 failed, -2 not a
 // database document (a file is saved whole).
-int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids);
+// client and leftOut as for tcODBC::SaveEntries.
+int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids, uint32_t client = 0,
+                      std::set<uint32_t>* leftOut = nullptr);
 // Whether the current document lives in a database (false for null).
 bool tIsODBCDocument(const tcDocument* doc);
 // The IO type GUIDs of "odbc" and "cached".

@@ -45,7 +45,7 @@ tcODBCSave::tcODBCSave(tcIO& io, tcODBCTables& tables, tcODBCConnection& connect
                        tcTableWriters& writers, tcODBCUsers& users, tcCheckoutKeeper& checkouts,
                        tcLoadedEntries& loaded, tcStoredProperties& properties, tcChangePoll& poll,
                        tcLostWorkWarnings& lostWork, tcCallScopes& calls, tsODBCState& state,
-                       std::vector<tcEntry*>& saved, const std::set<uint32_t>* only)
+                       std::vector<tcEntry*>& saved, const std::set<uint32_t>* only, uint32_t client)
     : m_IO(io),
       m_Tables(tables),
       m_Connection(connection),
@@ -61,7 +61,8 @@ tcODBCSave::tcODBCSave(tcIO& io, tcODBCTables& tables, tcODBCConnection& connect
       m_State(state),
       m_Planner(io, tables, connection, users, checkouts),
       m_aSaved(saved),
-      m_pOnly(only) {}
+      m_pOnly(only),
+      m_nClient(only ? client : 0) {}
 bool tcODBCSave::CanSave() {
   if (tVersionLess(m_Tables.Version(), 3.1f) && tVersionEqual(m_Tables.Version(), 2.0f)) {
     m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("ODBCSAVE_SCHEMA_UPDATE"));
@@ -112,8 +113,9 @@ int tcODBCSave::Run() {
   // since this session last polled comes in before they are asked.
   if (!m_Poll.TakeUsers()) kwLog(L"Save: the users could not be read again before the save");
   // And they are the user's row as stored, whatever this session did to
-  // its copy of him (a save of some entries is the server's, for a client
-  // whose rights it checked itself).
+  // its copy of him. A save of some entries is the document server's, for
+  // its client: his row judges them, read where they are judged
+  // (tcClientAtWork), never the row of this window's user.
   std::optional<tcStoredRightsAtWork> stored;
   if (!m_pOnly) stored.emplace(m_Users, doc);
   m_bStructureRight = tCanEditDTD(doc);
@@ -342,9 +344,12 @@ bool tcODBCSave::PlanEntries() {
     m_Plan.deletedIDs.clear();
     for (const tsDeletedNode& d : m_Plan.deleted) m_Plan.deletedIDs.insert(d.id);
   }
-  // A save of some entries is the document server's, for a client whose
-  // rights it checked itself: the window's user is not the one asking.
-  if (!m_pOnly) {
+  // A save of some entries is the document server's client's: he is the
+  // user at work, judged by his row as stored now (an administrator may
+  // have lowered his rights since the server read them), never by the
+  // window's user.
+  if (Judged()) {
+    const tcClientAtWork client(m_Users, m_IO.GetDoc(), m_nClient);
     LeaveOutWithoutTheRights();
     if (!m_Planner.LeaveOutLockedFieldChanges(m_Plan)) {
       m_sProblem = loc::Tr("ODBCSAVE_STORED_ENTRIES_UNREADABLE");
@@ -396,8 +401,16 @@ void tcODBCSave::NumberNodesWithoutID() {
   tcIDAssigner* ids = doc->GetIDAssigner();
   // Only for the entries the save may write (LeaveOutWithoutTheRights): a
   // reader's claims nothing from the counter.
-  const std::pair<const std::vector<tcEntry*>*, bool> lists[] = {
-      {&plan.fresh, m_pOnly || tCanAddEntries(doc)}, {&plan.changed, m_pOnly || tCanEditEntries(doc)}};
+  bool mayAdd = !Judged(), mayEdit = !Judged();
+  {
+    // The server's client at work under the read lock, as in the plan: no
+    // request of his server changes the user at work meanwhile.
+    const tcReadLocker reading(m_IO.GetDoc()->GetLock());
+    const tcClientAtWork client(m_Users, m_IO.GetDoc(), m_nClient);
+    mayAdd = mayAdd || tCanAddEntries(doc);
+    mayEdit = mayEdit || tCanEditEntries(doc);
+  }
+  const std::pair<const std::vector<tcEntry*>*, bool> lists[] = {{&plan.fresh, mayAdd}, {&plan.changed, mayEdit}};
   // The IDs are claimed first, without the document's lock: a claim may
   // wait for the database, through the reconnect window too. They go on the
   // nodes, and into the document's index, under its write lock, so a reader

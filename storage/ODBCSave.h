@@ -87,11 +87,16 @@ class tcODBCSave {
   // the entries written. only: a save of these entries alone (a document
   // server's client stored them): no definition group, no properties,
   // only their rows, and only their check-outs end; every other change
-  // and check-out stays here. Null: the whole document.
+  // and check-out stays here. Null: the whole document. client: the user
+  // (by ID) who stored them, as the server logged him on: his row as
+  // stored judges them, as the user at work's judges every other save; 0
+  // where the client's session has no user (nobody logs on), the rights
+  // the server checked then standing.
   tcODBCSave(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner,
              tcTableWriters& writers, tcODBCUsers& users, tcCheckoutKeeper& checkouts, tcLoadedEntries& loaded,
              tcStoredProperties& properties, tcChangePoll& poll, tcLostWorkWarnings& lostWork, tcCallScopes& calls,
-             tsODBCState& state, std::vector<tcEntry*>& saved, const std::set<uint32_t>* only = nullptr);
+             tsODBCState& state, std::vector<tcEntry*>& saved, const std::set<uint32_t>* only = nullptr,
+             uint32_t client = 0);
   tcODBCSave(const tcODBCSave&) = delete;
   tcODBCSave& operator=(const tcODBCSave&) = delete;
   // 0 saved, -1 not (the save problems say why).
@@ -232,6 +237,11 @@ class tcODBCSave {
   // A save of these entries alone; null: of the whole document.
   const std::set<uint32_t>* m_pOnly;
   bool Includes(uint32_t id) const { return !m_pOnly || m_pOnly->count(id) != 0; }
+  // The document server's client whose entries these are (0: none).
+  uint32_t m_nClient;
+  // Whether the entries are judged by the rights of a user as stored: the
+  // user at work's in a whole save, the client's in a save of his entries.
+  bool Judged() const { return !m_pOnly || m_nClient != 0; }
   tsSavePlan m_Plan;
   // Every deletion the document notes (of m_pOnly's entries, where given):
   // those entries are gone from memory here.

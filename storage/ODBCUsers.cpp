@@ -166,6 +166,37 @@ tcStoredRightsAtWork::~tcStoredRightsAtWork() {
   if (m_pUsers->GetActingUser() == &m_Stored) m_pUsers->SetActingUser(m_pActingBefore);
 }
 
+tcClientAtWork::tcClientAtWork(tcODBCUsers& users, tcDocument* doc, uint32_t clientID)
+    : m_pUsers(clientID && doc ? doc->GetUserManager() : nullptr) {
+  if (!m_pUsers) return;
+  // The acting user as the manager holds him (null: the current user).
+  tcUser* before = m_pUsers->GetActingUser();
+  m_pActingBefore = before == m_pUsers->GetCurrentUser() ? nullptr : before;
+  tcUser* client = m_pUsers->FindUserByID(clientID);
+  if (!client) {
+    m_Gone.SetID(clientID);
+    m_Gone.SetAllPrivileges(false);
+    m_Gone.SetDeleted(true);
+    client = &m_Gone;
+  }
+  m_pUsers->SetActingUser(client);
+  m_Stored.emplace(users, doc);
+  tcUser* acting = m_pUsers->GetActingUser();
+  // Asked of the stored copy (or of the one standing for a client gone),
+  // never of the user in memory, whose rights the poll will read again.
+  if ((m_Stored->Installed() || acting == &m_Gone) && acting->IsDeleted()) acting->SetAllPrivileges(false);
+  if (!m_Stored->Installed() && acting != &m_Gone) {
+    // Unread (the connection lost): the rights the server holds for him.
+    kwLog(L"The stored rights of the server's client %u could not be read: those in memory are asked", clientID);
+  }
+}
+
+tcClientAtWork::~tcClientAtWork() {
+  if (!m_pUsers) return;
+  m_Stored.reset();
+  m_pUsers->SetActingUser(m_pActingBefore);
+}
+
 uint32_t tcODBCUsers::CurrentID() const {
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;

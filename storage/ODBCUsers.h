@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,8 @@ class tcStoredRightsAtWork {
   ~tcStoredRightsAtWork();
   tcStoredRightsAtWork(const tcStoredRightsAtWork&) = delete;
   tcStoredRightsAtWork& operator=(const tcStoredRightsAtWork&) = delete;
+  // Whether the row was read and its rights are the ones asked.
+  bool Installed() const { return m_bInstalled; }
 
  private:
   tcUserManager* m_pUsers = nullptr;
@@ -185,6 +188,25 @@ class tcStoredRightsAtWork {
   tcUser m_Stored;
   bool m_bInstalled = false;
   bool m_bHeldBefore = false;
+};
+
+// For its life the user at work is the document server's client of that
+// ID (0: nothing changes), judged by his row as stored
+// (tcStoredRightsAtWork): the server's save of what he stored asks his
+// rights, never those of the window's user. A client the document no
+// longer holds, or whose row is gone or marked deleted, has no right.
+class tcClientAtWork {
+ public:
+  tcClientAtWork(tcODBCUsers& users, tcDocument* doc, uint32_t clientID);
+  ~tcClientAtWork();
+  tcClientAtWork(const tcClientAtWork&) = delete;
+  tcClientAtWork& operator=(const tcClientAtWork&) = delete;
+
+ private:
+  tcUserManager* m_pUsers = nullptr;
+  tcUser* m_pActingBefore = nullptr;
+  tcUser m_Gone;  // stands for a client the document no longer holds
+  std::optional<tcStoredRightsAtWork> m_Stored;
 };
 
 // The numbers of a ","-separated text; pieces that are not numbers skipped

@@ -100,26 +100,62 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
   return RunSave(nullptr, saved);
 }
 
-int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved) {
+int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved, uint32_t client,
+                        std::set<uint32_t>* leftOut) {
   tcLog::LogStr(" Save of some entries");
-  return RunSave(&ids, saved);
+  if (!leftOut || !m_pDoc) return RunSave(&ids, saved, client);
+  // What each of them has to store: an entry new or changed here, or a
+  // deletion.
+  std::set<uint32_t> pending, deleted;
+  {
+    const tcReadLocker reading(m_pDoc->GetLock());
+    for (const tsDeletedNode& d : m_pDoc->GetDeleted())
+      if (ids.count(d.id)) deleted.insert(d.id);
+    for (uint32_t id : ids) {
+      const tcNode* n = m_pDoc->FindNodeInTree(id);
+      const tcEntry* e = n && n->GetClassType() == NODE_ENTRY ? static_cast<const tcEntry*>(n) : nullptr;
+      if (deleted.count(id) || (e && (e->IsNew() || e->HasChanged()))) pending.insert(id);
+    }
+  }
+  const size_t before = saved.size();
+  const int result = RunSave(&ids, saved, client);
+  // A failed save stored nothing, and says so itself.
+  if (result != 0) return result;
+  std::set<uint32_t> written;
+  for (size_t i = before; i < saved.size(); ++i) written.insert(saved[i]->GetID());
+  std::vector<tcEntry*> readAgain;
+  {
+    const tcReadLocker reading(m_pDoc->GetLock());
+    for (uint32_t id : pending) {
+      if (written.count(id)) continue;
+      tcNode* n = m_pDoc->FindNodeInTree(id);
+      // A deletion written is gone from the document; one refused is back.
+      if (deleted.count(id) && !n) continue;
+      leftOut->insert(id);
+      if (n && n->GetClassType() == NODE_ENTRY && !static_cast<tcEntry*>(n)->IsNew() &&
+          !deleted.count(id))
+        readAgain.push_back(static_cast<tcEntry*>(n));
+    }
+  }
+  for (tcEntry* e : readAgain) ReadAgainAsStored(e);
+  return result;
 }
 
-int tcODBC::RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved) {
+int tcODBC::RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved, uint32_t client) {
   if (!m_pDoc || !GetMainConnection()) return -1;
   // The warnings reach the user once the save is over (no lock held), after
   // the kept copies are in the document.
   const tcCallScopes::tcScope call(m_Calls);
   return tcODBCSave(*this, m_Tables, m_Connection, m_Runner, m_Writers, m_Users, m_Checkouts, m_Loaded, m_Properties,
-                    m_Poll, m_LostWork, m_Calls, m_State, saved, only)
+                    m_Poll, m_LostWork, m_Calls, m_State, saved, only, client)
       .Run();
 }
 
-int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids) {
+int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids, uint32_t client, std::set<uint32_t>* leftOut) {
   tcODBC* database = tDatabaseIO(io);
   if (!database) return -2;
   std::vector<tcEntry*> saved;
-  return database->SaveEntries(ids, saved);
+  return database->SaveEntries(ids, saved, client, leftOut);
 }
 
 // ---------------------------------------------------------------------------
@@ -141,6 +177,11 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
           entry->GetLemmaSignL().c_str(), static_cast<int>(id));
     tSoftAssert(false, "ODBC", __LINE__, "nODBCRestoreInLoadedListButNotCheckoutList==0");
   }
+  return ReadAgainAsStored(entry) ? entry : nullptr;
+}
+
+bool tcODBC::ReadAgainAsStored(tcEntry* entry) {
+  const uint32_t id = entry->GetID();
   {
     tcWriteLocker lock(m_pDoc->GetLock());
     m_Loaded.Clear(entry);
@@ -150,7 +191,7 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
     if (!t->StartRead("", t->Col("node_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(id))})) {
       if (const tcDb* db = GetMainConnection(); db && db->IsConnectionLost()) {
         if (Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-        return nullptr;
+        return false;
       }
       tAssert("ODBC", __LINE__, "StartRead");
       break;
@@ -182,7 +223,7 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
                                           {tcSavePlanner::DisplayName(entry), std::to_wstring(id)}));
   // Windows and scripts see the entry as stored (its list rows, its tree).
   if (entry->GetParent()) Evt_EntryChanged.Trigger(&Face(), entry);
-  return entry;
+  return true;
 }
 
 bool tcODBC::SaveUsers() {

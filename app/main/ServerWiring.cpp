@@ -229,16 +229,22 @@ class tcDocServerServices : public tiDocServerServices {
       return frame && frame->Documents().Save();
     });
   }
-  bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids) override {
-    return RunOnGuiThread(server, doc, [doc, ids] {
+  bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, uint32_t client,
+                         std::set<uint32_t>& refused) override {
+    // Held by the call too, which may run after a wait that gave up.
+    auto left = std::make_shared<std::set<uint32_t>>();
+    const bool saved = RunOnGuiThread(server, doc, [doc, ids, client, left] {
       CFrameWindow* frame = tFrameWindowHolding(doc);
       if (!frame) return false;
       // A database document saves the client's entries alone: the
-      // window's other typing and check-outs stay as they are.
-      const int alone = tSaveEntriesAlone(tDocumentIO(doc), ids);
+      // window's other typing and check-outs stay as they are. The
+      // client's stored rights judge them, never the window's user's.
+      const int alone = tSaveEntriesAlone(tDocumentIO(doc), ids, client, left.get());
       if (alone != -2) return alone == 0;
       return frame->Documents().Save();
     });
+    if (saved) refused = *left;
+    return saved;
   }
   void EntryChanged(uint32_t entryID) override { m_Changes->Changed(entryID); }
   void NodeLeft(tcDocument* doc, tcNode* parent, tcNode* node) override { m_Changes->Left(doc, parent, node); }

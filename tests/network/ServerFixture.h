@@ -53,7 +53,9 @@ class tcDocServerServicesDouble : public tiDocServerServices {
     return checkUserAttrPrivilege && checkUserAttrPrivilege(user, element, attribute, right, doc);
   }
   bool SaveDocument(const tcPlovServer&, tcDocument*) override { return saveDocument && saveDocument(); }
-  bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids) override {
+  bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, uint32_t client,
+                         std::set<uint32_t>& refused) override {
+    if (saveStoredEntriesOf) return saveStoredEntriesOf(ids, client, refused);
     return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument(server, doc);
   }
   void EntryChanged(uint32_t id) override {
@@ -78,6 +80,9 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   // Where set, a client's stored entries are saved so (else as the main
   // window's save).
   std::function<bool(const std::set<uint32_t>&)> saveStoredEntries;
+  // Where set, so, with the client's user ID and what the store refused
+  // him (as the program's database save of them).
+  std::function<bool(const std::set<uint32_t>&, uint32_t, std::set<uint32_t>&)> saveStoredEntriesOf;
   std::function<bool(std::string&, const tcEntry*, std::vector<tsHighlight>*, const tcNodeConditionSet*, bool,
                      const tcStyles*)>
       renderEntry;

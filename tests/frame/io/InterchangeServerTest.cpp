@@ -140,8 +140,9 @@ class InterchangeServer : public tcServedClientsTest, public ::testing::WithPara
       tApp()->AppSetIO(&m_io);
       // What a client stored is saved as the program saves it: the
       // entries alone.
-      serverServices->saveStoredEntries = [this](const std::set<uint32_t>& ids) {
-        return tSaveEntriesAlone(&m_io, ids) == 0;
+      serverServices->saveStoredEntriesOf = [this](const std::set<uint32_t>& ids, uint32_t client,
+                                                      std::set<uint32_t>& refused) {
+        return tSaveEntriesAlone(&m_io, ids, client, &refused) == 0;
       };
     }
     if (!IsOrderFile()) return;

@@ -803,7 +803,10 @@ TEST_F(TwoMainWindowsTest, AServerClientsSaveGoesThroughTheMainWindowThatHoldsTh
     std::function<bool()> save;
   } saves[] = {{"the client's save", [&] { return services.SaveDocument(server, first); }},
                {"the client's stored entries", [&] {
-                  return services.SaveStoredEntries(server, first, {first->GetSection(0)->GetEntry(0)->GetID()});
+                  std::set<uint32_t> refused;
+                  return services.SaveStoredEntries(server, first, {first->GetSection(0)->GetEntry(0)->GetID()}, 0,
+                                                    refused) &&
+                         refused.empty();
                 }}};
   for (const auto& s : saves) {
     SCOPED_TRACE(s.what);

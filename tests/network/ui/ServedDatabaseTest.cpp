@@ -30,6 +30,7 @@
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 
 using namespace dbtest;
 
@@ -101,6 +102,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("WindowsLoad") != std::string::npos) return L"lw_";
     if (test.find("CouldNotLoad") != std::string::npos) return L"nl_";
     if (test.find("Homonym") != std::string::npos) return L"hn_";
+    if (test.find("StoredRights") != std::string::npos) return L"sr_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
@@ -120,8 +122,9 @@ class ServedDatabase : public tcServerTest {
     m_controller->SetAutoCheckout(true);
     // What a client stored is saved as the program saves it: the entries
     // alone (the test's thread is the window's).
-    serverServices->saveStoredEntries = [this](const std::set<uint32_t>& ids) {
-      return tSaveEntriesAlone(&m_io, ids) == 0;
+    serverServices->saveStoredEntriesOf = [this](const std::set<uint32_t>& ids, uint32_t client,
+                                                    std::set<uint32_t>& refused) {
+      return tSaveEntriesAlone(&m_io, ids, client, &refused) == 0;
     };
   }
   void TearDown() override {
@@ -189,6 +192,7 @@ class ServedDatabase : public tcServerTest {
   void AClientsLoadWaitsForTheWindowsLoad();
   void WhatCouldNotLoadIsLeftOutAndSaidSo();
   void AClientsNewHomonymNumbersTheStoredOneWithItsRight();
+  void AClientsSaveTakesHisStoredRights();
 };
 
 // The database as another program instance reads it: every entry's
@@ -1045,6 +1049,221 @@ void ServedDatabase::AClientsNewHomonymNumbersTheStoredOneWithItsRight() {
   }
 }
 
+// The users as an administrator's session of their own (anna's) sets them
+// and saves them: each named user lacks the privileges given (and no more:
+// every field his, his account not removed), and carl is made where he is
+// not yet; carlToo changes carl further.
+void SetStoredLacking(const std::wstring& source, const std::vector<std::pair<const wchar_t*, std::vector<int>>>& users,
+                      const std::function<void(tcUser&)>& carlToo = nullptr) {
+  tsUserSession admin(source, L"anna", L"secret");
+  ASSERT_TRUE(admin.ok);
+  tcUserManager* manager = admin.doc.GetUserManager();
+  if (!manager->FindUserByName(L"carl")) ASSERT_TRUE(manager->AddUser(L"carl", L"pw"));
+  for (const auto& [name, lacking] : users) {
+    tcUser* u = manager->FindUserByName(name);
+    ASSERT_TRUE(u) << tToUTF8(name);
+    u->SetAllPrivileges(true);
+    u->ClearAttrPrivileges();
+    u->SetDeleted(false);
+    for (int p : lacking) u->RemovePrivilege(p);
+  }
+  if (carlToo) carlToo(*manager->FindUserByName(L"carl"));
+  admin.doc.m_cUsersChanged = 1;
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, admin.io.Save(saved));
+}
+
+// The entries' records as another program instance reads them stored,
+// without the node-ID counter (a refused new entry may have claimed IDs).
+std::wstring StoredEntries(const std::wstring& source) {
+  const std::wstring state = StoredState(source);
+  return state.substr(0, state.rfind(L"next "));
+}
+
+// What a client stores is judged by his user's row as the database holds
+// it when the server saves it, never by the rights the server holds for
+// him in memory, nor by those of the server window's user. anna's window
+// may add, edit and delete no entry; bob (who may add and edit) stores
+// through it all the same. carl, who may do all three when he logs on and
+// checks out an entry, has them taken by anna's session of her own before
+// he sends his changes: a changed entry through his own client (whose user
+// is told why, the entry kept changed in his window), an edit, a new entry
+// and a deletion are each refused and said so, and the database, as a
+// fresh session reads it, holds none of them; the served document is as
+// stored again, and the other sessions hear nothing of carl's changes.
+void ServedDatabase::AClientsSaveTakesHisStoredRights() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(
+      t.Source(), {{L"anna", {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}}, {L"carl", {PRIV_STRUCTURE}}}));
+  // The window's session reads them, as at its poll.
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  ASSERT_FALSE(tCanEditEntries(&t.m_doc)) << "the window's user may still edit entries";
+  ASSERT_TRUE(t.m_doc.GetUserManager()->FindUserByName(L"carl")) << "the server does not know carl";
+  const std::string bob = t.Logon("bob"), watcher = t.Logon("bob");
+  ASSERT_FALSE(bob.empty() || watcher.empty());
+  bool invalidated = false;
+  for (uint32_t id : {100u, 101u, 102u}) ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(id), invalidated));
+  const std::string sense102 = std::to_string(t.EntryOf(102)->GetChild(0)->GetID());
+  // The served entry's record with another note, as a client sends it
+  // (no request runs meanwhile).
+  auto changedRecord = [&t](uint32_t id, const wchar_t* note) {
+    tcNode* sense = t.EntryOf(id)->GetChild(0);
+    const std::wstring was = sense->GetAttributeSByID(3);
+    sense->SetAttributeSByID(3, note);
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(t.EntryOf(id), true, hex));
+    sense->SetAttributeSByID(3, was);
+    return tToUTF8(hex);
+  };
+  auto heard = [&t](const std::string& session) {
+    return t.Result("io.PollForUpdates", t.With(session, "")).get_child(L"Updates", tcPTree()).size();
+  };
+
+  // bob, through a window whose user may not edit entries.
+  {
+    SCOPED_TRACE("bob, an editor, through a window without the right");
+    ASSERT_EQ(L"true", t.Result("io.RequestCheckout", t.With(bob, "\"ID\":\"102\"")).get<std::wstring>(L"Succeeded", L""));
+    const tcPTree r = t.Result("io.SaveEntries", t.With(bob, "\"New\":[],\"Changed\":[{\"NodeID\":\"102\",\"NodeData\":\"" +
+                                                                 changedRecord(102, L"by bob") + "\"}]"));
+    EXPECT_FALSE(r.get_child_optional(L"Refused")) << tToUTF8(r.get<std::wstring>(L"refused", L""));
+    EXPECT_EQ(L"by bob", t.StoredNote(102));
+    EXPECT_EQ(L"by bob", t.Note(102));
+    EXPECT_EQ(1u, heard(watcher));
+  }
+
+  // carl's client logs on and checks out 100; then his rights go.
+  tcDocument carlsDoc;
+  tcClientIO carl;
+  carl.AttachDoc(&carlsDoc);
+  tcTestReporter carlTold;
+  const struct tsDetach {
+    tcClientIO& io;
+    ~tsDetach() {
+      io.SetReporter(nullptr);
+      io.DetachDoc();
+    }
+  } detach{carl};
+  doubles.messages->logonAnswer = [](const std::wstring&, std::wstring& user, std::wstring& password) {
+    user = L"carl";
+    password = L"pw";
+    return true;
+  };
+  ASSERT_EQ(1, carl.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(t.m_port) + L"/jsonrpc/"));
+  int percent = 0;
+  ASSERT_EQ(0, carl.LoadDictionary(percent));
+  tcEntry* carls100 = static_cast<tcEntry*>(carlsDoc.FindNodeInTree(100));
+  ASSERT_TRUE(carls100);
+  ASSERT_TRUE(carl.LoadEntry(carls100, invalidated));
+  tcCheckout status;
+  teChangedStatus changed = CHANGED_NONE;
+  ASSERT_TRUE(carl.RequestCheckout(carls100, status, changed));
+  const std::string carlSession = tToUTF8(carl.GetAuthSessionID());
+  ASSERT_FALSE(carlSession.empty());
+  const std::wstring note100 = t.StoredNote(100);
+  // carl's rights as the server reads them (every right of the entries),
+  // then taken in the database by anna's session, the server not polling
+  // meanwhile (a save of his reads them again).
+  const std::vector<int> windowLacks = {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES};
+  auto demoteCarl = [&] {
+    ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"anna", windowLacks}, {L"carl", {PRIV_STRUCTURE}}}));
+    ASSERT_TRUE(t.m_io.TakeUsersChanges());
+    const tcUser* inMemory = t.m_doc.GetUserManager()->FindUserByName(L"carl");
+    ASSERT_TRUE(inMemory && inMemory->HasPrivilege(PRIV_EDITENTRIES) && inMemory->HasPrivilege(PRIV_ADDENTRIES) &&
+                inMemory->HasPrivilege(PRIV_DELETEENTRIES));
+    ASSERT_NO_FATAL_FAILURE(SetStoredLacking(
+        t.Source(), {{L"anna", windowLacks},
+                     {L"carl", {PRIV_STRUCTURE, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}}}));
+  };
+  ASSERT_NO_FATAL_FAILURE(demoteCarl());
+  const std::wstring before = StoredEntries(t.Source());
+  ASSERT_EQ(0u, heard(watcher));
+  const std::wstring refusedText = L"may not add or change these entries";
+
+  {
+    SCOPED_TRACE("carl's client saves a changed entry");
+    carls100->GetChild(0)->SetAttributeSByID(3, L"by carl");
+    carls100->SetChanged(true, true);
+    carl.SetReporter(&carlTold);
+    std::vector<tcEntry*> saved;
+    carl.Save(saved);
+    carl.SetReporter(nullptr);
+    EXPECT_TRUE(std::find(saved.begin(), saved.end(), carls100) == saved.end()) << "carl was told it was saved";
+    EXPECT_TRUE(carls100->HasChanged()) << "his change left his window";
+    std::wstring told;
+    for (const auto& report : carlTold.Reports()) told += report.text + L"\n";
+    EXPECT_NE(std::wstring::npos, told.find(refusedText)) << tToUTF8(told);
+    EXPECT_EQ(note100, t.StoredNote(100));
+    EXPECT_EQ(note100, t.Note(100)) << "the served document kept what the store refused";
+    EXPECT_EQ(before, StoredEntries(t.Source()));
+    EXPECT_EQ(1u, heard(watcher)) << "the others hear of the entry as stored";
+  }
+  struct tsRow {
+    const char* what;
+    const char* method;
+    std::string params;
+    const wchar_t* member;  // the answer's, "n" or "false" when refused
+    const wchar_t* refusal;  // what the refusal says
+  };
+  const tsRow rows[] = {
+      {"an edit", "EditEntry",
+       "\"entryid\":\"102\",\"fieldlist\":[{\"idNode\":\"" + sense102 +
+           "\",\"AttrName\":\"Note\",\"AttrValue\":\"edited by carl\"}]",
+       L"succeeded", L"may not edit entries"},
+      {"a new entry", "newentry", "\"entry\":\"carls\"", L"succeeded", L"may not add or change these entries"},
+      {"a deletion", "io.SaveDeleted", "\"DeletedNodeID\":\"101\"", L"Succeeded", L"may not delete entries"},
+  };
+  for (const tsRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_NO_FATAL_FAILURE(demoteCarl());
+    const tcPTree r = t.Result(row.method, t.With(carlSession, row.params));
+    const std::wstring answer = r.get<std::wstring>(row.member, L"");
+    EXPECT_TRUE(answer == L"n" || answer == L"false") << "refused as stored: " << tToUTF8(answer);
+    const std::wstring why = r.get<std::wstring>(L"refused", L"");
+    std::string all;
+    tWriteReplyJSON(r, all);
+    EXPECT_NE(std::wstring::npos, why.find(row.refusal)) << all;
+    EXPECT_EQ(before, StoredEntries(t.Source()));
+    EXPECT_EQ(L"by bob", t.Note(102));
+    EXPECT_TRUE(t.EntryOf(101)) << "the served document lost an entry the store kept";
+    EXPECT_TRUE(t.m_doc.GetSection(0)->FindEntries(L"carls").empty()) << "the served document kept a refused entry";
+  }
+  // The edit was refused at its check-out in the database, which asks his
+  // stored row too: nothing stored, nobody told. The new entry is told as
+  // gone; the deletion to nobody.
+  EXPECT_EQ(1u, heard(watcher));
+
+  // carl's changed entry (io.SaveEntries) once his row takes from him the
+  // right to edit the note, and once his account is removed, after the
+  // server read him with every right of the entries.
+  const struct {
+    const char* what;
+    std::function<void(tcUser&)> lower;
+    const wchar_t* refusal;
+  } lowered[] = {
+      {"the note shown only to him", [](tcUser& u) { u.SetAttrPrivileges(5, 3, ATTRRIGHT_SHOW); },
+       L"may not see or edit"},
+      {"his account removed", [](tcUser& u) { u.SetDeleted(true); }, L"may not add or change these entries"},
+  };
+  for (const auto& c : lowered) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"anna", windowLacks}, {L"carl", {PRIV_STRUCTURE}}}));
+    ASSERT_TRUE(t.m_io.TakeUsersChanges());
+    ASSERT_EQ(L"true",
+              t.Result("io.RequestCheckout", t.With(carlSession, "\"ID\":\"102\"")).get<std::wstring>(L"Succeeded", L""));
+    ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"anna", windowLacks}, {L"carl", {PRIV_STRUCTURE}}}, c.lower));
+    const tcPTree r =
+        t.Result("io.SaveEntries", t.With(carlSession, "\"New\":[],\"Changed\":[{\"NodeID\":\"102\",\"NodeData\":\"" +
+                                                           changedRecord(102, L"by carl") + "\"}]"));
+    const auto refused = r.get_child_optional(L"Refused");
+    ASSERT_TRUE(refused) << "answered as stored";
+    EXPECT_EQ(L"102", refused->begin()->second.data());
+    const std::wstring why = r.get<std::wstring>(L"refused", L"");
+    EXPECT_NE(std::wstring::npos, why.find(c.refusal)) << tToUTF8(why);
+    EXPECT_EQ(before, StoredEntries(t.Source()));
+    EXPECT_EQ(L"by bob", t.Note(102)) << "the served document kept what the store refused";
+  }
+}
+
 class SQLiteServedDatabase : public ServedDatabase {
  protected:
   void CheckProduct() override {
@@ -1210,3 +1429,7 @@ TEST_F(MariaDbServedDatabase, AClientsNewHomonymNumbersTheStoredOneWithItsRight)
 }
 
 }  // namespace
+
+TEST_F(SQLiteServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
+TEST_F(PostgreSQLServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
+TEST_F(MariaDbServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }

@@ -653,7 +653,7 @@ TEST_F(ServedWindowThreadTest, AClientsSaveWaitingForTheWindowGivesUpWhenTheWind
   std::atomic<int> saved{-1};
   std::thread request([&] {
     tcServedGateRequest gate;  // as the listener runs a request
-    saved = tDocServerLogic()->SaveStored({doc->GetSection(0)->GetEntry(0)->GetID()}) ? 1 : 0;
+    saved = tDocServerLogic()->SaveStored({doc->GetSection(0)->GetEntry(0)->GetID()}, L"", 0) ? 1 : 0;
   });
   ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 1; }));
   {

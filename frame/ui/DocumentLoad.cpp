@@ -100,6 +100,7 @@ class tcDocumentLoad {
   static const tsStep kSteps[];
 
   bool MakeImporter();
+  bool SettleOpenDocument();
   bool CloseOpenDocument();
   bool CreateDocumentAndIO();
   bool OpenDatasource();
@@ -143,6 +144,7 @@ class tcDocumentLoad {
 
 const tcDocumentLoad::tsStep tcDocumentLoad::kSteps[] = {
     {L"ask the importer's options", &tcDocumentLoad::MakeImporter},
+    {L"settle the open document", &tcDocumentLoad::SettleOpenDocument},
     {L"close the open document", &tcDocumentLoad::CloseOpenDocument},
     {L"create the document and its IO", &tcDocumentLoad::CreateDocumentAndIO},
     {L"open the data source", &tcDocumentLoad::OpenDatasource},
@@ -222,6 +224,15 @@ bool tcDocumentLoad::MakeImporter() {
   tReadFileSpellingAfterShow(m_pImporter.get());
   if (m_pImporter) return true;
   kwLog(L"LoadDatasource(%ls): the importer's options were cancelled; nothing opened", m_sShown.c_str());
+  return false;
+}
+
+bool tcDocumentLoad::SettleOpenDocument() {
+  // Once the data source is chosen and the importer's options are given:
+  // a question the user cancels leaves the open document as it was, its
+  // closing script not run.
+  if (!m_Part.Document() || m_Part.SettleForClose(&m_Frame)) return true;
+  kwLog(L"LoadDatasource(%ls): the open document was not let go; nothing opened", m_sShown.c_str());
   return false;
 }
 

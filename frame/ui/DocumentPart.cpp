@@ -269,7 +269,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
     // The stress tester opens a ".xml" name either way.
     const std::wstring tag = tIOTagForPlainName(parsed.sDatasource, tIsStressTestRunning() && std::rand() % 2 == 0);
     if (m_Formats.GetIOTypeFromTag(tag, type)) {
-      if (!importInstead(tag, true) && OpensAs(type, parsed.sDatasource, true) && TakeCareOfDirtyDocument(&Host()))
+      if (!importInstead(tag, true) && OpensAs(type, parsed.sDatasource, true))
         LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, true);
     } else {
       tMessageBox(tFormatCatalogText(Tr("DOC_UNKNOWN_DATASOURCE_TYPE"), {tag}), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR,
@@ -281,8 +281,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
     if (m_Formats.GetIOTypeFromTag(parsed.sTag, type)) {
       kwLog(L"OpenDocument: LoadDatasource(%ls, %ls)", m_Formats.GetIOName(type).c_str(),
             tMaskSecrets(parsed.sDatasource).c_str());
-      if (!importInstead(parsed.sTag, true) && OpensAs(type, parsed.sDatasource, addToRecent) &&
-          TakeCareOfDirtyDocument(&Host()))
+      if (!importInstead(parsed.sTag, true) && OpensAs(type, parsed.sDatasource, addToRecent))
         LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, addToRecent);
     } else {
       tMessageBox(tFormatCatalogText(Tr("DOC_UNKNOWN_DATASOURCE_TYPE"), {parsed.sTag}), Tr("MESSAGETITLE_ERROR"),
@@ -301,8 +300,9 @@ void CDocumentPart::DoFileOpen(const tGUID& type) {
     kwLog(L"Abandoning DoFileOpen as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }
+  // The data source is chosen first; the load settles the open document
+  // once it goes ahead (a chooser cancelled leaves it as it is).
   if (type != kGuidHalvorFile) {
-    if (!TakeCareOfDirtyDocument(&Host())) return;
     std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
     // The chooser asks over this window, through its reporter.
     if (m_Formats.SelectDatasource(type, nullptr, m_Reporter, buffer.data())) {
@@ -322,7 +322,7 @@ void CDocumentPart::DoFileOpen(const tGUID& type) {
   }
   // The chosen file is looked at before the open document is asked about
   // and closed: one that is no document leaves it open.
-  if (!OpensAs(type, path, false) || !TakeCareOfDirtyDocument(&Host())) return;
+  if (!OpensAs(type, path, false)) return;
   kwLog(L"LoadDatasource: %ls", path.c_str());
   LoadDictionary(path, type, L"", L"", true);
 }
@@ -487,7 +487,7 @@ void CDocumentPart::RunPendingChecks(wxIdleEvent& idle) {
 
 // ---------------------------------------------------------------- closing
 
-bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {
+bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent, bool closing) {
   tcBackgroundProcessingLocker background;
   if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning TakeCareOfDirtyDocument as we are in the middle of a LoadAll and can't abandon it safely");
@@ -504,19 +504,10 @@ bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {
   tcIO* io = IO();
   tcDocument* doc = Document();
   if (doc) doc->FinishPendingRead();
-  // The closing script runs before the question: what it changes is asked
-  // about and saved with the user's changes, never dropped unasked. A
-  // close the user then cancels runs it again at its next try.
-  m_pClosingScriptRun = nullptr;
-  RunClosingScript(doc);
   tiSharedStorage* shared = tSharedStorage(io);
   if (interactive && doc && shared && shared->CheckDocLock()) {
-    const wxString text =
-        "Warning: You currently have the document 'locked'. If you close the document while it is locked, other "
-        "users will not be able to connect.\r\n\r\nIf this is not your intention, please cancel now, and first "
-        "unlock the document before closing.\r\n\r\nIf you want to close anyway with the document locked (thereby "
-        "locking users out), select 'OK' to proceed.\r\n\r\nLeave document locked?";
-    if (tMessages().Ask(text.ToStdWstring(), Tr("MESSAGETITLE_CONFIRM"), wxOK | wxCANCEL | wxCANCEL_DEFAULT, parent) != wxOK) {
+    if (tMessages().Ask(Tr("DOC_CLOSE_WHILE_LOCKED"), Tr("MESSAGETITLE_CONFIRM"), wxOK | wxCANCEL | wxCANCEL_DEFAULT,
+                        parent) != wxOK) {
       kwLog(L"TakeCareOfDirtyDocument: Cancelled due to document lock");
       return false;
     }
@@ -525,15 +516,28 @@ bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {
   // what his save would not store (a view he sorted, say).
   const bool mayStore = doc && tMayStoreChanges([doc](int privilege) { return tUserHasPrivilege(privilege, doc); });
   if (doc && doc->IsDirty() && !mayStore) kwLog(L"TakeCareOfDirtyDocument: Dirty, but the user may store nothing");
+  int answer = 0;  // none asked
   if (interactive && doc && doc->IsDirty() && mayStore) {
     kwLog(L"TakeCareOfDirtyDocument: Dirty");
-    const int answer = tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxCANCEL, parent);
+    answer = tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxCANCEL, parent);
     if (answer == wxCANCEL) {
       kwLog(L"TakeCareOfDirtyDocument: Cancelled by user");
       return false;
     }
-    if (answer == wxYES && !Save()) return false;
   }
+  // The close goes ahead from here: its closing script runs now, once,
+  // before the save the user asked for, which keeps what it changed with
+  // the rest. What it changed in a document that had nothing to save is
+  // asked about on its own, with no way back: the close is under way.
+  if (closing && doc) {
+    const bool hadChanges = doc->IsDirty();
+    RunClosingScript(doc);
+    if (answer == 0 && interactive && mayStore && !hadChanges && doc->IsDirty()) {
+      kwLog(L"TakeCareOfDirtyDocument: The closing script changed the document");
+      answer = tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO, parent);
+    }
+  }
+  if (answer == wxYES && !Save()) return false;
   kwLog(L"TakeCareOfDirtyDocument: No problem, proceed");
   return true;
 }
@@ -546,7 +550,7 @@ bool CDocumentPart::TryCloseCurrentDocument() {
     return false;
   }
   if (tcDocument* doc = Document()) {
-    if (!TakeCareOfDirtyDocument(&Host())) return false;
+    if (!SettleForClose(&Host())) return false;
     CloseDoc(doc);
     return true;
   }
@@ -688,13 +692,13 @@ void CDocumentPart::DoFileNew() {
     kwLog(L"Abandoning DoFileNew as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }
-  if (TryCloseCurrentDocument()) NewTermbase();
+  tsTermbaseProperties props;
+  if (!tService<tiFrameDialogs>().NewTermbase(&Host(), props)) return;
+  if (TryCloseCurrentDocument()) NewTermbase(props);
 }
 
-void CDocumentPart::NewTermbase() {
-  tsTermbaseProperties props;
+void CDocumentPart::NewTermbase(const tsTermbaseProperties& props) {
   const bool stressTest = tIsStressTestRunning();
-  if (!tService<tiFrameDialogs>().NewTermbase(&Host(), props)) return;
   if (props.m_aLanguages.empty())
     tMessageBox(
         Tr("TERMBASE_WARNING_YOU_HAVE_NOT_CONFIGURED_ANY_LANGUAGES_FO"));

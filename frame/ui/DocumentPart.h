@@ -28,6 +28,7 @@
 #include "frame/ui/SaveQuestions.h"
 
 class tcHalvorFile;
+struct tsTermbaseProperties;
 class tcDocument;
 class tcPlovServer;
 class wxIdleEvent;
@@ -108,15 +109,28 @@ class CDocumentPart : public CFramePart {
 
   // ---- Closing and new documents
   // Asks about a locked or changed document; false when the user cancels.
-  bool TakeCareOfDirtyDocument(wxWindow* parent);
+  // Only asks (closing false): the document stays open, and its closing
+  // script does not run.
+  bool TakeCareOfDirtyDocument(wxWindow* parent, bool closing = false);
+  // The step every close or replacement of the open document takes (File >
+  // Close, Open, New, an import as a new document, a recent or dropped
+  // file, the window's close, quit, a script's close or load), once what
+  // replaces it is chosen and its options are asked: the questions of
+  // TakeCareOfDirtyDocument, then, when the user lets the close go ahead,
+  // the document's closing script, once, before the save he asked for.
+  // False when he cancels (the script has not run then); true: the caller
+  // closes the document.
+  bool SettleForClose(wxWindow* parent) { return TakeCareOfDirtyDocument(parent, true); }
   bool TryCloseCurrentDocument();
   void CloseDoc(tcDocument* doc);
   void ClosePartialDoc(tcIO* io, tcDocument* doc);
   void OnDocumentClosing(tcDocument* doc);
   void Delete_IO();
   void Delete_Doc(tcDocument* doc);
+  // Asks for the new termbase's languages, and then closes the open
+  // document; cancelled at either, the open document stays as it is.
   void DoFileNew();
-  void NewTermbase();
+  void NewTermbase(const tsTermbaseProperties& props);
   // Before an import that needs a termbase when none is open: says so and,
   // when the user agrees, makes a new termbase. True when one is open then.
   bool NewTermbaseForImport();
@@ -203,9 +217,9 @@ class CDocumentPart : public CFramePart {
   bool m_bChecksPassWaited = false;
   void RunPendingChecks(wxIdleEvent& idle);
   int m_nDocumentBusy = 0;
-  // The document's closing script, run once per close: before the question
-  // whether to save (so what it changes is asked about with the rest), or
-  // at the close itself where no question came first.
+  // The document's closing script, run once per close: when the close is
+  // settled (after the question whether to save, before the save), or at
+  // the close itself where nothing settled it (the window's teardown).
   void RunClosingScript(tcDocument* doc);
   tcDocument* m_pClosingScriptRun = nullptr;  // the document it ran for
   CDocumentBackups m_Backups;

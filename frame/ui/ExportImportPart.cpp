@@ -618,7 +618,6 @@ void CExportImportPart::OnImport(const tsCommandContext& context, int index) {
       AskYesNo(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &frame) !=
           wxYES)
     return;
-  if (road == tIMPORT_OPEN_AS_NEW && !frame.Documents().TakeCareOfDirtyDocument(&frame)) return;
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
   // Chosen for the document merged into (the context's, or the one just
   // made for the import); none when it opens as a new one.
@@ -627,6 +626,8 @@ void CExportImportPart::OnImport(const tsCommandContext& context, int index) {
                                                       : context.document;
   if (!m_Formats.SelectDatasource(type, into, *context.reporter, buffer.data())) return;
   const std::wstring source(buffer.data());
+  // The load settles the open document once the importer's options are
+  // given, and closes it.
   if (road == tIMPORT_OPEN_AS_NEW)
     frame.Documents().LoadDictionary(source, type, L"", L"", true);
   else

@@ -433,7 +433,7 @@ void CFrameWindow::OnClose(wxCloseEvent& e) {
   m_Timers.StopMainTick();
   m_bClosing = true;
   tHTMLPopupClose();
-  if (!m_Documents.TakeCareOfDirtyDocument(this)) {
+  if (!m_Documents.SettleForClose(this)) {
     kwLog(L"OnCloseWindow: Cancelled");
     m_bClosing = false;
     m_Timers.RestartMainTick();

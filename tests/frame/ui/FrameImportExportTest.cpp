@@ -42,6 +42,7 @@
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "section/ui/Section.h"
+#include "import/CSVLines.h"
 #include "import/ImportUIHooks.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ImportDoubles.h"

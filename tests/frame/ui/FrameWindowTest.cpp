@@ -1157,6 +1157,7 @@ TEST_F(FrameWindowTest, LoadingLogsItsStepsAndEndsAtTheStepThatFails) {
   const std::wstring broken = m_dir.wpath() + L"/Broken.nomyra";
   std::ofstream(tToUTF8(broken)) << "ZVDICT2\x1A" << "damaged";
   const std::vector<std::string> steps = {"ask the importer's options",
+                                          "settle the open document",
                                           "close the open document",
                                           "create the document and its IO",
                                           "open the data source",

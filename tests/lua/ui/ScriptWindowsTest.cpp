@@ -20,6 +20,7 @@
 #include "common/Modify.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentTrust.h"
+#include "fendcore/io/IO.h"
 #include "app/Options.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
@@ -1511,62 +1512,77 @@ TEST_F(ScriptWindows, DocumentScriptsCloseNoDocumentNorTheProgram) {
   EXPECT_EQ(L"true nil", Run(L"return tostring(tFrameWindow():TryCloseCurrentDocument()) .. ' ' .. tostring(tApp():GetCurrentDoc())"));
 }
 
-// The closing script ran after the question whether to save: a document
-// saved before the close was not asked about, and what the script changed
-// was dropped without a word. It runs before the question now: the
-// document it changed is asked about, and the user's Yes saves its change
-// with the rest. A close the user cancels runs it again at the next try.
-TEST_F(ScriptWindows, TheClosingScriptsChangeIsAskedAboutAndSaved) {
+// A script's close and a script's load of another document settle the open
+// one as File > Close does: the closing script runs once, only for a close
+// that goes ahead (after the question, before the save the user's Yes asks
+// for, so its change is saved with his), and a Cancel leaves the document
+// open, unmarked and unsaved, for the next try to run it once.
+TEST_F(ScriptWindows, AScriptsCloseAndLoadRunTheClosingScriptOnceWhenTheCloseGoesAhead) {
   tcLuaTrust::SetTrustAllDocuments(true);
   struct tcTrustBack {
     ~tcTrustBack() { tcLuaTrust::SetTrustAllDocuments(false); }
   } trustBack;
-  frame->Documents().OpenDocument(sample, false, true);
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  ASSERT_TRUE(doc);
-  // The script adds a mark to a property of its own at each close.
   auto marks = [] {
     tcDocument* d = tApp()->GetCurrentDoc();
     return d ? d->GetProperties()->GetString(L"Test", L"Closed", L"") : L"(none)";
   };
-  tcProperties* props = doc->GetProperties();
-  props->AddProperty(tTYPE_STRING, L"Test", L"Closed", L"", L"", 0);
-  props->AddProperty(tTYPE_STRING, L"Lua", L"OnDocumentClose", L"", L"", tMETATYPE_LUASCRIPT);
-  props->SetString(L"Lua", L"OnDocumentClose",
-                   L"local p = g_pDoc:GetProperties() p:SetString('Test', 'Closed', p:GetString('Test', 'Closed', '') .. '+')"
-                   L" g_pDoc:UpdatePropertiesBlock() g_pDoc:SetDirty(true)");
-  doc->UpdatePropertiesBlock();
-  doc->SetDirty(true);
-  ASSERT_TRUE(frame->Documents().Save());
-  ASSERT_FALSE(doc->IsDirty());
+  const std::wstring other = m_dir.wpath() + L"/Other.nomyra";
+  wxCopyFile(wxString(sample), wxString(other));
   const std::wstring question = loc::Tr("DOC_UNSAVED_CHANGES");
-  auto asked = [&] {
-    int n = 0;
-    for (const auto& a : services->messages->asked) n += a.text == question;
-    return n;
+  const struct {
+    const char* what;
+    std::wstring script;
+  } routes[] = {
+      {"TryCloseCurrentDocument", L"tFrameWindow():TryCloseCurrentDocument()"},
+      {"OpenDocument", L"tFrameWindow():OpenDocument('" + other + L"')"},
   };
-  tApp()->SetNoUserInteraction(false);
-  struct tcUnattendedBack {
-    ~tcUnattendedBack() { tApp()->SetNoUserInteraction(true); }
-  } unattendedBack;
-  services->messages->asked.clear();
-  // Cancelled: the document stays open; the next try runs the script again.
-  services->messages->answers = {wxCANCEL};
-  EXPECT_FALSE(frame->Documents().TryCloseCurrentDocument());
-  ASSERT_EQ(doc, tApp()->GetCurrentDoc());
-  EXPECT_EQ(1, asked()) << "the script's change was not asked about";
-  EXPECT_EQ(L"+", marks());
-  services->messages->answers = {wxYES};
-  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
-  EXPECT_EQ(2, asked());
-  EXPECT_EQ(nullptr, tApp()->GetCurrentDoc());
-  tApp()->SetNoUserInteraction(true);
-  frame->Documents().OpenDocument(sample, false, true);
-  doc = tApp()->GetCurrentDoc();
-  ASSERT_TRUE(doc);
-  EXPECT_EQ(L"++", marks()) << "the script's change was saved";
-  doc->GetProperties()->SetString(L"Lua", L"OnDocumentClose", L"");
-  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.what);
+    frame->Documents().OpenDocument(sample, true, true);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_TRUE(doc);
+    // The script adds a mark to a property of its own at each close.
+    tcProperties* props = doc->GetProperties();
+    props->AddProperty(tTYPE_STRING, L"Test", L"Closed", L"", L"", 0);
+    props->AddProperty(tTYPE_STRING, L"Lua", L"OnDocumentClose", L"", L"", tMETATYPE_LUASCRIPT);
+    props->SetString(L"Test", L"Closed", L"");
+    props->SetString(L"Lua", L"OnDocumentClose",
+                     L"local p = g_pDoc:GetProperties() p:SetString('Test', 'Closed', p:GetString('Test', 'Closed', '') .. '+')"
+                     L" g_pDoc:UpdatePropertiesBlock() g_pDoc:SetDirty(true)");
+    doc->UpdatePropertiesBlock();
+    doc->SetDirty(true);
+    ASSERT_TRUE(frame->Documents().Save());
+    doc->SetDirty(true);  // a change of the user's
+    auto asked = [&] {
+      int n = 0;
+      for (const auto& a : services->messages->asked) n += a.text == question;
+      return n;
+    };
+    tApp()->SetNoUserInteraction(false);
+    struct tcUnattendedBack {
+      ~tcUnattendedBack() { tApp()->SetNoUserInteraction(true); }
+    } unattendedBack;
+    services->messages->asked.clear();
+    services->messages->answers = {wxCANCEL};
+    Run(route.script);
+    ASSERT_EQ(doc, tApp()->GetCurrentDoc());
+    EXPECT_EQ(1, asked());
+    EXPECT_EQ(L"", marks()) << "the closing script ran for a close the user cancelled";
+    EXPECT_TRUE(doc->IsDirty());
+    services->messages->answers = {wxYES};
+    Run(route.script);
+    EXPECT_EQ(2, asked());
+    // (The next document may take the same address.)
+    EXPECT_TRUE(!tApp()->GetCurrentIO() || tApp()->GetCurrentIO()->GetDatasource() == other)
+        << "the document stayed open";
+    tApp()->SetNoUserInteraction(true);
+    frame->Documents().OpenDocument(sample, true, true);
+    ASSERT_TRUE(tApp()->GetCurrentDoc());
+    EXPECT_EQ(L"+", marks()) << "the script's change was not saved, or it ran twice";
+    tApp()->GetCurrentDoc()->GetProperties()->SetString(L"Lua", L"OnDocumentClose", L"");
+    tApp()->GetCurrentDoc()->ClearDirty();
+    EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
 }
 
 }  // namespace

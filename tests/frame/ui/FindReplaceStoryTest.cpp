@@ -65,10 +65,7 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   ASSERT_GE(before, 3u);
 
   // The settings as a new user finds them (the store lives for the run).
-  tOptions()->SetBool(L"/Find", L"CaseSensitive", true);
-  tOptions()->SetBool(L"/Find", L"WholeWordOnly", false);
-  tOptions()->SetBool(L"/Find", L"RegularExpression", false);
-  tOptions()->SetInt(L"/Find", L"SearchMode", 0);
+  const tcNewUsersFindOptions findOptions;
   frame->ToolWindows().OpenFindDialog(1);
   CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
   ASSERT_NE(dialog, nullptr);

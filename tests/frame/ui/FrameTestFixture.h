@@ -34,6 +34,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
 
 // A fault for the error check to find in a document of the sample's shape:
 // a redundant space in its first concept's English note. The English node,
@@ -47,6 +48,36 @@ inline tcNode* tPutRedundantSpaceInFirstNote(tcDocument* doc) {
   english->SetAttributeS(note, L"two  spaces");
   return english;
 }
+
+// The find options as a new user finds them (case-sensitive, not whole
+// words only, no expressions, the plain search mode), for the scope: every
+// "/Find" option, those the find dialog sets meanwhile too, is put back as
+// it was when the scope ends, however the test ends (the options live for
+// the whole run).
+class tcNewUsersFindOptions {
+ public:
+  tcNewUsersFindOptions() {
+    tcProperties* options = tOptions();
+    for (uint32_t i = 0; options && i < options->GetNumProperties(); ++i) {
+      const tcProperty p = options->GetProperty(i);
+      if (p.GetVar().GetPath() == L"/Find") m_before.push_back(p);
+    }
+    options->SetBool(L"/Find", L"CaseSensitive", true);
+    options->SetBool(L"/Find", L"WholeWordOnly", false);
+    options->SetBool(L"/Find", L"RegularExpression", false);
+    options->SetInt(L"/Find", L"SearchMode", 0);
+  }
+  ~tcNewUsersFindOptions() {
+    if (tcProperties* options = tOptions())
+      for (const tcProperty& p : m_before)
+        options->SetProperty(p.GetVar().GetType(), p.GetVar().GetPath(), p.GetVar().GetName(), p.GetValue());
+  }
+  tcNewUsersFindOptions(const tcNewUsersFindOptions&) = delete;
+  tcNewUsersFindOptions& operator=(const tcNewUsersFindOptions&) = delete;
+
+ private:
+  std::vector<tcProperty> m_before;
+};
 
 class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
  protected:

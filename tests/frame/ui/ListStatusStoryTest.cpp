@@ -139,10 +139,7 @@ TEST_F(ListStatusStoryTest, ReplacedTermMovesItsRow) {
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   ASSERT_NE(Window(), nullptr);
   ASSERT_GE(RowOf(L"thermal valve"), 2) << Joined(Column(0));
-  tOptions()->SetBool(L"/Find", L"CaseSensitive", true);
-  tOptions()->SetBool(L"/Find", L"WholeWordOnly", false);
-  tOptions()->SetBool(L"/Find", L"RegularExpression", false);
-  tOptions()->SetInt(L"/Find", L"SearchMode", 0);
+  const tcNewUsersFindOptions findOptions;
   frame->ToolWindows().OpenFindDialog(1);
   auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
   ASSERT_NE(dialog, nullptr);

@@ -149,10 +149,7 @@ TEST_F(PlainTextTest, TypingStoresMarkupOnceAndQuickSearchFindsPercent) {
 TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   ASSERT_NE(Window(), nullptr);
-  tOptions()->SetBool(L"/Find", L"CaseSensitive", true);
-  tOptions()->SetBool(L"/Find", L"WholeWordOnly", false);
-  tOptions()->SetBool(L"/Find", L"RegularExpression", false);
-  tOptions()->SetInt(L"/Find", L"SearchMode", 0);
+  const tcNewUsersFindOptions findOptions;
   frame->ToolWindows().OpenFindDialog(1);
   CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
   ASSERT_NE(dialog, nullptr);

@@ -211,22 +211,27 @@ bool tPlaceByStoredHeader(tcEntry* entry, const std::wstring& text, int number) 
   return true;
 }
 
-bool tSyncConceptHeadword(const tcDocument* doc, tcEntry* entry) {
-  if (!doc || !entry || !tIsTermDocument(doc) || tEntryFieldLockedForUser(entry, kHeadwordAttributeID)) return false;
-  const std::vector<tcAttributeDesc> terms = tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM);
-  for (const tcNode* line : entry->GetChildren()) {
-    if (!line->GetElement()) continue;
-    for (const tcAttributeDesc& d : terms) {
-      if (d.element_id != line->GetElement()->GetID()) continue;
-      const tcAttribute* a = line->GetElement()->FindAttributeByID(d.attr_id);
-      const std::wstring term = a ? line->GetAttributeDisplayAsString(a, L",") : std::wstring();
-      if (term.empty()) break;
-      if (term == entry->GetLemmaSignL()) return false;
-      entry->SetLemmaSign(term);
-      return true;
-    }
-  }
-  return false;
+tsConceptHeadword tConceptHeadwordOf(const tcEntry* entry) {
+  tsConceptHeadword before;
+  if (!entry) return before;
+  before.headword = entry->GetLemmaSignL();
+  before.keptAsFirstTerm = tHeadwordIsFirstTerm(entry);
+  return before;
+}
+
+bool tSyncConceptHeadword(const tcDocument* doc, tcEntry* entry, const tsConceptHeadword& before) {
+  if (!doc || !entry || !before.keptAsFirstTerm || !tIsTermDocument(doc)) return false;
+  if (entry->GetLemmaSignL() != before.headword || tEntryFieldLockedForUser(entry, kHeadwordAttributeID)) return false;
+  const std::wstring term = tFirstTermOf(entry);
+  if (term.empty() || term == before.headword) return false;
+  entry->SetLemmaSign(term);
+  return true;
+}
+
+bool tConceptHeadwordFollows(const tcDocument* doc, tcEntry* entry, const tsConceptHeadword& before) {
+  if (!tSyncConceptHeadword(doc, entry, before)) return false;
+  tLemmaSignHasChanged(entry, false);
+  return true;
 }
 
 bool tHeadwordIsFirstTerm(const tcEntry* entry) {

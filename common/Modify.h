@@ -96,14 +96,26 @@ void tMoveToSortedPlace(tcEntry* entry);
 // the first term is none or the same. Tells no window; true when it
 // followed.
 bool tHeadwordFollowsFirstTerm(tcEntry* entry, const std::wstring& headword);
-// A concept of a termbase is headed by its first term (in the order of its
-// term lines), as an import makes it: after a term changed (in the
-// attributes pane, the XML editor or a Replace all), the concept's headword
-// follows it; the caller then calls tLemmaSignHasChanged. True when the
-// headword changed; nothing in other documents, for an entry without
-// terms, for one that is headed so, or where the user at work may not see
-// or edit the headword (it stays as stored).
-bool tSyncConceptHeadword(const tcDocument* doc, tcEntry* entry);
+// A termbase concept's headword as an edit finds it. The headword follows
+// the concept's first term (in the order of its term lines) while it is
+// kept as that term, as an import stores it; one the user set apart from
+// the term stays his, whatever the edit changes.
+struct tsConceptHeadword {
+  std::wstring headword;
+  bool keptAsFirstTerm = false;
+};
+// Read before the edit.
+tsConceptHeadword tConceptHeadwordOf(const tcEntry* entry);
+// After an edit of the concept (the attributes pane, the XML editor, a
+// Replace, a script, the re-parse of entries): a headword kept as the first
+// term (before) takes the first term the edit left. True when the headword
+// changed; the caller then calls tLemmaSignHasChanged. Nothing in other
+// documents, where the edit changed the headword itself, where the first
+// term is none or the same, or where the user at work may not edit the
+// headword (it stays as stored).
+bool tSyncConceptHeadword(const tcDocument* doc, tcEntry* entry, const tsConceptHeadword& before);
+// The same, with the windows told (tLemmaSignHasChanged) when it changed.
+bool tConceptHeadwordFollows(const tcDocument* doc, tcEntry* entry, const tsConceptHeadword& before);
 // Whether the entry's headword is kept as its first term (as the importers
 // store a termbase's concept): the headword then follows that term.
 bool tHeadwordIsFirstTerm(const tcEntry* entry);

@@ -234,6 +234,8 @@ void tcEditController::DoEdit(const EditEvent& event) {
       }
     }
     const std::wstring text = tUserTextToMarkup(event.m_sText);
+    const bool inEntry = event.m_pEntry && event.m_pEntry->FindDescendant(node);
+    const tsConceptHeadword before = inEntry ? tConceptHeadwordOf(event.m_pEntry) : tsConceptHeadword();
     {
       tcDebugContext ctx("TMT-Parse");
       const int result = ParseEditText(node, event.m_pDoc, text, event.m_nFirstChild, "pInDoc==Edit.m_pDoc", event.m_nSource);
@@ -243,9 +245,8 @@ void tcEditController::DoEdit(const EditEvent& event) {
         return;
       }
     }
-    // A concept headed by its first term follows an edited term.
-    if (event.m_pEntry && event.m_pEntry->FindDescendant(node) && tSyncConceptHeadword(event.m_pDoc, event.m_pEntry))
-      tLemmaSignHasChanged(event.m_pEntry, false);
+    // A concept's headword kept as its first term follows an edited term.
+    if (inEntry && event.m_pEntry->FindDescendant(node)) tConceptHeadwordFollows(event.m_pDoc, event.m_pEntry, before);
     if (alive.NodeNotInSet(node)) {
       tTellWarning(DeletedWarning());
       return;

@@ -41,8 +41,7 @@ namespace {
 // The entries a change is under way in (tlBeginModify), innermost last.
 struct tsModifyRecord {
   uint64_t entry = 0;  // live-object handle
-  std::wstring headword;
-  std::wstring firstTerm;
+  tsConceptHeadword before;
 };
 std::vector<tsModifyRecord> s_modify;
 
@@ -864,8 +863,7 @@ int tlBeginModify(lua_State* L, const tcNode* node) {
   if (!entry || !tGetNodeSection(entry)) return -1;
   tsModifyRecord r;
   r.entry = tcLiveObjects::Register(entry, tLiveNode);
-  r.headword = entry->GetLemmaSignL();
-  r.firstTerm = tFirstTermOf(entry);
+  r.before = tConceptHeadwordOf(entry);
   s_modify.push_back(std::move(r));
   return static_cast<int>(s_modify.size()) - 1;
 }
@@ -876,19 +874,11 @@ void tlEndModify(lua_State*, int mark) {
   s_modify.resize(static_cast<size_t>(mark));
   tcEntry* entry = tcLiveObjects::ResolveAs<tcEntry>(r.entry, tLiveNode);
   if (!entry || !tGetNodeSection(entry)) return;
-  std::wstring headword = entry->GetLemmaSignL();
-  if (headword == r.headword && !headword.empty() && headword == r.firstTerm &&
-      !tEntryFieldLockedForUser(entry, kHeadwordAttributeID)) {
-    // A headword kept as the first term (as the termbase importers store
-    // it) follows that term; one set otherwise stays, and so does one the
-    // user at work may not edit.
-    const std::wstring term = tFirstTermOf(entry);
-    if (!term.empty() && term != r.firstTerm) {
-      entry->SetLemmaSign(term);
-      headword = entry->GetLemmaSignL();
-    }
-  }
-  if (headword != r.headword) tLemmaSignHasChanged(entry, false);
+  // A headword kept as the first term (as the termbase importers store
+  // it) follows that term; one set otherwise stays, and so does one the
+  // user at work may not edit.
+  if (entry->GetLemmaSignL() != r.before.headword || tSyncConceptHeadword(tGetNodeDoc(entry), entry, r.before))
+    tLemmaSignHasChanged(entry, false);
   tEntryHasChanged(entry);
 }
 

@@ -726,6 +726,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
                             : ReplaceInText(text, false);
   if (!replaced) return REPLACE_NONE;
   tcEntry* entry = pMatchEntry;
+  const tsConceptHeadword headwordBefore = tConceptHeadwordOf(entry);
   int newLength = 0;
   {
     tcWriteLocker lock(m_pDoc->GetLock());
@@ -765,7 +766,10 @@ int tcFindReplace::Replace(wxWindow* parent) {
   tNodeModified(m_pDoc, pMatchNode, bUpdateTimestamps, bUpdateModifiedBy);
   m_pDoc->SetDirty();
   ChangedEntry(tGetNodeEntry(pMatchNode));
-  if (tIsHeadword(pMatchNode, pMatchAttr) || tSyncConceptHeadword(m_pDoc, entry)) tLemmaSignHasChanged(entry, false);
+  if (tIsHeadword(pMatchNode, pMatchAttr))
+    tLemmaSignHasChanged(entry, false);
+  else
+    tConceptHeadwordFollows(m_pDoc, entry, headwordBefore);
   return REPLACE_DONE;
 }
 
@@ -1271,7 +1275,7 @@ void tcFindReplace::ReplaceAllInEntry(tcEntry* entry, const tcNodeSet& held, wxW
     ++result.nSkipped;
     return;
   }
-  const std::wstring headwordBefore = entry->GetLemmaSignL();
+  const tsConceptHeadword headwordBefore = tConceptHeadwordOf(entry);
   if (nSearchMode == FINDMODE_XML) {
     const int r = DoReplaceAllXMLSearch(entry, entry);
     if (r < 0) ++result.nSkipped;
@@ -1311,9 +1315,12 @@ void tcFindReplace::ReplaceAllInEntry(tcEntry* entry, const tcNodeSet& held, wxW
   }
 }
 
-void tcFindReplace::HeadwordFollows(tcEntry* entry, const std::wstring& headwordBefore, bool replacedHeadwordTold) {
-  if (entry->GetLemmaSignL() != headwordBefore ? !replacedHeadwordTold : tSyncConceptHeadword(m_pDoc, entry))
-    tLemmaSignHasChanged(entry, false);
+void tcFindReplace::HeadwordFollows(tcEntry* entry, const tsConceptHeadword& before, bool replacedHeadwordTold) {
+  if (entry->GetLemmaSignL() != before.headword) {
+    if (!replacedHeadwordTold) tLemmaSignHasChanged(entry, false);
+    return;
+  }
+  tConceptHeadwordFollows(m_pDoc, entry, before);
 }
 
 void tcFindReplace::ReportReplaceAll(const tsReplaceAllResult& result, int count, wxWindow* parent) {

@@ -20,6 +20,7 @@
 #include "fendcore/search/Search.h"
 
 class tcAttribute;
+struct tsConceptHeadword;
 class tcDocument;
 class tcEntry;
 class tcNodeSet;
@@ -233,10 +234,11 @@ class tcFindReplace {
   void AddHighlights(const std::vector<tsSearchResult>& results);
   void ChangedEntry(tcEntry* entry);
   // After an entry's Replace all: a headword the replacement changed, or a
-  // concept's first term it changed (tSyncConceptHeadword), moves the entry
-  // to its place and renumbers its homonyms; replacedHeadwordTold says a
-  // replaced headword was handled already.
-  void HeadwordFollows(tcEntry* entry, const std::wstring& headwordBefore, bool replacedHeadwordTold);
+  // concept's first term it changed where the headword was kept as that
+  // term (tSyncConceptHeadword), moves the entry to its place and renumbers
+  // its homonyms; replacedHeadwordTold says a replaced headword was
+  // handled already.
+  void HeadwordFollows(tcEntry* entry, const tsConceptHeadword& before, bool replacedHeadwordTold);
 
   tcDocument* m_pDoc = nullptr;
   std::unique_ptr<tcRegEx> m_pRegEx;

@@ -327,19 +327,14 @@ bool tcActionEntriesReparseXML::ReplaceContent(tcDocument* doc, tcEntry* entry, 
   }
   // A termbase's headword kept as the entry's first term (as the importers
   // store it) follows that term, as it does when the term is edited.
-  const std::wstring headword = entry->GetLemmaSignL();
-  const bool headwordIsTerm = !headword.empty() && headword == tFirstTermOf(entry) &&
-                              !tEntryFieldLockedForUser(entry, kHeadwordAttributeID);
+  const tsConceptHeadword before = tConceptHeadwordOf(entry);
   tcNodeSet set;
   set.AddNode(entry);
   entry->ParseXML(xml, doc);
   if (set.NodeNotInSet(entry)) return false;
   entry->SetChanged(true, false);
   NoteChanged(entry);
-  if (headwordIsTerm) {
-    const std::wstring term = tFirstTermOf(entry);
-    if (!term.empty() && term != headword && entry->SetLemmaSign(term)) tLemmaSignHasChanged(entry, false);
-  }
+  tConceptHeadwordFollows(doc, entry, before);
   return true;
 }
 

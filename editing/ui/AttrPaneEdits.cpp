@@ -131,6 +131,8 @@ void CAttributes1::OnTextChange(wxCommandEvent& event) {
   }
   tcNode* node = rec->pNode;
   tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
+  // A concept's headword kept as its first term follows an edited term.
+  const tsConceptHeadword before = tConceptHeadwordOf(entry);
   if (rec->idAttr == 0 && rec->idElem == 0) {
     static_cast<tcText*>(node)->SetTextWithLen(text.c_str(), static_cast<int>(text.size()));
     m_pHost->AttrPane_AttributeEdited(entry, node, nullptr);
@@ -158,6 +160,7 @@ void CAttributes1::OnTextChange(wxCommandEvent& event) {
     tMessageBox(Tr("ATTRIBUTES_UNKNOWN_DATA_TYPE"), Tr("ATTRIBUTES_UNKNOWN_DATA_TYPE"), 0, this);
     return;
   }
+  if (node != entry) tConceptHeadwordFollows(m_pHost->AttrPane_Document(), entry, before);
   m_pHost->AttrPane_AttributeEdited(entry, node, attr);
 }
 

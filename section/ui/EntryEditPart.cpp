@@ -364,8 +364,6 @@ void CEntryEditPart::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute
   alive.AddNode(node);
   if (attr) {
     CheckIfLemmaSignEdited(node, attr);
-    // A concept's first term heads it: its tree row and headword follow.
-    if (node != entry && tSyncConceptHeadword(model.Document(), entry)) LemmaSignHasChanged(entry);
   }
   if (!model.Selection().SelectedEntry() || alive.NodeNotInSet(entry) || alive.NodeNotInSet(node)) {
     kwLog(L"Current entry and/or node appears to have been remotedly deleted while processing a TE change, sorry");

@@ -38,7 +38,10 @@ namespace {
 bool AttributeEditGranted(void* window, CEntryEditPart& edits, tcEntry* entry, tcNode* node, tcAttribute* attr,
                           const std::function<void()>& change, teChangedStatus& status) {
   if (!tRequestModifyByUser(entry, status, window)) return false;
+  // A concept's headword kept as its first term follows an edited term.
+  const tsConceptHeadword before = tConceptHeadwordOf(entry);
   change();
+  if (node != entry) tConceptHeadwordFollows(tGetNodeDoc(entry), entry, before);
   edits.OnAttributeEdited(entry, node, attr);
   return true;
 }

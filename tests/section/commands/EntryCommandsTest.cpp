@@ -137,28 +137,46 @@ TEST(NewEntries, TermbaseColumnsGoToTheTermFields) {
   EXPECT_EQ(fields[1], tcAttributeDesc(t.en->GetID(), t.enTerm->GetID()));
 }
 
-// A concept is headed by its first term: after the term changes the
-// headword follows; nothing changes in a dictionary or without terms.
-TEST(ConceptHeadword, FollowsTheFirstTerm) {
+// A concept's headword kept as its first term follows that term after an
+// edit; one the user set apart stays; nothing changes in a dictionary or
+// without terms.
+TEST(ConceptHeadword, FollowsTheFirstTermWhileItIsKeptAsIt) {
   Termbase t;
   tcEntry* concept = t.Add({L"valve", L"gate"}, {L"Ventil"});
-  EXPECT_FALSE(tSyncConceptHeadword(t.doc.get(), concept)) << "headed by its first term already";
+  tsConceptHeadword before = tConceptHeadwordOf(concept);
+  EXPECT_TRUE(before.keptAsFirstTerm);
+  EXPECT_FALSE(tSyncConceptHeadword(t.doc.get(), concept, before)) << "headed by its first term already";
   std::vector<tcNode*> lines;
   concept->FindDescendantsOfElementType(t.en->GetID(), lines);
   ASSERT_EQ(lines.size(), 2u);
   lines[0]->SetAttributeS(t.enTerm, L"stop valve");
-  EXPECT_TRUE(tSyncConceptHeadword(t.doc.get(), concept));
+  EXPECT_TRUE(tSyncConceptHeadword(t.doc.get(), concept, before));
   EXPECT_EQ(concept->GetLemmaSignL(), L"stop valve");
   // A later term is no headword; with the first line emptied, the next
   // term heads the concept.
+  before = tConceptHeadwordOf(concept);
   lines[1]->SetAttributeS(t.enTerm, L"sluice");
-  EXPECT_FALSE(tSyncConceptHeadword(t.doc.get(), concept));
+  EXPECT_FALSE(tSyncConceptHeadword(t.doc.get(), concept, before));
   lines[0]->SetAttributeS(t.enTerm, L"");
-  EXPECT_TRUE(tSyncConceptHeadword(t.doc.get(), concept));
+  EXPECT_TRUE(tSyncConceptHeadword(t.doc.get(), concept, before));
   EXPECT_EQ(concept->GetLemmaSignL(), L"sluice");
+  // Set apart from its first term, the headword stays, and so does one the
+  // edit changed itself.
+  concept->SetLemmaSign(L"lock gate");
+  before = tConceptHeadwordOf(concept);
+  EXPECT_FALSE(before.keptAsFirstTerm);
+  lines[1]->SetAttributeS(t.enTerm, L"weir");
+  EXPECT_FALSE(tSyncConceptHeadword(t.doc.get(), concept, before));
+  EXPECT_EQ(concept->GetLemmaSignL(), L"lock gate");
+  concept->SetLemmaSign(L"weir");
+  before = tConceptHeadwordOf(concept);
+  concept->SetLemmaSign(L"dam");
+  lines[1]->SetAttributeS(t.enTerm, L"barrage");
+  EXPECT_FALSE(tSyncConceptHeadword(t.doc.get(), concept, before));
+  EXPECT_EQ(concept->GetLemmaSignL(), L"dam");
   tcEntry* bare = t.Add({}, {});
-  EXPECT_FALSE(tSyncConceptHeadword(t.doc.get(), bare));
-  EXPECT_FALSE(tSyncConceptHeadword(nullptr, concept));
+  EXPECT_FALSE(tSyncConceptHeadword(t.doc.get(), bare, tConceptHeadwordOf(bare)));
+  EXPECT_FALSE(tSyncConceptHeadword(nullptr, concept, tConceptHeadwordOf(concept)));
 }
 
 // A headword the user at work may not edit, or not see, stays as stored
@@ -180,8 +198,9 @@ TEST(ConceptHeadword, StaysWhereTheUserMayNotEditIt) {
     t.entry->AddAttribute(L"Headword", ATTR_CDATA, ATTRDEF_IMPLIED, 1);
     tcEntry* concept = t.Add({L"valve"}, {L"Ventil"});
     testsupport::LogOnWithFieldRights(*t.doc, c.user, {{4, 1, c.rights}});
+    const tsConceptHeadword before = tConceptHeadwordOf(concept);
     concept->GetChild(0)->SetAttributeS(t.enTerm, L"stop valve");
-    EXPECT_EQ(c.headword != L"valve", tSyncConceptHeadword(t.doc.get(), concept));
+    EXPECT_EQ(c.headword != L"valve", tSyncConceptHeadword(t.doc.get(), concept, before));
     EXPECT_EQ(c.headword, concept->GetLemmaSignL());
   }
 }

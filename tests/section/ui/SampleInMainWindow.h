@@ -21,6 +21,7 @@
 #include "fendcore/settings/Config.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
+#include "editing/ui/AttrPanes.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "support/TestContext.h"
@@ -32,6 +33,17 @@ T* tFindWindowOfType(wxWindow* w) {
   if (T* found = dynamic_cast<T*>(w)) return found;
   for (wxWindow* child : w->GetChildren())
     if (T* found = tFindWindowOfType<T>(child)) return found;
+  return nullptr;
+}
+
+// The F1 pane's row of a node's attribute (attribute 0: the node's own
+// row), a member of a row of several too; null where it shows none.
+inline const tsAttrControl* tF1FieldOf(CAttributes1* f1, const tcNode* node, uint32_t attr) {
+  for (const tsAttrControl& r : f1->GetRows()) {
+    for (const tsAttrControl& m : r.members)
+      if (m.pNode == node && m.idAttr == attr) return &m;
+    if (r.pNode == node && r.idAttr == attr) return &r;
+  }
   return nullptr;
 }
 

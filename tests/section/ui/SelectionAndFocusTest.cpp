@@ -32,16 +32,6 @@
 
 namespace {
 
-// The F1 row of a node's attribute (attribute 0: the node's own row).
-const tsAttrControl* F1Field(CAttributes1* f1, const tcNode* node, uint32_t attr) {
-  for (const tsAttrControl& r : f1->GetRows()) {
-    for (const tsAttrControl& m : r.members)
-      if (m.pNode == node && m.idAttr == attr) return &m;
-    if (r.pNode == node && r.idAttr == attr) return &r;
-  }
-  return nullptr;
-}
-
 tcNode* TreeSelection(CLemmaTree* tree) {
   tree->ThawNow();
   const wxTreeItemId sel = tree->GetSelection();
@@ -125,7 +115,7 @@ TEST(SelectionAndFocus, ANodeSelectionReachesTheTreeAndThePanes) {
   EXPECT_EQ(w->Model().Selection().SelectedNode(), french);
   EXPECT_EQ(TreeSelection(t.tree), french);
   EXPECT_GT(w->Attributes().GetAttributeRebuildCount(), rebuilds) << "the panes show the new node";
-  EXPECT_NE(F1Field(tShownAttributePane(w), french, french->GetElement()->FindAttributeByName(L"Term")->GetID()),
+  EXPECT_NE(tF1FieldOf(tShownAttributePane(w), french, french->GetElement()->FindAttributeByName(L"Term")->GetID()),
             nullptr);
   // Another node of the same entry: the panes are rebuilt once, the tree follows.
   const int before = w->Attributes().GetAttributeRebuildCount();
@@ -149,7 +139,7 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   ASSERT_NE(created, nullptr);
   ASSERT_EQ(created->GetDefaultType(), ATTRDEF_DATECREATED);
   w->Refreshes().DoIdleWork();
-  const tsAttrControl* field = F1Field(tShownAttributePane(w), line, term->GetID());
+  const tsAttrControl* field = tF1FieldOf(tShownAttributePane(w), line, term->GetID());
   ASSERT_NE(field, nullptr);
   ASSERT_NE(field->pText, nullptr);
   wxNotebook* nb = w->GetNotebook();

@@ -144,7 +144,7 @@ std::wstring tlRegReplace(lua_State* L, const std::wstring& text, const std::wst
     boost::regex_replace(tcCountedOutput(L, out), text.begin(), text.end(), static_cast<const boost::wregex&>(re),
                          replacement);
   } catch (const tsOutputEnded& e) {
-    tlError(L, lua_pushfstring(L, "'tRegReplace' refused: %s", e.why.c_str()), nullptr);
+    tlRefuse(L, "tRegReplace", tFromUTF8(e.why));
   } catch (const std::exception&) {
     // As tRegReplaceW: an expression too complex for its text leaves it.
     return text;

@@ -227,20 +227,18 @@ void tlRefuseInDocumentScript(lua_State* L, const char* function) {
 }
 
 void tlChargeWork(lua_State* L, const char* function, uint64_t units, size_t bytes) {
-  if (const char* why = tLuaChargeNativeWork(L, units, bytes))
-    tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, why), nullptr);
+  if (const char* why = tLuaChargeNativeWork(L, units, bytes)) tlRefuse(L, function, tFromUTF8(why));
 }
 
 void tlHoldTexts(lua_State* L, const char* function, size_t bytes) {
-  if (const char* why = tLuaHoldMemory(L, bytes))
-    tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, why), nullptr);
+  if (const char* why = tLuaHoldMemory(L, bytes)) tlRefuse(L, function, tFromUTF8(why));
 }
 
 bool tlMustStop(lua_State* L) { return tLuaNativeStopReason(L) != nullptr; }
 
 void tlRaiseStop(lua_State* L, const char* function) {
   const char* why = tLuaNativeStopReason(L);
-  tlError(L, lua_pushfstring(L, "'%s' stopped: %s", function, why ? why : "script stopped"), nullptr);
+  tlRaiseText(L, loc::TrFill("SCRIPT_STOPPED_IN", {tFromUTF8(function), why ? tFromUTF8(why) : loc::Tr("SCRIPT_STOPPED")}));
 }
 
 // The document of a node in its tree (under the document's root), whose

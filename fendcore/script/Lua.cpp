@@ -79,11 +79,23 @@ void* SandboxAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
   return p;
 }
 
+// The catalogue's text of a reason to stop, in UTF-8 for Lua's errors. The
+// texts stay valid until the same reason is asked for again on the thread;
+// every caller copies it into the error it raises at once.
+enum teReason { eNotInRun, eInstructionLimit, eTimeLimit, eNoMemory, eReasons };
+const char* Reason(teReason reason) {
+  static const char* const kKeys[eReasons] = {"SCRIPT_STOPPED_NOT_IN_RUN", "SCRIPT_STOPPED_INSTRUCTION_LIMIT",
+                                              "SCRIPT_STOPPED_TIME_LIMIT", "SCRIPT_NOT_ENOUGH_MEMORY"};
+  thread_local std::string texts[eReasons];
+  texts[reason] = tToUTF8(loc::Tr(kKeys[reason]));
+  return texts[reason].c_str();
+}
+
 // Why a sandboxed script must stop now, or null.
 const char* StopReason() {
-  if (s_sandboxDepth == 0) return "script stopped: not in a document script run";
-  if (s_instructions > s_instructionLimit) return "script stopped: instruction limit reached";
-  if (tClock::now() >= s_deadline) return "script stopped: time limit reached";
+  if (s_sandboxDepth == 0) return Reason(eNotInRun);
+  if (s_instructions > s_instructionLimit) return Reason(eInstructionLimit);
+  if (tClock::now() >= s_deadline) return Reason(eTimeLimit);
   return nullptr;
 }
 
@@ -491,9 +503,13 @@ std::wstring ToResultText(lua_State* L, int idx) {
   }
 }
 
-std::wstring PopError(lua_State* L) {
+// The error a load or call that ended with status left on the stack. Lua's
+// own text of an allocation it could not make is its English; the user
+// reads the catalogue's.
+std::wstring PopError(lua_State* L, int status) {
   std::wstring msg = ToResultText(L, -1);
   lua_pop(L, 1);
+  if (status == LUA_ERRMEM) return tFromUTF8(Reason(eNoMemory));
   return msg.empty() ? loc::Tr("SCRIPT_ERROR") : msg;
 }
 
@@ -561,8 +577,8 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
   int top = lua_gettop(L);
   lua_pushcfunction(L, MessageHandler);
   int msgh = lua_gettop(L);
-  if (luaL_loadbufferx(L, code.data(), code.size(), chunkName.c_str(), "t") != LUA_OK) {
-    result = PopError(L);
+  if (const int status = luaL_loadbufferx(L, code.data(), code.size(), chunkName.c_str(), "t")) {
+    result = PopError(L, status);
     kwLog(L"Script error: %ls", result.c_str());
     lua_settop(L, top);
     return 1;
@@ -587,8 +603,8 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
   int rc = 0;
   lua_pushvalue(L, chunk);
   PushArgs(L, args);
-  if (lua_pcall(L, static_cast<int>(args.size()), 1, msgh) != LUA_OK) {
-    result = PopError(L);
+  if (const int status = lua_pcall(L, static_cast<int>(args.size()), 1, msgh)) {
+    result = PopError(L, status);
     rc = 1;
   } else {
     int chunkResult = lua_gettop(L);
@@ -605,8 +621,8 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
     bool own = lua_isfunction(L, -1) && !lua_rawequal(L, -1, before);
     if (own) {
       PushArgs(L, args);
-      if (lua_pcall(L, static_cast<int>(args.size()), 1, msgh) != LUA_OK) {
-        result = PopError(L);
+      if (const int status = lua_pcall(L, static_cast<int>(args.size()), 1, msgh)) {
+        result = PopError(L, status);
         rc = 1;
       } else {
         result = ToResultText(L, -1);
@@ -759,8 +775,8 @@ int tLuaCallFunction(const char* function, std::wstring& result, int nArgs, ...)
     rc = 1;
   } else {
     PushArgs(L, args);
-    if (lua_pcall(L, static_cast<int>(args.size()), 1, msgh) != LUA_OK) {
-      result = PopError(L);
+    if (const int status = lua_pcall(L, static_cast<int>(args.size()), 1, msgh)) {
+      result = PopError(L, status);
       rc = 1;
     } else {
       result = ToResultText(L, -1);
@@ -774,9 +790,8 @@ int tLuaCallFunction(const char* function, std::wstring& result, int nArgs, ...)
 const char* tLuaChargeNativeWork(lua_State* L, uint64_t units, size_t bytes) {
   if (!tLuaIsSandboxed(L)) return nullptr;
   if (const char* stop = StopReason()) return stop;
-  if (!s_alloc.Fits(bytes)) return "not enough memory";
-  if (units > s_instructionLimit - std::min(s_instructions, s_instructionLimit))
-    return "script stopped: instruction limit reached";
+  if (!s_alloc.Fits(bytes)) return Reason(eNoMemory);
+  if (units > s_instructionLimit - std::min(s_instructions, s_instructionLimit)) return Reason(eInstructionLimit);
   s_instructions += units;
   return nullptr;
 }
@@ -785,7 +800,7 @@ const char* tLuaNativeStopReason(lua_State* L) { return tLuaIsSandboxed(L) ? Sto
 
 const char* tLuaHoldMemory(lua_State* L, size_t bytes) {
   if (!tLuaIsSandboxed(L)) return nullptr;
-  if (!s_alloc.Fits(bytes)) return "not enough memory";
+  if (!s_alloc.Fits(bytes)) return Reason(eNoMemory);
   s_alloc.held += bytes;
   return nullptr;
 }

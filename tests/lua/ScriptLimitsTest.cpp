@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/app/ScriptContext.h"
@@ -23,6 +24,7 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
 #include "lua/LuaAPI.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -71,6 +73,18 @@ class ScriptLimits : public ::testing::Test {
       std::_Exit(1);
     }
     return run.get();
+  }
+
+  // The error of a document script's run within the limits given, which
+  // must fail.
+  static std::wstring StoppedWithin(const std::wstring& script, uint64_t instructions, uint32_t milliseconds,
+                                    size_t memory) {
+    tcLua::SetInstructionLimit(instructions);
+    tcLua::SetTimeLimit(milliseconds);
+    tcLua::SetMemoryLimit(memory);
+    std::wstring result;
+    EXPECT_NE(0, RunBounded(script, result));
+    return result;
   }
 };
 
@@ -128,11 +142,7 @@ TEST_F(ScriptLimits, CallsBeyondTheRunsLimitsAreRefusedOrStopped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    tcLua::SetInstructionLimit(c.instructions);
-    tcLua::SetTimeLimit(c.milliseconds);
-    tcLua::SetMemoryLimit(c.memory);
-    std::wstring result;
-    EXPECT_NE(0, RunBounded(c.script, result));
+    const std::wstring result = StoppedWithin(c.script, c.instructions, c.milliseconds, c.memory);
     EXPECT_NE(std::wstring::npos, result.find(c.expect)) << tToUTF8(result);
   }
   // What the properties' run kept stayed within its memory limit: four
@@ -142,6 +152,69 @@ TEST_F(ScriptLimits, CallsBeyondTheRunsLimitsAreRefusedOrStopped) {
     kept += doc.GetProperties()->GetProperty(i).GetVar().GetPath() == L"Hostile";
   EXPECT_GT(kept, 0u);
   EXPECT_LT(kept, 64u);
+}
+
+// The reasons a run stops for, which the user reads in the error a script
+// ends with (the message box or the console shows it), are the catalogue's
+// texts: the limits the run's own steps reach (instructions, time, and
+// the memory Lua could not allocate), and those a bound call is refused or
+// stopped for, in the frame of the call. A call that the clock may meet
+// either before it starts or on its way reads in one of the two frames.
+TEST_F(ScriptLimits, TheReasonsARunStopsForReadInTheCatalogueText) {
+  const testsupport::tcScopedTranslation german({
+      {"SCRIPT_REFUSED", L"\u00BB%ls\u00AB abgelehnt: %ls"},
+      {"SCRIPT_STOPPED_IN", L"\u00BB%ls\u00AB angehalten: %ls"},
+      {"SCRIPT_STOPPED_INSTRUCTION_LIMIT", L"Skript angehalten: Befehlsgrenze erreicht"},
+      {"SCRIPT_STOPPED_TIME_LIMIT", L"Skript angehalten: Zeitgrenze erreicht"},
+      {"SCRIPT_NOT_ENOUGH_MEMORY", L"Nicht genug Speicher"},
+  });
+  const uint64_t kNoInstructionLimit = ~uint64_t(0);
+  const uint32_t kAmple = 60000;
+  const struct {
+    const char* name;
+    std::wstring script;
+    std::vector<std::wstring> readsAs;  // one of these
+    uint64_t instructions = 50000000;
+    uint32_t milliseconds = 5000;
+    size_t memory = size_t(256) << 20;
+  } cases[] = {
+      {"the script's own loop past the instruction limit", L"local n = 0 while true do n = n + 1 end",
+       {L"Skript angehalten: Befehlsgrenze erreicht"}, 100000, kAmple},
+      {"a pcall in the loop does not swallow it", L"while true do pcall(function() local n = 0 while true do n = n + 1 end end) end",
+       {L"Skript angehalten: Befehlsgrenze erreicht"}, 100000, kAmple},
+      {"the script's own loop past the time limit", L"local n = 0 while true do n = n + 1 end",
+       {L"Skript angehalten: Zeitgrenze erreicht"}, kNoInstructionLimit, 1},
+      {"a pattern match past the time limit", L"return (('a'):rep(2^16) .. 'b'):find(('a*'):rep(40) .. 'c')",
+       {L"Skript angehalten: Zeitgrenze erreicht"}, kNoInstructionLimit, 1},
+      {"tables of the script's own past the memory limit",
+       L"local t = {} for i = 1, 2^30 do t[i] = ('x'):rep(100) .. i end", {L"Nicht genug Speicher"}, kNoInstructionLimit,
+       kAmple, size_t(16) << 20},
+      {"a bound call's steps past the instruction limit",
+       L"local a, b = ('a'):rep(2^18), ('b'):rep(2^18) return tLevenshteinDistance(a, b)",
+       {L"\u00BBtLevenshteinDistance\u00AB abgelehnt: Skript angehalten: Befehlsgrenze erreicht"}},
+      {"a bound call's output past the memory limit", L"return #tStrReplace(('a'):rep(2^14), 'a', ('b'):rep(2^14))",
+       {L"\u00BBtStrReplace\u00AB abgelehnt: Nicht genug Speicher"}, 50000000, kAmple},
+      {"a regular expression's output past the memory limit", L"return #tRegReplace(('a'):rep(2^14), 'a', ('b'):rep(2^14))",
+       {L"\u00BBtRegReplace\u00AB abgelehnt: Nicht genug Speicher"}, 50000000, kAmple, size_t(16) << 20},
+      {"texts a bound call keeps past the memory limit",
+       kEntry + L"local p = doc:GetProperties() local v = ('v'):rep(2^18)\n"
+                L"for i = 1, 100000 do p:SetString('Hostile', 'k' .. i, v) end",
+       {L"\u00BBSetString\u00AB abgelehnt: Nicht genug Speicher"}, 50000000, kAmple, size_t(64) << 20},
+      {"a bound call the time limit meets",
+       L"local a, b = ('a'):rep(2^18), ('b'):rep(2^18) return tLevenshteinDistance(a, b)",
+       {L"\u00BBtLevenshteinDistance\u00AB angehalten: Skript angehalten: Zeitgrenze erreicht",
+        L"\u00BBtLevenshteinDistance\u00AB abgelehnt: Skript angehalten: Zeitgrenze erreicht"},
+       kNoInstructionLimit, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring result = StoppedWithin(c.script, c.instructions, c.milliseconds, c.memory);
+    bool found = false;
+    for (const std::wstring& text : c.readsAs) found = found || result.find(text) != std::wstring::npos;
+    EXPECT_TRUE(found) << tToUTF8(result);
+    for (const wchar_t* english : {L"stopped", L"refused", L"limit", L"memory"})
+      EXPECT_EQ(std::wstring::npos, result.find(english)) << "English left in: " << tToUTF8(result);
+  }
 }
 
 // Within the limits the same calls answer as before; the next run has its

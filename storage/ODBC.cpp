@@ -150,9 +150,13 @@ void tcODBC::SetStamp(wxDateTime tsStamps::*which, const wxDateTime& t) { m_Stat
 int tcODBC::LoadDictionary(int& step) { return LoadDictionaryPartial(step); }
 
 int tcODBC::LoadDictionaryPartial(int& step) {
-  return tcLoadSequence(*this, m_LoadSteps, m_ReadAhead, m_Connection, m_Tables, m_Runner, m_Users, m_Checkouts,
-                        m_Properties, m_State)
-      .Next(step);
+  const int result = tcLoadSequence(*this, m_LoadSteps, m_ReadAhead, m_Connection, m_Tables, m_Runner, m_Users,
+                                    m_Checkouts, m_Properties, m_State)
+                         .Next(step);
+  // A lock the upgrade took would keep the others from the structure until
+  // this session logs off.
+  if (result < 0) GiveBackUpgradesLock(true);
+  return result;
 }
 
 void tTerminateOnCacheError(const tcIO* io, const char* what, int line) {

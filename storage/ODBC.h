@@ -215,8 +215,10 @@ class tcODBC : public tcIO, public tiSharedStorage {
   bool TakeDocLockForUpgrade();
   // The lock an upgrade took at this opening given back: the upgrade is
   // in memory only (the document opens unchanged), so nothing waits for a
-  // save under it, and a user without the right to lock keeps no lock.
-  void GiveBackUpgradesLock();
+  // save under it, and a user without the right to lock keeps no lock. A
+  // failed opening (openingFailed) gives it back as well, whatever the
+  // load marked of the structure.
+  void GiveBackUpgradesLock(bool openingFailed = false);
   bool RequestDocUnlock() override;
   bool CheckDocLock() override { return m_State.bDocLocked; }
   // As the IO goes: the document lock this session took given back, where

@@ -82,9 +82,12 @@ bool tcODBC::TakeDocLockForUpgrade() {
   return held;
 }
 
-void tcODBC::GiveBackUpgradesLock() {
+void tcODBC::GiveBackUpgradesLock(bool openingFailed) {
   if (!m_State.bLockedForUpgrade) return;
   m_State.bLockedForUpgrade = false;
+  // A failed opening presents nothing: the structure's mark is the load's
+  // own building of it, no change of the user's waiting for a save.
+  if (openingFailed && m_pDoc) m_pDoc->m_cStructureChanged = 0;
   if (m_State.bDocLocked && !RequestDocUnlock()) kwLog(L"The lock the upgrade took could not be given back");
 }
 
@@ -112,6 +115,8 @@ bool tcODBC::RequestDocUnlock() {
       if (!ok && Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       if (!ok) return false;
       m_State.bDocLocked = false;
+      // Given back: nothing is left for the upgrade's give-back.
+      m_State.bLockedForUpgrade = false;
       return true;
     }
     if (Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;

@@ -111,6 +111,8 @@ int tcCached::FailDatabaseStep(const std::wstring& error) {
   // The file stays as it is.
   if (!error.empty()) AddLoadProblem(teReportSeverity::Error, error);
   m_Database.Connection().EndReadTransaction();
+  // Nothing is presented: a lock the upgrade took goes back now.
+  m_Database.GiveBackUpgradesLock(true);
   return -1;
 }
 

@@ -246,28 +246,57 @@ void SchemaVersions(const std::wstring& base) {
 // waits for a save under the lock. bob, who may change the structure but
 // not manage the users (and so may not ask for the lock himself), holds no
 // lock after his opening while his session goes on.
+// One number the database answers (-1 where it answers none), read on a
+// connection of its own; %p in the query is the document's prefix.
+int32_t StoredNumber(const std::wstring& ds, std::wstring query, int column = DBCOL_INTEGER) {
+  std::wstring prefix, error;
+  auto db = ConnectionOf(ds, prefix, error);
+  for (size_t at; (at = query.find(L"%p")) != std::wstring::npos;) query.replace(at, 2, prefix);
+  tsDbValue v;
+  if (!db || !db->ExecSql(query) || !db->GetNext() || !db->GetData(0, column, v)) return -1;
+  db->RollbackTrans();
+  return column == DBCOL_REAL ? static_cast<int32_t>(v.f * 10 + 0.5) : v.i;
+}
+
+// A statement committed on a connection of its own; %p as above.
+bool StoredChange(const std::wstring& ds, std::wstring statement) {
+  std::wstring prefix, error;
+  auto db = ConnectionOf(ds, prefix, error);
+  for (size_t at; (at = statement.find(L"%p")) != std::wstring::npos;) statement.replace(at, 2, prefix);
+  return db && db->ExecSql(statement) && db->CommitTrans();
+}
+
+int32_t StoredLockHolder(const std::wstring& ds) {
+  return StoredNumber(ds, L"SELECT database_lock_user_id FROM %pinfo");
+}
+
+size_t EntriesIn(const tcDocument& d) {
+  size_t n = 0;
+  for (int i = 0; i < d.GetNumSections(); ++i) n += static_cast<size_t>(d.GetSection(i)->GetNumEntries());
+  return n;
+}
+
+// Every entry of the fixture is in the document and read whole (as loaded,
+// or held by this session).
+void ExpectEveryFixtureEntry(tcDocument& doc, tcODBC& io) {
+  EXPECT_EQ(4u, EntriesIn(doc));
+  for (uint32_t id : {100u, 101u, 102u, 200u}) {
+    SCOPED_TRACE(id);
+    tcNode* n = doc.FindNodeInTree(id);
+    ASSERT_TRUE(n && n->IsKindOfClass(NODE_ENTRY));
+    EXPECT_TRUE(io.IsNodeLoaded(n));
+    EXPECT_GT(n->GetNumChildren(), 0) << "read whole";
+  }
+}
+
 void AnUpgradesLockGoesBackWhenTheOpeningEnds(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds, 2.0f));
   ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"200"));
-  // The lock's holder as stored, read on a connection of its own.
-  auto holder = [&] {
-    std::wstring prefix, error;
-    auto db = ConnectionOf(ds, prefix, error);
-    tsDbValue v;
-    if (!db || !db->ExecSql(L"SELECT database_lock_user_id FROM " + prefix + L"info") || !db->GetNext() ||
-        !db->GetData(0, DBCOL_INTEGER, v))
-      return -1;
-    db->RollbackTrans();
-    return v.i;
-  };
+  auto holder = [&] { return StoredLockHolder(ds); };
   tcServiceDoubles doubles;
   // The one who may change the structure agrees to the upgrade.
   doubles.messages->answer = wxOK;
-  auto entries = [](const tcDocument& d) {
-    size_t n = 0;
-    for (int i = 0; i < d.GetNumSections(); ++i) n += static_cast<size_t>(d.GetSection(i)->GetNumEntries());
-    return n;
-  };
+  auto entries = [](const tcDocument& d) { return EntriesIn(d); };
   {
     tcDocument doc;
     tcODBC io;
@@ -326,6 +355,107 @@ void AnUpgradesLockGoesBackWhenTheOpeningEnds(const std::wstring& ds) {
   EXPECT_TRUE(anna.io.CheckDocLock()) << "the lock she asked for is hers";
   EXPECT_EQ(1, holder());
   ASSERT_TRUE(anna.io.RequestDocUnlock());
+}
+
+// Bob's opening, one load step at a time (each wait bounded by a count of
+// steps).
+struct SteppedOpening {
+  tcDocument doc;
+  tcODBC io;
+  bool opened = false;
+  int step = 0, loaded = 2;
+  explicit SteppedOpening(const std::wstring& ds) {
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"bob", L"pw");
+    opened = io.OpenDatasource(ds) == 1;
+  }
+  ~SteppedOpening() { io.DetachDoc(); }
+  SteppedOpening(const SteppedOpening&) = delete;
+  SteppedOpening& operator=(const SteppedOpening&) = delete;
+  // True where reached with the opening still going on.
+  bool StepUntil(const std::function<bool()>& reached) {
+    for (int steps = 0; steps < 100 && loaded > 0 && !reached(); ++steps) loaded = io.LoadDictionary(step);
+    return loaded > 0 && reached();
+  }
+  // The opening's end: 0 opened, -1 failed (2: still going after 100 steps).
+  int Finish() {
+    for (int steps = 0; steps < 100 && loaded > 0; ++steps) loaded = io.LoadDictionary(step);
+    return loaded;
+  }
+};
+
+// The upgrade's read of the entries fails (the tree table's data column,
+// there when the database was opened, is gone when the entries are read):
+// the opening fails and says why, and the lock the upgrade took goes back
+// at once, while the failed session is still there. The next opening, the
+// column back, upgrades, reads every entry and may take the lock.
+void AFailedUpgradeGivesBackItsLock(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds, 2.0f));
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"200"));
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxOK;
+  {
+    SteppedOpening bob(ds);
+    ASSERT_TRUE(bob.opened);
+    // Up to the check-outs' step: the definitions, the document and the
+    // headers are read; the upgrade's read of the entries comes after it.
+    ASSERT_TRUE(bob.StepUntil([&] { return bob.step == 6; })) << "the check-outs' step: " << bob.loaded;
+    ASSERT_TRUE(StoredChange(ds, L"ALTER TABLE %ptree RENAME COLUMN data TO datagone"));
+    tcODBC& io = bob.io;
+    EXPECT_EQ(-1, bob.Finish());
+    std::wstring errors;
+    for (const std::wstring& e : io.GetLoadErrors()) errors += e + L"\n";
+    EXPECT_NE(std::wstring::npos, errors.find(L"Loading of entire database failed during PCDATA schema upgrade"))
+        << errors;
+    EXPECT_FALSE(io.CheckDocLock()) << "given back by the failed opening";
+    EXPECT_EQ(0, StoredLockHolder(ds)) << "while the failed session is still there";
+  }
+  ASSERT_TRUE(StoredChange(ds, L"ALTER TABLE %ptree RENAME COLUMN datagone TO data"));
+  OpenedDoc anna(ds);
+  ASSERT_EQ(0, anna.loaded) << anna.Errors();
+  ExpectEveryFixtureEntry(anna.doc, anna.io);
+  EXPECT_EQ(0, StoredLockHolder(ds));
+  ASSERT_TRUE(anna.io.RequestDocLock());
+  EXPECT_EQ(1, StoredLockHolder(ds));
+  ASSERT_TRUE(anna.io.RequestDocUnlock());
+}
+
+// Two sessions open one 2.0 database: the second while the first holds the
+// lock its upgrade took (refused, and told so; the first's opening goes on
+// and reads every entry), then again after the first has logged off. Each
+// sees every entry. The database stays as it was: its entries,
+// its 2.0 label, nobody's lock.
+void TwoOpeningsOfAnOldDatabase(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds, 2.0f));
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"200"));
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxOK;
+  {
+    SteppedOpening bob(ds);
+    ASSERT_TRUE(bob.opened);
+    tcODBC& io = bob.io;
+    ASSERT_TRUE(bob.StepUntil([&] { return io.CheckDocLock(); })) << "the upgrade's lock: " << bob.loaded;
+    EXPECT_EQ(2, StoredLockHolder(ds));
+    {
+      OpenedDoc anna(ds);
+      EXPECT_EQ(-1, anna.loaded) << "refused while bob upgrades";
+      EXPECT_FALSE(anna.Errors().empty()) << "and told so";
+      EXPECT_FALSE(anna.io.CheckDocLock());
+    }
+    EXPECT_EQ(2, StoredLockHolder(ds)) << "anna's refused opening took nothing";
+    ASSERT_EQ(0, bob.Finish()) << (io.GetNumLoadErrors() ? io.GetLoadErrors()[0] : L"");
+    ExpectEveryFixtureEntry(bob.doc, io);
+    EXPECT_EQ(4u, io.GetNumLoaded()) << "bob holds none";
+    EXPECT_EQ(0, StoredLockHolder(ds));
+  }
+  OpenedDoc anna(ds);
+  ASSERT_EQ(0, anna.loaded) << anna.Errors();
+  ExpectEveryFixtureEntry(anna.doc, anna.io);
+  EXPECT_EQ(4u, anna.io.GetNumLoaded() + static_cast<size_t>(anna.io.GetNumCheckouts()))
+      << "an entry she holds is read as hers, outside the loaded set";
+  EXPECT_EQ(4, StoredNumber(ds, L"SELECT COUNT(*) FROM %pentries WHERE deleted = 0"));
+  EXPECT_EQ(20, StoredNumber(ds, L"SELECT schema_version FROM %pdocument", DBCOL_REAL)) << "still labelled 2.0";
+  EXPECT_EQ(0, StoredLockHolder(ds));
 }
 
 // A database with almost nothing in it: one element type, a list item of a
@@ -932,6 +1062,8 @@ TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
 TEST_F(PostgreSQLLoad, AnUpgradesLockGoesBackWhenTheOpeningEnds) {
   AnUpgradesLockGoesBackWhenTheOpeningEnds(L"NomyraTest|ul_");
 }
+TEST_F(PostgreSQLLoad, AFailedUpgradeGivesBackItsLock) { AFailedUpgradeGivesBackItsLock(L"NomyraTest|fu_"); }
+TEST_F(PostgreSQLLoad, TwoOpeningsOfAnOldDatabase) { TwoOpeningsOfAnOldDatabase(L"NomyraTest|to_"); }
 TEST_F(PostgreSQLLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(L"NomyraTest|rt_", true); }
 // The statistics a new database's save gathers stay (they were rolled back
 // with the connection's next rollback, and the server's planner then
@@ -1063,6 +1195,8 @@ TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
 TEST_F(SQLiteLoad, AnUpgradesLockGoesBackWhenTheOpeningEnds) {
   AnUpgradesLockGoesBackWhenTheOpeningEnds(Source(L"ul_"));
 }
+TEST_F(SQLiteLoad, AFailedUpgradeGivesBackItsLock) { AFailedUpgradeGivesBackItsLock(Source(L"fu_")); }
+TEST_F(SQLiteLoad, TwoOpeningsOfAnOldDatabase) { TwoOpeningsOfAnOldDatabase(Source(L"to_")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
 // What the opening says of the schema it meets, its box's caption and its
 // refusal, is the catalogue's: translated, a schema too old to open is told

@@ -712,6 +712,10 @@ int tcNodeTagSet::MoveTagged(tcDocument* doc, tcNode* target, bool asChildren, s
   if (entry && !doc->RequestModify3(entry, false, nullptr)) return 0;
   int at = asChildren ? parent->GetNumChildren() : target->FindOurIndex() + 1;
   std::vector<tcEntry*> sources;
+  // Where each node was and where it went: the texts that come to stand
+  // side by side there join once all have moved.
+  std::vector<tsNodesMet> met;
+  std::vector<tcNode*> placed;
   int moved = 0;
   for (tcNode* n : Nodes()) {
     // A node can't go below itself: the target and its ancestors stay.
@@ -720,13 +724,20 @@ int tcNodeTagSet::MoveTagged(tcDocument* doc, tcNode* target, bool asChildren, s
     if (from != entry && from && !doc->RequestModify3(from, false, nullptr)) continue;
     const bool sameParentBefore = n->GetParent() == parent && n->FindOurIndex() < at;
     tcLanguageSetKeeper set(n);
+    met.push_back(tNodesBeside(n));
     n->RemoveNode();
     if (sameParentBefore) --at;
     parent->InsertChild(n, at++);
     set.Keep();
     ++moved;
+    placed.push_back(n);
     if (from && std::find(sources.begin(), sources.end(), from) == sources.end()) sources.push_back(from);
   }
+  for (tcNode* n : placed) {
+    met.push_back({n->GetPrevious(), n});
+    met.push_back({n, n->GetNext()});
+  }
+  tJoinTextsThatMeet(doc, met);
   if (entry) entry->SetChanged(true, true);
   for (tcEntry* e : sources) e->SetChanged(true, true);
   if (moved) doc->SetDirty();

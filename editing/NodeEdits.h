@@ -220,7 +220,9 @@ class tcNodeTagSet {
   // it, in tagging order. The target and its ancestors stay where they
   // are; nodes of an entry whose modification is refused stay too. Every
   // entry a node is taken from, and the target's entry, is marked changed.
-  // Returns the number moved; 0 when the target's entry is refused, and
+  // The texts that come to stand side by side where a node was or where it
+  // went join (tJoinTextsThatMeet): a tagged text may join the text before
+  // it and go, and with it its tag. Returns the number moved; 0 when the target's entry is refused, and
   // 0, nothing moved, when the user at work may not edit entries (why:
   // tEntryEditRefusal, a TMX or XLIFF being read only) or the
   // field rights refuse one of the nodes it would move

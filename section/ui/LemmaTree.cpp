@@ -490,7 +490,12 @@ bool CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
       const bool clear = command == teTreeRowCommand::MoveTaggedAsChildrenAndClear ||
                          command == teTreeRowCommand::MoveTaggedAfterAndClear;
       tcDebugContext move(asChildren ? "MoveTaggedAsChildren" : "MoveTaggedAfter");
-      std::vector<tcNode*> moved = m_tagSet.Nodes();
+      // The entries the tagged nodes come from (a text among them may join
+      // another and go).
+      std::vector<tcEntry*> sources;
+      for (tcNode* n : m_tagSet.Nodes())
+        if (tcEntry* from = tGetNodeEntry(n))
+          if (std::find(sources.begin(), sources.end(), from) == sources.end()) sources.push_back(from);
       std::wstring refusal;
       const int count = m_tagSet.MoveTagged(m_pDoc, node, asChildren, &refusal);
       if (!refusal.empty() && reporter)
@@ -505,9 +510,8 @@ bool CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
           model.List().RelistEntry(entry);
           model.Refresh(kViewPreview | kViewList | (entry && entry == model.Selection().SelectedEntry() ? kViewTree : 0));
         }
-        for (tcNode* n : moved)
-          if (tcEntry* from = tGetNodeEntry(n))
-            if (from != entry) Evt_EntryChanged.Trigger(nullptr, from);
+        for (tcEntry* from : sources)
+          if (from != entry) Evt_EntryChanged.Trigger(nullptr, from);
         if (entry) Evt_EntryChanged.Trigger(m_pSection, entry);
       }
       SelectNode(node);

@@ -500,6 +500,52 @@ TEST_F(NodeEditsTest, TagsAndTaggedMoves) {
 
 }  // namespace
 
+// Tagged nodes moved join the texts they bring side by side, where they
+// were and where they went, as a move of one node does: the first text
+// stays the node it was, a tagged text joined to another goes, untagged.
+TEST_F(NodeEditsTest, TaggedNodesMovedJoinTheTextsTheyBringTogether) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<char, std::wstring>> from, into;
+    std::vector<int> tagged;  // children of from
+    int target;               // child of into the nodes go after; -1: under into
+    std::vector<std::wstring> fromAfter, intoAfter;
+  } cases[] = {
+      {"an element from between two texts", {{'t', L"a"}, {'x', L"1"}, {'t', L"b"}}, {{'t', L"y"}}, {1}, -1,
+       {L"='ab'"}, {L"='y'", L"=X:1"}},
+      {"a text after a text", {{'x', L"1"}, {'t', L"x"}}, {{'t', L"y"}, {'x', L"2"}}, {1}, 0, {L"=X:1"},
+       {L"='yx'", L"=X:2"}},
+      {"a text, then an element from between texts",
+       {{'t', L"a"}, {'x', L"1"}, {'t', L"b"}, {'x', L"3"}, {'t', L"x"}}, {{'x', L"2"}, {'t', L"y"}}, {4, 1}, -1,
+       {L"='ab'", L"=X:3"}, {L"=X:2", L"='yx'", L"=X:1"}},
+      {"an error node beside the place stays", {{'x', L"1"}, {'t', L"x"}}, {{'e', L"<u"}, {'x', L"2"}}, {1}, 1,
+       {L"=X:1"}, {L"=!<u", L"=X:2", L"='x'"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcEntry* e = AddEntry(L"e");
+    tcNode* from = Add(e, sense);
+    tcNode* into = Add(e, sense);
+    const std::vector<tcNode*> fromKids = AddKids(from, c.from);
+    const std::vector<tcNode*> intoKids = AddKids(into, c.into);
+    tcNodeSet kept;
+    for (const std::vector<tcNode*>* kids : {&fromKids, &intoKids})
+      for (tcNode* n : *kids) kept.AddNode(n);
+    tcNodeTagSet tags;
+    for (int i : c.tagged) tags.Tag(fromKids.at(i));
+    tcNode* target = c.target < 0 ? into : intoKids.at(c.target);
+    EXPECT_EQ(tags.MoveTagged(&doc, target, c.target < 0), static_cast<int>(c.tagged.size()));
+    EXPECT_EQ(c.fromAfter, Shown(from, kept));
+    EXPECT_EQ(c.intoAfter, Shown(into, kept));
+    std::vector<tcNode*> stillTagged;
+    for (int i : c.tagged)
+      if (kept.NodeInSet(fromKids.at(i))) stillTagged.push_back(fromKids.at(i));
+    EXPECT_EQ(stillTagged, tags.Nodes());
+    ExpectReopensAlike(from);
+    ExpectReopensAlike(into);
+  }
+}
+
 // A TBX termbase's term line is its "Term" field and writes no text of its
 // own: a stray text of a concept (from a native file of before) is not
 // wrapped into one, whoever asks; a type that takes text still may be its

@@ -103,6 +103,20 @@ class LemmaTreeTest : public testing::Test {
     const wxTreeItemId item = tree->FindItemForNode(node);
     return item.IsOk() ? tree->GetItemText(item).ToStdWstring() : L"<no row>";
   }
+  // The document, once its concepts take text of their own.
+  tcDocument* LetTheConceptTakeText(const tcEntry* e) const {
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    doc->GetDTD()->FindElementByName(e->GetElementName())->SetAllowPCDATA(true);
+    return doc;
+  }
+  // The command run by name on the node's row, selected first.
+  teCommandRun RunOnRow(tcNode* node, const char* command) {
+    if (!tree->SelectNode(node)) return teCommandRun::NotEnabled;
+    tree->ThawNow();
+    const teCommandRun ran = tCommands().Run(command);
+    tree->ThawNow();
+    return ran;
+  }
   // The user at work becomes one who may only read the document.
   void LogOnAReader() {
     tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
@@ -500,8 +514,7 @@ TEST_F(LemmaTreeTest, ADeleteBetweenTwoTextsShowsTheOneTextASaveAndReopenGive) {
   services.messages->dontShowAgainAnswer = wxYES;
   tcEntry* e = Entry();
   ASSERT_NE(e, nullptr);
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  doc->GetDTD()->FindElementByName(e->GetElementName())->SetAllowPCDATA(true);
+  tcDocument* doc = LetTheConceptTakeText(e);
   tcNode* one = doc->AllocateTextNodeWithValue(L"one ");
   tcNode* cdata = doc->AllocateTextNodeWithID(NODE_CDATA, 0, L"two");
   tcNode* three = doc->AllocateTextNodeWithValue(L"three");
@@ -510,13 +523,8 @@ TEST_F(LemmaTreeTest, ADeleteBetweenTwoTextsShowsTheOneTextASaveAndReopenGive) {
   for (tcNode* n : {one, cdata, three, error}) e->AddChildLast(n);
   s.window->Tree().RecreateLemmaTree();
   tree->ThawNow();
-  ASSERT_TRUE(tree->SelectNode(one));
-  tree->ThawNow();
-  EXPECT_EQ(tCommands().Run("tree.tag.node"), teCommandRun::Ran);
-  ASSERT_TRUE(tree->SelectNode(cdata));
-  tree->ThawNow();
-  EXPECT_EQ(tCommands().Run("tree.node.delete"), teCommandRun::Ran);
-  tree->ThawNow();
+  EXPECT_EQ(RunOnRow(one, "tree.tag.node"), teCommandRun::Ran);
+  EXPECT_EQ(RunOnRow(cdata, "tree.node.delete"), teCommandRun::Ran);
   ASSERT_EQ(e->GetNumChildren(), elements + 2);
   EXPECT_EQ(e->GetChild(elements), one) << "the first text stays the node it was";
   EXPECT_EQ(e->GetChild(elements + 1), error);
@@ -538,6 +546,37 @@ TEST_F(LemmaTreeTest, ADeleteBetweenTwoTextsShowsTheOneTextASaveAndReopenGive) {
     e->RemoveChild(n);
     doc->DeleteTreeFromMem(n);
   }
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+}
+
+// A tagged text moved after another text of the concept joins it: the
+// tree shows one row, of the text that stood there, and the tag of the text
+// that went is gone with it.
+TEST_F(LemmaTreeTest, ATaggedTextMovedAfterAnotherJoinsIt) {
+  tcServiceDoubles services;
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  tcDocument* doc = LetTheConceptTakeText(e);
+  tcNode* two = doc->AllocateTextNodeWithValue(L" two");
+  tcNode* one = doc->AllocateTextNodeWithValue(L"one");
+  e->InsertChild(two, 1);
+  e->AddChildLast(one);
+  const int children = e->GetNumChildren();
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+  EXPECT_EQ(RunOnRow(two, "tree.tag.node"), teCommandRun::Ran);
+  EXPECT_EQ(RunOnRow(one, "tree.tag.paste_after"), teCommandRun::Ran);
+  ASSERT_EQ(e->GetNumChildren(), children - 1);
+  EXPECT_EQ(e->GetLastChild(), one) << "the text that stood there stays the node it was";
+  EXPECT_EQ(static_cast<tcText*>(one)->GetTextW(), L"one two");
+  EXPECT_NE(RowText(one).find(L"one two"), std::wstring::npos) << tToUTF8(RowText(one));
+  EXPECT_TRUE(tree->GetTagSet().Nodes().empty());
+  const wxTreeItemId concept = tree->FindItemForNode(e);
+  ASSERT_TRUE(concept.IsOk());
+  EXPECT_EQ(static_cast<int>(tree->GetChildrenCount(concept, false)), children - 1);
+  e->RemoveChild(one);
+  doc->DeleteTreeFromMem(one);
   s.window->Tree().RecreateLemmaTree();
   tree->ThawNow();
 }

@@ -105,6 +105,12 @@ void tiControllerWindows::StartServer(bool) {}
 void tiControllerWindows::StopServer() {}
 void tiControllerWindows::ToggleLowPowerMode() { tApp()->Switches().bLowPowerMode = !tApp()->Switches().bLowPowerMode; }
 tcDupFinder* tiControllerWindows::NewDupFinder() { return nullptr; }
+bool tiControllerWindows::ShowHelpTopic(const std::wstring& topic) {
+  CFrameWindowBase* frame = tController() ? tController()->GetFrame() : nullptr;
+  if (!frame) return false;
+  frame->ShowHelpTopic(topic);
+  return true;
+}
 void tiControllerWindows::RecreateToolbars(bool mainToolbar) {
   CFrameWindowBase* frame = tController() ? tController()->GetFrame() : nullptr;
   if (!frame) return;

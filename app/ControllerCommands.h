@@ -85,6 +85,10 @@ class tiControllerWindows : public tiService {
   // program's, so no main window keeps the old ones. Unattended: those of
   // the one main window the controller was handed.
   virtual void RecreateToolbars(bool mainToolbar);
+  // Shows the help topic in the help window of the main window the command
+  // runs for (unattended: of the controller's main window); false when
+  // there is no main window to show it in.
+  virtual bool ShowHelpTopic(const std::wstring& topic);
   // A new duplicate finder of a document controller (owned by the caller),
   // or null when there is none.
   virtual tcDupFinder* NewDupFinder();

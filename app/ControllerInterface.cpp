@@ -202,9 +202,8 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
   d.Add("help.topic").Method(kController, "ShowHelp");
   d.RunWith(
       [](const tsCommandContext&, const tsCommandArguments& a) {
-        tcController* c = tController();
-        if (!c || !c->GetFrame()) return a.Refuse("help.topic", L"no main window");
-        c->GetFrame()->ShowHelpTopic(a.Text(0));
+        // In the main window the script or the page runs for.
+        if (!tService<tiControllerWindows>().ShowHelpTopic(a.Text(0))) return a.Refuse("help.topic", L"no main window");
       },
       {K::Text}, 1);
   // The menu waits for the user, over the window the command was run for.

@@ -932,6 +932,27 @@ TEST_F(TwoMainWindowsTest, TheCharacterHelperStandsOverTheMainWindowItsCommandRa
   }
 }
 
+// A script's or a page's help topic ("help.topic", the controller's
+// "ShowHelp") shows in the help window of the main window it runs for: it
+// showed in the main window made last.
+TEST_F(TwoMainWindowsTest, AHelpTopicShowsInTheMainWindowItsCommandRunsFor) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond());
+  ASSERT_EQ(second, tFrameWindow());
+  tcCommandRegistry& registry = tCommands();
+  for (CFrameWindow* host : {frame, second}) {
+    SCOPED_TRACE(host == frame ? "run for the first main window" : "run for the main window made last");
+    CFrameWindow* other = host == frame ? second : frame;
+    {
+      tcCommandRegistry::tcHostScope scope(registry, host);
+      ASSERT_EQ(teCommandRun::Ran, registry.Run("help.topic", {L"NoSuchTopic"}, false));
+    }
+    EXPECT_NE(nullptr, host->Help().GetHelpWindow()) << "no help in its own main window";
+    EXPECT_EQ(nullptr, other->Help().GetHelpWindow()) << "the help showed in the other main window";
+    host->Help().CloseHelpWindows();
+    wxTheApp->ProcessIdle();
+  }
+}
+
 // The toolbars' icon sizes are the program's: the quick settings' choice
 // makes every main window's toolbars again, not only those of the main
 // window made last, whichever main window's menu chose it.

@@ -193,8 +193,37 @@ tcUserManager::~tcUserManager() { Clear(); }
 void tcUserManager::Clear() {
   for (tcUser* u : m_Users) delete u;
   m_Users.clear();
-  m_pCurrent = m_pActing = m_pPrevious = m_pDefault = nullptr;
+  m_pCurrent = m_pPrevious = m_pDefault = nullptr;
+  ForgetActing();
   m_nNextID = 1;
+}
+
+tcUser* tcUserManager::GetActingUser() const {
+  {
+    const std::lock_guard<std::mutex> lock(m_ActingMutex);
+    const std::thread::id self = std::this_thread::get_id();
+    for (const auto& a : m_Acting)
+      if (a.first == self) return a.second;
+  }
+  return m_pCurrent;
+}
+
+void tcUserManager::SetActingUser(tcUser* u) {
+  const std::lock_guard<std::mutex> lock(m_ActingMutex);
+  const std::thread::id self = std::this_thread::get_id();
+  m_Acting.erase(std::remove_if(m_Acting.begin(), m_Acting.end(), [&](const auto& a) { return a.first == self; }),
+                 m_Acting.end());
+  if (u) m_Acting.emplace_back(self, u);
+}
+
+// A log-on or log-off ends the acting user of its own thread; a request
+// another thread carries out for its client keeps him (the users stay).
+// The users' going (Clear, RemoveUser) ends every thread's that was one.
+void tcUserManager::ForgetActing(const tcUser* u) {
+  const std::lock_guard<std::mutex> lock(m_ActingMutex);
+  m_Acting.erase(
+      std::remove_if(m_Acting.begin(), m_Acting.end(), [&](const auto& a) { return !u || a.second == u; }),
+      m_Acting.end());
 }
 
 void tcUserManager::SetEnabled(bool b) {
@@ -256,7 +285,7 @@ bool tcUserManager::RemoveUser(uint32_t id) {
   if (it == m_Users.end()) return false;
   tcUser* u = *it;
   if (m_pCurrent == u) Logoff();
-  if (m_pActing == u) m_pActing = nullptr;
+  ForgetActing(u);
   if (m_pPrevious == u) m_pPrevious = nullptr;
   if (m_pDefault == u) m_pDefault = nullptr;
   Evt_UserPurged.Trigger(this, u);
@@ -277,7 +306,7 @@ bool tcUserManager::Logon(const std::wstring& name, const std::wstring& password
   if (!u) return false;
   m_pPrevious = m_pCurrent;
   m_pCurrent = u;
-  m_pActing = nullptr;
+  SetActingUser(nullptr);
   Evt_UserLogon.Trigger(this, u);
   return true;
 }
@@ -293,7 +322,7 @@ bool tcUserManager::LogonHashed(const std::wstring& name, const std::string& has
   if (d) return false;
   m_pPrevious = m_pCurrent;
   m_pCurrent = u;
-  m_pActing = nullptr;
+  SetActingUser(nullptr);
   Evt_UserLogon.Trigger(this, u);
   return true;
 }
@@ -303,7 +332,7 @@ bool tcUserManager::ForceLogon(uint32_t id) {
   if (!u || u->IsDeleted()) return false;
   m_pPrevious = m_pCurrent;
   m_pCurrent = u;
-  m_pActing = nullptr;
+  SetActingUser(nullptr);
   Evt_UserLogon.Trigger(this, u);
   return true;
 }
@@ -313,7 +342,7 @@ void tcUserManager::Logoff() {
   tcUser* u = m_pCurrent;
   m_pPrevious = u;
   m_pCurrent = nullptr;
-  m_pActing = nullptr;
+  SetActingUser(nullptr);
   Evt_UserLogoff.Trigger(this, u);
 }
 

@@ -3,9 +3,12 @@
 // salted PBKDF2-HMAC-SHA256 hashes ("pbkdf2-sha256$iter$salt$hash").
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 // Privileges.
@@ -129,8 +132,16 @@ class tcUserManager {
   void Logoff();
 
   tcUser* GetCurrentUser() const { return m_pCurrent; }
-  tcUser* GetActingUser() const { return m_pActing ? m_pActing : m_pCurrent; }
-  void SetActingUser(tcUser* u) { m_pActing = u; }
+  // The user whose rights the calling thread's work is judged by: the one
+  // set acting on this thread, else the logged-on user. A request the
+  // server carries out for a client on a thread of its own, or a save
+  // judging the user by his stored row, sets the acting user for its own
+  // thread only: the window's scripts and commands on another thread keep
+  // the rights of the user at the window meanwhile.
+  tcUser* GetActingUser() const;
+  // Sets u acting on the calling thread (null: nobody, the logged-on user
+  // again).
+  void SetActingUser(tcUser* u);
   tcUser* GetPreviousUser() const { return m_pPrevious; }
   tcUser* GetDefaultUser() const { return m_pDefault; }
   void SetDefaultUser(tcUser* u) { m_pDefault = u; }
@@ -160,7 +171,11 @@ class tcUserManager {
   int m_nState = 0;
   bool m_bAllowWithoutLogon = false;
   tcUser* m_pCurrent = nullptr;
-  tcUser* m_pActing = nullptr;
+  // The acting user of each thread that has one.
+  mutable std::mutex m_ActingMutex;
+  std::vector<std::pair<std::thread::id, tcUser*>> m_Acting;
+  // Every thread's acting user goes (all, or those that are u).
+  void ForgetActing(const tcUser* u = nullptr);
   tcUser* m_pPrevious = nullptr;
   tcUser* m_pDefault = nullptr;
 };

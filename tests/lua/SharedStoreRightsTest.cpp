@@ -15,15 +15,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/DocumentHelpers.h"
@@ -3371,6 +3375,68 @@ TEST_F(SQLiteSharedStoreRights, TheSwitchThatLeavesTheChangesStampsTakesTheMenus
     }
     EXPECT_FALSE(switched);
   }
+}
+
+// A request the server carries out for a client runs on a thread of its
+// own, the client acting for the rights asked there, while the user at the
+// window goes on. The acting user was the document's whichever thread
+// asked, so a read-only user's script run meanwhile changed entries with
+// the client's rights. The client acts on his request's thread only: there
+// he may edit; at the window bob's script is refused, his session stores
+// nothing, and anna's session reads the entry as it was.
+TEST_F(SQLiteSharedStoreRights, AClientActingOnAnotherThreadLendsTheWindowsScriptsNoRights) {
+  std::wstring ds;
+  ASSERT_NO_FATAL_FAILURE(FreshStore(L"ac_", L"100,200,300,301,302", ds));
+  tcServiceDoubles doubles;
+  tsUserSession anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.ok);
+  const std::wstring before = anna.Entry(100)->GetLemmaSignL();
+  Session bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.ok);
+  tcUserManager* users = bob.doc.GetUserManager();
+  tcUser* client = users->FindUserByName(L"anna");
+  ASSERT_TRUE(client);
+  std::mutex m;
+  std::condition_variable changed;
+  bool acting = false, done = false, clientMay = false;
+  std::thread request([&] {
+    users->SetActingUser(client);
+    clientMay = tUserHasPrivilege(PRIV_EDITENTRIES, &bob.doc);
+    std::unique_lock<std::mutex> lock(m);
+    acting = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(60), [&] { return done; });
+    users->SetActingUser(nullptr);
+  });
+  struct tcRelease {
+    std::mutex& m;
+    std::condition_variable& changed;
+    bool& done;
+    std::thread& request;
+    ~tcRelease() {
+      {
+        const std::lock_guard<std::mutex> lock(m);
+        done = true;
+      }
+      changed.notify_all();
+      request.join();
+    }
+  } release{m, changed, done, request};
+  {
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return acting; }))
+        << "the request's thread did not set its acting user within 60 s";
+  }
+  EXPECT_TRUE(clientMay) << "the client did not act on his own request's thread";
+  EXPECT_EQ(users->GetCurrentUser(), users->GetActingUser());
+  EXPECT_FALSE(tUserHasPrivilege(PRIV_EDITENTRIES, &bob.doc));
+  const std::wstring outcome = bob.Run(L"E(100):SetLemmaSign('bobs') return 'changed'");
+  EXPECT_NE(std::wstring::npos, outcome.find(L"refused")) << tToUTF8(outcome);
+  EXPECT_NE(L"bobs", bob.Entry(100)->GetLemmaSignL());
+  bob.Save();
+  tsUserSession reader(ds, L"anna", L"secret");
+  ASSERT_TRUE(reader.ok);
+  EXPECT_EQ(before, reader.Entry(100)->GetLemmaSignL());
 }
 
 }  // namespace storerights

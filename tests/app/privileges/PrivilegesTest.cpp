@@ -2,6 +2,14 @@
 // applies, and which user decides.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "app/Privileges.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
@@ -82,6 +90,74 @@ TEST_F(Privileges, TheUserAtWorkDecides) {
   EXPECT_TRUE(tHasAttrPrivileges(&doc, 5, 6, ATTRRIGHT_SHOW));
   doc.GetUserManager()->SetActingUser(nullptr);
   EXPECT_TRUE(tCanDeleteEntries(&doc));
+}
+
+// One thread of its own, alive for the test, that runs each task handed
+// to Run and is waited for at most a minute (else the program ends with a
+// message rather than hang).
+class tcOtherThread {
+ public:
+  tcOtherThread() : m_Thread([this] { Loop(); }) {}
+  ~tcOtherThread() {
+    Run(nullptr);
+    m_Thread.join();
+  }
+  void Run(std::function<void()> task) {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    if (task)
+      m_Task = std::move(task);
+    else
+      m_Task = [this] { m_bEnd = true; };
+    m_bPending = true;
+    m_Changed.notify_all();
+    if (!m_Changed.wait_for(lock, std::chrono::seconds(60), [this] { return !m_bPending; })) {
+      std::fprintf(stderr, "The other thread's task did not end within 60 s\n");
+      std::_Exit(1);
+    }
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    while (!m_bEnd) {
+      m_Changed.wait(lock, [this] { return m_bPending; });
+      m_Task();
+      m_bPending = false;
+      m_Changed.notify_all();
+    }
+  }
+  std::mutex m_Mutex;
+  std::condition_variable m_Changed;
+  std::function<void()> m_Task;
+  bool m_bPending = false, m_bEnd = false;
+  std::thread m_Thread;
+};
+
+// The acting user (a client's request on a server thread, a save judging
+// its user by his stored row) acts on the thread that set him only: the
+// logged-on user keeps his rights on every other thread; a log-on again on
+// one thread leaves another's acting user, and a removed user acts nowhere.
+TEST_F(Privileges, AnActingUserActsOnTheThreadThatSetHimOnly) {
+  Manage(true);
+  tcUserManager* users = doc.GetUserManager();
+  ASSERT_TRUE(users->Logon(L"anna", L"a"));
+  tcOtherThread request;
+  bool mayDelete = true;
+  const auto asked = [&] { mayDelete = tCanDeleteEntries(&doc); };
+  request.Run([&] { users->SetActingUser(bob); });
+  request.Run(asked);
+  EXPECT_FALSE(mayDelete) << "the acting user counts on his own thread";
+  EXPECT_TRUE(tCanDeleteEntries(&doc)) << "the acting user of another thread counted here";
+  EXPECT_EQ(anna, users->GetActingUser());
+  ASSERT_TRUE(users->Logon(L"anna", L"a"));
+  request.Run(asked);
+  EXPECT_FALSE(mayDelete) << "a log-on on another thread took the request's acting user away";
+  ASSERT_TRUE(users->RemoveUser(bob->GetID()));
+  bob = nullptr;
+  tcUser* acting = nullptr;
+  request.Run([&] { acting = users->GetActingUser(); });
+  EXPECT_EQ(anna, acting) << "a removed user still acted on another thread";
+  request.Run([&] { users->SetActingUser(nullptr); });
 }
 
 TEST_F(Privileges, GenericXMLTakesNoEntryEdits) {

@@ -500,28 +500,40 @@ void ConflictingChange(const std::wstring& ds) {
   EXPECT_EQ(3, told(L"[apple] [102]"));
 }
 
+// The paragraphs holding what told the reporter so far (a call's warnings
+// come in one message, a blank line between them), in their order.
+std::vector<std::wstring> ToldParagraphs(const tcTestReporter& reporter, const std::wstring& what) {
+  std::vector<std::wstring> held;
+  for (const auto& r : reporter.Reports())
+    for (const wxString& part : wxSplit(r.question ? wxString() : wxString(r.text), '\n'))
+      if (part.ToStdWstring().find(what) != std::wstring::npos) held.push_back(part.ToStdWstring());
+  return held;
+}
+
+// Anna's session, which tells her through its own reporter, and bob's.
+struct AnnaToldAndBob {
+  tcServiceDoubles doubles;
+  tcTestReporter reporter;
+  User anna, bob;
+  explicit AnnaToldAndBob(const std::wstring& ds) : anna(ds, L"anna", L"secret", &reporter), bob(ds, L"bob", L"pw") {}
+  ~AnnaToldAndBob() { anna.io.SetReporter(nullptr); }
+};
+
 // Bob saved over entries anna holds checked out (their check-outs were
 // given back without her, as a force logoff does): 102, which she has
 // changed, and 101, which she only holds. Her poll tells her through her
-// IO's reporter, once per entry, naming bob where he holds it still; her
-// change stays in her window. Her own saves tell her nothing of the kind.
+// IO's reporter, once per entry, naming bob where he holds it still: her
+// change to 102 is kept as a new entry, while of 101 nothing of hers is
+// kept (no promise of a copy of changes she did not make); her change
+// stays in her window. Her own saves tell her nothing of the kind, and the
+// save shows 101 as bob stored it.
 void AHeldEntrySavedOverIsTold(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
-  tcServiceDoubles doubles;
-  tcTestReporter reporter;
-  User anna(ds, L"anna", L"secret", &reporter);
-  User bob(ds, L"bob", L"pw");
+  AnnaToldAndBob sessions(ds);
+  User &anna = sessions.anna, &bob = sessions.bob;
+  tcTestReporter& reporter = sessions.reporter;
   ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
-  const std::wstring kHeld = L"An entry you had checked out was given back without you";
-  // The paragraphs of this kind told so far (a call's warnings come in
-  // one message, a blank line between them).
-  auto told = [&] {
-    std::vector<std::wstring> held;
-    for (const auto& r : reporter.Reports())
-      for (const wxString& part : wxSplit(r.question ? wxString() : wxString(r.text), '\n'))
-        if (part.ToStdWstring().find(kHeld) != std::wstring::npos) held.push_back(part.ToStdWstring());
-    return held;
-  };
+  auto told = [&] { return ToldParagraphs(reporter, L"An entry you had checked out was given back without you"); };
   auto change = [](User& u, uint32_t id, const wchar_t* note) {
     tcCheckout status;
     ASSERT_TRUE(u.Checkout(id, status)) << u.Errors();
@@ -556,7 +568,11 @@ void AHeldEntrySavedOverIsTold(const std::wstring& ds) {
                              L"administrator's release or a lost connection) and changed by someone else: their "
                              L"change stands. Your changes to it are not stored over theirs: your save keeps them as a "
                              L"new entry beside it, for you to compare and keep what you need. ";
-  const std::set<std::wstring> expected = {kSaid + L"[bank] [101] It is now checked out by bob.",
+  const std::wstring kUnchanged = L"An entry you had checked out was given back without you (a forced log-off, an "
+                                 L"administrator's release or a lost connection) and changed by someone else: their "
+                                 L"change stands. You had not changed it here, so nothing of yours is kept: your next "
+                                 L"save shows it as they stored it. ";
+  const std::set<std::wstring> expected = {kUnchanged + L"[bank] [101] It is now checked out by bob.",
                                            kSaid + L"[apple] [102]"};
   EXPECT_EQ(expected, std::set<std::wstring>(first.begin(), first.end()));
   EXPECT_EQ(2u, first.size());
@@ -576,6 +592,67 @@ void AHeldEntrySavedOverIsTold(const std::wstring& ds) {
   // nothing more of this kind.
   ASSERT_EQ(0, anna.Save()) << anna.Errors();
   EXPECT_EQ(first, told());
+  EXPECT_FALSE(anna.io.HoldsCheckout(101));
+  bool invalidated = false;
+  ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(101), invalidated));
+  EXPECT_EQ(L"bob's again", anna.Entry(101)->GetChild(0)->GetAttributeSByID(3)) << "as bob stored it";
+  anna.io.SetReporter(nullptr);
+}
+
+// Anna holds 100 (changed here) and 101 (only held). Bob's save writes
+// both while the store gives them to nobody; then the store gives them to
+// anna again, as a program that ignores check-outs leaves them (no save of
+// ours writes an entry another session holds, whoever's it is). Her poll
+// tells her once per entry that they were changed while she holds them:
+// of 100 that her change is kept and the other's may be lost, of 101,
+// which she did not change, that her window still shows it as it was.
+void AHeldEntryChangedAroundItsCheckoutIsTold(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  AnnaToldAndBob sessions(ds);
+  User &anna = sessions.anna, &bob = sessions.bob;
+  tcTestReporter& reporter = sessions.reporter;
+  ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+  tcCheckout status;
+  // A save of hers first: her poll then reads only what was saved after it.
+  ASSERT_TRUE(anna.Checkout(102, status)) << anna.Errors();
+  anna.SetNote(102, L"anna's");
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  for (uint32_t id : {100u, 101u}) ASSERT_TRUE(anna.Checkout(id, status)) << anna.Errors();
+  anna.SetNote(100, L"anna's");
+  auto held = [&](bool give) {
+    TableWriter admin(ds);
+    tcDbTable* checkouts = admin.Start(L"checkouts");
+    if (give) {
+      ASSERT_TRUE(checkouts->InsertRow("??n", int32_t(100), int32_t(1)));
+      ASSERT_TRUE(checkouts->InsertRow("??n", int32_t(101), int32_t(1)));
+    } else {
+      ASSERT_TRUE(checkouts->Delete("node_id = 100 OR node_id = 101"));
+    }
+    admin.CommitAll();
+  };
+  ASSERT_NO_FATAL_FAILURE(held(false));
+  bool invalidated = false;
+  for (uint32_t id : {100u, 101u}) {
+    ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated));
+    bob.SetNote(id, L"bob's");
+  }
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  ASSERT_FALSE(bob.Entry(101)->HasChanged()) << "bob's save wrote it";
+  ASSERT_NO_FATAL_FAILURE(held(true));
+  auto told = [&] { return ToldParagraphs(reporter, L"An entry you have checked out has been modified"); };
+  ASSERT_TRUE(anna.Poll());
+  const std::vector<std::wstring> expected = {
+      L"An entry you have checked out has been modified by someone else without checkout rights; the changes you "
+      L"have made will be preserved but this means the other user's changes could be lost. Please contact an "
+      L"administrator immediately. [bank] [100]",
+      L"An entry you have checked out has been modified by someone else without checkout rights. You have not "
+      L"changed it here: your window still shows it as it was before their change, and a change you make to it "
+      L"would be stored over theirs. Please contact an administrator immediately. [bank] [101]"};
+  EXPECT_EQ(expected, told());
+  EXPECT_EQ(L"anna's", anna.Entry(100)->GetChild(0)->GetAttributeSByID(3)) << "her change stays";
+  EXPECT_TRUE(anna.io.HoldsCheckout(101));
+  ASSERT_TRUE(anna.Poll());
+  EXPECT_EQ(expected, told()) << "once per entry";
   anna.io.SetReporter(nullptr);
 }
 
@@ -4510,6 +4587,9 @@ TEST_F(PostgreSQLMultiUser, ASaveThatWritesNothingLeavesTheStamp) {
 TEST_F(PostgreSQLMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(L"NomyraTest|os_"); }
 TEST_F(PostgreSQLMultiUser, ConflictingChange) { ConflictingChange(L"NomyraTest|cc_"); }
 TEST_F(PostgreSQLMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTold(L"NomyraTest|hs_"); }
+TEST_F(PostgreSQLMultiUser, AHeldEntryChangedAroundItsCheckoutIsTold) {
+  AHeldEntryChangedAroundItsCheckoutIsTold(L"NomyraTest|hsa_");
+}
 TEST_F(PostgreSQLMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(L"NomyraTest|he_"); }
 TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|dl_"); }
@@ -5731,6 +5811,9 @@ TEST_F(SQLiteMultiUser, AChangeOfACheckoutGivenBackIsKeptBesideTheOthers) {
   AChangeOfACheckoutGivenBackIsKeptBesideTheOthers(Source(L"gb_"));
 }
 TEST_F(SQLiteMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTold(Source(L"hs_")); }
+TEST_F(SQLiteMultiUser, AHeldEntryChangedAroundItsCheckoutIsTold) {
+  AHeldEntryChangedAroundItsCheckoutIsTold(Source(L"hsa_"));
+}
 TEST_F(SQLiteMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
@@ -6030,6 +6113,9 @@ TEST_F(MariaDbMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"s
 TEST_F(MariaDbMultiUser, ASaveThatWritesNothingLeavesTheStamp) { ASaveThatWritesNothingLeavesTheStamp(Source(L"wn_")); }
 TEST_F(MariaDbMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
 TEST_F(MariaDbMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTold(Source(L"hs_")); }
+TEST_F(MariaDbMultiUser, AHeldEntryChangedAroundItsCheckoutIsTold) {
+  AHeldEntryChangedAroundItsCheckoutIsTold(Source(L"hsa_"));
+}
 TEST_F(MariaDbMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }

@@ -1065,6 +1065,10 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // given here in ascending order (the file's IDs then map to them).
   template <class T>
   void KeepFileIDOrder(std::vector<tsReadNode<T>>& read);
+  // The IDs of the nodes KeepFileIDOrder orders and the nodes it moves
+  // (kept from entry to entry for their memory).
+  std::vector<uint32_t> m_IDsHeld;
+  std::vector<tcNode*> m_IDMoveNodes;
   // Merging into an open document: the entries the file brought, and the
   // numbering of the headwords they share with entries already there (at
   // the file's end, or where the merge was cancelled or abandoned).

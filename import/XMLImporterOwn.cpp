@@ -740,44 +740,28 @@ void tcXMLImporter::KeepFileIDOrder(std::vector<tsReadNode<T>>& read) {
   for (size_t i = 1; i < read.size() && inOrder; ++i)
     inOrder = read[i - 1].fileID < read[i].fileID && read[i - 1].node->GetID() < read[i].node->GetID();
   if (inOrder) return;
-  std::vector<uint32_t> ids;
-  ids.reserve(read.size());
+  std::vector<uint32_t>& ids = m_IDsHeld;
+  ids.clear();
   for (const auto& r : read) ids.push_back(r.node->GetID());
-  std::sort(ids.begin(), ids.end());
+  // The nodes were most often given their IDs in the order they were made.
+  if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
   std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.fileID < b.fileID; });
-  // read[i] is to have ids[i]. No two nodes may share an ID, so the first
-  // node of each cycle of moves steps aside to no ID at all (0, which the
-  // document indexes apart and no other node can be asked to give up),
-  // each node of the cycle then takes the ID the one before it left, and
-  // the first takes the last one left: the entry keeps its own IDs and
-  // uses up none.
-  const auto setID = [&](size_t i, uint32_t id) {
-    if (!read[i].node->SetID(id)) return false;
-    if (read[i].mapped) *read[i].mapped = id;
-    return true;
-  };
-  for (size_t start = 0; start < read.size(); ++start) {
-    if (read[start].node->GetID() == ids[start]) continue;
-    const uint32_t left = read[start].node->GetID();
-    if (!setID(start, 0)) {
-      kwLogWarning(L"The nodes read keep the IDs they were given: node ID %u could not be moved", left);
-      return;
+  // read[i] is to have ids[i]: the nodes not there yet trade the IDs they
+  // hold among themselves, all at once, so the entry keeps its own IDs and
+  // uses up none. Their IDs, still ascending, take the front of ids.
+  std::vector<tcNode*>& moved = m_IDMoveNodes;
+  moved.clear();
+  for (size_t i = 0; i < read.size(); ++i)
+    if (read[i].node->GetID() != ids[i]) {
+      ids[moved.size()] = ids[i];
+      moved.push_back(read[i].node);
     }
-    for (uint32_t freed = left;;) {
-      const size_t j = (size_t)(std::lower_bound(ids.begin(), ids.end(), freed) - ids.begin());
-      if (j == start) {
-        if (!setID(start, freed)) kwLogWarning(L"Node ID %u could not be given back", freed);
-        break;
-      }
-      const uint32_t next = read[j].node->GetID();
-      if (!setID(j, freed)) {
-        kwLogWarning(L"Node ID %u could not be given back", freed);
-        setID(start, freed);
-        return;
-      }
-      freed = next;
-    }
+  if (!m_pDoc->PermuteNodeIDs(moved.data(), ids.data(), moved.size())) {
+    kwLogWarning(L"The nodes read keep the IDs they were given: %zu nodes could not trade their IDs", moved.size());
+    return;
   }
+  for (const auto& r : read)
+    if (r.mapped) *r.mapped = r.node->GetID();
 }
 
 void tcXMLImporter::KeepOwnEntryOrder() {

@@ -737,6 +737,28 @@ uint32_t& tcDocument::IndexSlot(uint32_t id) {
   return page[id & (kIndexPageSlots - 1)];
 }
 
+bool tcDocument::PermuteNodeIDs(tcNode* const* nodes, const uint32_t* ids, size_t n) {
+  if (n == 0) return true;
+  if (ids[0] == 0) return false;
+  for (size_t i = 1; i < n; ++i)
+    if (ids[i - 1] >= ids[i]) return false;
+  // Each node holds one of the IDs, and no two the same one (a node named
+  // twice would).
+  std::vector<bool> taken(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (!nodes[i] || nodes[i]->GetDoc() != this) return false;
+    const uint32_t* at = std::lower_bound(ids, ids + n, nodes[i]->m_nID);
+    if (at == ids + n || *at != nodes[i]->m_nID || taken[(size_t)(at - ids)]) return false;
+    taken[(size_t)(at - ids)] = true;
+  }
+  for (size_t i = 0; i < n; ++i) UnindexNode(nodes[i]);
+  for (size_t i = 0; i < n; ++i) {
+    nodes[i]->m_nID = ids[i];
+    IndexNode(nodes[i]);
+  }
+  return true;
+}
+
 void tcDocument::UnindexNode(tcNode* n) {
   if (n->IsClass(NODE_REFERENCES)) {
     m_RefNodes.erase(n);  // also from ~tcNode, when n is no tcReferences any more

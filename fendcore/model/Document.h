@@ -412,6 +412,13 @@ class tcDocument {
   uint32_t AssignID() { return m_pIDAssigner->AssignID(); }
   // The live node with that ID (linked into the tree or not), else null.
   tcNode* FindNodeByID(uint32_t id) const;
+  // Gives nodes[i] the ID ids[i], ids ascending, the IDs being those the
+  // nodes hold in another order: every node leaves the index before any
+  // takes its new ID, so no ID is held twice meanwhile and none is used up
+  // for the move. False, and nothing changed, when the IDs are not the
+  // nodes' own (one none of them holds, two alike, a 0, out of order) or a
+  // node is of another document.
+  bool PermuteNodeIDs(tcNode* const* nodes, const uint32_t* ids, size_t n);
   // The node with that ID when it is linked under the document root.
   tcNode* FindNodeInTree(uint32_t id) const;
   size_t GetNumIndexedNodes() const { return m_nIndexed; }

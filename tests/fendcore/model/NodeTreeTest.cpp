@@ -850,6 +850,61 @@ TEST(NodeTree, IndexFindsNodesArrivingInAnyIDOrder) {
   ExpectIDsUnique(f.doc);
 }
 
+// Nodes trading their IDs (a cycle of three, a swap, one far out in the
+// map above the table) each hold the ID given and are found by it; the
+// next ID is what it was. Asked to take an ID none of them holds, two alike,
+// a 0, a node twice or another document's node, nothing changes.
+TEST(NodeTree, NodesTradeTheirIDsWithoutUsingUpOne) {
+  tsModelFixture f;
+  tsModelFixture other;
+  std::vector<tcNode*> n;
+  for (int i = 0; i < 5; ++i) n.push_back(f.doc.AllocateElement(f.sense));
+  ASSERT_TRUE(n[4]->SetID(70000000u));
+  const uint32_t a = n[0]->GetID(), b = n[1]->GetID(), c = n[2]->GetID(), d = n[3]->GetID(), far = n[4]->GetID();
+  const uint32_t next = f.doc.GetIDAssigner()->GetNextID();
+  const size_t indexed = f.doc.GetNumIndexedNodes();
+  {
+    // a < b < c < d < far: n[2] takes a, n[0] b, n[1] c, n[4] d, n[3] far.
+    tcNode* nodes[] = {n[2], n[0], n[1], n[4], n[3]};
+    const uint32_t ids[] = {a, b, c, d, far};
+    ASSERT_TRUE(a < b && b < c && c < d && d < far);
+    ASSERT_TRUE(f.doc.PermuteNodeIDs(nodes, ids, 5));
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(ids[i], nodes[i]->GetID()) << i;
+      EXPECT_EQ(nodes[i], f.doc.FindNodeByID(ids[i])) << i;
+    }
+    EXPECT_EQ(next, f.doc.GetIDAssigner()->GetNextID());
+    EXPECT_EQ(indexed, f.doc.GetNumIndexedNodes());
+  }
+  tcNode* stranger = other.doc.AllocateElement(other.sense);
+  const struct {
+    const char* label;
+    std::vector<tcNode*> nodes;
+    std::vector<uint32_t> ids;
+  } refused[] = {
+      {"an ID none holds", {n[1], n[2]}, {b, next + 5}},
+      {"two alike", {n[1], n[2]}, {b, b}},
+      {"a 0", {n[1], n[2]}, {0, b}},
+      {"out of order", {n[2], n[1]}, {b, a}},
+      {"a node twice", {n[2], n[2]}, {a, b}},
+      {"another document's node", {stranger}, {stranger->GetID()}},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.label);
+    std::vector<uint32_t> before;
+    for (tcNode* x : n) before.push_back(x->GetID());
+    EXPECT_FALSE(f.doc.PermuteNodeIDs(r.nodes.data(), r.ids.data(), r.nodes.size()));
+    for (size_t i = 0; i < n.size(); ++i) {
+      EXPECT_EQ(before[i], n[i]->GetID());
+      EXPECT_EQ(n[i], f.doc.FindNodeByID(before[i]));
+    }
+  }
+  for (tcNode* x : n) f.doc.DeleteTreeFromMem(x);
+  other.doc.DeleteTreeFromMem(stranger);
+  EXPECT_EQ(indexed - 5, f.doc.GetNumIndexedNodes());
+  ExpectIDsUnique(f.doc);
+}
+
 // A node ID from a file or a peer may lie anywhere: the index must not grow
 // with it (a table sized by the ID would take hundreds of MB here), and
 // nodes indexed far out must stay findable when the dense table later grows

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/app/Service.h"
+#include "fendcore/io/DocumentTrust.h"
+#include "fendcore/script/Trust.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/References.h"
 #include "fendcore/script/Lua.h"
@@ -33,6 +36,7 @@
 #include "storage/LoadFixture.h"
 #include "support/DeclaredChanges.h"
 #include "support/RecordRefusals.h"
+#include "support/TrustAnswers.h"
 
 namespace {
 
@@ -335,6 +339,88 @@ TEST_F(ServedScriptRights, AReadOnlyUsersScriptChangesNothingBesideAnotherSessio
   EXPECT_EQ(HeldByWindow(ann.doc), HeldByWindow(again.doc));
   for (int p : {PRIV_STRUCTURE, PRIV_USERMANAGEMENT, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES})
     m_bob->SetPrivilege(p);
+}
+
+// A script a served document carries (a style's Lua modifier) comes to
+// each client with the document, and runs for no one who has not been
+// asked: bob, asked first, says No and the script does not run; asked
+// again he says Yes, and it runs with his rights (he may not edit
+// entries): its change is refused and the served document stays as it
+// was. ann, who may, opens it in a client of her own on the same computer,
+// where the answer is kept for the server: the same script changes her
+// window's entry. The question names the server as the document's source
+// and the script among what runs.
+TEST_F(ServedScriptRights, AServedDocumentsScriptRunsOnceItsClientTrustsItAndWithHisRights) {
+  const std::wstring script = L"local e = g_pDoc:GetSection(0):GetEntry(0) e:SetLemmaSign('scripted') return 'ran'";
+  tcStyles* set = new tcStyles(L"Screen");
+  m_doc.AddStyleSet(set);
+  tcStyleElement* style = new tcStyleElement(4);
+  set->AddStyle(style);
+  style->SetLuaModifier(script);
+  m_bob->RemovePrivilege(PRIV_EDITENTRIES);
+  // The script's entry ("apple"), which a change of its headword sorts
+  // elsewhere in its section.
+  const auto headword = [](tcDocument& d) {
+    const tcNode* n = d.FindNodeInTree(12);
+    return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<const tcEntry*>(n)->GetLemmaSignL() : L"(none)";
+  };
+  const std::wstring served = headword(m_doc);
+  struct tcTrustBack {
+    const bool was = tcLuaTrust::GetTrustAllDocuments();
+    ~tcTrustBack() {
+      tcLuaTrust::SetTrustAllDocuments(was);
+      tcLuaTrust::SetStorePath(L"");
+    }
+  } back;
+  tcLuaTrust::SetTrustAllDocuments(false);
+  tcLuaTrust::SetStorePath(tFromUTF8(m_dir.file("trust.txt")));
+  auto answers = std::make_shared<tcTrustAnswers>();
+  tcScopedService<tiScriptTrustQuestion> question(answers);
+  const auto opening = [](tsClient& c, std::wstring& result) {
+    const tcStyles* styles = c.doc.GetNumStyleSets() ? c.doc.GetStyleSet(0) : nullptr;
+    const tcStyleElement* style = styles ? styles->FindElementStyle(4) : nullptr;
+    const std::wstring stored = style ? style->GetLuaModifier() : L"";
+    return tLuaExecuteDocumentScript(tDocumentTrustSubject(&c.doc, &c.io), stored, result, "main", 0);
+  };
+  tsClient bob;
+  ASSERT_NO_FATAL_FAILURE(Open(bob));
+  ASSERT_TRUE(bob.doc.GetNumStyleSets() > 0 && bob.doc.GetStyleSet(0)->FindElementStyle(4));
+  ASSERT_EQ(script, bob.doc.GetStyleSet(0)->FindElementStyle(4)->GetLuaModifier());
+  std::wstring result;
+  std::wstring askedFor;
+  answers->ask = [&](const std::wstring& source) {
+    askedFor = source;
+    return tcLuaTrust::ANSWER_NO;
+  };
+  EXPECT_EQ(2, opening(bob, result)) << tToUTF8(result);
+  ASSERT_EQ(1u, answers->asked.size()) << "bob was not asked before the script ran";
+  EXPECT_NE(std::wstring::npos, answers->asked[0].find(script))
+      << tToUTF8(answers->asked[0]);
+  EXPECT_EQ(L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/", askedFor);
+  EXPECT_EQ(served, headword(bob.doc));
+  // Asked again (his No holds for the document as it is): Yes.
+  answers->ask = [](const std::wstring&) { return tcLuaTrust::ANSWER_YES; };
+  EXPECT_EQ(tcLuaTrust::ANSWER_YES, tcLuaTrust::AskAgain(tDocumentTrustSubject(&bob.doc, &bob.io), L""));
+  EXPECT_NE(0, opening(bob, result));
+  EXPECT_NE(std::wstring::npos, result.find(L"refused")) << tToUTF8(result);
+  EXPECT_EQ(served, headword(bob.doc));
+  std::vector<tcEntry*> saved;
+  bob.io.Save(saved);
+  EXPECT_EQ(served, headword(m_doc));
+  tSetScriptsDocument(nullptr);
+
+  tsClient ann;
+  m_logons.push_back({L"ann", L"pw"});
+  ASSERT_EQ(1, ann.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"));
+  int percent = 0;
+  ASSERT_EQ(0, ann.io.LoadDictionary(percent));
+  bool invalidated = false, cancelled = false;
+  ASSERT_TRUE(ann.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+  tSetScriptsDocument(&ann.doc);
+  EXPECT_EQ(0, opening(ann, result)) << tToUTF8(result);
+  EXPECT_EQ(L"ran", result);
+  EXPECT_EQ(L"scripted", headword(ann.doc));
+  m_bob->SetPrivilege(PRIV_EDITENTRIES);
 }
 
 // A served TMX, XLIFF or generic XML document is read only for every

@@ -7,6 +7,7 @@
 
 #include <wx/anybutton.h>
 #include <wx/bitmap.h>
+#include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/image.h>
@@ -14,6 +15,7 @@
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/wrapsizer.h>
 
@@ -311,6 +313,43 @@ bool tKeepScrollBarsInSight(wxWindow* control) {
   (void)control;
   return false;
 #endif
+}
+
+wxStaticText* tWrappingText(wxWindow* parent, const wxString& text, long style) {
+  // Sized by its sizer alone: sizing itself to each wrapping, it would wrap
+  // again at the width it had just taken, narrower each time.
+  wxStaticText* label =
+      new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, style | wxST_NO_AUTORESIZE);
+  const int least = 20 * label->GetCharWidth();
+  auto wrappedAt = std::make_shared<int>(0);
+  // Wraps at that width of text; true where the lines changed.
+  auto wrap = [label, text, least, wrappedAt](int width) {
+    width = std::max(least, width);
+    if (width == *wrappedAt) return false;
+    *wrappedAt = width;
+    label->SetLabel(text);
+    label->Wrap(width);
+    // As high as its lines, measured here: the toolkit's own measure of a
+    // label that wraps is taken at a width of its choosing.
+    wxClientDC dc(label);
+    dc.SetFont(label->GetFont());
+    const wxSize lines = dc.GetMultiLineTextExtent(label->GetLabel());
+    label->SetMinSize(wxSize(least, lines.y + label->GetSize().y - label->GetClientSize().y + 2));
+    return true;
+  };
+  // Till its first layout it stands as about twice its least width: it then
+  // asks the toolkit for no more than that.
+  wrap(2 * least);
+  label->Bind(wxEVT_SIZE, [label, wrap](wxSizeEvent& event) {
+    event.Skip();
+    // A few pixels short of its room, which the toolkit's label keeps.
+    if (!wrap(label->GetClientSize().x - 4)) return;
+    // Its height changed: its parent lays it out again, at the same width.
+    label->CallAfter([label] {
+      if (wxWindow* parent = label->GetParent()) parent->Layout();
+    });
+  });
+  return label;
 }
 
 int tToolkitLeastWidth(wxWindow* window) {

@@ -10,6 +10,7 @@
 #include <wx/window.h>
 
 class tcUIControlMap;
+class wxStaticText;
 
 // Gives each named button of controls the picture folder + file (PNG). A
 // missing or unreadable file, an unknown name or a control that is no button
@@ -137,6 +138,13 @@ bool tKeepTabPicturesBesideLabels(wxWindow* book);
 // control only where it is given such an item, and without one it was out
 // of reach. False where the bar has no such menu.
 bool tOfferControlInOverflowMenu(wxWindow* toolbar, int pos, const wxString& label, std::function<void()> chosen);
+// A text that goes on over as many lines as the width it is laid out in
+// needs, and wraps again each time that width changes. It asks for no more
+// width than about twenty characters, so that a long note (a page's
+// explanation, longer in some languages than in others) takes the width
+// of its column rather than setting the window's; its height follows its
+// lines. Its label holds the lines as shown, broken where it wraps.
+wxStaticText* tWrappingText(wxWindow* parent, const wxString& text, long style = 0);
 // The least height of a multiline text that scrolls: three of its lines
 // and its frame. GTK's scroll bar, shown only under the pointer, wants
 // that much, and lower it printed a critical warning.

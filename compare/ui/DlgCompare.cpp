@@ -954,13 +954,17 @@ CRestrict::CRestrict(wxWindow* parent, CDlgCompare* dialog, tcDocument* left) : 
   m_pFields = new CFieldList(left, false, true, this, CompareId(ID_COMPARE_RESTRICT_FIELDS), false);
   h->Add(m_pFields, 1, wxEXPAND | wxALL, 2);
   wxBoxSizer* v = new wxBoxSizer(wxVERTICAL);
-  v->Add(new wxStaticText(this, wxID_ANY, Tr("MERGE_RESTRICT_NOTE"), wxDefaultPosition, wxSize(-1, 60),
-                          wxBORDER_STATIC),
-         0, wxEXPAND | wxALL, 2);
+  // The note wraps at the column's width: on one line it asked for some
+  // 1700 pixels in English, wider than the screen.
+  v->Add(tWrappingText(this, Tr("MERGE_RESTRICT_NOTE"), wxBORDER_STATIC), 0, wxEXPAND | wxALL, 2);
   wxBoxSizer* pair = new wxBoxSizer(wxHORIZONTAL);
   m_pAttrs = new wxListCtrl(this, CompareId(ID_COMPARE_RESTRICT_ATTRS), wxDefaultPosition, wxDefaultSize,
                             wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
   m_pAttrs->AppendColumn("");
+  // Without a least width of its own the list asks for wxWidgets' default
+  // 400 pixels, and the page's columns, which share its width equally,
+  // each as much: the page stood wider than a small screen.
+  m_pAttrs->SetMinSize(wxSize(24 * GetCharWidth(), -1));
   m_pValues = new wxCheckListBox(this, CompareId(ID_COMPARE_RESTRICT_VALUES));
   pair->Add(m_pAttrs, 1, wxEXPAND | wxALL, 2);
   pair->Add(m_pValues, 1, wxEXPAND | wxALL, 2);

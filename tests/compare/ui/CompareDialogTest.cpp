@@ -4,7 +4,9 @@
 #include <functional>
 
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/notebook.h>
+#include <wx/sizer.h>
 
 #include "common/CommandRegistry.h"
 #include "compare/CompareUnits.h"
@@ -21,6 +23,7 @@
 #include "support/UserAtWork.h"
 #include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
+#include "frame/ui/DialogLayout.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/Section.h"
 #include "support/KeptFiles.h"
@@ -741,7 +744,9 @@ TEST_F(CompareDialogTest, ItsPagesAndButtonsShowTheChosenCataloguesTexts) {
   bool restrictNote = false;
   std::function<void(wxWindow*)> findNote = [&](wxWindow* w) {
     for (wxWindow* c : w->GetChildren()) {
-      restrictNote |= c->GetLabel() == wxT("Unterelemente nur mit diesen Listenwerten ersetzen:");
+      wxString shown = c->GetLabel();
+      shown.Replace("\n", " ");  // the lines the note wraps into
+      restrictNote |= shown == wxT("Unterelemente nur mit diesen Listenwerten ersetzen:");
       findNote(c);
     }
   };
@@ -764,4 +769,61 @@ TEST_F(CompareDialogTest, ItsPagesAndButtonsShowTheChosenCataloguesTexts) {
   dlg->Close();
   EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
   ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+}
+
+// The restrictions page's note, long in English, wraps at the page's width:
+// the page asks for less width than a small screen has, and at each width
+// the dialog is given the note shows all its words in the room it has, on
+// more lines where the dialog is narrower.
+TEST_F(CompareDialogTest, TheRestrictionsNoteWrapsAtThePagesWidth) {
+  CDlgCompare* dlg = OpenCompare(MakeChangedCopy());
+  ASSERT_NE(dlg, nullptr);
+  wxNotebook* pages = dynamic_cast<wxNotebook*>(dlg->FindControl(CompareId(ID_COMPARE_NOTEBOOK)));
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(pages->GetPageCount(), 5u);
+  wxWindow* page = pages->GetPage(3);
+  const wxString note = g_LocEngine.FindTranslation("MERGE_RESTRICT_NOTE");
+  ASSERT_GT(note.length(), 100u) << "the English note is long";
+  wxWindow* text = nullptr;
+  for (wxWindow* c : page->GetChildren()) {
+    wxString shown = c->GetLabel();
+    shown.Replace("\n", " ");
+    if (shown == note) text = c;
+  }
+  ASSERT_NE(text, nullptr) << "the note, all its words";
+  pages->SetSelection(3);
+  // Below the screen's width, and below the 1024 pixels of a small screen.
+  const int screen = std::min(wxGetDisplaySize().x, 1024);
+  EXPECT_LT(page->GetBestSize().x, screen - 100) << "the page's least width";
+  EXPECT_LT(pages->GetBestSize().x, screen - 100) << "the book's least width";
+  int previousLines = 0;
+  for (const int width : {1000, 800, 1010}) {
+    SCOPED_TRACE(width);
+    dlg->SetSize(wxSize(width, 600));
+    // Laid out at this width, and the note wrapped at it: its longest line
+    // takes its room but for a word or two, and its lines fit in it.
+    auto wrapped = [&] {
+      const wxSize room = text->GetClientSize();
+      wxClientDC dc(text);
+      dc.SetFont(text->GetFont());
+      const wxSize need = dc.GetMultiLineTextExtent(text->GetLabel());
+      return page->GetSize().x > width - 60 && page->GetSize().x <= width &&
+             text->GetRect().GetRight() < page->GetClientSize().x && need.x <= room.x &&
+             need.x > room.x - 20 * text->GetCharWidth() && need.y <= room.y;
+    };
+    EXPECT_TRUE(uitest::PumpUntil([&] { return dlg->GetSize().x == width && wrapped(); }, 5000))
+        << "the page " << page->GetSize().x << " wide, the note " << text->GetSize().x << "x" << text->GetSize().y
+        << " for " << text->GetLabel();
+    wxString shown = text->GetLabel();
+    const int lines = 1 + static_cast<int>(shown.Replace("\n", " "));
+    EXPECT_EQ(shown, note);
+    EXPECT_GT(lines, 1);
+    if (width == 800) EXPECT_GT(lines, previousLines) << "narrower, on more lines";
+    if (width == 1010) EXPECT_LT(lines, previousLines) << "wider, on fewer lines";
+    previousLines = lines;
+    EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(page)), "");
+    uitest::Screenshot(dlg, ("compare-restrictions-" + std::to_string(width) + ".png").c_str());
+  }
+  dlg->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
 }

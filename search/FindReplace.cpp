@@ -1110,6 +1110,27 @@ bool ReplacedContents(tcDocument* doc, const tcNode* node, const std::wstring& a
   return true;
 }
 
+// True when the text a pass made matches the pattern inside what the pass
+// put in: the replacement holds the search text, and a further pass would
+// only replace its own work again, growing the text with every pass.
+bool MatchesInsideReplacements(const std::wstring& text, const tcRegEx& re, const std::vector<tsRegReplaced>& spans) {
+  std::vector<std::pair<size_t, size_t>> inserted;  // [start, end) in text
+  inserted.reserve(spans.size());
+  std::ptrdiff_t shift = 0;
+  for (const tsRegReplaced& s : spans) {
+    const size_t start = static_cast<size_t>(static_cast<std::ptrdiff_t>(s.from) + shift);
+    inserted.emplace_back(start, start + s.length);
+    shift += static_cast<std::ptrdiff_t>(s.length) - static_cast<std::ptrdiff_t>(s.to - s.from);
+  }
+  for (const tcMatch& m : tRegSearch(text, re)) {
+    if (m.GetLen() <= 0) continue;
+    const size_t from = static_cast<size_t>(m.GetPos()), to = from + static_cast<size_t>(m.GetLen());
+    for (const auto& r : inserted)
+      if (from >= r.first && to <= r.second) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
@@ -1148,7 +1169,8 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
     const std::wstring once = tRegReplaceW(before, *re, sReplace, spans);
     if (spans.empty()) return 0;
     std::vector<tsShownElement> elements;
-    if (!tRegContains(once, *re) && ShownElements(before, edits, elements)) {
+    const bool again = tRegContains(once, *re) && !MatchesInsideReplacements(once, *re, spans);
+    if (!again && ShownElements(before, edits, elements)) {
       const std::vector<int> replaced = ReplacedElements(elements, spans);
       std::vector<std::pair<tcNode*, std::wstring>> contents;
       if (!replaced.empty() && ReplacedContents(m_pDoc, node, once, edits, spans, elements, replaced, contents)) {
@@ -1179,9 +1201,13 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
   }
   std::wstring after = before;
   int passes = 0;
-  // A replacement that holds the pattern again matches again: at most 200
-  // passes, and no pass once the text has grown out of bounds (a pattern
-  // that doubles its matches would otherwise grow without end).
+  // A pass can bring text together into a new match (two blanks that a
+  // pass made of three, where the search collapses blanks): the passes go
+  // on while such matches appear. A replacement that holds the search text
+  // ("colour" by "colours") replaces each occurrence once, as the field
+  // search does: the passes stop where a match lies inside what a pass put
+  // in. Otherwise at most 200 passes, and no pass once the text has grown
+  // out of bounds.
   const size_t limit = before.size() * 16 + 65536;
   bool broken = false;
   std::vector<tsRegReplaced> spans;
@@ -1193,6 +1219,7 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
     after = tRegReplaceW(after, *re, sReplace, spans);
     MoveEdits(edits, spans);
     ++passes;
+    if (MatchesInsideReplacements(after, *re, spans)) break;
   }
   if (broken) m_NotDone.Warn(loc::Tr("REPLACE_INFINITE_BROKEN"));
   if (after == before) return 0;

@@ -589,17 +589,21 @@ TEST(FindReplace, XMLModeReplaceAll) {
   f.sLiveFind = L"cat";
   f.sReplace = L"cats";
   auto r = f.ReplaceAll(nullptr);
-  EXPECT_TRUE(tsCollectedWarnings::WarnedAbout(L"Possible infinite replacement broken"));
+  EXPECT_FALSE(tsCollectedWarnings::WarnedAbout(L"Possible infinite replacement broken"));
   EXPECT_EQ(1, r.nChanged);
-  EXPECT_EQ(L"cat" + std::wstring(200, L's'), d.Text(0)) << "200 passes, then the text of the last one";
+  EXPECT_EQ(L"cats", d.Text(0)) << "a replacement that holds the search text replaces once";
 
-  // A replacement that doubles its matches stops once the text has grown
-  // out of bounds, not after 2^200 copies.
-  tsCollectedWarnings::Warnings().clear();
-  f.sReplace = L"catcat";
-  r = f.ReplaceAll(nullptr);
+  // Passes that keep making new matches out of the text around them
+  // ("qz" by "zzq" moves each q past twice the z's it had) stop once the
+  // text has grown out of bounds, not after 2^200 copies.
+  tsDoc grows({std::wstring(30, L'q') + L"z"});
+  tcFindReplace g(&grows.doc);
+  g.nSearchMode = FINDMODE_XML;
+  g.sLiveFind = L"qz";
+  g.sReplace = L"zzq";
+  r = g.ReplaceAll(nullptr);
   EXPECT_TRUE(tsCollectedWarnings::WarnedAbout(L"Possible infinite replacement broken"));
-  EXPECT_LT(d.Text(0).size(), 1000000u);
+  EXPECT_LT(grows.Text(0).size(), 1000000u);
 
   // A replacement that breaks the entry's XML is refused and counted.
   f.sLiveFind = L"dog";
@@ -608,6 +612,68 @@ TEST(FindReplace, XMLModeReplaceAll) {
   EXPECT_EQ(1, r.nSkipped);
   EXPECT_EQ(L"dog", d.Text(1));
   tsCollectedWarnings::StopCollecting();
+}
+
+// A replacement that holds the search text replaces each occurrence of
+// the text as it was once, in the field search and in the XML search
+// alike, and the count told is that of the entries changed. Where a pass
+// joins text into a new match, the XML search takes further passes.
+TEST(FindReplace, AReplacementHoldingTheSearchTextReplacesEachOccurrenceOnce) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  struct tsCase {
+    const char* name;
+    std::vector<std::wstring> texts;
+    std::wstring find, replace;
+    std::vector<std::wstring> field, xml;  // the texts after each search
+    std::wstring told;
+  } const cases[] = {
+      {"one entry", {L"colour"}, L"colour", L"colours", {L"colours"}, {L"colours"}, L"1 entry was changed."},
+      {"several occurrences in several entries",
+       {L"a a a", L"b", L"xa"},
+       L"a",
+       L"aa",
+       {L"aa aa aa", L"b", L"xaa"},
+       {L"aa aa aa", L"b", L"xaa"},
+       L"2 entries were changed."},
+      {"overlapping occurrences", {L"aaa"}, L"aa", L"aaa", {L"aaaa"}, {L"aaaa"}, L"1 entry was changed."},
+      {"a replacement holding the search text twice",
+       {L"cat cat", L"cat"},
+       L"cat",
+       L"catcat",
+       {L"catcat catcat", L"catcat"},
+       {L"catcat catcat", L"catcat"},
+       L"2 entries were changed."},
+      {"a replacement that joins text into a new match",
+       {L"x     y"},
+       L"  ",
+       L" ",
+       {L"x   y"},
+       {L"x y"},
+       L"1 entry was changed."},
+  };
+  for (const tsCase& c : cases)
+    for (const int mode : {int(FINDMODE_FIELDS), int(FINDMODE_XML)}) {
+      SCOPED_TRACE(std::string(c.name) + (mode == FINDMODE_XML ? ", XML search" : ", field search"));
+      tsCollectedWarnings::StartCollecting();
+      tsDoc d(c.texts);
+      tcFindReplace f(&d.doc);
+      f.nSearchMode = mode;
+      f.sLiveFind = c.find;
+      f.sReplace = c.replace;
+      doubles.messages->shown.clear();
+      const auto r = f.ReplaceAll(nullptr);
+      std::vector<std::wstring> after;
+      for (size_t i = 0; i < c.texts.size(); ++i) after.push_back(d.Text(static_cast<int>(i)));
+      EXPECT_EQ(mode == FINDMODE_XML ? c.xml : c.field, after);
+      int changed = 0;
+      for (size_t i = 0; i < c.texts.size(); ++i) changed += after[i] != c.texts[i];
+      EXPECT_EQ(changed, r.nChanged);
+      EXPECT_EQ(0, r.nSkipped);
+      EXPECT_EQ(std::vector<std::wstring>{c.told}, doubles.messages->Texts());
+      EXPECT_FALSE(tsCollectedWarnings::WarnedAbout(L"Possible infinite replacement broken"));
+      tsCollectedWarnings::StopCollecting();
+    }
 }
 
 // A replace that does not do what was asked tells the user (one message
@@ -655,11 +721,15 @@ TEST(FindReplace, AReplaceNotDoneAsAskedIsToldTheUser) {
        L"BAD REGULAR EXPRESSION: (\n\nBAD REGULAR EXPRESSION: [",
        {}},
       {"a replacement cut after its passes, in two entries",
-       [&](tcFindReplace& f) {
-         f.nSearchMode = FINDMODE_XML;
-         f.sLiveFind = L"cat";
-         f.sReplace = L"cats";
-         EXPECT_EQ(2, f.ReplaceAll(nullptr).nChanged);
+       [&](tcFindReplace&) {
+         // Each pass makes new matches out of the text around what it put
+         // in, and the text grows out of bounds.
+         tsDoc grows({std::wstring(30, L'q') + L"z", std::wstring(30, L'q') + L"z"});
+         tcFindReplace g(&grows.doc);
+         g.nSearchMode = FINDMODE_XML;
+         g.sLiveFind = L"qz";
+         g.sReplace = L"zzq";
+         EXPECT_EQ(2, g.ReplaceAll(nullptr).nChanged);
        },
        L"Possible infinite replacement broken",
        {L"2 entries were changed."}},

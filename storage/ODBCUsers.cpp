@@ -149,12 +149,12 @@ tcStoredRightsAtWork::tcStoredRightsAtWork(tcODBCUsers& users, tcDocument* doc)
       acting->GetFieldRightsText() != m_Stored.GetFieldRightsText())
     kwLog(L"The rights of %ls in memory differ from his stored ones: the stored ones are asked",
           acting->GetName().c_str());
-  m_bHeldBefore = m_pUsers->ManagementHeldOn();
+  m_bHeldBefore = m_pUsers->ManagementHeldOnHere();
   m_pUsers->SetActingUser(&m_Stored);
   // A database document is always worked on under its users: a copy with
   // the management switched off, or every user marked deleted, grants
   // nothing the row does not.
-  m_pUsers->HoldManagementOn(true);
+  m_pUsers->HoldManagementOnHere(true);
   m_bInstalled = true;
 }
 
@@ -162,7 +162,7 @@ tcStoredRightsAtWork::~tcStoredRightsAtWork() {
   // A log-on again meanwhile (the poll read the users again) has put the
   // user at work back already.
   if (!m_bInstalled) return;
-  m_pUsers->HoldManagementOn(m_bHeldBefore);
+  m_pUsers->HoldManagementOnHere(m_bHeldBefore);
   if (m_pUsers->GetActingUser() == &m_Stored) m_pUsers->SetActingUser(m_pActingBefore);
 }
 

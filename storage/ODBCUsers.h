@@ -169,7 +169,8 @@ class tcODBCUsers {
 // of his row in the users table (ReadStoredUserAtWork), not those of his
 // copy in memory, which this session may have changed (a tool that changes
 // the users without asking), and the users' rights are asked whatever that
-// copy says of the management (tcUserManager::HoldManagementOn): a save
+// copy says of the management (tcUserManager::HoldManagementOnHere, for
+// the thread at work only): a save
 // writes only what the store lets him. The users in memory are left as
 // they are, a change of them with them.
 // Where the row cannot be read the rights stay those in memory.

@@ -353,7 +353,19 @@ int tcUserManager::GetActiveUserCount() const {
   return n;
 }
 
-bool tcUserManager::ManagementApplies() const { return m_bManagementHeld || (m_bEnabled && GetActiveUserCount() > 0); }
+bool tcUserManager::ManagementApplies() const { return ManagementHeldOn() || (m_bEnabled && GetActiveUserCount() > 0); }
+
+void tcUserManager::HoldManagementOnHere(bool on) {
+  const std::lock_guard<std::mutex> lock(m_ActingMutex);
+  const std::thread::id self = std::this_thread::get_id();
+  m_HeldHere.erase(std::remove(m_HeldHere.begin(), m_HeldHere.end(), self), m_HeldHere.end());
+  if (on) m_HeldHere.push_back(self);
+}
+
+bool tcUserManager::ManagementHeldOnHere() const {
+  const std::lock_guard<std::mutex> lock(m_ActingMutex);
+  return std::find(m_HeldHere.begin(), m_HeldHere.end(), std::this_thread::get_id()) != m_HeldHere.end();
+}
 
 bool tcUserManager::UserAtWorkMay(int priv) const {
   if (!ManagementApplies()) return true;

@@ -151,8 +151,16 @@ class tcUserManager {
   // or held on (HoldManagementOn) while a store judges the user at work by
   // his stored row, whatever this copy of the users says.
   bool ManagementApplies() const;
+  // Held on for every thread (a served document whose users the client
+  // could not read).
   void HoldManagementOn(bool on) { m_bManagementHeld = on; }
-  bool ManagementHeldOn() const { return m_bManagementHeld; }
+  // Held on for the calling thread only (a save or a client's request
+  // judging its user by his stored row), or that hold ended: another
+  // thread's work neither takes it nor ends it.
+  void HoldManagementOnHere(bool on);
+  bool ManagementHeldOnHere() const;
+  // Held on for every thread or for the calling one.
+  bool ManagementHeldOn() const { return m_bManagementHeld || ManagementHeldOnHere(); }
   // Whether the user at work (acting, else logged on) may do what the
   // privilege covers: everyone may while the management does not apply
   // (ManagementApplies: off, or no user active, and not held on), the rule
@@ -174,6 +182,7 @@ class tcUserManager {
   // The acting user of each thread that has one.
   mutable std::mutex m_ActingMutex;
   std::vector<std::pair<std::thread::id, tcUser*>> m_Acting;
+  std::vector<std::thread::id> m_HeldHere;  // the threads holding the management on
   // Every thread's acting user goes (all, or those that are u).
   void ForgetActing(const tcUser* u = nullptr);
   tcUser* m_pPrevious = nullptr;

@@ -137,6 +137,7 @@ class tcOtherThread {
 // its user by his stored row) acts on the thread that set him only: the
 // logged-on user keeps his rights on every other thread; a log-on again on
 // one thread leaves another's acting user, and a removed user acts nowhere.
+// A save's hold of the management is its thread's too.
 TEST_F(Privileges, AnActingUserActsOnTheThreadThatSetHimOnly) {
   Manage(true);
   tcUserManager* users = doc.GetUserManager();
@@ -158,6 +159,22 @@ TEST_F(Privileges, AnActingUserActsOnTheThreadThatSetHimOnly) {
   request.Run([&] { acting = users->GetActingUser(); });
   EXPECT_EQ(anna, acting) << "a removed user still acted on another thread";
   request.Run([&] { users->SetActingUser(nullptr); });
+
+  // So is a save's hold of the management on (the rights asked whatever
+  // the users in memory say of it): its end on one thread leaves another's.
+  Manage(false);
+  bool applies = false;
+  request.Run([&] {
+    users->HoldManagementOnHere(true);
+    applies = users->ManagementApplies();
+  });
+  EXPECT_TRUE(applies);
+  EXPECT_FALSE(users->ManagementApplies()) << "another thread's hold counted here";
+  users->HoldManagementOnHere(true);
+  request.Run([&] { users->HoldManagementOnHere(false); });
+  EXPECT_TRUE(users->ManagementApplies()) << "another thread's end of its hold ended this one's";
+  users->HoldManagementOnHere(false);
+  EXPECT_FALSE(users->ManagementApplies());
 }
 
 TEST_F(Privileges, GenericXMLTakesNoEntryEdits) {

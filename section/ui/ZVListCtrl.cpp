@@ -1,6 +1,7 @@
 #include "section/ui/ZVListCtrl.h"
 
 #include <wx/app.h>
+#include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/imaglist.h>
 #include <wx/region.h>
@@ -134,7 +135,33 @@ wxString CZVListCtrl::OnGetItemText(long item, long column) const {
   // (The toolkit's list paints nothing before its idle time has laid the
   // rows out, so a paint alone does not tell.)
   LetHeapPagesGo();
-  return wxString(tEntryListCellText(m_Cells(), item, column));
+  return FitToColumn(wxString(tEntryListCellText(m_Cells(), item, column)), item, column);
+}
+
+wxString CZVListCtrl::CellText(long item, long column) const {
+  return m_Cells ? wxString(tEntryListCellText(m_Cells(), item, column)) : wxString(wxT("(?)"));
+}
+
+wxString CZVListCtrl::FitToColumn(const wxString& text, long item, long column) const {
+  // The toolkit's list cuts a text wider than its column itself, but it
+  // places the cut text by the height of the whole: a text that goes on
+  // in a taller script (the other languages' terms of a concept) stood at
+  // the top of a row heightened for that script, the texts that fit in
+  // the middle of theirs. Cut here, it is placed by what it shows.
+  // The room is the column's but for the 8 px the toolkit keeps, and 2 px
+  // more that its measure and this one may differ by.
+  const int room = GetColumnWidth(static_cast<int>(column)) - 10;
+  if (room <= 0 || text.empty()) return text;
+  const wxItemAttr* attr = OnGetItemAttr(item);
+  const wxFont font = attr && attr->HasFont() ? attr->GetFont() : GetFont();
+  int width = 0;
+  GetTextExtent(text, &width, nullptr, nullptr, nullptr, &font);
+  if (width <= room) return text;
+  wxClientDC dc(const_cast<CZVListCtrl*>(this));
+  dc.SetFont(font);
+  wxString oneLine(text);
+  oneLine.Replace(wxT("\n"), wxT(" "));  // as the toolkit's list shows it
+  return wxControl::Ellipsize(oneLine, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE);
 }
 
 wxItemAttr* CZVListCtrl::OnGetItemAttr(long item) const {

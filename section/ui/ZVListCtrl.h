@@ -21,8 +21,9 @@ class CZVListCtrl : public wxListCtrl {
               const wxSize& size = wxDefaultSize);
   ~CZVListCtrl() override;
 
-  // The cell text the control paints (public for the part).
-  wxString CellText(long item, long column) const { return OnGetItemText(item, column); }
+  // The cell's whole text (public for the part); the control paints it cut
+  // to its column where it is wider.
+  wxString CellText(long item, long column) const;
   bool IsTermbase() const { return m_bTerm; }
   // The look the control paints a row with (null: the list's own).
   wxItemAttr* RowAttr(long item) const { return OnGetItemAttr(item); }
@@ -58,6 +59,8 @@ class CZVListCtrl : public wxListCtrl {
   void FitRowsToShown();
   void OnIdle(wxIdleEvent& event);
   void LetHeapPagesGo() const;  // the hold of SetRowCount, if any
+  // The text cut to the column, its ellipsis at the end, where it is wider.
+  wxString FitToColumn(const wxString& text, long item, long column) const;
 
   tCells m_Cells;
   tcDocument* m_pDoc;

@@ -192,6 +192,29 @@ TEST_F(ManyLanguagesTourTest, TheRowsGrowWithTheTallerScriptsTheyShow) {
   List()->SetColumnWidth(0, 80);
   Settle();
   uitest::Screenshot(frame, Shot("tall-scripts-shown").c_str());
+  // A text wider than its column is painted cut to it, its ellipsis at the
+  // end: the toolkit's list, cutting it itself, placed the cut text by the
+  // height of the whole, and a text that went on in a taller script stood
+  // at the top of the row while the others stood in its middle. A text
+  // that fits is painted whole; the cell's text stays whole.
+  List()->SetColumnWidth(1, 70);
+  Window()->Model().Selection().ShowRow(far + 1);
+  Settle();
+  {
+    const wxString whole = wxString(Window()->Entries().ShownText(far, 1));
+    const wxString painted = List()->GetItemText(far, 1);
+    EXPECT_NE(whole.find(wxString::FromUTF8(tall[2])), wxString::npos) << "the cell's text is whole";
+    EXPECT_LT(painted.length(), whole.length());
+    wxString head;
+    EXPECT_TRUE(painted.EndsWith(wxT("..."), &head)) << painted;
+    EXPECT_TRUE(whole.StartsWith(head)) << painted;
+    EXPECT_EQ(painted.find(wxString::FromUTF8(tall[0])), wxString::npos) << "the taller script is cut off";
+    int width = 0;
+    List()->GetTextExtent(painted, &width, nullptr);
+    EXPECT_LE(width, List()->GetColumnWidth(1) - 8) << painted;
+    EXPECT_EQ(List()->GetItemText(far, 0), wxString(Window()->Entries().ShownText(far, 0)));
+  }
+  uitest::Screenshot(frame, Shot("tall-scripts-cut").c_str());
   List()->EnsureVisible(0);
   Settle();
   ASSERT_TRUE(List()->GetItemRect(0, back));

@@ -77,7 +77,8 @@ class tiDocServerServices : public tiService {
   // server logged him on as; 0 for a session without a user), never by
   // the window's user; a file, as the main window saves it. False when the
   // save failed. refused gets those the store judged the client may not
-  // store (his rights lowered or taken since the server read them): the
+  // store (his rights lowered or taken since the server read them), or,
+  // where a database document's save failed, all it was to store: the
   // served document holds them as stored again, but for a new one, which
   // stays for the server to take out. Called as SaveDocument.
   virtual bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& /*ids*/,
@@ -377,8 +378,10 @@ class tcPlovServer {
                          int64_t* since = nullptr);
   // Empty without a document or a user allowed to add or to edit entries
   // (the nodes a client makes in an entry it edits take IDs too); fewer
-  // than num (never a 0) where the document's store runs out of them.
-  bool AssignIDs(const std::wstring& sessionID, int num, std::vector<uint32_t>& ids);
+  // than num (never a 0) where the document's store runs out of them. The
+  // rights are also those of the client's row as stored (a database's):
+  // refused by it, refusal (where given) says so.
+  bool AssignIDs(const std::wstring& sessionID, int num, std::vector<uint32_t>& ids, std::wstring* refusal = nullptr);
   // The next node ID the document's store hands out, only looked at (it
   // is handed out no sooner); refused without a valid session on a
   // document that requires a logon, as a read is. False, id 0, where none
@@ -405,9 +408,15 @@ class tcPlovServer {
   // store refused the client (refused) is taken back here as stored: the
   // other sessions hear of it as it is stored, and a new entry leaves the
   // document. why (where given) gets what the save said, for the client.
-  // False when the save failed.
+  // False when the save failed: on a database document every one of ids
+  // is then refused (as stored again where the save got to say so).
   bool SaveStored(const std::set<uint32_t>& ids, const std::wstring& sessionID, uint32_t client,
                   std::set<uint32_t>* refused = nullptr, std::wstring* why = nullptr);
+  // After SaveStored of the changed entries the session stored (SaveEntry):
+  // the session's check-out of each ends, but for those the save did not
+  // store (notStored), which stay his unless his account was removed.
+  void EndStoredCheckouts(const std::wstring& sessionID, const std::set<uint32_t>& changed,
+                          const std::set<uint32_t>& notStored);
 
   // Search.
   // At most kMaxSearchResults hits (ServerSearch.h) are rendered into the

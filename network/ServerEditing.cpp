@@ -218,6 +218,16 @@ bool HasSharedStore(const tcDocument* doc) {
   return io && io->SharedStorage();
 }
 
+// The client's rights to add and to edit entries as the document's store
+// judges what he stores (tiSharedStorage::ClientEntryRights: a database
+// asks his row as stored now); both where no store keeps rights or the
+// session has no user (the server's own check stands).
+tiSharedStorage::tsEntryRights StoredEntryRights(const tcDocument* doc, uint32_t client) {
+  tcIO* io = tDocumentIO(doc);
+  tiSharedStorage* store = io && client ? io->SharedStorage() : nullptr;
+  return store ? store->ClientEntryRights(client) : tiSharedStorage::tsEntryRights{};
+}
+
 // The start of a stored entry's notice: an object with one member named
 // "" (written by hand, since a tree whose only child has an empty key is an
 // array), "New" its first member.
@@ -394,6 +404,13 @@ uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
     tcEditRequest request(*this, doc, sessionID, PRIV_ADDENTRIES);
     if (!request.Ok()) return 0;
     client = request.Client();
+    // Judged by his row as stored before its nodes take IDs (a database's
+    // counter moves), as the save of it judges him.
+    if (!StoredEntryRights(doc, client).add) {
+      tServerLog(L"ERROR:NewEntry:The store refuses the client new entries");
+      if (refusal) *refusal = tPrivilegeRefusalText(PRIV_ADDENTRIES);
+      return 0;
+    }
     tcLanguage* section = doc->GetSection(0);
     tcElement* entryElement = doc->GetDTD() ? doc->GetDTD()->GetElementByID(4) : nullptr;
     if (!section) return refuse(kNoSectionForNewEntry);
@@ -968,7 +985,8 @@ bool tcPlovServer::ReleaseCheckout(const std::wstring& sessionID, uint32_t nodeI
   return true;
 }
 
-bool tcPlovServer::AssignIDs(const std::wstring& sessionID, int num, std::vector<uint32_t>& ids) {
+bool tcPlovServer::AssignIDs(const std::wstring& sessionID, int num, std::vector<uint32_t>& ids,
+                             std::wstring* refusal) {
   if (num < 0) num = 50;
   if (num > 100000) num = 100000;
   const tcServedUse served(*this);
@@ -984,6 +1002,14 @@ bool tcPlovServer::AssignIDs(const std::wstring& sessionID, int num, std::vector
   // edits (a field's node): for a user who may do either.
   if (!HasPrivilege(session.m_pUser, PRIV_ADDENTRIES, doc) && !HasPrivilege(session.m_pUser, PRIV_EDITENTRIES, doc)) {
     tServerLog(L"AssignIDs Error: No privilege");
+    return false;
+  }
+  // And by his row as stored: an administrator may have taken both rights
+  // since the server read the users, and the IDs move a database's counter.
+  const tiSharedStorage::tsEntryRights stored = StoredEntryRights(doc, session.m_pUser ? session.m_pUser->GetID() : 0);
+  if (!stored.add && !stored.edit) {
+    tServerLog(L"AssignIDs Error: No privilege as stored");
+    if (refusal) *refusal = tPrivilegeRefusalText(PRIV_EDITENTRIES);
     return false;
   }
   ids.reserve((size_t)num);
@@ -1317,10 +1343,27 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   // own thread.
   tService<tiDocServerServices>().EntryChanged(nodeID);
   QueueStoredEntry(sessionID, doc, entry, isNew);
-  tcMutexLocker guard(m_Mutex);
-  // The check-out ends with the store.
-  if (!isNew && m_Checkouts.erase(nodeID)) TellHoldLocked(nodeID, sessionID, nullptr);
+  // The check-out ends once the store is saved (EndStoredCheckouts).
   return true;
+}
+
+void tcPlovServer::EndStoredCheckouts(const std::wstring& sessionID, const std::set<uint32_t>& changed,
+                                      const std::set<uint32_t>& notStored) {
+  const tcServedUse served(*this);
+  tcMutexLocker guard(m_Mutex);
+  for (uint32_t id : changed) {
+    const auto it = m_Checkouts.find(id);
+    if (it == m_Checkouts.end() || it->second.sessionID != sessionID) continue;
+    // One the save refused stays the session's, so that his corrected
+    // resend needs no new check-out; unless his account went meanwhile
+    // (HoldLocked ends it then).
+    if (notStored.count(id)) {
+      HoldLocked(served.Document(), id);
+      continue;
+    }
+    m_Checkouts.erase(it);
+    TellHoldLocked(id, sessionID, nullptr);
+  }
 }
 
 bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID, std::wstring* why) {
@@ -1574,7 +1617,14 @@ void GetCheckoutStatus(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) 
 
 void AssignIDs(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::vector<uint32_t> ids;
-  if (!EditingServer(m)->AssignIDs(EditingSession(p), tPTreeGetInt(p, L"Num", 50), ids)) {
+  std::wstring why;
+  if (!EditingServer(m)->AssignIDs(EditingSession(p), tPTreeGetInt(p, L"Num", 50), ids, &why)) {
+    // Refused by his stored row: his nodes are not stored either.
+    if (!why.empty()) {
+      result.put(L"refused", why);
+      result.put(L"noright", L"1");
+      return;
+    }
     PutNodeRightRefusal(m, p, result);
     return;
   }
@@ -1683,7 +1733,9 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::set<uint32_t> stored;
   std::wstring why;
   SaveItems(m, served.Document(), added, session, true, refused, stored, why);
-  SaveItems(m, served.Document(), changed, session, false, refused, stored, why);
+  std::set<uint32_t> storedChanged;
+  SaveItems(m, served.Document(), changed, session, false, refused, storedChanged, why);
+  stored.insert(storedChanged.begin(), storedChanged.end());
   if (!refused.empty()) result.add_child(L"Refused", refused);
   // Why, where the user lacks the right for the new items or the changed,
   // or a record was refused.
@@ -1710,6 +1762,7 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
     std::set<uint32_t> notStored;
     std::wstring said;
     EditingServer(m)->SaveStored(stored, session, client, &notStored, &said);
+    EditingServer(m)->EndStoredCheckouts(session, storedChanged, notStored);
     if (!notStored.empty()) {
       tcPTree& list = result.find(L"Refused") == result.not_found() ? result.add_child(L"Refused", tcPTree())
                                                                     : result.get_child(L"Refused");

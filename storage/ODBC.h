@@ -164,8 +164,9 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // client: the document server's client who stored them, by the user ID
   // the server logged him on with (0: a session without a user, the
   // server's check of it standing): his row as stored judges them, never
-  // this window's user. leftOut (where given) gets, from a save that did
-  // not fail, those of ids that had something to store and were refused:
+  // this window's user. leftOut (where given) gets those of ids that had
+  // something to store and were refused, or all of them where the save
+  // failed:
   // a changed one is read again from the store, so that this document
   // holds what the database does (the client keeps his in his window); a
   // deletion not written is back as stored; a new one stays, for the caller
@@ -229,6 +230,10 @@ class tcODBC : public tcIO, public tiSharedStorage {
   bool CanModifyDTDWithoutLocking() override { return false; }
   bool IOUpdate() override;
   bool TakeUsersChanges() override;
+  // His row read as stored (tcClientAtWork), under the document's read
+  // lock; a client the document no longer holds, or whose row is gone or
+  // marked deleted, may do neither.
+  tsEntryRights ClientEntryRights(uint32_t client) override;
   bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
   void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
 

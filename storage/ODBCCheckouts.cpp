@@ -156,4 +156,16 @@ bool tcODBC::IOUpdate() { return m_Poll.Update(); }
 
 bool tcODBC::TakeUsersChanges() { return m_Poll.TakeUsers(); }
 
+tiSharedStorage::tsEntryRights tcODBC::ClientEntryRights(uint32_t client) {
+  tsEntryRights rights;
+  if (!m_pDoc) return rights;
+  // Under the read lock: no request of the server changes the user at
+  // work meanwhile.
+  const tcReadLocker reading(m_pDoc->GetLock());
+  const tcClientAtWork atWork(m_Users, m_pDoc, client);
+  rights.add = tCanAddEntries(m_pDoc);
+  rights.edit = tCanEditEntries(m_pDoc);
+  return rights;
+}
+
 bool tcODBC::ProcessUserIdle(const wxDateTime&, tcNode* selectedEntry) { return m_Poll.Idle(selectedEntry); }

@@ -143,9 +143,29 @@ int tcODBCSave::Run() {
     // The progress window goes before the reconnect window may come.
     m_pProgress.reset();
     if (outcome == ATTEMPT_DONE) return Finish();
-    if (outcome == ATTEMPT_STOPPED) return -1;
-    if (!m_Runner.AfterFailedStep(*m_pAttempt, m_sProblem, ODBC_CALL_SITE)) return -1;
+    if (outcome == ATTEMPT_STOPPED || !m_Runner.AfterFailedStep(*m_pAttempt, m_sProblem, ODBC_CALL_SITE)) {
+      if (m_pOnly) TakeDeletionsBackAfterFailure();
+      return -1;
+    }
   }
+}
+
+void tcODBCSave::TakeDeletionsBackAfterFailure() {
+  tcDocument* doc = m_IO.GetDoc();
+  std::map<uint32_t, uint32_t> unwritten;  // id -> element type
+  for (const tsDeletedNode& d : doc->GetDeleted())
+    if (Includes(d.id)) {
+      m_DeletedHere.insert(d.id);
+      unwritten.emplace(d.id, d.elementID);
+    }
+  if (unwritten.empty()) return;
+  m_aUnwritten.clear();
+  const bool read = m_pEntries && ReadStoredHeaders(unwritten, m_aUnwritten);
+  m_Connection.EndReadTransaction();
+  if (!read) kwLog(L"Save: the entries whose deletion failed could not be read again; they are back once reopened");
+  const tcWriteLocker writing(doc->GetLock());
+  TakeDeletionsWritten();
+  if (read && !TakeUnwrittenDeletionsBack()) tTerminateOnCacheError(&m_IO, "MarkNodeAsNotLoaded", __LINE__);
 }
 
 tcODBCSave::teOutcome tcODBCSave::Attempt() {
@@ -401,14 +421,12 @@ void tcODBCSave::NumberNodesWithoutID() {
   tcIDAssigner* ids = doc->GetIDAssigner();
   // Only for the entries the save may write (LeaveOutWithoutTheRights): a
   // reader's claims nothing from the counter.
-  bool mayAdd = !Judged(), mayEdit = !Judged();
-  {
-    // The server's client at work under the read lock, as in the plan: no
-    // request of his server changes the user at work meanwhile.
-    const tcReadLocker reading(m_IO.GetDoc()->GetLock());
-    const tcClientAtWork client(m_Users, m_IO.GetDoc(), m_nClient);
-    mayAdd = mayAdd || tCanAddEntries(doc);
-    mayEdit = mayEdit || tCanEditEntries(doc);
+  bool mayAdd = true, mayEdit = true;
+  if (Judged()) {
+    // Judged as the server's requests for IDs judge the client.
+    const tiSharedStorage::tsEntryRights rights = m_IO.SharedStorage()->ClientEntryRights(m_nClient);
+    mayAdd = rights.add;
+    mayEdit = rights.edit;
   }
   const std::pair<const std::vector<tcEntry*>*, bool> lists[] = {{&plan.fresh, mayAdd}, {&plan.changed, mayEdit}};
   // The IDs are claimed first, without the document's lock: a claim may

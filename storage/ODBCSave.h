@@ -195,6 +195,10 @@ class tcODBCSave {
   // stored (headers, their content read when it is asked for); false when
   // the copy beside the database could not follow.
   bool TakeUnwrittenDeletionsBack();
+  // A failed save of some entries: the deletions it was to write are back
+  // as stored where the store can be read, and pending no more either
+  // way, so that no later save writes them under another user.
+  void TakeDeletionsBackAfterFailure();
   void TakeNewWritten();
   void TakeDefinitionsWritten();
   void TakeStampsWritten();

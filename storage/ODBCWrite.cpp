@@ -119,9 +119,11 @@ int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& sa
   }
   const size_t before = saved.size();
   const int result = RunSave(&ids, saved, client);
-  // A failed save stored nothing, and says so itself.
-  if (result != 0) return result;
+  // A failed save stored nothing, and says so itself: what it was to store
+  // is left out as a refused one is, read again as stored (its deletions
+  // the save put back), so that no later save writes it for another user.
   std::set<uint32_t> written;
+  if (result != 0) saved.resize(before);
   for (size_t i = before; i < saved.size(); ++i) written.insert(saved[i]->GetID());
   std::vector<tcEntry*> readAgain;
   {
@@ -129,8 +131,9 @@ int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& sa
     for (uint32_t id : pending) {
       if (written.count(id)) continue;
       tcNode* n = m_pDoc->FindNodeInTree(id);
-      // A deletion written is gone from the document; one refused is back.
-      if (deleted.count(id) && !n) continue;
+      // A deletion written is gone from the document; one refused is back
+      // (one a failed save could not put back is left out all the same).
+      if (deleted.count(id) && !n && result == 0) continue;
       leftOut->insert(id);
       if (n && n->GetClassType() == NODE_ENTRY && !static_cast<tcEntry*>(n)->IsNew() &&
           !deleted.count(id))

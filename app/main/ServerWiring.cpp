@@ -4,6 +4,7 @@
 // the windows that start and stop the servers.
 #include "app/main/ServerWiring.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -233,17 +234,21 @@ class tcDocServerServices : public tiDocServerServices {
                          std::set<uint32_t>& refused) override {
     // Held by the call too, which may run after a wait that gave up.
     auto left = std::make_shared<std::set<uint32_t>>();
-    const bool saved = RunOnGuiThread(server, doc, [doc, ids, client, left] {
+    auto settled = std::make_shared<std::atomic<bool>>(false);
+    const bool saved = RunOnGuiThread(server, doc, [doc, ids, client, left, settled] {
       CFrameWindow* frame = tFrameWindowHolding(doc);
       if (!frame) return false;
       // A database document saves the client's entries alone: the
       // window's other typing and check-outs stay as they are. The
       // client's stored rights judge them, never the window's user's.
       const int alone = tSaveEntriesAlone(tDocumentIO(doc), ids, client, left.get());
+      settled->store(true);
       if (alone != -2) return alone == 0;
       return frame->Documents().Save();
     });
-    if (saved) refused = *left;
+    // What a save that failed left out too: it is as stored again. Not
+    // read from a save still running after a wait that gave up.
+    if (settled->load()) refused = *left;
     return saved;
   }
   void EntryChanged(uint32_t entryID) override { m_Changes->Changed(entryID); }

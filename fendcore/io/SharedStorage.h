@@ -66,6 +66,17 @@ class tiSharedStorage {
   // document it holds, so it may be one that takes no such change. Empty
   // where nothing but the rights decides.
   virtual std::wstring EntryEditsRefusal() const { return std::wstring(); }
+  // Whether the document server's client (the ID of the user the server
+  // logged him on as; 0 asks of the user at work) may add and may edit
+  // entries, asked of the
+  // store as it judges what he stores: a database asks his row as stored
+  // now, never the rights the session holds for him in memory. A store
+  // that keeps no rights of its own answers yes to both (the server's own
+  // check stands).
+  struct tsEntryRights {
+    bool add = true, edit = true;
+  };
+  virtual tsEntryRights ClientEntryRights(uint32_t /*client*/) { return {}; }
 };
 
 // The answers of ShownCheckoutStatus as a storage keeps them: each entry's

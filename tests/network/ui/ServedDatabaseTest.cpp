@@ -26,6 +26,7 @@
 #include "network/BoundedWait.h"
 #include "network/ClientIO.h"
 #include "storage/ODBC.h"
+#include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
@@ -85,6 +86,32 @@ class tcWatchedODBC : public tcODBC {
   const std::thread::id m_Made = std::this_thread::get_id();
 };
 
+// A client of the server as the program has it (its own client IO and
+// document), with what its user was told.
+struct tsServedClient {
+  tcDocument doc;
+  tcClientIO io;
+  tcTestReporter told;
+  tsServedClient() { io.AttachDoc(&doc); }
+  ~tsServedClient() {
+    io.SetReporter(nullptr);
+    io.DetachDoc();
+  }
+  // Its copy of the entry, the note of its first sense set and the entry
+  // marked changed, saved: whether it was told the entry was saved, and
+  // (told) what its reporter heard.
+  bool SaveNote(tcEntry* entry, const wchar_t* note, std::wstring& heard) {
+    entry->GetChild(0)->SetAttributeSByID(3, note);
+    entry->SetChanged(true, true);
+    io.SetReporter(&told);
+    std::vector<tcEntry*> saved;
+    io.Save(saved);
+    io.SetReporter(nullptr);
+    for (const auto& report : told.Reports()) heard += report.text + L"\n";
+    return std::find(saved.begin(), saved.end(), entry) != saved.end();
+  }
+};
+
 // Serves the fixture's database document, opened as anna (the user at the
 // server's main window) through the database IO with its check-out
 // controller, as the main window has it.
@@ -103,10 +130,14 @@ class ServedDatabase : public tcServerTest {
     if (test.find("CouldNotLoad") != std::string::npos) return L"nl_";
     if (test.find("Homonym") != std::string::npos) return L"hn_";
     if (test.find("StoredRights") != std::string::npos) return L"sr_";
+    if (test.find("FailedSave") != std::string::npos) return L"fs_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
   virtual void CheckProduct() {}
+  // The statements that make the database refuse every write of a row of
+  // the entries table (on: true), and that take the refusal away.
+  virtual std::vector<std::wstring> RefuseEntryRows(const std::wstring& prefix, bool on) = 0;
   void SetUp() override {
     CheckProduct();
     if (IsSkipped() || HasFailure()) return;
@@ -176,6 +207,28 @@ class ServedDatabase : public tcServerTest {
     return e->GetChild(0)->GetAttributeSByID(3);
   }
 
+  // The client logs on to the server as user (password "pw") and loads
+  // the document, then its copy of the entry id, which it checks out; the
+  // copy (null on failure, the test failed).
+  tcEntry* OpenClientHolding(tsServedClient& client, const wchar_t* user, uint32_t id) {
+    const std::wstring name = user;
+    doubles.messages->logonAnswer = [name](const std::wstring&, std::wstring& u, std::wstring& password) {
+      u = name;
+      password = L"pw";
+      return true;
+    };
+    EXPECT_EQ(1, client.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"));
+    int percent = 0;
+    EXPECT_EQ(0, client.io.LoadDictionary(percent));
+    auto* entry = static_cast<tcEntry*>(client.doc.FindNodeInTree(id));
+    bool invalidated = false;
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    const bool held = entry && client.io.LoadEntry(entry, invalidated) && client.io.RequestCheckout(entry, status, changed);
+    EXPECT_TRUE(held) << "the client's copy of " << id << " not loaded and checked out";
+    return held ? entry : nullptr;
+  }
+
   ScopedSettings settings;
   tcServiceDoubles doubles;
   tcWatchedODBC m_io;
@@ -193,6 +246,7 @@ class ServedDatabase : public tcServerTest {
   void WhatCouldNotLoadIsLeftOutAndSaidSo();
   void AClientsNewHomonymNumbersTheStoredOneWithItsRight();
   void AClientsSaveTakesHisStoredRights();
+  void AFailedSaveIsAnsweredAsFailed();
 };
 
 // The database as another program instance reads it: every entry's
@@ -1132,32 +1186,10 @@ void ServedDatabase::AClientsSaveTakesHisStoredRights() {
   }
 
   // carl's client logs on and checks out 100; then his rights go.
-  tcDocument carlsDoc;
-  tcClientIO carl;
-  carl.AttachDoc(&carlsDoc);
-  tcTestReporter carlTold;
-  const struct tsDetach {
-    tcClientIO& io;
-    ~tsDetach() {
-      io.SetReporter(nullptr);
-      io.DetachDoc();
-    }
-  } detach{carl};
-  doubles.messages->logonAnswer = [](const std::wstring&, std::wstring& user, std::wstring& password) {
-    user = L"carl";
-    password = L"pw";
-    return true;
-  };
-  ASSERT_EQ(1, carl.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(t.m_port) + L"/jsonrpc/"));
-  int percent = 0;
-  ASSERT_EQ(0, carl.LoadDictionary(percent));
-  tcEntry* carls100 = static_cast<tcEntry*>(carlsDoc.FindNodeInTree(100));
+  tsServedClient carl;
+  tcEntry* carls100 = OpenClientHolding(carl, L"carl", 100);
   ASSERT_TRUE(carls100);
-  ASSERT_TRUE(carl.LoadEntry(carls100, invalidated));
-  tcCheckout status;
-  teChangedStatus changed = CHANGED_NONE;
-  ASSERT_TRUE(carl.RequestCheckout(carls100, status, changed));
-  const std::string carlSession = tToUTF8(carl.GetAuthSessionID());
+  const std::string carlSession = tToUTF8(carl.io.GetAuthSessionID());
   ASSERT_FALSE(carlSession.empty());
   const std::wstring note100 = t.StoredNote(100);
   // carl's rights as the server reads them (every right of the entries),
@@ -1181,16 +1213,9 @@ void ServedDatabase::AClientsSaveTakesHisStoredRights() {
 
   {
     SCOPED_TRACE("carl's client saves a changed entry");
-    carls100->GetChild(0)->SetAttributeSByID(3, L"by carl");
-    carls100->SetChanged(true, true);
-    carl.SetReporter(&carlTold);
-    std::vector<tcEntry*> saved;
-    carl.Save(saved);
-    carl.SetReporter(nullptr);
-    EXPECT_TRUE(std::find(saved.begin(), saved.end(), carls100) == saved.end()) << "carl was told it was saved";
-    EXPECT_TRUE(carls100->HasChanged()) << "his change left his window";
     std::wstring told;
-    for (const auto& report : carlTold.Reports()) told += report.text + L"\n";
+    EXPECT_FALSE(carl.SaveNote(carls100, L"by carl", told)) << "carl was told it was saved";
+    EXPECT_TRUE(carls100->HasChanged()) << "his change left his window";
     EXPECT_NE(std::wstring::npos, told.find(refusedText)) << tToUTF8(told);
     EXPECT_EQ(note100, t.StoredNote(100));
     EXPECT_EQ(note100, t.Note(100)) << "the served document kept what the store refused";
@@ -1201,48 +1226,68 @@ void ServedDatabase::AClientsSaveTakesHisStoredRights() {
     const char* what;
     const char* method;
     std::string params;
-    const wchar_t* member;  // the answer's, "n" or "false" when refused
+    const wchar_t* member;  // the answer's, "n" or "false" when refused (none: "IDs" given)
     const wchar_t* refusal;  // what the refusal says
   };
+  // None moves the database's node counter: the new entry and the IDs are
+  // refused before they claim any.
   const tsRow rows[] = {
       {"an edit", "EditEntry",
        "\"entryid\":\"102\",\"fieldlist\":[{\"idNode\":\"" + sense102 +
            "\",\"AttrName\":\"Note\",\"AttrValue\":\"edited by carl\"}]",
        L"succeeded", L"may not edit entries"},
-      {"a new entry", "newentry", "\"entry\":\"carls\"", L"succeeded", L"may not add or change these entries"},
+      {"a new entry", "newentry", "\"entry\":\"carls\"", L"succeeded", L"may not add entries"},
       {"a deletion", "io.SaveDeleted", "\"DeletedNodeID\":\"101\"", L"Succeeded", L"may not delete entries"},
+      {"node IDs", "io.AssignIDs", "\"Num\":\"2\"", nullptr, L"may not edit entries"},
   };
   for (const tsRow& row : rows) {
     SCOPED_TRACE(row.what);
     ASSERT_NO_FATAL_FAILURE(demoteCarl());
+    const std::wstring counterBefore = StoredState(t.Source());
     const tcPTree r = t.Result(row.method, t.With(carlSession, row.params));
-    const std::wstring answer = r.get<std::wstring>(row.member, L"");
-    EXPECT_TRUE(answer == L"n" || answer == L"false") << "refused as stored: " << tToUTF8(answer);
-    const std::wstring why = r.get<std::wstring>(L"refused", L"");
     std::string all;
     tWriteReplyJSON(r, all);
+    if (row.member) {
+      const std::wstring answer = r.get<std::wstring>(row.member, L"");
+      EXPECT_TRUE(answer == L"n" || answer == L"false") << "refused as stored: " << all;
+    } else {
+      EXPECT_EQ(0u, r.get_child(L"IDs", tcPTree()).size()) << "IDs given: " << all;
+      EXPECT_EQ(L"1", r.get<std::wstring>(L"noright", L"")) << all;
+    }
+    const std::wstring why = r.get<std::wstring>(L"refused", L"");
     EXPECT_NE(std::wstring::npos, why.find(row.refusal)) << all;
+    EXPECT_EQ(counterBefore, StoredState(t.Source())) << "the node counter moved";
     EXPECT_EQ(before, StoredEntries(t.Source()));
     EXPECT_EQ(L"by bob", t.Note(102));
     EXPECT_TRUE(t.EntryOf(101)) << "the served document lost an entry the store kept";
     EXPECT_TRUE(t.m_doc.GetSection(0)->FindEntries(L"carls").empty()) << "the served document kept a refused entry";
   }
   // The edit was refused at its check-out in the database, which asks his
-  // stored row too: nothing stored, nobody told. The new entry is told as
-  // gone; the deletion to nobody.
-  EXPECT_EQ(1u, heard(watcher));
+  // stored row too, and the new entry before it was made: nobody is told
+  // of them. The entry whose deletion was refused is heard of as stored.
+  {
+    const tcPTree r = t.Result("io.PollForUpdates", t.With(watcher, ""));
+    std::string all;
+    tWriteReplyJSON(r, all);
+    const tcPTree updates = r.get_child(L"Updates", tcPTree());
+    ASSERT_EQ(1u, updates.size()) << all;
+    EXPECT_NE(std::wstring::npos, updates.begin()->second.data().find(L"\"NodeID\":\"101\"")) << all;
+  }
 
   // carl's changed entry (io.SaveEntries) once his row takes from him the
   // right to edit the note, and once his account is removed, after the
   // server read him with every right of the entries.
+  // His check-out of it stays where his rights were lowered (a corrected
+  // resend needs none again), and ends with his account.
   const struct {
     const char* what;
     std::function<void(tcUser&)> lower;
     const wchar_t* refusal;
+    bool keepsCheckout;
   } lowered[] = {
       {"the note shown only to him", [](tcUser& u) { u.SetAttrPrivileges(5, 3, ATTRRIGHT_SHOW); },
-       L"may not see or edit"},
-      {"his account removed", [](tcUser& u) { u.SetDeleted(true); }, L"may not add or change these entries"},
+       L"may not see or edit", true},
+      {"his account removed", [](tcUser& u) { u.SetDeleted(true); }, L"may not add or change these entries", false},
   };
   for (const auto& c : lowered) {
     SCOPED_TRACE(c.what);
@@ -1261,7 +1306,144 @@ void ServedDatabase::AClientsSaveTakesHisStoredRights() {
     EXPECT_NE(std::wstring::npos, why.find(c.refusal)) << tToUTF8(why);
     EXPECT_EQ(before, StoredEntries(t.Source()));
     EXPECT_EQ(L"by bob", t.Note(102)) << "the served document kept what the store refused";
+    const tcPTree status = t.Result("io.GetCheckoutStatus", t.With(watcher, "\"ID\":\"102\""));
+    EXPECT_EQ(c.keepsCheckout ? L"3" : L"1", status.get<std::wstring>(L"Status", L"-"))
+        << (c.keepsCheckout ? "his check-out went with the refusal" : "his check-out outlived his account");
   }
+}
+
+// The database refuses every write of an entry's row (a trigger), so
+// that the server's save of what a client stores fails outright. Each
+// request that stores is answered as not done, with the save's reason
+// (the row that failed, in the catalogue's words); the program's client
+// tells its user through his reporter and keeps his change; the database, as another program instance reads it, holds what
+// it held; the served document holds what is stored (the changed entries
+// as stored, the new one gone, the deleted one back). Once the database
+// writes again, the window's own save writes nothing of what the client
+// sent: it is not the window's user's to store. The client's check-out
+// stayed his, and his save once more is stored.
+void ServedDatabase::AFailedSaveIsAnsweredAsFailed() {
+  ServedDatabase& t = *this;
+  // bob may add, edit and delete entries.
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}}));
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  const std::string bob = t.Logon("bob");
+  ASSERT_FALSE(bob.empty());
+  bool invalidated = false;
+  for (uint32_t id : {100u, 101u, 102u}) ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(id), invalidated));
+  const std::wstring note100 = t.Note(100), note102 = t.Note(102);
+  const std::string sense102 = std::to_string(t.EntryOf(102)->GetChild(0)->GetID());
+
+  // bob's own client of the server, his entry 100 checked out.
+  tsServedClient client;
+  tcEntry* bobs100 = OpenClientHolding(client, L"bob", 100);
+  ASSERT_TRUE(bobs100);
+
+  std::wstring prefix, error;
+  const std::unique_ptr<tcDb> db = ConnectionOf(t.Source(), prefix, error);
+  ASSERT_TRUE(db) << tToUTF8(error);
+  auto refuse = [&](bool on) {
+    for (const std::wstring& sql : RefuseEntryRows(prefix, on)) ASSERT_TRUE(db->ExecSql(sql)) << tToUTF8(sql);
+    ASSERT_TRUE(db->CommitTrans());
+  };
+  ASSERT_NO_FATAL_FAILURE(refuse(true));
+  struct tsDropRefusal {
+    std::function<void()> drop;
+    ~tsDropRefusal() {
+      if (drop) drop();
+    }
+  } dropLater{[&] { refuse(false); }};
+  const std::wstring before = StoredEntries(t.Source());
+  auto servedAsStored = [&] {
+    EXPECT_EQ(before, StoredEntries(t.Source())) << "the database changed";
+    EXPECT_EQ(note100, t.Note(100)) << "the served document kept what was not stored";
+    EXPECT_EQ(note102, t.Note(102)) << "the served document kept what was not stored";
+    EXPECT_FALSE(t.EntryOf(100)->HasChanged() || t.EntryOf(102)->HasChanged()) << "left to the window's save";
+    EXPECT_TRUE(t.EntryOf(101)) << "the served document lost an entry the database kept";
+    EXPECT_TRUE(t.m_doc.GetSection(0)->FindEntries(L"unsaved").empty()) << "the served document kept a new entry";
+  };
+
+  {
+    SCOPED_TRACE("bob's client saves a changed entry");
+    std::wstring all;
+    EXPECT_FALSE(client.SaveNote(bobs100, L"by bob", all)) << "bob was told it was saved";
+    EXPECT_TRUE(bobs100->HasChanged()) << "his change left his window";
+    EXPECT_NE(std::wstring::npos, all.find(L" failed on ")) << "not told why: " << tToUTF8(all);
+    servedAsStored();
+  }
+  auto newRecord = [&t](uint32_t id) {
+    tcDocument made;
+    made.GetDTD()->CopyFrom(*t.m_doc.GetDTD());
+    tcNode* e = made.AllocateElementWithID(made.GetDTD()->GetElementByID(4), id);
+    e->SetAttributeSByID(1, L"unsaved");
+    e->AddChildLast(made.AllocateElementWithID(made.GetDTD()->GetElementByID(5), id + 1));
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(e, true, hex));
+    tDeleteNode(e);
+    return tToUTF8(hex);
+  };
+  const struct {
+    const char* what;
+    const char* method;
+    std::string params;
+    const char* checkOut;   // the entry bob checks out first
+    const wchar_t* member;  // the answer's, "n" or "false" or a "Refused" list when not done
+  } rows[] = {
+      {"an edit", "EditEntry",
+       "\"entryid\":\"102\",\"fieldlist\":[{\"idNode\":\"" + sense102 +
+           "\",\"AttrName\":\"Note\",\"AttrValue\":\"edited by bob\"}]",
+       nullptr, L"succeeded"},
+      {"terms added", "AddTerms", "\"entryid\":\"102\",\"fields\":{\"Sense/Note\":\"added by bob\"}", nullptr,
+       L"succeeded"},
+      {"a new entry", "newentry", "\"entry\":\"unsaved\"", nullptr, L"succeeded"},
+      {"a stored new entry", "io.SaveEntries",
+       "\"Changed\":[],\"New\":[{\"NodeID\":\"10485760\",\"NodeData\":\"" + newRecord(10485760) + "\"}]", nullptr,
+       L"Refused"},
+      {"a deletion", "io.SaveDeleted", "\"DeletedNodeID\":\"101\"", "101", L"Succeeded"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.checkOut)
+      ASSERT_EQ(L"true", t.Result("io.RequestCheckout", t.With(bob, std::string("\"ID\":\"") + row.checkOut + "\""))
+                             .get<std::wstring>(L"Succeeded", L""));
+    const tcPTree r = t.Result(row.method, t.With(bob, row.params));
+    std::string all;
+    tWriteReplyJSON(r, all);
+    if (std::wstring(row.member) == L"Refused") {
+      EXPECT_TRUE(r.get_child_optional(L"Refused")) << "answered as stored: " << all;
+    } else {
+      const std::wstring answer = r.get<std::wstring>(row.member, L"");
+      EXPECT_TRUE(answer == L"n" || answer == L"false") << "answered as done: " << all;
+    }
+    EXPECT_NE(std::wstring::npos, r.get<std::wstring>(L"refused", L"").find(L" failed on "))
+        << "not told why: " << all;
+    servedAsStored();
+  }
+
+  // The database writes again: the window's save stores nothing bob sent.
+  dropLater.drop = nullptr;
+  ASSERT_NO_FATAL_FAILURE(refuse(false));
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(0, t.m_io.Save(saved));
+  EXPECT_EQ(before, StoredEntries(t.Source())) << "the window's save wrote what bob sent";
+  EXPECT_EQ(note100, t.StoredNote(100));
+  // His check-outs stayed his: his client's save once more, with no new
+  // check-out, is stored.
+  std::wstring heard;
+  EXPECT_TRUE(client.SaveNote(bobs100, L"by bob", heard)) << tToUTF8(heard);
+  EXPECT_EQ(L"by bob", t.StoredNote(100));
+  t.Result("io.ReleaseCheckouts", t.With(bob, ""));
+}
+
+// A trigger of that body before each insert, update and delete of a row
+// of the entries table (on), or the statements that drop them.
+std::vector<std::wstring> RowTriggers(const std::wstring& prefix, bool on, const std::wstring& body) {
+  std::vector<std::wstring> sql;
+  for (const wchar_t* event : {L"INSERT", L"UPDATE", L"DELETE"})
+    sql.push_back(on ? L"CREATE TRIGGER " + prefix + L"refuse_" + event + L" BEFORE " + event + L" ON " + prefix +
+                           L"entries " + body
+                     : L"DROP TRIGGER " + prefix + L"refuse_" + event);
+  return sql;
 }
 
 class SQLiteServedDatabase : public ServedDatabase {
@@ -1270,6 +1452,9 @@ class SQLiteServedDatabase : public ServedDatabase {
     if (!HaveSQLite(m_dbDir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   }
   std::wstring Source() override { return L"Driver=SQLite3;Database=" + m_dbDir.wpath() + L"/served.sqlite|" + Prefix(); }
+  std::vector<std::wstring> RefuseEntryRows(const std::wstring& prefix, bool on) override {
+    return RowTriggers(prefix, on, L"BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+  }
   testsupport::TempDir m_dbDir;
 };
 
@@ -1282,6 +1467,14 @@ class PostgreSQLServedDatabase : public ServedDatabase {
   }
   void CheckProduct() override { RequirePgCluster(*s_server); }
   std::wstring Source() override { return L"NomyraTest|" + Prefix(); }
+  std::vector<std::wstring> RefuseEntryRows(const std::wstring& prefix, bool on) override {
+    if (!on)
+      return {L"DROP TRIGGER " + prefix + L"refuse ON " + prefix + L"entries", L"DROP FUNCTION " + prefix + L"refuse()"};
+    return {L"CREATE FUNCTION " + prefix +
+                L"refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$",
+            L"CREATE TRIGGER " + prefix + L"refuse BEFORE INSERT OR UPDATE OR DELETE ON " + prefix +
+                L"entries FOR EACH ROW EXECUTE FUNCTION " + prefix + L"refuse()"};
+  }
   inline static PgServer* s_server = nullptr;
 };
 
@@ -1297,6 +1490,9 @@ class MariaDbServedDatabase : public ServedDatabase {
     ASSERT_TRUE(s_server->Running()) << s_server->Why();
   }
   std::wstring Source() override { return s_server->ConnectionString() + L"|" + Prefix(); }
+  std::vector<std::wstring> RefuseEntryRows(const std::wstring& prefix, bool on) override {
+    return RowTriggers(prefix, on, L"FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'");
+  }
   inline static tsMariaDbServer* s_server = nullptr;
 };
 
@@ -1433,3 +1629,6 @@ TEST_F(MariaDbServedDatabase, AClientsNewHomonymNumbersTheStoredOneWithItsRight)
 TEST_F(SQLiteServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
 TEST_F(PostgreSQLServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
 TEST_F(MariaDbServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
+TEST_F(SQLiteServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
+TEST_F(PostgreSQLServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
+TEST_F(MariaDbServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }

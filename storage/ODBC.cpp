@@ -155,7 +155,7 @@ int tcODBC::LoadDictionaryPartial(int& step) {
                          .Next(step);
   // A lock the upgrade took would keep the others from the structure until
   // this session logs off.
-  if (result < 0) GiveBackUpgradesLock(true);
+  if (result < 0) EndFailedOpening();
   return result;
 }
 

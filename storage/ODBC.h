@@ -220,6 +220,11 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // failed opening (openingFailed) gives it back as well, whatever the
   // load marked of the structure.
   void GiveBackUpgradesLock(bool openingFailed = false);
+  // A failed opening presents nothing and leaves the database as it found
+  // it: the lock its upgrade took goes back, and the check-outs it took
+  // over (the account's, which another session of it may still hold) stay
+  // stored, for this IO's end not to give them back.
+  void EndFailedOpening();
   bool RequestDocUnlock() override;
   bool CheckDocLock() override { return m_State.bDocLocked; }
   // As the IO goes: the document lock this session took given back, where

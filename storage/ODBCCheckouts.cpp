@@ -91,6 +91,10 @@ void tcODBC::GiveBackUpgradesLock(bool openingFailed) {
   if (m_State.bDocLocked && !RequestDocUnlock()) kwLog(L"The lock the upgrade took could not be given back");
 }
 
+void tcODBC::EndFailedOpening() {
+  m_Checkouts.ForgetAll();
+  GiveBackUpgradesLock(true);
+}
 
 bool tcODBC::RequestDocUnlock() {
   tcDebugInfo scope("ReqDocUnlock");

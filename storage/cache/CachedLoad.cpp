@@ -104,6 +104,8 @@ int tcCached::FailCacheRead(const std::wstring& error) {
   m_bDiscardCache = true;
   AddLoadProblem(teReportSeverity::Error, error);
   m_Database.Connection().EndReadTransaction();
+  // Nothing is presented here either.
+  m_Database.EndFailedOpening();
   return -1;
 }
 
@@ -111,8 +113,9 @@ int tcCached::FailDatabaseStep(const std::wstring& error) {
   // The file stays as it is.
   if (!error.empty()) AddLoadProblem(teReportSeverity::Error, error);
   m_Database.Connection().EndReadTransaction();
-  // Nothing is presented: a lock the upgrade took goes back now.
-  m_Database.GiveBackUpgradesLock(true);
+  // Nothing is presented: a lock the upgrade took goes back now, the
+  // check-outs taken over stay stored.
+  m_Database.EndFailedOpening();
   return -1;
 }
 

@@ -443,6 +443,8 @@ void TwoOpeningsOfAnOldDatabase(const std::wstring& ds) {
       EXPECT_FALSE(anna.io.CheckDocLock());
     }
     EXPECT_EQ(2, StoredLockHolder(ds)) << "anna's refused opening took nothing";
+    EXPECT_EQ(1, StoredNumber(ds, L"SELECT COUNT(*) FROM %pcheckouts WHERE node_id = 200 AND user_id = 1"))
+        << "and gave back nothing: her stored check-out stays";
     ASSERT_EQ(0, bob.Finish()) << (io.GetNumLoadErrors() ? io.GetLoadErrors()[0] : L"");
     ExpectEveryFixtureEntry(bob.doc, io);
     EXPECT_EQ(4u, io.GetNumLoaded()) << "bob holds none";
@@ -456,6 +458,83 @@ void TwoOpeningsOfAnOldDatabase(const std::wstring& ds) {
   EXPECT_EQ(4, StoredNumber(ds, L"SELECT COUNT(*) FROM %pentries WHERE deleted = 0"));
   EXPECT_EQ(20, StoredNumber(ds, L"SELECT schema_version FROM %pdocument", DBCOL_REAL)) << "still labelled 2.0";
   EXPECT_EQ(0, StoredLockHolder(ds));
+}
+
+// Anna's first session holds entry 200 (the fixture's stored check-out,
+// taken over at its opening). Other openings come and go while it lives: a
+// second session of her account that leaves the check-out to the first, one
+// that takes it over, one refused by the document lock, and bob's, opened
+// and refused. None gives back the check-out the first session holds; the
+// first session's end does.
+void OtherSessionsLeaveACheckoutHeld(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  const std::wstring annas200 = L"SELECT COUNT(*) FROM %pcheckouts WHERE node_id = 200 AND user_id = 1";
+  auto lockHeldBy = [&](int32_t holder, int32_t loggedIn) {
+    TableWriter w(ds);
+    ASSERT_TRUE(w.Start(L"info")->Update("I", L"database_lock_user_id", holder));
+    if (holder) ASSERT_TRUE(w.Start(L"users")->Update("IWI", L"loggedin", loggedIn, L"user_id", holder));
+    w.CommitAll();
+  };
+  auto first = std::make_unique<OpenedDoc>(ds);
+  ASSERT_EQ(0, first->loaded) << first->Errors();
+  ASSERT_EQ(1, first->io.GetNumCheckouts());
+  ASSERT_EQ(1, StoredNumber(ds, annas200));
+  struct tsCase {
+    const char* what;
+    std::function<void()> open;
+  } cases[] = {
+      {"anna's second session, leaving it to the first",
+       [&] {
+         doubles.messages->answer = wxNO;
+         OpenedDoc second(ds);
+         EXPECT_EQ(0, second.loaded) << second.Errors();
+         EXPECT_EQ(0, second.io.GetNumCheckouts());
+       }},
+      {"anna's second session, taking it over",
+       [&] {
+         doubles.messages->answer = wxYES;
+         OpenedDoc second(ds);
+         EXPECT_EQ(0, second.loaded) << second.Errors();
+         EXPECT_EQ(1, second.io.GetNumCheckouts());
+         doubles.messages->answer = wxNO;
+       }},
+      {"anna's opening refused by bob's lock",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(lockHeldBy(2, 1));
+         {
+           OpenedDoc refused(ds);
+           EXPECT_EQ(-1, refused.loaded);
+           EXPECT_EQ(0, refused.io.GetNumCheckouts());
+         }
+         ASSERT_NO_FATAL_FAILURE(lockHeldBy(0, 0));
+         ASSERT_TRUE(StoredChange(ds, L"UPDATE %pusers SET loggedin = 0 WHERE user_id = 2"));
+       }},
+      {"bob's session",
+       [&] {
+         SteppedOpening bob(ds);
+         ASSERT_TRUE(bob.opened);
+         EXPECT_EQ(0, bob.Finish());
+       }},
+      {"bob's opening refused by anna's lock",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(lockHeldBy(1, 1));
+         {
+           SteppedOpening bob(ds);
+           ASSERT_TRUE(bob.opened);
+           EXPECT_EQ(-1, bob.Finish());
+         }
+         ASSERT_NO_FATAL_FAILURE(lockHeldBy(0, 0));
+       }},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open();
+    EXPECT_EQ(1, StoredNumber(ds, annas200)) << "the first session's check-out stays stored";
+    EXPECT_EQ(1, first->io.GetNumCheckouts());
+  }
+  first.reset();
+  EXPECT_EQ(0, StoredNumber(ds, annas200)) << "given back as the first session ends";
 }
 
 // A database with almost nothing in it: one element type, a list item of a
@@ -1064,6 +1143,7 @@ TEST_F(PostgreSQLLoad, AnUpgradesLockGoesBackWhenTheOpeningEnds) {
 }
 TEST_F(PostgreSQLLoad, AFailedUpgradeGivesBackItsLock) { AFailedUpgradeGivesBackItsLock(L"NomyraTest|fu_"); }
 TEST_F(PostgreSQLLoad, TwoOpeningsOfAnOldDatabase) { TwoOpeningsOfAnOldDatabase(L"NomyraTest|to_"); }
+TEST_F(PostgreSQLLoad, OtherSessionsLeaveACheckoutHeld) { OtherSessionsLeaveACheckoutHeld(L"NomyraTest|os_"); }
 TEST_F(PostgreSQLLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(L"NomyraTest|rt_", true); }
 // The statistics a new database's save gathers stay (they were rolled back
 // with the connection's next rollback, and the server's planner then
@@ -1197,6 +1277,7 @@ TEST_F(SQLiteLoad, AnUpgradesLockGoesBackWhenTheOpeningEnds) {
 }
 TEST_F(SQLiteLoad, AFailedUpgradeGivesBackItsLock) { AFailedUpgradeGivesBackItsLock(Source(L"fu_")); }
 TEST_F(SQLiteLoad, TwoOpeningsOfAnOldDatabase) { TwoOpeningsOfAnOldDatabase(Source(L"to_")); }
+TEST_F(SQLiteLoad, OtherSessionsLeaveACheckoutHeld) { OtherSessionsLeaveACheckoutHeld(Source(L"os_")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
 // What the opening says of the schema it meets, its box's caption and its
 // refusal, is the catalogue's: translated, a schema too old to open is told

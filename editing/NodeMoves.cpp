@@ -197,9 +197,12 @@ bool PasteCopy(tiNodeTreeView* tree, tcDocument* doc, tcNode* at, tcNode* clip, 
   doc->SetDirty();
   LemmaHasChanged(at, true);
   tNodeModified(doc, copy->IsClass(NODE_TEXTNODE) ? parent : copy, true, true);
-  // A text copied beside another joins it.
+  // A text copied beside another joins it. The node pasted after may be
+  // one of the two parsed again and go: its entry and window are taken
+  // first.
+  void* window = tEditingWindowOf(at);
   JoinTextsAfterMove(doc, tsNodesMet{}, copy);
-  EntryOfNodeChanged(at);
+  if (target) Evt_EntryChanged.Trigger(window, target);
   if (tree) {
     tree->RebuildRows();
     tree->SelectNode(parent);

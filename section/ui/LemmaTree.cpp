@@ -496,6 +496,13 @@ bool CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
       for (tcNode* n : m_tagSet.Nodes())
         if (tcEntry* from = tGetNodeEntry(n))
           if (std::find(sources.begin(), sources.end(), from) == sources.end()) sources.push_back(from);
+      // The row's node itself may be a text or error node that the first
+      // node moved after it joins: its entry and parent are taken first, and
+      // its parent takes the selection when it is gone.
+      tcEntry* entry = tGetNodeEntry(node);
+      tcNode* parent = node->GetParent();
+      tcNodeSet target;
+      target.AddNode(node);
       std::wstring refusal;
       const int count = m_tagSet.MoveTagged(m_pDoc, node, asChildren, &refusal);
       if (!refusal.empty() && reporter)
@@ -504,7 +511,6 @@ bool CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
         tMessages().Message(refusal, Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, this);
       done = count > 0;
       if (count > 0) {
-        tcEntry* entry = tGetNodeEntry(node);
         if (m_pSection) {
           tcSectionModel& model = m_pSection->Model();
           model.List().RelistEntry(entry);
@@ -514,7 +520,7 @@ bool CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
           if (from != entry) Evt_EntryChanged.Trigger(nullptr, from);
         if (entry) Evt_EntryChanged.Trigger(m_pSection, entry);
       }
-      SelectNode(node);
+      SelectNode(target.NodeInSet(node) ? node : parent);
       if (clear) RunRowCommand(teTreeRowCommand::ClearNodeTags, wxTreeItemId());
       m_tagSet.Prune();
       break;

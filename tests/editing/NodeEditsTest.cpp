@@ -520,6 +520,8 @@ TEST_F(NodeEditsTest, TaggedNodesMovedJoinTheTextsTheyBringTogether) {
        {L"='ab'", L"=X:3"}, {L"=X:2", L"='yx'", L"=X:1"}},
       {"an error node beside the place stays", {{'x', L"1"}, {'t', L"x"}}, {{'e', L"<u"}, {'x', L"2"}}, {1}, 1,
        {L"=X:1"}, {L"=!<u", L"=X:2", L"='x'"}},
+      {"a text after an error node", {{'x', L"1"}, {'t', L"x"}}, {{'e', L"<u"}, {'x', L"2"}}, {1}, 0, {L"=X:1"},
+       {L"'<ux'", L"=X:2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -804,6 +806,10 @@ TEST_F(NodeEditsTest, APasteOrDropJoinsOnlyTheTextsItBringsTogether) {
        {{'e', L"<u"}, {'x', L"2"}, {'t', L"y"}}, 0, -1, {L"=X:1"}, {L"=!<u", L"=X:2", L"='yx'"}},
       {"paste of a copy after a text", kCopy, false, {{'x', L"1"}, {'t', L"x"}},
        {{'t', L"y"}, {'x', L"2"}}, 1, 0, {L"=X:1", L"='x'"}, {L"='yx'", L"=X:2"}},
+      {"paste of a copy after an error node", kCopy, false, {{'x', L"1"}, {'t', L"x"}},
+       {{'e', L"<u"}, {'x', L"2"}}, 1, 0, {L"=X:1", L"='x'"}, {L"'<ux'", L"=X:2"}},
+      {"paste after an error node", kPasteAfter, false, {{'x', L"1"}, {'t', L"x"}},
+       {{'e', L"<u"}, {'x', L"2"}}, 1, 0, {L"=X:1"}, {L"'<ux'", L"=X:2"}},
       {"drop onto a text", kDrop, false, {{'t', L"x"}, {'x', L"1"}},
        {{'x', L"2"}, {'t', L"y"}, {'i', L"<in"}}, 0, 1, {L"=X:1"}, {L"=X:2", L"='xy'", L"=X!<in"}},
       {"drop into another entry", kDrop, true, {{'x', L"1"}, {'t', L"x"}},

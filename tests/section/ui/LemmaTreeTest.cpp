@@ -24,11 +24,13 @@
 #include "fendcore/app/AppContext.h"
 #include "editing/NodeEdits.h"
 #include "editing/NodeMoves.h"
+#include "editing/TreeLabels.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/NodeSet.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/model/References.h"
 #include "fendcore/registry/LiveObjects.h"
@@ -577,6 +579,50 @@ TEST_F(LemmaTreeTest, ATaggedTextMovedAfterAnotherJoinsIt) {
   EXPECT_EQ(static_cast<int>(tree->GetChildrenCount(concept, false)), children - 1);
   e->RemoveChild(one);
   doc->DeleteTreeFromMem(one);
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+}
+
+// A tagged error node (it has no row: "Tag to here" or "Tag all siblings"
+// tag it with the texts beside it) moved after a text of the concept is
+// parsed again together with that text, as a save and reopen read them: the
+// text of the row the command ran on goes, and the tree selects a node
+// still in the entry, every row naming a node of the concept.
+TEST_F(LemmaTreeTest, ATaggedErrorNodeMovedAfterATextTakesItsPlace) {
+  tcServiceDoubles services;
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  tcDocument* doc = LetTheConceptTakeText(e);
+  tcNode* error = doc->AllocateTextNodeWithID(NODE_ERROR, 0, L"<u", PARSEERROR_BAD_TAG);
+  tcNode* one = doc->AllocateTextNodeWithValue(L"one");
+  e->InsertChild(error, 1);
+  e->AddChildLast(one);
+  const int children = e->GetNumChildren();
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
+  EXPECT_FALSE(tree->FindItemForNode(error).IsOk()) << "an error node has no row of its own";
+  tree->TagNode(error);
+  tcNodeSet gone;
+  gone.AddNode(one);
+  EXPECT_EQ(RunOnRow(one, "tree.tag.paste_after"), teCommandRun::Ran);
+  EXPECT_FALSE(gone.NodeInSet(one)) << "the text is parsed again with the error node";
+  ASSERT_EQ(e->GetNumChildren(), children - 1);
+  tcNode* last = e->GetLastChild();
+  EXPECT_EQ(last->GenerateXML(false, true, false), L"one&lt;u");
+  EXPECT_TRUE(tree->GetTagSet().Nodes().empty());
+  const wxTreeItemId selected = tree->GetSelection();
+  ASSERT_TRUE(selected.IsOk());
+  EXPECT_EQ(tree->NodeOfItem(selected), e) << "the row's parent takes the selection";
+  const std::vector<tcNode*> kids = e->GetChildren();
+  const wxTreeItemId concept = tree->FindItemForNode(e);
+  ASSERT_TRUE(concept.IsOk());
+  EXPECT_EQ(static_cast<int>(tree->GetChildrenCount(concept, false)),
+            std::count_if(kids.begin(), kids.end(), tTreeChildGetsRow));
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId row = tree->GetFirstChild(concept, cookie); row.IsOk(); row = tree->GetNextChild(concept, cookie))
+    EXPECT_NE(std::find(kids.begin(), kids.end(), tree->NodeOfItem(row)), kids.end()) << "a row names a node gone";
+  e->RemoveChild(last);
+  doc->DeleteTreeFromMem(last);
   s.window->Tree().RecreateLemmaTree();
   tree->ThawNow();
 }

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "app/Controller.h"
 #include "app/ui/BrowserWindow.h"
 #include "app/ui/HamburgerMenu.h"
 #include "app/ui/MessageBoxDialog.h"
@@ -293,16 +294,21 @@ class tcWindowClipboard : public tiClipboard {
   }
 };
 
+// The popup and the browser windows open over the main window the command
+// runs for (without one: the controller's).
 class tcWindowHtmlWindows : public tiHtmlWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
   void Popup(const std::wstring& html, const std::wstring& title, int width, int height) override {
     if (NoUser()) return tUnattended().html->Popup(html, title, width, height);
-    tHTMLPopup(tMainWxWindow(), title, html, -1, -1, width, height);
+    CFrameWindow* frame = tCommandFrame();
+    tHTMLPopup(frame ? static_cast<wxWindow*>(frame) : tMainWxWindow(), title, html, -1, -1, width, height);
   }
   void OpenBrowser(const std::string& address) override {
     if (NoUser()) return tUnattended().html->OpenBrowser(address);
-    tOpenBrowser(address);
+    CFrameWindow* frame = tCommandFrame();
+    tcController* controller = tController();
+    tOpenBrowser(frame ? frame : controller ? controller->GetFrame() : nullptr, address);
   }
 };
 

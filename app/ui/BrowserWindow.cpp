@@ -10,10 +10,8 @@ tcModule_wxWindow::~tcModule_wxWindow() {
   if (wxWindow* w = m_pWindow.get()) w->Destroy();
 }
 
-void tOpenBrowser(const std::string& address) {
+void tOpenBrowser(CFrameWindowBase* frame, const std::string& address) {
   tcLog::LogStr("tOpenBrowser");
-  tcController* controller = tController();
-  CFrameWindowBase* frame = controller ? controller->GetFrame() : nullptr;
   tcModuleManager* modules = frame ? frame->GetFrameModuleManager() : nullptr;
   if (!modules) return;
   const std::wstring wide = tFromUTF8(address);

@@ -20,7 +20,10 @@ class tcModule_wxWindow : public tcModule {
   wxWeakRef<wxWindow> m_pWindow;
 };
 
-// Opens the address (UTF-8) in a browser window of the main window (a help
-// window titled with the address), replacing one already open for it.
-// Nothing without a main window or its module manager.
-void tOpenBrowser(const std::string& address);
+class CFrameWindowBase;
+
+// Opens the address (UTF-8) in a browser window of the main window frame (a
+// help window over it, titled with the address, kept by its module manager),
+// replacing one that main window has open for it. Nothing without a main
+// window or its module manager.
+void tOpenBrowser(CFrameWindowBase* frame, const std::string& address);

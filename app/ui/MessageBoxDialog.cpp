@@ -262,6 +262,8 @@ void tcPopup::OnClose(wxCloseEvent&) {
 tcPopup* tGetHTMLPopup() { return g_pPopup; }
 
 void tHTMLPopup(wxWindow* parent, const std::wstring& title, const std::wstring& html, int x, int y, int w, int h) {
+  // Open over another window than the one named: it opens anew over this one.
+  if (g_pPopup && parent && g_pPopup->GetParent() != parent) tHTMLPopupClose();
   if (g_pPopup) {
     g_pPopup->SetTitle(wxString(title));
     g_pPopup->CancelFit();

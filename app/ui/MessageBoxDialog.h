@@ -55,7 +55,8 @@ class tcPopup : public wxMiniFrame {
 };
 
 // Shows html in the popup (created on first use, reused while open; -1 for
-// default geometry).
+// default geometry). Open over another window than parent (when one is
+// named), it is closed and made anew over parent.
 void tHTMLPopup(wxWindow* parent, const std::wstring& title, const std::wstring& html, int x = -1, int y = -1,
                 int w = -1, int h = -1);
 // The same, the popup sized to hold the page (tcPopup::FitToPage), centred

@@ -129,7 +129,7 @@ TEST_F(StartPageTest, HelpAndAboutWindowsAreReplacedNotAdded) {
   EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(box));
 
   // The program's browser windows are help windows titled with the address.
-  tOpenBrowser("https://example.org/page");
+  tOpenBrowser(frame, "https://example.org/page");
   auto* module = dynamic_cast<tcModule_wxWindow*>(
       frame->GetFrameModuleManager()->FindNamedModule(L"browser:https://example.org/page"));
   ASSERT_NE(module, nullptr);

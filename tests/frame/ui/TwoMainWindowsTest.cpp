@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "app/ZVWindowList.h"
+#include "app/ui/BrowserWindow.h"
 #include "app/ui/CharacterHelperDialog.h"
+#include "app/main/WindowServices.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/ui/HtmlProvider.h"
 #include "app/ui/ZVWindow.h"
@@ -951,6 +953,45 @@ TEST_F(TwoMainWindowsTest, AHelpTopicShowsInTheMainWindowItsCommandRunsFor) {
     host->Help().CloseHelpWindows();
     wxTheApp->ProcessIdle();
   }
+}
+
+// The HTML popup and a browser window a command asks for open over the main
+// window the command runs for, and the browser window is kept by that main
+// window: both opened over the main window made last. A popup open over one
+// main window opens anew over the other when that one's command asks.
+TEST_F(TwoMainWindowsTest, ThePopupAndTheBrowserOpenOverTheMainWindowTheirCommandRunsFor) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond());
+  ASSERT_EQ(second, tFrameWindow());
+  tsServices windows = tWindowServices();
+  windows.files = services->files;
+  windows.messages = services->messages;
+  tcScopedServices scope(windows);
+  tApp()->SetNoUserInteraction(false);
+  const std::string page = m_dir.path() + "/browser-page.html";
+  testsupport::WriteFile(page, "<html><body>a page</body></html>");
+  const std::string address = "file://" + page;
+  const std::wstring name = L"browser:" + tFromUTF8(address);
+  tcCommandRegistry& registry = tCommands();
+  for (CFrameWindow* host : {frame, second, frame}) {
+    SCOPED_TRACE(host == frame ? "run for the first main window" : "run for the main window made last");
+    CFrameWindow* other = host == frame ? second : frame;
+    {
+      tcCommandRegistry::tcHostScope hostScope(registry, host);
+      tHtmlWindows().Popup(L"<p>popup</p>", L"Popup", 300, 200);
+      tHtmlWindows().OpenBrowser(address);
+    }
+    wxTheApp->ProcessIdle();
+    ASSERT_NE(nullptr, tGetHTMLPopup()) << "no popup";
+    EXPECT_EQ(static_cast<wxWindow*>(host), tGetHTMLPopup()->GetParent()) << "the popup stood over the other main window";
+    auto* browser = dynamic_cast<tcModule_wxWindow*>(host->GetFrameModuleManager()->FindNamedModule(name));
+    ASSERT_NE(nullptr, browser) << "its own main window keeps no browser window";
+    EXPECT_EQ(static_cast<wxWindow*>(host), browser->GetWindow()->GetParent()) << "the browser stood over the other";
+    EXPECT_EQ(nullptr, other->GetFrameModuleManager()->FindNamedModule(name)) << "the other main window kept it";
+    host->GetFrameModuleManager()->DisposeModule(browser);
+  }
+  tHTMLPopupClose();
+  tApp()->SetNoUserInteraction(true);
+  wxTheApp->ProcessIdle();
 }
 
 // The toolbars' icon sizes are the program's: the quick settings' choice

@@ -326,20 +326,20 @@ TEST_F(AppWiringTest, OneBrowserWindowPerAddress) {
   const std::string page = std::string(NOMYRA_BINARY_DIR) + "/browser-test.html";
   std::ofstream(page) << "<html><body>local page</body></html>";
   const std::string address = "file://" + page;
-  tOpenBrowser(address);
+  tOpenBrowser(frame, address);
   tcModule* first = frame->modules.FindNamedModule(L"browser:" + wxString(address).ToStdWstring());
   ASSERT_NE(first, nullptr);
   wxWeakRef<wxWindow> firstWindow(static_cast<tcModule_wxWindow*>(first)->GetWindow());
   ASSERT_TRUE(firstWindow);
   EXPECT_EQ(firstWindow->GetParent(), frame);
-  tOpenBrowser(address);
+  tOpenBrowser(frame, address);
   wxTheApp->ProcessPendingEvents();
   wxTheApp->ProcessIdle();  // destroys windows closed meanwhile
   EXPECT_EQ(frame->modules.GetNumNamedModules(), 1u);
   EXPECT_FALSE(firstWindow) << "the first window was closed";
 
   frame->withModules = false;
-  tOpenBrowser("file:///elsewhere.html");
+  tOpenBrowser(frame, "file:///elsewhere.html");
   EXPECT_EQ(frame->modules.GetNumNamedModules(), 1u);
   frame->modules.CleanUp();
 }

@@ -537,7 +537,14 @@ bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent, bool closing) {
       answer = tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO, parent);
     }
   }
-  if (answer == wxYES && !Save()) return false;
+  if (answer == wxYES && !Save()) {
+    // The save failed and the user was told: the document stays open, and
+    // this close counts as not run, so that the next close runs its
+    // closing script again.
+    kwLog(L"TakeCareOfDirtyDocument: The save failed, the document stays open");
+    if (closing && m_pClosingScriptRun == doc) m_pClosingScriptRun = nullptr;
+    return false;
+  }
   kwLog(L"TakeCareOfDirtyDocument: No problem, proceed");
   return true;
 }

@@ -233,6 +233,44 @@ TEST_F(ClosingRoutesTest, WhatTheClosingScriptChangesInASavedDocumentIsAskedAbou
   }
 }
 
+// A close whose save fails (the file's place taken by a folder) does not go
+// ahead: the user is told, the document stays open with what its closing
+// script changed, and the next close, once the save can succeed, runs the
+// script again, once.
+TEST_F(ClosingRoutesTest, ACloseWhoseSaveFailsRunsTheClosingScriptAgainAtTheNextClose) {
+  const std::wstring path = m_dir.wpath() + L"/Blocked.nomyra";
+  tcDocument* doc = OpenMarked(path);
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(wxRemoveFile(wxString(path)));
+  ASSERT_TRUE(wxMkdir(wxString(path)));
+  testsupport::WriteFile(tToUTF8(path) + "/kept", "x");
+  services->messages->asked.clear();
+  services->messages->shown.clear();
+  // Yes to the save question, No to saving under another name.
+  services->messages->answers = {wxYES, wxNO};
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_FALSE(frame->Documents().TryCloseCurrentDocument());
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(tApp()->GetCurrentDoc(), doc) << "the document did not stay open";
+  EXPECT_TRUE(closed.empty());
+  EXPECT_EQ(Mark(doc), L"+") << "the closing script did not run once for the close";
+  EXPECT_TRUE(doc->IsDirty());
+  ASSERT_GE(services->messages->asked.size(), 1u);
+  EXPECT_EQ(services->messages->asked[0].text, loc::Tr("DOC_UNSAVED_CHANGES"));
+  EXPECT_GE(services->messages->asked.size() + services->messages->shown.size(), 2u)
+      << "the user was not told that the save failed";
+
+  ASSERT_TRUE(wxRemoveFile(wxString(path + L"/kept")));
+  ASSERT_TRUE(wxRmdir(wxString(path)));
+  services->messages->asked.clear();
+  services->messages->answers = {wxYES};
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(closed, std::vector<std::wstring>{L"++"}) << "the closing script did not run again, once";
+  EXPECT_EQ(StoredMark(path), L"++");
+}
+
 // The warning before a close of a database document the user holds locked
 // speaks the interface language; Cancel keeps the document open, its
 // closing script not run.

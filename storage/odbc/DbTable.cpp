@@ -400,12 +400,15 @@ bool tcDbTable::Open(bool checkTableExists) {
 }
 
 namespace {
-// A failure the server gives again however often it is asked: a data
+// A failure the server gives again however often it is asked, by the
+// first state of the connection's message ("22021: ERROR: ..."): a data
 // exception (SQLSTATE class 22, such as a text the connection's character
-// set can't take), the first state of the connection's message
-// ("22021: ERROR: ...").
+// set can't take), or a statement the database refuses as it stands
+// (class 42: a table or column it lacks, a right the user lacks, a syntax
+// it does not know).
 bool LastsWhateverTheAttempt(const std::wstring& error) {
-  return error.size() > 6 && error.compare(0, 2, L"22") == 0 && error[5] == L':';
+  if (error.size() <= 6 || error[5] != L':') return false;
+  return error.compare(0, 2, L"22") == 0 || error.compare(0, 2, L"42") == 0;
 }
 }  // namespace
 

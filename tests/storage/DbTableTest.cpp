@@ -465,6 +465,35 @@ TEST_F(DbTableTransactions, ReadsAreTriedFiftyOneTimes) {
   EXPECT_EQ(1u, db.calls.size());
 }
 
+// What the server answers decides whether another attempt may help: a
+// refusal it gives again whatever the attempt (a data exception, a column
+// or table or right the statement lacks, as PostgreSQL and MariaDB name
+// them) is tried once; a conflict or a busy database is tried again.
+TEST_F(DbTableTransactions, ARefusalThatLastsIsTriedOnce) {
+  struct {
+    const wchar_t* answer;
+    size_t attempts;
+  } cases[] = {{L"22021: ERROR: invalid byte sequence", 1},
+               {L"42703: ERROR: column \"data\" does not exist", 1},
+               {L"42S22: [MySQL] Unknown column 'data' in 'field list'", 1},
+               {L"42501: ERROR: permission denied for table zv_a", 1},
+               {L"40001: ERROR: could not serialize access", 51},
+               {L"HY000: database is locked", 51},
+               {L"42", 51}};
+  tcDbTable t("zv_a", 2, &db);
+  t.AddColumn("a", DBCOL_INTEGER);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(wxString(c.answer).utf8_str()));
+    db.onExecute = [&](const std::wstring&, const std::vector<tsDbValue>&, tFakeRows&) {
+      db.SetLastError(c.answer);
+      return false;
+    };
+    db.calls.clear();
+    EXPECT_FALSE(t.StartRead("", ""));
+    EXPECT_EQ(c.attempts, db.calls.size());
+  }
+}
+
 TEST_F(DbTableTransactions, RowsFillTheColumnsInOrder) {
   db.onExecute = [](const std::wstring& sql, const std::vector<tsDbValue>&, tFakeRows& rows) {
     rows.push_back({tsDbValue::Int(3), tsDbValue::Text(L"x\\\\y")});

@@ -180,6 +180,7 @@ tcClientAtWork::tcClientAtWork(tcODBCUsers& users, tcDocument* doc, uint32_t cli
     client = &m_Gone;
   }
   m_pUsers->SetActingUser(client);
+  m_pSet = client;
   m_Stored.emplace(users, doc);
   tcUser* acting = m_pUsers->GetActingUser();
   // Asked of the stored copy (or of the one standing for a client gone),
@@ -194,7 +195,9 @@ tcClientAtWork::tcClientAtWork(tcODBCUsers& users, tcDocument* doc, uint32_t cli
 tcClientAtWork::~tcClientAtWork() {
   if (!m_pUsers) return;
   m_Stored.reset();
-  m_pUsers->SetActingUser(m_pActingBefore);
+  // The users read again meanwhile (the acting user before may be gone):
+  // the thread is left as that left it.
+  if (m_pUsers->GetActingUser() == m_pSet) m_pUsers->SetActingUser(m_pActingBefore);
 }
 
 uint32_t tcODBCUsers::CurrentID() const {

@@ -206,6 +206,7 @@ class tcClientAtWork {
  private:
   tcUserManager* m_pUsers = nullptr;
   tcUser* m_pActingBefore = nullptr;
+  tcUser* m_pSet = nullptr;  // the user this set acting
   tcUser m_Gone;  // stands for a client the document no longer holds
   std::optional<tcStoredRightsAtWork> m_Stored;
 };

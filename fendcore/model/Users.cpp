@@ -191,10 +191,10 @@ tcUserManager::tcUserManager() = default;
 tcUserManager::~tcUserManager() { Clear(); }
 
 void tcUserManager::Clear() {
+  ForgetActing(nullptr);
   for (tcUser* u : m_Users) delete u;
   m_Users.clear();
   m_pCurrent = m_pPrevious = m_pDefault = nullptr;
-  ForgetActing();
   m_nNextID = 1;
 }
 
@@ -218,12 +218,13 @@ void tcUserManager::SetActingUser(tcUser* u) {
 
 // A log-on or log-off ends the acting user of its own thread; a request
 // another thread carries out for its client keeps him (the users stay).
-// The users' going (Clear, RemoveUser) ends every thread's that was one.
+// A user's going (RemoveUser: his threads; Clear: every thread) leaves
+// the threads he acted on acting as nobody: the rest of such a request is
+// judged by no rights, never by the user at the window.
 void tcUserManager::ForgetActing(const tcUser* u) {
   const std::lock_guard<std::mutex> lock(m_ActingMutex);
-  m_Acting.erase(
-      std::remove_if(m_Acting.begin(), m_Acting.end(), [&](const auto& a) { return !u || a.second == u; }),
-      m_Acting.end());
+  for (auto& a : m_Acting)
+    if (!u || a.second == u) a.second = nullptr;
 }
 
 void tcUserManager::SetEnabled(bool b) {

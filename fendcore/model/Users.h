@@ -183,8 +183,9 @@ class tcUserManager {
   mutable std::mutex m_ActingMutex;
   std::vector<std::pair<std::thread::id, tcUser*>> m_Acting;
   std::vector<std::thread::id> m_HeldHere;  // the threads holding the management on
-  // Every thread's acting user goes (all, or those that are u).
-  void ForgetActing(const tcUser* u = nullptr);
+  // Every thread u acted on (null: every thread) acts as nobody from now
+  // on, until it sets its acting user again.
+  void ForgetActing(const tcUser* u);
   tcUser* m_pPrevious = nullptr;
   tcUser* m_pDefault = nullptr;
 };

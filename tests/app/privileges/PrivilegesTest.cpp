@@ -155,10 +155,17 @@ TEST_F(Privileges, AnActingUserActsOnTheThreadThatSetHimOnly) {
   EXPECT_FALSE(mayDelete) << "a log-on on another thread took the request's acting user away";
   ASSERT_TRUE(users->RemoveUser(bob->GetID()));
   bob = nullptr;
-  tcUser* acting = nullptr;
+  tcUser* acting = anna;
   request.Run([&] { acting = users->GetActingUser(); });
-  EXPECT_EQ(anna, acting) << "a removed user still acted on another thread";
+  EXPECT_EQ(nullptr, acting) << "a removed user's request went on with another user's rights";
+  mayDelete = true;
+  request.Run(asked);
+  EXPECT_FALSE(mayDelete) << "the rest of a removed user's request took the rights of the user at the window";
+  EXPECT_TRUE(tCanDeleteEntries(&doc)) << "the removal took the rights of the user at the window";
+  // Once the request ends, the thread acts as the logged-on user again.
   request.Run([&] { users->SetActingUser(nullptr); });
+  request.Run(asked);
+  EXPECT_TRUE(mayDelete);
 
   // So is a save's hold of the management on (the rights asked whatever
   // the users in memory say of it): its end on one thread leaves another's.

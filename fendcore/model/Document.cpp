@@ -64,28 +64,43 @@ bool tcNodeHandleSet::Insert(tcNode* n) {
   if (p >= m_aPages.size()) m_aPages.resize(p + 1, nullptr);
   uint64_t*& page = m_aPages[p];
   if (!page) {
-    page = static_cast<uint64_t*>(std::calloc(kPageWords, sizeof(uint64_t)));
+    page = static_cast<uint64_t*>(std::calloc(kPageWords + 1, sizeof(uint64_t)));
     if (!page) throw std::bad_alloc();
+    ++m_nPages;
   }
   const uint32_t bit = h & ((uint32_t(1) << kPageBits) - 1);
   uint64_t& word = page[bit >> 6];
   const uint64_t mask = uint64_t(1) << (bit & 63);
   const bool added = !(word & mask);
   word |= mask;
+  if (added) ++page[kPageWords];
   return added;
 }
 
 bool tcNodeHandleSet::Erase(tcNode* n) {
   const uint32_t h = tNodeStoreHandle(n);
-  if (!h) return !m_Others.empty() && m_Others.erase(n) != 0;
+  if (!h) {
+    if (m_Others.empty() || m_Others.erase(n) == 0) return false;
+    if (m_Others.empty()) m_Others.rehash(0);  // lets its table go
+    return true;
+  }
   const size_t p = h >> kPageBits;
   if (p >= m_aPages.size() || !m_aPages[p]) return false;
+  uint64_t*& page = m_aPages[p];
   const uint32_t bit = h & ((uint32_t(1) << kPageBits) - 1);
-  uint64_t& word = m_aPages[p][bit >> 6];
+  uint64_t& word = page[bit >> 6];
   const uint64_t mask = uint64_t(1) << (bit & 63);
-  const bool erased = (word & mask) != 0;
+  if (!(word & mask)) return false;
   word &= ~mask;
-  return erased;
+  if (--page[kPageWords] == 0) {
+    std::free(page);
+    page = nullptr;
+    if (--m_nPages == 0) {
+      m_aPages.clear();
+      m_aPages.shrink_to_fit();
+    }
+  }
+  return true;
 }
 
 bool tcNodeHandleSet::Contains(const tcNode* n) const {
@@ -101,7 +116,9 @@ void tcNodeHandleSet::Clear() {
   for (uint64_t* page : m_aPages) std::free(page);
   m_aPages.clear();
   m_aPages.shrink_to_fit();
+  m_nPages = 0;
   m_Others.clear();
+  m_Others.rehash(0);
 }
 
 uint32_t tcIDAssigner::AssignID() {

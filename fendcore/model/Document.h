@@ -34,10 +34,11 @@ class tcUserManager;
 class tcReferences;
 
 // A set of nodes kept as a bit per node-store handle (tNodeStoreHandle),
-// in pages of 32,768 handles made as the first handle in them comes; a
-// node without a handle (a section, a heap block) goes to a hash set.
-// Nodes made one after the other lie side by side in the store, so adding
-// them touches a few words in turn.
+// in pages of 32,768 handles made as the first handle in them comes and
+// let go of as their last one goes; a node without a handle (a section, a
+// heap block) goes to a hash set, whose table goes as it empties. Nodes
+// made one after the other lie side by side in the store, so adding them
+// touches a few words in turn.
 class tcNodeHandleSet {
  public:
   tcNodeHandleSet() = default;
@@ -68,7 +69,10 @@ class tcNodeHandleSet {
   static constexpr unsigned kPageBits = 15;
   static constexpr size_t kPageWords = (size_t(1) << kPageBits) / 64;
   static tcNode* NodeAt(uint32_t handle);
-  std::vector<uint64_t*> m_aPages;  // by handle >> kPageBits; null until used
+  // By handle >> kPageBits; null while none of its handles is in the set.
+  // A page's word after its bits counts them.
+  std::vector<uint64_t*> m_aPages;
+  size_t m_nPages = 0;  // not null
   boost::unordered_flat_set<tcNode*> m_Others;
 };
 

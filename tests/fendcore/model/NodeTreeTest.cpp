@@ -1015,6 +1015,55 @@ TEST(NodeTree, NodesInAndOutsideTheNodeStoreShareTheIndex) {
 // and outside it; text nodes without one (every text of a database load)
 // never count, and a change that moves nothing (an ID given that is taken,
 // the same ID again) moves nothing.
+// A node set lets go of each page of handles as its last node leaves and
+// of its table for nodes outside the store as it empties: nodes that were
+// without an ID for a while leave the document nothing. Taken again and
+// given back, each page is made anew, and the set holds what it was given.
+TEST(NodeTree, ANodeSetGivesBackWhatItHeldAsItEmpties) {
+  struct tcOutsideNode : tcElementNode {
+    using tcElementNode::tcElementNode;
+  };
+  tsModelFixture f;
+  std::vector<tcNode*> nodes;
+  for (int i = 0; i < 3 * 32768; ++i) nodes.push_back(f.doc.AllocateElement(f.sense));
+  std::vector<std::unique_ptr<tcOutsideNode>> outside;
+  for (int i = 0; i < 1000; ++i) outside.push_back(std::make_unique<tcOutsideNode>(f.sense));
+  const auto used = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+  // A sanitizer's allocator keeps its own books.
+  const bool measured = !testsupport::kAddressSanitizer && !testsupport::kThreadSanitizer;
+  tcNodeHandleSet set;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const size_t empty = used();
+    for (tcNode* n : nodes) ASSERT_TRUE(set.Insert(n));
+    for (auto& n : outside) ASSERT_TRUE(set.Insert(n.get()));
+    const size_t full = used();
+    // Three or four pages of 4 KiB, and the table of the nodes outside.
+    if (measured) ASSERT_GE(full, empty + 3 * 4096 + 1000 * sizeof(void*));
+    size_t count = 0;
+    set.ForEach([&](tcNode*) { ++count; });
+    EXPECT_EQ(nodes.size() + outside.size(), count);
+    // Every node but one of each page and one outside: the pages stay.
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (i % 32768 != 7) ASSERT_TRUE(set.Erase(nodes[i]));
+    for (size_t i = 1; i < outside.size(); ++i) ASSERT_TRUE(set.Erase(outside[i].get()));
+    EXPECT_FALSE(set.Erase(nodes[8])) << "a node not in the set";
+    for (size_t i = 7; i < nodes.size(); i += 32768) EXPECT_TRUE(set.Contains(nodes[i]));
+    EXPECT_TRUE(set.Contains(outside[0].get()));
+    EXPECT_FALSE(set.Contains(nodes[8]));
+    if (measured) EXPECT_GE(used(), empty + 3 * 4096) << "a page let go of while a node of it was in the set";
+    for (size_t i = 7; i < nodes.size(); i += 32768) ASSERT_TRUE(set.Erase(nodes[i]));
+    ASSERT_TRUE(set.Erase(outside[0].get()));
+    // Less than a page over: a few bytes the allocator may keep aside.
+    if (measured) EXPECT_LT(used(), empty + 4096) << "pages or a table kept by the empty set";
+    EXPECT_FALSE(set.Contains(nodes[7]));
+    count = 0;
+    set.ForEach([&](tcNode*) { ++count; });
+    EXPECT_EQ(0u, count);
+  }
+  for (tcNode* n : nodes) f.doc.DeleteTreeFromMem(n);
+}
+
 TEST(NodeTree, ElementNodesWithoutAnIDAreCounted) {
   struct tcOutsideNode : tcElementNode {
     using tcElementNode::tcElementNode;

@@ -164,10 +164,6 @@ void tcController::GetAllSectionWindows(std::vector<CZVWindowBase*>& out) const 
   }
 }
 
-bool tcController::IsSideBySideView() const {
-  return m_pFrame && tGetNumZVWindows() == 2 && !m_pFrame->HasTabStrip();
-}
-
 void tcController::OpenCharacterTool(CFrameWindowBase* frame, const std::wstring& text) {
   tcLog::Log(L"tcController::OpenCharacterTool");
   if (tSOFTASSERT(frame != nullptr, nullptr)) return;

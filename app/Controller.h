@@ -66,8 +66,6 @@ class tcController {
   void OpenStylesDialog(tcDocument* doc, tcElement* element);
   // Appends the open section windows (type 0) in list order.
   void GetAllSectionWindows(std::vector<CZVWindowBase*>& out) const;
-  // Exactly two document windows side by side without a tab strip.
-  bool IsSideBySideView() const;
   // The character helper over the main window handed in (the one the
   // command ran for), sized to it; nothing without one.
   void OpenCharacterTool(CFrameWindowBase* frame, const std::wstring& text);

@@ -39,6 +39,11 @@ class CFrameWindowBase {
   virtual void GetFrameSize(int& width, int& height) const = 0;
   // False when the main window shows no tab strip.
   virtual bool HasTabStrip() const = 0;
+  // How many document windows the main window has open (not those of
+  // another main window).
+  virtual int NumSectionWindows() const { return 0; }
+  // Its document windows stand side by side: exactly two, no tab strip.
+  bool IsSideBySideView() const { return NumSectionWindows() == 2 && !HasTabStrip(); }
   // Shows the styles dialog modally for the document.
   virtual void ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height) = 0;
   virtual void OpenMultiDocumentManager(int n) = 0;

@@ -86,6 +86,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void SectionChildFilter(CZVWindowBase* window, int parentId, int childId) override;
   void GetFrameSize(int& width, int& height) const override;
   bool HasTabStrip() const override { return m_SectionWindows.HasTabStrip(); }
+  int NumSectionWindows() const override { return m_SectionWindows.NumWindows(); }
   void ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height) override {
     m_ToolWindows.ShowStylesDialog(doc, preselect, width, height);
   }

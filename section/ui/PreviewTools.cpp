@@ -219,7 +219,9 @@ void CPreviewToolsPart::AppendPreviewHeaderToolbar(std::string& page) const {
     in.sortByText = label + L": " + (owner ? owner->GetName() : std::wstring(L"(err)")) + L"::" +
                     sortBy->GetName();
   }
-  in.sideBySide = tController() && tController()->IsSideBySideView();
+  // As its own main window lays out its document windows.
+  const CFrameWindowBase* frame = dynamic_cast<const CFrameWindowBase*>(Window()->GetParent());
+  in.sideBySide = frame && frame->IsSideBySideView();
   m_Preview.AppendQuickLinks(in.quickLinks, in.sideBySide);
   in.sectionName = model.WindowNode() ? model.WindowNode()->GetAttributeSByID(1) : std::wstring();
   tcDocument* doc = model.Document();

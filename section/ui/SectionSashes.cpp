@@ -62,8 +62,12 @@ void CSectionSashes::Update() {
   if (!m_pSideSash) return;
   tsSectionLayoutInput in;
   m_Window.GetClientSize(&in.clientW, &in.clientH);
+  // The document windows of its own main window: another's lay out apart.
   in.numDocWindows = tGetNumZVWindows();
-  if (CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(m_Window.GetParent())) in.frameHasTabs = frame->HasTabStrip();
+  if (CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(m_Window.GetParent())) {
+    in.numDocWindows = frame->NumSectionWindows();
+    in.frameHasTabs = frame->HasTabStrip();
+  }
   in.frameWidth = m_Window.GetParent() ? m_Window.GetParent()->GetSize().x : 0;
   in.sidePanelWidth = m_nSidePanelWidth;
   in.previewWidth = m_dPreviewWidth;

@@ -51,6 +51,7 @@ class tcFakeFrame : public CFrameWindowBase {
   int stylesShown = 0;
   tcElement* stylesElement = nullptr;
   bool tabs = false;
+  int open = 0;  // its document windows
 
   CZVWindowBase* GetSectionWindow(tcNode* node) override {
     tcLanguage* s = tGetNodeSection(node);
@@ -82,6 +83,7 @@ class tcFakeFrame : public CFrameWindowBase {
     h = height;
   }
   bool HasTabStrip() const override { return tabs; }
+  int NumSectionWindows() const override { return open; }
   void ShowStylesDialog(tcDocument*, tcElement* element, int w, int h) override {
     ++stylesShown;
     stylesElement = element;
@@ -471,17 +473,26 @@ TEST(DialogSizesTest, StylesDialogAndCharacterHelperFollowTheMainWindow) {
   }
 }
 
+// Side by side: exactly two document windows of the main window and no tab
+// strip; the program's list of document windows (every main window's) does
+// not count.
 TEST_F(DocumentLifecycleTest, SideBySideNeedsExactlyTwoWindowsAndNoTabStrip) {
+  const struct {
+    int open;
+    bool tabs;
+    bool sideBySide;
+  } cases[] = {{0, false, false}, {1, false, false}, {2, false, true}, {2, true, false}, {3, false, false}};
   tcTestSection a, b, c;
-  EXPECT_FALSE(m_controller->IsSideBySideView());
   tAddZVWindow(&a);
   tAddZVWindow(&b);
-  EXPECT_TRUE(m_controller->IsSideBySideView());
-  m_frame.tabs = true;
-  EXPECT_FALSE(m_controller->IsSideBySideView());
+  for (const auto& k : cases) {
+    m_frame.open = k.open;
+    m_frame.tabs = k.tabs;
+    EXPECT_EQ(k.sideBySide, m_frame.IsSideBySideView()) << k.open << " windows, tabs " << k.tabs;
+  }
+  m_frame.open = 0;
   m_frame.tabs = false;
   tAddZVWindow(&c);
-  EXPECT_FALSE(m_controller->IsSideBySideView());
   std::vector<CZVWindowBase*> all;
   m_controller->GetAllSectionWindows(all);
   EXPECT_EQ((std::vector<CZVWindowBase*>{&a, &b, &c}), all);

@@ -994,6 +994,70 @@ TEST_F(TwoMainWindowsTest, ThePopupAndTheBrowserOpenOverTheMainWindowTheirComman
   wxTheApp->ProcessIdle();
 }
 
+// Each document window lays out as its own main window shows its document
+// windows: two side by side stack their lists over their previews, a tabbed
+// pair or a single window keeps them beside each other. They judged the
+// main window made last and counted every main window's document windows.
+TEST_F(TwoMainWindowsTest, EachDocumentWindowFollowsItsOwnMainWindowsLayout) {
+  ASSERT_TRUE(frame->SectionWindows().IsTabbedMode());
+  // The first: two sections side by side.
+  first->GetDictionary()->AddLanguage(L"French");
+  frame->SectionWindows().OnSectionsChanged();
+  frame->SectionWindows().SetUseTabbedView();
+  ASSERT_EQ(2, frame->SectionWindows().NumWindows());
+  ASSERT_FALSE(frame->HasTabStrip());
+  // The one made last: the same, tabbed.
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  second->Documents().Document()->GetDictionary()->AddLanguage(L"French");
+  second->SectionWindows().OnSectionsChanged();
+  if (!second->SectionWindows().IsTabbedMode()) second->SectionWindows().SetUseTabbedView();
+  ASSERT_EQ(2, second->SectionWindows().NumWindows());
+  ASSERT_TRUE(second->HasTabStrip());
+  ASSERT_EQ(second, tFrameWindow());
+  const struct {
+    const char* name;
+    CFrameWindow* frame;
+    bool sideBySide;
+  } windows[] = {{"the first main window, side by side", frame, true},
+                 {"the main window made last, tabbed", second, false}};
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    EXPECT_EQ(w.sideBySide, w.frame->IsSideBySideView());
+    for (int i = 0; i < w.frame->SectionWindows().NumWindows(); ++i) {
+      CSection* section = dynamic_cast<CSection*>(w.frame->SectionWindows().WindowAt(i));
+      ASSERT_NE(nullptr, section);
+      section->Sashes().Update();
+      EXPECT_EQ(!w.sideBySide, section->Sashes().IsPreviewBeside())
+          << "document window " << i << " laid out as the other main window's";
+      // Its preview's header asks the main window it is a child of, under a
+      // tab strip too.
+      const CFrameWindowBase* own = dynamic_cast<const CFrameWindowBase*>(section->GetParent());
+      EXPECT_EQ(static_cast<CFrameWindowBase*>(w.frame), own) << "not a child of its main window";
+    }
+  }
+  // One window in each, expanded: a single window keeps its preview beside,
+  // though the program has two document windows and neither main window tabs.
+  for (CFrameWindow* w : {second, frame}) {
+    if (w->SectionWindows().IsTabbedMode()) w->SectionWindows().SetUseTabbedView();
+    ASSERT_FALSE(w->HasTabStrip());
+    w->SectionWindows().ToggleExpandedView();
+    ASSERT_EQ(1, w->SectionWindows().NumWindows());
+  }
+  for (CFrameWindow* w : {frame, second}) {
+    SCOPED_TRACE(w == frame ? "the first main window, expanded" : "the main window made last, expanded");
+    CSection* single = dynamic_cast<CSection*>(w->SectionWindows().WindowAt(0));
+    ASSERT_NE(nullptr, single);
+    single->Sashes().Update();
+    EXPECT_TRUE(single->Sashes().IsPreviewBeside()) << "the single window counted the other main window's";
+    EXPECT_FALSE(w->IsSideBySideView());
+  }
+  for (CFrameWindow* w : {second, frame}) w->SectionWindows().ToggleExpandedView();
+  // Back to the default for later tests.
+  if (!frame->SectionWindows().IsTabbedMode()) frame->SectionWindows().SetUseTabbedView();
+  first->ClearDirty();
+  second->Documents().Document()->ClearDirty();
+}
+
 // The toolbars' icon sizes are the program's: the quick settings' choice
 // makes every main window's toolbars again, not only those of the main
 // window made last, whichever main window's menu chose it.

@@ -18,19 +18,15 @@ void tRunQueryPrompt(tcNode* node) {
   const bool unattended = tApp()->GetNoUserInteraction();
   if (!unattended) {
     std::vector<tcTextInputField> fields;
-    fields.emplace_back(L"Enter tQuery expression", L"");
-    if (!tMessages().AskForm(fields,
-                             L"Enter tQuery expression (e.g. '@Attribute', '/', '/Child/', '/Child[1]/Subchild[2]/' "
-                             L"etc. - this is a small subset of XPath)",
-                             L"Enter tQuery expression", std::wstring()))
+    fields.emplace_back(loc::Tr("TQUERY_PROMPT_TITLE").c_str(), L"");
+    if (!tMessages().AskForm(fields, loc::Tr("TQUERY_PROMPT_TEXT"), loc::Tr("TQUERY_PROMPT_TITLE"), std::wstring()))
       return;
     expression = fields[0].m_sResult.ToStdWstring();
   }
-  const std::wstring result = tQueryS(node, expression);
+  const std::wstring told = loc::TrFill("TQUERY_RETURNED", {tQueryS(node, expression)});
   if (unattended) {
-    kwLogVisibleWarning(L"tQuery returned:%ls", result.c_str());
+    kwLogVisibleWarning(L"%ls", told.c_str());
     return;
   }
-  tMessageBox(L"tQuery returned:" + result, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
-              wxOK | tMB_ICON_INFORMATION);
+  tMessageBox(told, loc::Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION);
 }

@@ -417,7 +417,7 @@ void CheckFonts(tcDocument* doc) {
   tcProperties* options = tOptions();
   if (options)
     options->AddProperty(tTYPE_BOOL, L"/UserInterface", L"DontShowMissingFontsWarning", L"0",
-                         L"Don't show warning every time");
+                         g_LocEngine.FindEnglish("PREF_USERINTERFACE_DONTSHOWMISSINGFONTSWARNING"));
   tMessageBoxDontShowAgain(options, L"/UserInterface", L"DontShowMissingFontsWarning", message,
                            Tr("MESSAGETITLE_WARNING"), wxOK | wxICON_INFORMATION,
                            tFrameWindowHolding(doc) ? tFrameWindowHolding(doc) : tFrameWindow());

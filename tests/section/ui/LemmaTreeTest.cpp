@@ -44,6 +44,7 @@
 #include "app/Options.h"
 #include "app/DocController.h"
 #include "editing/F1Config.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/WxTestEnvironment.h"
 #include "app/ui/CommandMenus.h"
@@ -286,6 +287,28 @@ TEST_F(LemmaTreeTest, TermLineLookupTextsAndTheQueryPrompt) {
   services.messages->formAnswer = nullptr;
   ASSERT_TRUE(RightClickAndChoose(tree, line, L"Run tQuery expression"));
   EXPECT_EQ(services.messages->shown.size(), 1u);
+  {
+    // The prompt and the result speak the interface language.
+    testsupport::tcScopedTranslation german({{"TQUERY_PROMPT_TITLE", L"tQuery-Ausdruck eingeben"},
+                                             {"TQUERY_PROMPT_TEXT", L"Ein tQuery-Ausdruck, etwa '@Attribute'"},
+                                             {"TQUERY_RETURNED", L"tQuery ergab: %s"}});
+    std::wstring label;
+    services.messages->formAnswer = [&](std::vector<tcTextInputField>& fields, const std::wstring& n,
+                                        const std::wstring& t, const std::wstring&) {
+      note = n;
+      title = t;
+      label = fields.at(0).m_sLabel.ToStdWstring();
+      fields[0].m_sResult = L"@Term";
+      return true;
+    };
+    ASSERT_TRUE(RightClickAndChoose(tree, line, L"Run tQuery expression"));
+    EXPECT_EQ(title, L"tQuery-Ausdruck eingeben");
+    EXPECT_EQ(label, L"tQuery-Ausdruck eingeben");
+    EXPECT_EQ(note, L"Ein tQuery-Ausdruck, etwa '@Attribute'");
+    ASSERT_EQ(services.messages->shown.size(), 2u);
+    EXPECT_EQ(services.messages->shown[1].text, L"tQuery ergab: " + term);
+    services.messages->formAnswer = nullptr;
+  }
   tApp()->SetNoUserInteraction(true);
 }
 

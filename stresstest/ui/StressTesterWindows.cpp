@@ -64,9 +64,14 @@ bool DatasourceAllowed(const CFrameWindow& frame, const std::wstring& name) {
 
 void NoDocument() {
   CFrameWindow* f = tStressTestFrame();
-  if (!f || !f->Documents().TakeCareOfDirtyDocument(f)) return;
-  if (!tStressRun().sMonkeyDatasource.empty()) {
-    if (!DatasourceAllowed(*f, tStressRun().sMonkeyDatasource)) return;
+  if (!f) return;
+  const bool load = !tStressRun().sMonkeyDatasource.empty();
+  if (load && !DatasourceAllowed(*f, tStressRun().sMonkeyDatasource)) return;
+  // The open document is settled (asked about once, its closing script
+  // run) and closed here, so that the load or the new document finds none
+  // to ask about again.
+  if (!f->Documents().TryCloseCurrentDocument()) return;
+  if (load) {
     tcLog::LogStr("MONKEY:DO:LOAD_DOC");
     tcDebugContext ctx("Monkey_Load");
     f->Documents().OpenDocument(tStressRun().sMonkeyDatasource, true, true);

@@ -10,6 +10,9 @@
 #include <wx/menu.h>
 
 #include "support/TestSupport.h"
+#include <wx/filefn.h>
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
@@ -93,6 +96,40 @@ TEST_F(StressTesterWindowsTest, NewDocumentsGetTheTestUsersAndClosingTheWindowSt
 
   frame->Close(true);
   EXPECT_FALSE(tStressTestsIsRunning());
+}
+
+// The step for a run with no document, with the user answering: the open
+// document that holds changes is asked about once, whether the step loads
+// the run's data source or makes a new document.
+TEST_F(StressTesterWindowsTest, TheNoDocumentStepAsksAboutTheOpenDocumentOnce) {
+  const std::wstring other = m_dir.wpath() + L"/Other.nomyra";
+  ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(other)));
+  for (const bool load : {true, false}) {
+    SCOPED_TRACE(load ? "loading the data source" : "a new document");
+    frame->Documents().OpenDocument(sample, true, true);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(doc, nullptr);
+    doc->SetDirty(true);
+    tStressRun().sMonkeyDatasource = load ? other : L"";
+    services->messages->asked.clear();
+    services->messages->answers = {wxNO};
+    tApp()->SetNoUserInteraction(false);
+    {
+      // The new termbase's dialogs are closed as they come.
+      uitest::ModalAnswers close({});
+      tService<tiStressTestWindows>().NoDocument();
+    }
+    tApp()->SetNoUserInteraction(true);
+    int questions = 0;
+    for (const auto& a : services->messages->asked) questions += a.text == loc::Tr("DOC_UNSAVED_CHANGES");
+    EXPECT_EQ(questions, 1);
+    if (load) {
+      ASSERT_NE(tApp()->GetCurrentIO(), nullptr);
+      EXPECT_EQ(tApp()->GetCurrentIO()->GetDatasource(), other);
+    }
+    if (tcDocument* now = tApp()->GetCurrentDoc()) now->ClearDirty();
+  }
+  tStressRun().sMonkeyDatasource.clear();
 }
 
 // The settings dialog of the Tools menu lists the "/StressTest" options

@@ -6,6 +6,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/work/Locks.h"
 
@@ -88,5 +89,5 @@ void tShowOccurringParentChild(const std::vector<tcNode*>& tops) {
   tsTagStats stats;
   tCountTagStats(doc, tops, stats);
   const std::string html = tTagStatsPage(doc, stats);
-  tHtmlWindows().Popup(tFromUTF8(html), L"Occurring Parent Child Statistics", 800, 600);
+  tHtmlWindows().Popup(tFromUTF8(html), loc::Tr("TAGSTATS_OCCURRING_TITLE"), 800, 600);
 }

@@ -195,7 +195,7 @@ bool UserInteraction() { return !tApp()->GetNoUserInteraction(); }
 bool ConfirmDelete(const std::wstring& what) {
   tcProperties* prefs = tPreferenceStore();
   prefs->AddProperty(0, L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning", L"0",
-                     L"Don't show warning every time");
+                     g_LocEngine.FindEnglish("PREF_USERINTERFACE_TREEVIEW_DONTSHOWNODEDELETEWARNING"));
   if (!UserInteraction()) return true;
   const std::wstring question = loc::TrFill("TREEVIEW_DELETE_ARE_YOU_SURE", {what});
   return tMessages().AskDontShowAgain(prefs, L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning", question,
@@ -507,7 +507,7 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
     if (!ConfirmDelete(what)) return false;
   } else {
     tPreferenceStore()->AddProperty(0, L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning", L"0",
-                                    L"Don't show warning every time");
+                                    g_LocEngine.FindEnglish("PREF_USERINTERFACE_TREEVIEW_DONTSHOWNODEDELETEWARNING"));
   }
   kwLog(L"Node_Delete");
   kwLog(L"{");

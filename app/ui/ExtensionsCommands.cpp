@@ -62,5 +62,5 @@ void Tools_InstallExtensionFiles(const std::wstring& pluginsFolder, const std::v
 
 void Tools_ShowExtensions() {
   kwLog(L"Tools_ShowExtensions");
-  tHTMLPopup(nullptr, L"Extensions", wxString::FromUTF8(tExtensionsPageHTML()).ToStdWstring(), 800, 100, 900, 600);
+  tHTMLPopup(nullptr, loc::Tr("EXTENSIONS_PAGE_TITLE"), wxString::FromUTF8(tExtensionsPageHTML()).ToStdWstring(), 800, 100, 900, 600);
 }

@@ -230,7 +230,7 @@ void CDatabaseMenuPart::OnCustomiseDTD(const tsCommandContext& context) {
     tcProperties* options = tOptions();
     if (options)
       options->AddProperty(tTYPE_BOOL, L"/UserInterface", L"DontShowDTDEditorOpenWarning", L"0",
-                           L"Don't show warning every time");
+                           g_LocEngine.FindEnglish("PREF_USERINTERFACE_DONTSHOWDTDEDITOROPENWARNING"));
     const int answer = tMessageBoxDontShowAgain(options, L"/UserInterface", L"DontShowDTDEditorOpenWarning",
                                                 Tr("DTD_EDIT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),
                                                 wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &frame, true);

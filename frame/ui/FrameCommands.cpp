@@ -694,7 +694,8 @@ void CFrameWindow::ToggleFullScreen() {
   if (m_bFullScreen && !tNoUserInteraction()) {
     tcProperties* store = tOptions();
     if (store)
-      store->AddProperty(0, L"/UserInterface", L"DontShowFullscreenWarning", L"0", L"Don't show warning every time");
+      store->AddProperty(0, L"/UserInterface", L"DontShowFullscreenWarning", L"0",
+                         g_LocEngine.FindEnglish("PREF_USERINTERFACE_DONTSHOWFULLSCREENWARNING"));
     tMessageBoxDontShowAgain(store, L"/UserInterface", L"DontShowFullscreenWarning",
                              ProcessButtonString(Tr("FULLSCREEN_MESSAGE")), Tr("MESSAGETITLE_INFO"),
                              wxOK | wxICON_INFORMATION, this);

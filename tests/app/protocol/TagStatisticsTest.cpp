@@ -1,5 +1,6 @@
 #include "../../common/protocol/ProtocolFixture.h"
 #include "app/TagStatistics.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ TEST_F(TagStatisticsTest, EmptyCallShowsHeadersOnly) {
   EXPECT_EQ(title, L"Occurring Parent Child Statistics");
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 600);
+  // The title is the catalogue's, in the user's language.
+  testsupport::tcScopedTranslation german({{"TAGSTATS_OCCURRING_TITLE", L"Eltern-Kind-Statistik"}});
+  tShowOccurringParentChild({});
+  ASSERT_EQ(services->html->popups.size(), 2u);
+  EXPECT_EQ(services->html->popups[1].title, L"Eltern-Kind-Statistik");
 }
 
 TEST_F(TagStatisticsTest, RowsParentsDepthAndCounts) {

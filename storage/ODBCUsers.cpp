@@ -163,7 +163,11 @@ tcStoredRightsAtWork::~tcStoredRightsAtWork() {
   // user at work back already.
   if (!m_bInstalled) return;
   m_pUsers->HoldManagementOnHere(m_bHeldBefore);
-  if (m_pUsers->GetActingUser() == &m_Stored) m_pUsers->SetActingUser(m_pActingBefore);
+  const tcUser* now = m_pUsers->GetActingUser();
+  if (now == &m_Stored)
+    m_pUsers->SetActingUser(m_pActingBefore);
+  else if (!now && !m_pActingBefore)
+    m_pUsers->SetActingUser(nullptr);  // the users read again: the window's user again, not nobody
 }
 
 tcClientAtWork::tcClientAtWork(tcODBCUsers& users, tcDocument* doc, uint32_t clientID)
@@ -197,7 +201,13 @@ tcClientAtWork::~tcClientAtWork() {
   m_Stored.reset();
   // The users read again meanwhile (the acting user before may be gone):
   // the thread is left as that left it.
-  if (m_pUsers->GetActingUser() == m_pSet) m_pUsers->SetActingUser(m_pActingBefore);
+  // A thread that acted for the window's user before goes back to him;
+  // one that acted for a user who may be gone stays nobody.
+  const tcUser* now = m_pUsers->GetActingUser();
+  if (now == m_pSet)
+    m_pUsers->SetActingUser(m_pActingBefore);
+  else if (!now && !m_pActingBefore)
+    m_pUsers->SetActingUser(nullptr);
 }
 
 uint32_t tcODBCUsers::CurrentID() const {

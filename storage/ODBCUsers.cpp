@@ -199,8 +199,6 @@ tcClientAtWork::tcClientAtWork(tcODBCUsers& users, tcDocument* doc, uint32_t cli
 tcClientAtWork::~tcClientAtWork() {
   if (!m_pUsers) return;
   m_Stored.reset();
-  // The users read again meanwhile (the acting user before may be gone):
-  // the thread is left as that left it.
   // A thread that acted for the window's user before goes back to him;
   // one that acted for a user who may be gone stays nobody.
   const tcUser* now = m_pUsers->GetActingUser();

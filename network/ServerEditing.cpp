@@ -1670,7 +1670,7 @@ void SaveItems(tcServerMethodMap* m, const tcDocument* doc, const tcPTree& items
       tServerLog(isNew ? L"SaveEntries:New:ERROR:nullptr ID" : L"SaveEntries:Changed:ERROR:nullptr ID");
       // Named as sent, so that the client is not told it was stored.
       refused.push_back(std::make_pair(std::wstring(), tcPTree(idText)));
-      why += (why.empty() ? L"" : L" ") + (L"A record was refused: \"" + tServerLogCut(idText, 32) + L"\" is no node ID.");
+      why += (why.empty() ? L"" : L" ") + loc::TrFill("SERVER_RECORD_NOT_NODE_ID", {tServerLogCut(idText, 32)});
       continue;
     }
     std::vector<uint8_t> bytes;
@@ -1689,6 +1689,12 @@ void SaveItems(tcServerMethodMap* m, const tcDocument* doc, const tcPTree& items
   }
 }
 
+// The refusal of a record whose section, as written, is none of the
+// document's (the client's user reads it).
+std::string NamesNoSection(const std::wstring& written) {
+  return tToUTF8(loc::TrFill("SERVER_RECORD_NAMES_NO_SECTION", {tServerLogCut(written, 32)}));
+}
+
 // Each record's section as the client writes it: the decimal index of one
 // of the document's sections ("0" when a record names none). A record
 // whose section is anything else ("1abc", " 1", an index past the last
@@ -1702,8 +1708,7 @@ void RequireSections(const tcPTree& items, const tcDocument* doc) {
     if (const auto byID = kv.second.find(L"NodeSectionID"); byID != kv.second.not_found()) {
       const std::wstring& text = byID->second.data();
       if (!byID->second.empty() || SectionIndexOfID(doc, tStringToID(text)) < 0)
-        throw tcMethodRefused(400, "A record names no section of the document: \"" +
-                                       tToUTF8(tServerLogCut(text, 32)) + "\". Nothing was stored.");
+        throw tcMethodRefused(400, NamesNoSection(text));
       continue;
     }
     const auto it = kv.second.find(L"NodeSection");
@@ -1712,8 +1717,7 @@ void RequireSections(const tcPTree& items, const tcDocument* doc) {
     const uint32_t index = tStringToID(text);
     const bool read = it->second.empty() && (index || text == L"0");
     if (!read || index >= static_cast<uint32_t>(doc->GetNumSections()))
-      throw tcMethodRefused(400, "A record names no section of the document: \"" +
-                                     tToUTF8(tServerLogCut(text, 32)) + "\". Nothing was stored.");
+      throw tcMethodRefused(400, NamesNoSection(text));
   }
 }
 

@@ -2119,6 +2119,21 @@ TEST_F(ClientTest, ASectionTheServerGainsBeforeTheOthersMovesNoEntry) {
     EXPECT_NE(std::string::npos, reply.body.find("names no section of the document")) << reply.body.substr(0, 200);
     EXPECT_EQ(nullptr, m_doc.FindNodeInTree(9000));
   }
+  // The refusal, which ann's user reads, is in the server's interface
+  // language; what ann's window makes of it is its own.
+  {
+    const testsupport::tcScopedTranslation german("SERVER_RECORD_NAMES_NO_SECTION",
+                                                  L"Kein Abschnitt des Dokuments: %ls. Nichts wurde gespeichert.");
+    const tsHttpReply reply =
+        tHttp(m_port, "POST", "/jsonrpc/io.SaveEntries/",
+              "{\"New\":[{\"NodeID\":\"9000\",\"NodeSection\":\"0\",\"NodeSectionID\":\"7\",\"NodeData\":\"" +
+                  tToUTF8(hex) + "\"}],\"Changed\":[]}",
+              {{"X-Nomyra-Session", tToUTF8(ann.io.GetAuthSessionID())}});
+    EXPECT_EQ(400, reply.status) << reply.body.substr(0, 200);
+    EXPECT_NE(std::string::npos, reply.body.find("Kein Abschnitt des Dokuments: 7. Nichts wurde gespeichert."))
+        << reply.body.substr(0, 200);
+    EXPECT_EQ(nullptr, m_doc.FindNodeInTree(9000));
+  }
 }
 
 // Bob deletes the entry 12 of A, and then his sections change before he

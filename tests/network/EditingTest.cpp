@@ -17,6 +17,7 @@
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/model/References.h"
+#include "support/ScopedTranslation.h"
 #include "support/SharedStorageDouble.h"
 
 namespace {
@@ -543,6 +544,17 @@ TEST_F(EditingTest, ARecordsNodeIDIsTheNumberWritten) {
       EXPECT_NE(std::wstring::npos, answer.get<std::wstring>(L"refused", L"").find(L"is no node ID"));
       EXPECT_EQ(nullptr, m_doc.FindNodeByID(c.recordID));
     }
+  }
+  // The client's user reads the reason in the server's interface language.
+  {
+    const testsupport::tcScopedTranslation german("SERVER_RECORD_NOT_NODE_ID",
+                                                  L"Ein Datensatz wurde abgelehnt: \u201E%ls\u201C ist keine Knoten-ID.");
+    const std::string item = "[{\"NodeID\":\"-15\",\"NodeData\":\"" + record(2147483500u) + "\"}]";
+    const tcPTree answer = Result("io.SaveEntries", With(b, "\"Changed\":[],\"New\":" + item));
+    ASSERT_TRUE(answer.get_child_optional(L"Refused"));
+    EXPECT_EQ(L"Ein Datensatz wurde abgelehnt: \u201E-15\u201C ist keine Knoten-ID.",
+              answer.get<std::wstring>(L"refused", L""));
+    EXPECT_EQ(nullptr, m_doc.FindNodeByID(2147483500u));
   }
   // Nothing went under the IDs the old reading made of those spellings.
   EXPECT_EQ(nullptr, m_doc.FindNodeByID(2147483647u));

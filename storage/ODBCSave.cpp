@@ -107,7 +107,12 @@ bool tcODBCSave::PrepareProperties() {
 }
 
 int tcODBCSave::Run() {
-  if (!CanSave()) return -1;
+  // Failed before it began (no connection, a schema it may not write): the
+  // deletions of a save of some entries are taken back all the same.
+  if (!m_Connection.Main() || !CanSave()) {
+    if (m_pOnly) TakeDeletionsBackAfterFailure();
+    return -1;
+  }
   tcDocument* doc = m_IO.GetDoc();
   // The rights are the user's as they are now: an administrator's change
   // since this session last polled comes in before they are asked.
@@ -160,7 +165,10 @@ void tcODBCSave::TakeDeletionsBackAfterFailure() {
     }
   if (unwritten.empty()) return;
   m_aUnwritten.clear();
-  const bool read = m_pEntries && ReadStoredHeaders(unwritten, m_aUnwritten);
+  // A save that failed before its first attempt has not looked its tables
+  // up yet.
+  if (!m_pEntries && m_Connection.Main()) m_pEntries = m_Tables.Find(L"entries");
+  const bool read = m_pEntries && m_Connection.Main() && ReadStoredHeaders(unwritten, m_aUnwritten);
   m_Connection.EndReadTransaction();
   if (!read) kwLog(L"Save: the entries whose deletion failed could not be read again; they are back once reopened");
   const tcWriteLocker writing(doc->GetLock());

@@ -145,7 +145,7 @@ int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& sa
 }
 
 int tcODBC::RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved, uint32_t client) {
-  if (!m_pDoc || !GetMainConnection()) return -1;
+  if (!m_pDoc) return -1;
   // The warnings reach the user once the save is over (no lock held), after
   // the kept copies are in the document.
   const tcCallScopes::tcScope call(m_Calls);

@@ -131,6 +131,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("Homonym") != std::string::npos) return L"hn_";
     if (test.find("StoredRights") != std::string::npos) return L"sr_";
     if (test.find("FailedSave") != std::string::npos) return L"fs_";
+    if (test.find("NotBegun") != std::string::npos) return L"nb_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
@@ -247,6 +248,7 @@ class ServedDatabase : public tcServerTest {
   void AClientsNewHomonymNumbersTheStoredOneWithItsRight();
   void AClientsSaveTakesHisStoredRights();
   void AFailedSaveIsAnsweredAsFailed();
+  void ADeletionOfASaveNotBegunIsTakenBack();
 };
 
 // The database as another program instance reads it: every entry's
@@ -1435,6 +1437,58 @@ void ServedDatabase::AFailedSaveIsAnsweredAsFailed() {
   t.Result("io.ReleaseCheckouts", t.With(bob, ""));
 }
 
+// bob deletes the entries 101 and 102 through the server while its save
+// cannot begin: once for a schema it may not write, once with the window's
+// connection gone. Each is answered as not done, and the entry is
+// back in the served document where the store can be read (where it
+// cannot, it is left out until the document is opened again). Either
+// way, no deletion is left for the window's own save: once the database
+// can be written again, that save stores nothing, as another program
+// instance reads it.
+void ServedDatabase::ADeletionOfASaveNotBegunIsTakenBack() {
+  ServedDatabase& t = *this;
+  // bob may add, edit and delete entries.
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}}));
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  const std::string bob = t.Logon("bob");
+  ASSERT_FALSE(bob.empty());
+  const std::wstring before = StoredEntries(t.Source());
+  const float version = t.m_io.Tables().Version();
+  const struct {
+    const char* what;
+    uint32_t id;
+    std::function<void()> fail, mend;
+    bool back;  // the entry is back in the served document
+  } rows[] = {
+      {"a schema the save may not write", 101, [&t] { t.m_io.Tables().SetVersion(2.0f); },
+       [&t, version] { t.m_io.Tables().SetVersion(version); }, true},
+      {"no connection", 102, [&t] {
+         t.m_io.Tables().RetireAll();
+         t.m_io.Connection().Close();
+       },
+       [&t] { ASSERT_TRUE(t.m_io.Runner().Reconnect()); }, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string id = std::to_string(row.id);
+    ASSERT_EQ(L"true",
+              t.Result("io.RequestCheckout", t.With(bob, "\"ID\":\"" + id + "\"")).get<std::wstring>(L"Succeeded", L""));
+    row.fail();
+    const tcPTree r = t.Result("io.SaveDeleted", t.With(bob, "\"DeletedNodeID\":\"" + id + "\""));
+    row.mend();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(L"false", r.get<std::wstring>(L"Succeeded", L"")) << "answered as deleted";
+    EXPECT_EQ(row.back, t.EntryOf(row.id) != nullptr);
+    const std::vector<tsDeletedNode>& deleted = t.m_doc.GetDeleted();
+    EXPECT_TRUE(std::none_of(deleted.begin(), deleted.end(), [&row](const tsDeletedNode& d) { return d.id == row.id; }))
+        << "the deletion was left for the window's save";
+    std::vector<tcEntry*> saved;
+    EXPECT_EQ(0, t.m_io.Save(saved));
+    EXPECT_EQ(before, StoredEntries(t.Source())) << "the window's save wrote bob's deletion";
+  }
+  t.Result("io.ReleaseCheckouts", t.With(bob, ""));
+}
+
 // A trigger of that body before each insert, update and delete of a row
 // of the entries table (on), or the statements that drop them.
 std::vector<std::wstring> RowTriggers(const std::wstring& prefix, bool on, const std::wstring& body) {
@@ -1629,6 +1683,10 @@ TEST_F(MariaDbServedDatabase, AClientsNewHomonymNumbersTheStoredOneWithItsRight)
 TEST_F(SQLiteServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
 TEST_F(PostgreSQLServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
 TEST_F(MariaDbServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
+TEST_F(SQLiteServedDatabase, ADeletionOfASaveNotBegunIsTakenBack) { ADeletionOfASaveNotBegunIsTakenBack(); }
+TEST_F(PostgreSQLServedDatabase, ADeletionOfASaveNotBegunIsTakenBack) { ADeletionOfASaveNotBegunIsTakenBack(); }
+TEST_F(MariaDbServedDatabase, ADeletionOfASaveNotBegunIsTakenBack) { ADeletionOfASaveNotBegunIsTakenBack(); }
+
 TEST_F(SQLiteServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
 TEST_F(PostgreSQLServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
 TEST_F(MariaDbServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }

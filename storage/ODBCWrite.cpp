@@ -189,12 +189,14 @@ bool tcODBC::ReadAgainAsStored(tcEntry* entry) {
     tcWriteLocker lock(m_pDoc->GetLock());
     m_Loaded.Clear(entry);
   }
-  for (;;) {
+  bool lost = !GetMainConnection();
+  while (!lost) {
     tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
     if (!t->StartRead("", t->Col("node_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(id))})) {
-      if (const tcDb* db = GetMainConnection(); db && db->IsConnectionLost()) {
-        if (Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-        return false;
+      if (const tcDb* db = GetMainConnection(); !db || db->IsConnectionLost()) {
+        if (db && Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+        lost = true;
+        break;
       }
       tAssert("ODBC", __LINE__, "StartRead");
       break;
@@ -210,13 +212,18 @@ bool tcODBC::ReadAgainAsStored(tcEntry* entry) {
   }
   m_Connection.EndReadTransaction();
   bool invalidated = false;
-  const bool reloaded = tcRelatedLoad(*this, m_Tables, m_Connection, m_Runner, m_Checkouts, m_Loaded, m_Poll, m_LostWork, entry,
-                                      true, invalidated).Run(false);
+  const bool reloaded = !lost && tcRelatedLoad(*this, m_Tables, m_Connection, m_Runner, m_Checkouts, m_Loaded, m_Poll,
+                                               m_LostWork, entry, true, invalidated).Run(false);
   // A checked-out entry stays out of the loaded set; one whose check-out
   // went (a save that found it taken over) was read just now and counts as
-  // loaded, so that no later load reads it once more.
-  if (m_Checkouts.Holds(id)) MarkNodeAsNotLoaded(entry);
+  // loaded, so that no later load reads it once more. One not read again
+  // (the connection lost, a read refused) is left emptied and out of the
+  // loaded set too, so that its next use reads it as stored.
+  if (!reloaded || m_Checkouts.Holds(id)) MarkNodeAsNotLoaded(entry);
   if (invalidated) tAssert("ODBC", __LINE__, "!invalidated");
+  // Read again or not, the entry holds no change of its own any more: no
+  // later save writes what it held (a client's record that the server's
+  // save failed to store would be written for the window's user).
   entry->ClearEditedFlags();
   // The user's changes went: another's save of it is news again.
   if (reloaded) m_Checkouts.ForgetToldChangedHere(id);
@@ -226,7 +233,7 @@ bool tcODBC::ReadAgainAsStored(tcEntry* entry) {
                                           {tcSavePlanner::DisplayName(entry), std::to_wstring(id)}));
   // Windows and scripts see the entry as stored (its list rows, its tree).
   if (entry->GetParent()) Evt_EntryChanged.Trigger(&Face(), entry);
-  return true;
+  return !lost;
 }
 
 bool tcODBC::SaveUsers() {

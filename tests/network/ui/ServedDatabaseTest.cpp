@@ -30,7 +30,9 @@
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
+#include "storage/StorageUI.h"
 #include "support/ServiceDoubles.h"
+#include "support/StorageDoubles.h"
 #include "support/TestReporter.h"
 
 using namespace dbtest;
@@ -131,6 +133,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("Homonym") != std::string::npos) return L"hn_";
     if (test.find("StoredRights") != std::string::npos) return L"sr_";
     if (test.find("FailedSave") != std::string::npos) return L"fs_";
+    if (test.find("NotReadAgain") != std::string::npos) return L"nr_";
     if (test.find("NotBegun") != std::string::npos) return L"nb_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
@@ -1686,6 +1689,70 @@ TEST_F(MariaDbServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTa
 TEST_F(SQLiteServedDatabase, ADeletionOfASaveNotBegunIsTakenBack) { ADeletionOfASaveNotBegunIsTakenBack(); }
 TEST_F(PostgreSQLServedDatabase, ADeletionOfASaveNotBegunIsTakenBack) { ADeletionOfASaveNotBegunIsTakenBack(); }
 TEST_F(MariaDbServedDatabase, ADeletionOfASaveNotBegunIsTakenBack) { ADeletionOfASaveNotBegunIsTakenBack(); }
+
+// bob's client saves his change of the entry 100 while the database ends
+// the server's session as the entry's rows are written and takes no new
+// session: the save fails, and the entry cannot be read again either. bob
+// is told his save failed; the served document keeps nothing of his change
+// for the window: the entry holds no change and is left to be read again.
+// Once the database takes sessions again and the window's connection is
+// back, the window's own save stores nothing bob sent, as another program
+// instance reads it, and the entry reads as stored.
+TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
+  ASSERT_TRUE(m_bOpened);
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}}));
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  const std::string bob = Logon("bob");
+  ASSERT_FALSE(bob.empty());
+  bool invalidated = false;
+  ASSERT_TRUE(m_io.LoadEntry(EntryOf(100), invalidated));
+  const std::wstring note100 = Note(100);
+  tsServedClient client;
+  tcEntry* bobs100 = OpenClientHolding(client, L"bob", 100);
+  ASSERT_TRUE(bobs100);
+  const std::wstring before = StoredEntries(Source());
+  const std::string prefix = tToUTF8(Prefix());
+  ASSERT_EQ(0, s_server->Psql("CREATE EXTENSION IF NOT EXISTS dblink"));
+  ASSERT_EQ(0, s_server->Psql("CREATE SEQUENCE " + prefix + "once"));
+  ASSERT_EQ(0, s_server->Psql("CREATE FUNCTION " + prefix +
+                              "cut() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF nextval('" + prefix +
+                              "once') = 1 THEN PERFORM dblink_exec('host=" + s_server->Socket() +
+                              " port=" + std::to_string(s_server->Port()) +
+                              " dbname=template1 user=nomyra', 'ALTER DATABASE postgres ALLOW_CONNECTIONS false'); "
+                              "PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$"));
+  ASSERT_EQ(0, s_server->Psql("CREATE TRIGGER " + prefix + "cut BEFORE INSERT ON " + prefix +
+                              "tree FOR EACH ROW EXECUTE FUNCTION " + prefix + "cut()"));
+  // The reconnect given up asks for the backup and the program's end,
+  // which the window would answer.
+  tsScopedStorageWindows storage;
+  std::vector<std::string> asked;
+  storage->createAutoBackup = [&asked] { asked.push_back("backup"); };
+  storage->exitApplication = [&asked] { asked.push_back("exit"); };
+  tApp()->SetNoUserInteraction(true);
+  tSetUnattendedReconnectSeconds(0);
+  std::wstring heard;
+  const bool told = client.SaveNote(bobs100, L"by bob", heard);
+  tSetUnattendedReconnectSeconds(300);
+  tApp()->SetNoUserInteraction(false);
+  ASSERT_EQ(0, s_server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS true", "template1"));
+  ASSERT_EQ(0, s_server->Psql("DROP TRIGGER " + prefix + "cut ON " + prefix + "tree"));
+  EXPECT_FALSE(told) << "bob was told it was saved";
+  EXPECT_FALSE(asked.empty()) << "the reconnect was not given up";
+  EXPECT_TRUE(bobs100->HasChanged()) << "his change left his window";
+  ASSERT_TRUE(EntryOf(100));
+  EXPECT_FALSE(EntryOf(100)->HasChanged()) << "left to the window's save";
+  EXPECT_FALSE(m_io.IsNodeLoaded(EntryOf(100))) << "an entry not read again taken for read";
+
+  // The window's connection back, as its reconnect brings it, and its save.
+  ASSERT_TRUE(m_io.Runner().Reconnect());
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(0, m_io.Save(saved));
+  EXPECT_EQ(before, StoredEntries(Source())) << "the window's save wrote what bob sent";
+  ASSERT_TRUE(m_io.LoadEntry(EntryOf(100), invalidated));
+  ASSERT_LT(0, EntryOf(100)->GetNumChildren());
+  EXPECT_EQ(note100, Note(100));
+  Result("io.ReleaseCheckouts", With(bob, ""));
+}
 
 TEST_F(SQLiteServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
 TEST_F(PostgreSQLServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }

@@ -129,10 +129,10 @@ bool tcODBCUsers::ReadStoredUserAtWork(tcUser& out) {
   if (ownRead) m_Connection.EndReadTransaction();
   const tcDb* db = m_Connection.Main();
   if (!read || (db && db->IsConnectionLost())) return false;
-  if (!found) {
-    out.SetAllPrivileges(false);
-    out.SetDeleted(true);
-  }
+  if (!found) out.SetDeleted(true);
+  // A row an administrator removed or marked deleted since this session
+  // logged on grants nothing, whatever rights it still lists.
+  if (out.IsDeleted()) out.SetAllPrivileges(false);
   return true;
 }
 

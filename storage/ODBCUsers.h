@@ -62,8 +62,8 @@ class tcODBCUsers {
 
   // The user at work (tcUserManager::GetActingUser) as the users table
   // holds him: a copy of him with his row's privileges, field privileges
-  // and deleted mark; without a row (an administrator removed him) a copy
-  // with no privilege. False where there is no user at work or the table
+  // and deleted mark; without a row (an administrator removed him), or
+  // with his row marked deleted, a copy with no privilege. False where there is no user at work or the table
   // could not be read.
   bool ReadStoredUserAtWork(tcUser& out);
 

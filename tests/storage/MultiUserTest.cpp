@@ -1420,10 +1420,11 @@ void UsersAreSavedOnlyWithTheRightToManageThem(const std::wstring& ds) {
 // methods, the sections' record, the plug-in blocks, the document's
 // properties, the document lock (which takes two rights), a forced log-off,
 // a check-out, and the entries changed, added and deleted. bob, as a
-// reader without any right and then without just the route's right(s), is
-// refused: nothing of it is stored (a session of anna's reads it as it
-// was), and he is told through his reporter; anna, who has the rights,
-// stores the same change, unwarned.
+// reader without any right, without just the route's right(s), demoted
+// to that by another session after he opened, or with his row marked
+// deleted since, is refused: nothing of it is stored (a session of anna's
+// reads it as it was), and he is told through his reporter; anna, who has
+// the rights, stores the same change, unwarned.
 void EveryStoredChangeTakesItsRight(const std::wstring& base) {
   tcServiceDoubles doubles;
   const std::wstring kStructure = L"The changes to the structure and styles were not saved";
@@ -1564,15 +1565,24 @@ void EveryStoredChangeTakesItsRight(const std::wstring& base) {
        },
        [&](User&, const std::wstring& ds, int) { return CountRows(ds, L"entries", "node_id = 101 AND deleted = 1") == 1; }},
   };
+  // What becomes of bob's row once his session is open: an administrator's
+  // session takes the route's right(s) from him (and stamps the users, as
+  // its save does), or another tool marks his row deleted, stamping
+  // nothing: his session, with every right in memory, learns of neither
+  // before it writes.
+  enum teAfterOpen { KEPT, DEMOTED, DELETED };
   struct tsRun {
     const char* who;
     const wchar_t *user, *password;
     bool mayOnly;       // the route's right(s) are the ones bob lacks
     bool hasTheRight;
+    teAfterOpen after;
   } const runs[] = {
-      {"a reader without any right", L"bob", L"pw", false, false},
-      {"a user without the route's right", L"bob", L"pw", true, false},
-      {"anna, with every right", L"anna", L"secret", false, true},
+      {"a reader without any right", L"bob", L"pw", false, false, KEPT},
+      {"a user without the route's right", L"bob", L"pw", true, false, KEPT},
+      {"a user demoted by another session since he opened", L"bob", L"pw", true, false, DEMOTED},
+      {"a user marked deleted since he opened", L"bob", L"pw", false, false, DELETED},
+      {"anna, with every right", L"anna", L"secret", false, true, KEPT},
   };
   int n = 0;
   for (const tsRoute& route : routes) {
@@ -1582,10 +1592,23 @@ void EveryStoredChangeTakesItsRight(const std::wstring& base) {
       ++n;
       const std::wstring ds = base + std::to_wstring(n) + L"_";
       ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
-      ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, run.mayOnly ? route.right : L"100,200,300,301,302,400"));
+      const wchar_t* lacking = run.mayOnly ? route.right : L"100,200,300,301,302,400";
+      ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, run.after == KEPT ? lacking : L""));
       tcTestReporter reporter;
       User u(ds, run.user, run.password, &reporter);
       ASSERT_TRUE(u.Ok()) << u.Errors();
+      if (run.after != KEPT) {
+        ASSERT_TRUE(tUserHasPrivilege(PRIV_USERMANAGEMENT, &u.doc) && tCanEditEntries(&u.doc)) << "every right at first";
+        TableWriter admin(ds);
+        tcDbTable* users = admin.Start(L"users");
+        if (run.after == DEMOTED) {
+          ASSERT_TRUE(users->Update("sWi", L"permissions", lacking, L"user_id", int32_t(2)));
+          ASSERT_TRUE(admin.Start(L"info")->Update("n", L"users_modified"));
+        } else {
+          ASSERT_TRUE(users->Update("iWi", L"deleted", int32_t(1), L"user_id", int32_t(2)));
+        }
+        admin.CommitAll();
+      }
       const bool went = route.change(u, ds, n);
       EXPECT_EQ(run.hasTheRight || !route.callRefused, went) << u.Errors();
       u.io.SetReporter(nullptr);

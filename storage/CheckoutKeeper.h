@@ -90,9 +90,19 @@ class tcCheckoutKeeper {
   // Whether the store still gives the entry's check-out to this account
   // (what a save counts as held); true where the row cannot be read.
   bool StillHeldInStore(uint32_t id);
-  // An entry held here that another session saved over: true the first
-  // time since it was held, so the user is told once per entry.
-  bool FirstToldChangedElsewhere(uint32_t id) { return m_Held.count(id) && m_ToldChangedElsewhere.insert(id).second; }
+  // An entry held here that another session saved over, told: key names
+  // what the user is told of it (whether he changed it here, whether the
+  // store still gives it to him). True the first time since it was held,
+  // and again whenever that is no longer what he was told last (told of
+  // it unchanged, he has changed it since), so the user hears once of
+  // each state of the entry, not of every save of the other's.
+  bool FirstToldChangedElsewhere(uint32_t id, const std::string& key) {
+    if (!m_Held.count(id)) return false;
+    auto told = m_ToldChangedElsewhere.find(id);
+    if (told != m_ToldChangedElsewhere.end() && told->second == key) return false;
+    m_ToldChangedElsewhere[id] = key;
+    return true;
+  }
   // An entry changed here but not held that another session saved over:
   // true the first time since this IO last saved it (EndedBySave), read
   // it again as stored (ForgetToldChangedHere) or found it no longer
@@ -212,8 +222,9 @@ class tcCheckoutKeeper {
   // stored name follows the term as a script's edit makes it.
   std::map<uint32_t, std::wstring> m_HeadwordsAsFirstTerm;
   std::set<uint32_t> m_NotDeleted;
-  // Held entries the user was told another session saved over.
-  std::set<uint32_t> m_ToldChangedElsewhere;
+  // Held entries the user was told another session saved over, with what
+  // he was told last of each.
+  std::map<uint32_t, std::string> m_ToldChangedElsewhere;
   // Entries changed here, not held, the user was told another session
   // saved over.
   std::set<uint32_t> m_ToldChangedHereAndElsewhere;

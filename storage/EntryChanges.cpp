@@ -221,13 +221,15 @@ void tcEntryChanges::KeepHeldChanged(const tsRow& r, tcEntry* entry) {
                   : L"An entry you had checked out was given back without you and changed by someone else: their "
                     L"change stands, yours is not stored over it. [%ls] [%d]",
         name.c_str(), static_cast<int>(r.id));
-  // The user hears of it once per entry held, with the one holding it now
-  // where known. An entry held but not changed here has no change of the
-  // user's to keep or to store over the other's.
-  if (m_Checkouts.FirstToldChangedElsewhere(r.id)) {
-    const bool changedHere = entry->HasChanged();
-    const char* key = stillHeld ? (changedHere ? "POLL_HELD_CHANGED_ELSEWHERE" : "POLL_HELD_UNCHANGED_CHANGED_ELSEWHERE")
-                                : (changedHere ? "POLL_HELD_CHECKOUT_GONE" : "POLL_HELD_UNCHANGED_CHECKOUT_GONE");
+  // The user hears of it once per entry held and what he is told of it,
+  // with the one holding it now where known: told of it unchanged here, he
+  // hears again once he has changed it and the other saves it again. An
+  // entry held but not changed here has no change of the user's to keep
+  // or to store over the other's.
+  const bool changedHere = entry->HasChanged();
+  const char* key = stillHeld ? (changedHere ? "POLL_HELD_CHANGED_ELSEWHERE" : "POLL_HELD_UNCHANGED_CHANGED_ELSEWHERE")
+                              : (changedHere ? "POLL_HELD_CHECKOUT_GONE" : "POLL_HELD_UNCHANGED_CHECKOUT_GONE");
+  if (m_Checkouts.FirstToldChangedElsewhere(r.id, key)) {
     std::wstring told = loc::TrFill(key, {name, std::to_wstring(r.id)});
     const std::wstring holder = m_Checkouts.OtherAccountHolding(r.id);
     if (!holder.empty()) told += L" " + loc::TrFill("POLL_HELD_NOW_CHECKED_OUT_BY", {holder});

@@ -653,6 +653,24 @@ void AHeldEntryChangedAroundItsCheckoutIsTold(const std::wstring& ds) {
   EXPECT_TRUE(anna.io.HoldsCheckout(101));
   ASSERT_TRUE(anna.Poll());
   EXPECT_EQ(expected, told()) << "once per entry";
+  // She changes 101 now, and bob saves both around her check-outs again:
+  // of 101 she hears again, now that a change of hers is at stake; of 100,
+  // whose state is what she was told, not.
+  anna.SetNote(101, L"anna's now");
+  ASSERT_NO_FATAL_FAILURE(held(false));
+  for (uint32_t id : {100u, 101u}) bob.SetNote(id, L"bob's again");
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  ASSERT_NO_FATAL_FAILURE(held(true));
+  ASSERT_TRUE(anna.Poll());
+  std::vector<std::wstring> again = expected;
+  again.push_back(
+      L"An entry you have checked out has been modified by someone else without checkout rights; the changes you "
+      L"have made will be preserved but this means the other user's changes could be lost. Please contact an "
+      L"administrator immediately. [bank] [101]");
+  EXPECT_EQ(again, told());
+  EXPECT_EQ(L"anna's now", anna.Entry(101)->GetChild(0)->GetAttributeSByID(3)) << "her change stays";
+  ASSERT_TRUE(anna.Poll());
+  EXPECT_EQ(again, told()) << "once for what she was told";
   anna.io.SetReporter(nullptr);
 }
 

@@ -254,11 +254,38 @@ bool tcLoadSteps::Info(int32_t* lockUser) {
   m_State.SetStamp(&tsODBCState::tsStamps::dtd, t->GetDateTime(4));
   const int32_t holder = t->GetInt(5);
   t->EndRead(true);
+  // An info row without the document's date (another tool's, an older
+  // version's) gives the poll nothing to compare with: the entries as
+  // this opening reads them are its point, so that only what is saved
+  // after it counts as changed elsewhere.
+  if (!document.IsValid() && !TakeLatestEntryStamp()) return false;
   if (lockUser) {
     *lockUser = holder;
     return true;
   }
   return CheckLock(holder);
+}
+
+bool tcLoadSteps::TakeLatestEntryStamp() {
+  tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
+  const wxString modified = t->Col("modified");
+  if (!t->StartRead(modified + " DESC", modified + " IS NOT NULL")) return false;
+  // No entry with a date either: any date a save writes from now on is
+  // later than this one.
+  wxDateTime latest(1, wxDateTime::Jan, 1970);
+  // A date another tool wrote finer than the milliseconds read back here
+  // (PostgreSQL keeps microseconds) would still be later than the one
+  // read: the stamp is the millisecond after it.
+  if (t->GetRow()) {
+    const wxDateTime stored = t->GetDateTime(5);
+    if (stored.IsValid()) latest = stored + wxTimeSpan::Milliseconds(1);
+  }
+  t->EndRead(true);
+  if (t->ReadFailed() || (m_Connection.Main() && m_Connection.Main()->IsConnectionLost())) return false;
+  kwLog(L"The info row has no document date: the poll compares with the entries' latest [%ls]",
+        t->FormatDateTime(latest).wc_str());
+  m_State.SetStamp(&tsODBCState::tsStamps::document, latest);
+  return true;
 }
 
 bool tcLoadSteps::CheckLock(int32_t lockUser) {

@@ -674,6 +674,50 @@ void AHeldEntryChangedAroundItsCheckoutIsTold(const std::wstring& ds) {
   anna.io.SetReporter(nullptr);
 }
 
+// A database whose info row has no document date (another tool's, an
+// older version's), its entries dated or not: anna holds 100 (changed
+// here) and 101, and has 102 in memory; bob saves 102 alone. Her poll
+// tells her nothing of the entries she holds, which nobody saved since
+// she opened, and takes bob's 102.
+void APollWithoutTheDocumentDateTakesOnlyLaterSaves(const std::wstring& base) {
+  const struct {
+    const char* what;
+    const wchar_t* prefix;
+    bool entriesDated;
+  } cases[] = {{"entries dated", L"nd_", true}, {"nothing dated", L"nn_", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring ds = base + c.prefix;
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+    {
+      std::wstring prefix, error;
+      auto db = ConnectionOf(ds, prefix, error);
+      ASSERT_TRUE(db) << wxString(error);
+      ASSERT_TRUE(db->ExecSql(L"UPDATE " + prefix + L"info SET document_modified = NULL")) << wxString(db->GetLastError());
+      if (!c.entriesDated)
+        ASSERT_TRUE(db->ExecSql(L"UPDATE " + prefix + L"entries SET modified = NULL")) << wxString(db->GetLastError());
+      ASSERT_TRUE(db->CommitTrans());
+    }
+    AnnaToldAndBob sessions(ds);
+    User &anna = sessions.anna, &bob = sessions.bob;
+    ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+    tcCheckout status;
+    for (uint32_t id : {100u, 101u}) ASSERT_TRUE(anna.Checkout(id, status)) << anna.Errors();
+    anna.SetNote(100, L"anna's");
+    bool invalidated = false;
+    ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(102), invalidated)) << anna.Errors();
+    ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated)) << bob.Errors();
+    bob.SetNote(102, L"bob's");
+    ASSERT_EQ(0, bob.Save()) << bob.Errors();
+    ASSERT_TRUE(anna.Poll());
+    EXPECT_EQ(std::vector<std::wstring>{}, ToldParagraphs(sessions.reporter, L"modified by someone else"));
+    EXPECT_EQ(std::vector<std::wstring>{}, ToldParagraphs(sessions.reporter, L"changed by someone else"));
+    ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(102), invalidated)) << anna.Errors();
+    EXPECT_EQ(L"bob's", anna.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+    EXPECT_EQ(L"anna's", anna.Entry(100)->GetChild(0)->GetAttributeSByID(3));
+  }
+}
+
 // Bob changed an entry without holding it while anna holds it and works
 // on it: bob's save leaves it out, names it with its holder and keeps his
 // change; anna's check-out stays and her save stands. What bob holds or
@@ -4631,6 +4675,9 @@ TEST_F(PostgreSQLMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTo
 TEST_F(PostgreSQLMultiUser, AHeldEntryChangedAroundItsCheckoutIsTold) {
   AHeldEntryChangedAroundItsCheckoutIsTold(L"NomyraTest|hsa_");
 }
+TEST_F(PostgreSQLMultiUser, APollWithoutTheDocumentDateTakesOnlyLaterSaves) {
+  APollWithoutTheDocumentDateTakesOnlyLaterSaves(L"NomyraTest|pd");
+}
 TEST_F(PostgreSQLMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(L"NomyraTest|he_"); }
 TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|dl_"); }
@@ -5855,6 +5902,9 @@ TEST_F(SQLiteMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTold(S
 TEST_F(SQLiteMultiUser, AHeldEntryChangedAroundItsCheckoutIsTold) {
   AHeldEntryChangedAroundItsCheckoutIsTold(Source(L"hsa_"));
 }
+TEST_F(SQLiteMultiUser, APollWithoutTheDocumentDateTakesOnlyLaterSaves) {
+  APollWithoutTheDocumentDateTakesOnlyLaterSaves(Source(L"pd"));
+}
 TEST_F(SQLiteMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
@@ -6156,6 +6206,9 @@ TEST_F(MariaDbMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_"));
 TEST_F(MariaDbMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTold(Source(L"hs_")); }
 TEST_F(MariaDbMultiUser, AHeldEntryChangedAroundItsCheckoutIsTold) {
   AHeldEntryChangedAroundItsCheckoutIsTold(Source(L"hsa_"));
+}
+TEST_F(MariaDbMultiUser, APollWithoutTheDocumentDateTakesOnlyLaterSaves) {
+  APollWithoutTheDocumentDateTakesOnlyLaterSaves(Source(L"pd"));
 }
 TEST_F(MariaDbMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }

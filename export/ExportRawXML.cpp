@@ -118,6 +118,25 @@ bool IsSafeRelativeName(const std::wstring& name) {
   return name.find(L'\\') == std::wstring::npos && name.find(L'\0') == std::wstring::npos;
 }
 
+// A name of its own for an entry whose file name an earlier entry of the
+// same export was given (a naming script that names two entries alike):
+// the entry's ID added before the extension ("a/c.xml" becomes
+// "a/c_<ID>.xml"), then a number after it while that is taken too, so
+// that the earlier entry's file is not written over. The name is cut
+// where it would pass a file name's 255 bytes.
+std::wstring NameOfItsOwn(const std::wstring& name, uint32_t id, const std::set<std::wstring>& taken) {
+  const size_t slash = name.rfind(L'/');
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : name.substr(0, slash + 1);
+  const std::wstring file = name.substr(folder.size());
+  const size_t dot = file.rfind(L'.');
+  const bool hasExt = dot != std::wstring::npos && dot > 0;
+  const std::wstring stem = hasExt ? file.substr(0, dot) : file, ext = hasExt ? file.substr(dot) : std::wstring();
+  std::wstring own;
+  for (unsigned n = 1; own.empty() || taken.count(own); ++n)
+    own = folder + tFitFileName(stem, L"_" + std::to_wstring(id) + (n > 1 ? L"_" + std::to_wstring(n) : L"") + ext);
+  return own;
+}
+
 // subject: the document's, for a naming script that came with it (null
 // for the target's own).
 std::wstring FileNameFor(tcEntry* e, const std::wstring& script, const tsTrustSubject* subject) {
@@ -236,11 +255,11 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
 
   // What the document holds now is what its naming script is trusted by.
   const tsTrustSubject subject = tDocumentTrustSubject(doc);
-  int written = 0, failed = 0, kept = 0;
+  int written = 0, failed = 0, kept = 0, renamed = 0;
   // A folder the user chose may hold files of the names given: they are
   // replaced only when the user says so, asked once at the first.
   enum class teReplace { Unasked, Yes, No } replace = own ? teReplace::Unasked : teReplace::Yes;
-  std::set<std::wstring> names;  // written by this export: not asked about again
+  std::set<std::wstring> names;  // given to an entry of this export: each entry has a file of its own
   for (int i = 0; i < n; ++i) {
     tcEntry* e = entries[i];
     if (!tRequestLoadSafe(e)) {
@@ -258,12 +277,19 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
       return teExportResult::Cancelled;
     }
     std::wstring name = FileNameFor(e, script, documentScript ? &subject : nullptr);
-    if (name.find(L'/') != std::wstring::npos) target->EnsureFoldersForFile(name);
-    kwLog(L"%ls", name.c_str());
     std::string xml = EntryXML(e, settings);
     if (xml.empty()) continue;
-    const bool ours = names.count(name) > 0;
-    if (replace != teReplace::Yes && !ours && tFileExists(tFromUTF8(target->GetFolder()) + L"/" + name)) {
+    if (names.count(name)) {
+      const std::wstring given = name;
+      name = NameOfItsOwn(given, e->GetID(), names);
+      kwLog(L"RAWXMLEXPORT: %ls was given to an earlier entry; entry %u is written as %ls", given.c_str(), e->GetID(),
+            name.c_str());
+      ++renamed;
+    }
+    names.insert(name);
+    if (name.find(L'/') != std::wstring::npos) target->EnsureFoldersForFile(name);
+    kwLog(L"%ls", name.c_str());
+    if (replace != teReplace::Yes && tFileExists(tFromUTF8(target->GetFolder()) + L"/" + name)) {
       if (replace == teReplace::Unasked)
         replace = reporter.Ask(loc::TrFill("EXPORT_RAWXML_FILES_THERE_ASK", {tFromUTF8(target->GetFolder()), name}),
                                g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)
@@ -276,9 +302,8 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
     }
     // Unless the user agreed to replace, a file made there meanwhile is kept.
     bool existed = false;
-    if (replace == teReplace::Yes || ours ? target->WriteFileInFolder(tToUTF8(name), xml, false)
-                                          : target->WriteNewFileInFolder(tToUTF8(name), xml, existed)) {
-      names.insert(name);
+    if (replace == teReplace::Yes ? target->WriteFileInFolder(tToUTF8(name), xml, false)
+                                  : target->WriteNewFileInFolder(tToUTF8(name), xml, existed)) {
       ++written;
     } else if (existed)
       ++kept;
@@ -301,12 +326,18 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
   // Files that could not be written are told also in a quiet run, as a
   // warning (an error when none was written): the export did not do all
   // it was asked to.
-  if (!quiet || kept > 0 || failed > 0) {
+  // So are entries written under another name than the naming script gave
+  // them: the user looks for them under that name.
+  if (!quiet || kept > 0 || failed > 0 || renamed > 0) {
     std::wstring report = tRawXMLExportReport(target, written, failed);
     if (kept > 0)
       report += (report.empty() ? L"" : L"\n") + loc::TrFill(kept == 1 ? "EXPORT_RAWXML_FILE_KEPT"
                                                                       : "EXPORT_RAWXML_FILES_KEPT",
                                                             {std::to_wstring(kept)});
+    if (renamed > 0)
+      report += (report.empty() ? L"" : L"\n") + loc::TrFill(renamed == 1 ? "EXPORT_RAWXML_NAME_GIVEN_TWICE"
+                                                                         : "EXPORT_RAWXML_NAMES_GIVEN_TWICE",
+                                                            {std::to_wstring(renamed)});
     if (failed > 0)
       reporter.Message(written > 0 ? teReportSeverity::Warning : teReportSeverity::Error, report,
                        g_LocEngine.FindTranslation(written > 0 ? "MESSAGETITLE_WARNING" : "MESSAGETITLE_ERROR"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -190,7 +191,10 @@ TEST(RawXMLExport, NamingScriptPlacesFilesInSubfolders) {
 
   tcLuaTrust::SetTrustAllDocuments(true);
   EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {bank, bond}, nullptr, true));
-  EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("a/b/c.xml")), tToUTF8(bond->GenerateXML(false, true, true)));
+  // The script names both alike: each keeps a file of its own.
+  EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("a/b/c.xml")), tToUTF8(bank->GenerateXML(false, true, true)));
+  EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("a/b/c_" + std::to_string(bond->GetID()) + ".xml")),
+            tToUTF8(bond->GenerateXML(false, true, true)));
 
   // A name that leaves the target folder is not taken.
   props->SetString(L"/Exporters/RawXML", L"OutputFolderStructureLua",
@@ -199,6 +203,96 @@ TEST(RawXMLExport, NamingScriptPlacesFilesInSubfolders) {
   tcLuaTrust::SetTrustAllDocuments(false);
   EXPECT_FALSE(tFileExists(tFromUTF8(chosen.dir.path() + "/../escape.xml")));
   EXPECT_TRUE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(bond->GetID()) + ".xml"))));
+}
+
+// A naming script that gives two entries one name (by headword, say, with
+// two homographs) wrote the second entry over the first and counted both
+// as exported. Each entry now has a file of its own: a name given before
+// gets the entry's ID added, and a number too where that is taken, and the
+// closing report says how many were written under such a name. A file of
+// the user's at the name made so is asked about as any other.
+TEST(RawXMLExport, EntriesNamedAlikeEachKeepAFileOfTheirOwn) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank");
+  tcEntry* bank2 = f.Add(f.en, L"bank");
+  tcEntry* bond = f.Add(f.en, L"bond");
+  const std::string id2 = std::to_string(bank2->GetID()), id3 = std::to_string(bond->GetID());
+  auto xml = [](const tcEntry* e) { return tToUTF8(e->GenerateXML(false, true, true)); };
+  const std::wstring one = L"Exported 2 entries.\n1 entry was given the file name of an earlier entry of this export: "
+                           L"it was written under that name with its entry ID added.";
+  const std::wstring two = L"Exported 3 entries.\n2 entries were given the file name of an earlier entry of this "
+                           L"export: each was written under that name with its entry ID added.";
+  struct tsCase {
+    const char* what;
+    const wchar_t* name;  // what the script names every entry
+    std::vector<tcEntry*> entries;
+    std::vector<std::pair<std::string, const tcEntry*>> files;
+    std::wstring report;
+  } const cases[] = {
+      {"one name for all", L"bank.xml", {bank, bank2, bond},
+       {{"bank.xml", bank}, {"bank_" + id2 + ".xml", bank2}, {"bank_" + id3 + ".xml", bond}}, two},
+      {"no extension, in a subfolder", L"all/same", {bank, bank2, bond},
+       {{"all/same", bank}, {"all/same_" + id2, bank2}, {"all/same_" + id3, bond}}, two},
+      // An entry handed in twice: the name with its ID is taken as well.
+      {"the name with the ID taken too", L"bank.xml", {bank, bank2, bank2},
+       {{"bank.xml", bank}, {"bank_" + id2 + ".xml", bank2}, {"bank_" + id2 + "_2.xml", bank2}}, two},
+      {"two entries", L"x.xml", {bank, bank2}, {{"x.xml", bank}, {"x_" + id2 + ".xml", bank2}}, one},
+  };
+  tcLuaTrust::SetTrustAllDocuments(true);
+  testsupport::AtScopeEnd untrust([&] {
+    tcLuaTrust::SetTrustAllDocuments(false);
+    f.doc.GetProperties()->SetString(L"/Exporters/RawXML", L"OutputFolderStructureLua", L"");
+  });
+  auto nameAll = [&](const std::wstring& name) {
+    f.doc.GetProperties()->SetString(L"/Exporters/RawXML", L"OutputFolderStructureLua",
+                                     L"function GetFileOutputName(s) return '" + name + L"' end");
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    nameAll(c.name);
+    tsChosenFolder chosen;
+    tcTestReporter reporter;
+    EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, c.entries, nullptr, true, &reporter));
+    std::vector<std::string> wanted, there;
+    for (const auto& file : c.files) {
+      wanted.push_back(file.first);
+      EXPECT_EQ(testsupport::ReadFile(chosen.dir.file(file.first)), xml(file.second)) << file.first;
+    }
+    for (const std::string& name : testsupport::FolderNames(chosen.dir.path())) {
+      const std::string path = chosen.dir.file(name);
+      if (!tFolderExists(tFromUTF8(path)))
+        there.push_back(name);
+      else
+        for (const std::string& inner : testsupport::FolderNames(path)) there.push_back(name + "/" + inner);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    std::sort(there.begin(), there.end());
+    EXPECT_EQ(there, wanted);
+    EXPECT_EQ(reporter.Texts(teReportSeverity::Plain), (std::vector<std::wstring>{c.report}));
+  }
+
+  // The user's own file at the name made for the second bank: kept on No,
+  // replaced on Yes.
+  nameAll(L"bank.xml");
+  for (const bool agree : {false, true}) {
+    SCOPED_TRACE(agree ? "agreed" : "declined");
+    tsChosenFolder chosen;
+    testsupport::WriteFile(chosen.dir.file("bank_" + id2 + ".xml"), "someone's own");
+    tcTestReporter reporter;
+    reporter.yesNo = agree;
+    EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {bank, bank2, bond}, nullptr, true, &reporter));
+    ASSERT_EQ(reporter.answered.size(), 1u);
+    EXPECT_NE(reporter.answered[0].second.find(L"(the first: bank_" + tFromUTF8(id2) + L".xml)"), std::wstring::npos);
+    EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("bank.xml")), xml(bank));
+    EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("bank_" + id2 + ".xml")), agree ? xml(bank2) : "someone's own");
+    EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("bank_" + id3 + ".xml")), xml(bond));
+    EXPECT_EQ(reporter.Texts(teReportSeverity::Plain),
+              (std::vector<std::wstring>{agree ? two
+                                               : L"Exported 2 entries.\n1 file that was there already was left as it "
+                                                 L"was.\n2 entries were given the file name of an earlier entry of "
+                                                 L"this export: each was written under that name with its entry ID "
+                                                 L"added."}));
+  }
 }
 
 TEST(RawXMLExport, AllEntriesInOneFile) {

@@ -1110,25 +1110,35 @@ bool ReplacedContents(tcDocument* doc, const tcNode* node, const std::wstring& a
   return true;
 }
 
-// True when the text a pass made matches the pattern inside what the pass
-// put in: the replacement holds the search text, and a further pass would
-// only replace its own work again, growing the text with every pass.
-bool MatchesInsideReplacements(const std::wstring& text, const tcRegEx& re, const std::vector<tsRegReplaced>& spans) {
-  std::vector<std::pair<size_t, size_t>> inserted;  // [start, end) in text
-  inserted.reserve(spans.size());
-  std::ptrdiff_t shift = 0;
-  for (const tsRegReplaced& s : spans) {
+// What the passes of a Replace all put in, in the text a pass made: what
+// earlier passes put in (kept) that this pass left, and what this pass put
+// in (spans, in the text the pass was given). A later pass replaces a
+// match that takes such a piece whole, joining it with the text around it
+// (the blanks a pass left beside blanks), or that lies apart from all; a
+// match inside one or cutting into one is the replacement's own text
+// ("colours" for "colour", the "aa" of "aaa" for "aa"), an occurrence
+// replaced once already. So a span takes each kept piece whole or none of
+// it, and every pass leaves fewer pieces or less of the text as it was:
+// the passes come to an end.
+std::vector<std::pair<size_t, size_t>> KeptAfterPass(const std::vector<std::pair<size_t, size_t>>& kept,
+                                                     const std::vector<tsRegReplaced>& spans) {
+  std::vector<std::pair<size_t, size_t>> out;
+  out.reserve(kept.size() + spans.size());
+  std::ptrdiff_t shift = 0;  // of the spans before the place reached
+  size_t k = 0;
+  auto putIn = [&](const tsRegReplaced& s) {
     const size_t start = static_cast<size_t>(static_cast<std::ptrdiff_t>(s.from) + shift);
-    inserted.emplace_back(start, start + s.length);
+    if (s.length > 0) out.emplace_back(start, start + s.length);
     shift += static_cast<std::ptrdiff_t>(s.length) - static_cast<std::ptrdiff_t>(s.to - s.from);
+  };
+  for (const auto& r : kept) {
+    while (k < spans.size() && spans[k].to <= r.first) putIn(spans[k++]);
+    if (k < spans.size() && spans[k].from <= r.first) continue;  // taken whole
+    out.emplace_back(static_cast<size_t>(static_cast<std::ptrdiff_t>(r.first) + shift),
+                     static_cast<size_t>(static_cast<std::ptrdiff_t>(r.second) + shift));
   }
-  for (const tcMatch& m : tRegSearch(text, re)) {
-    if (m.GetLen() <= 0) continue;
-    const size_t from = static_cast<size_t>(m.GetPos()), to = from + static_cast<size_t>(m.GetLen());
-    for (const auto& r : inserted)
-      if (from >= r.first && to <= r.second) return true;
-  }
-  return false;
+  while (k < spans.size()) putIn(spans[k++]);
+  return out;
 }
 
 }  // namespace
@@ -1169,7 +1179,9 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
     const std::wstring once = tRegReplaceW(before, *re, sReplace, spans);
     if (spans.empty()) return 0;
     std::vector<tsShownElement> elements;
-    const bool again = tRegContains(once, *re) && !MatchesInsideReplacements(once, *re, spans);
+    std::vector<tsRegReplaced> further;
+    tRegReplaceOutsideW(once, *re, sReplace, KeptAfterPass({}, spans), further);
+    const bool again = !further.empty();
     if (!again && ShownElements(before, edits, elements)) {
       const std::vector<int> replaced = ReplacedElements(elements, spans);
       std::vector<std::pair<tcNode*, std::wstring>> contents;
@@ -1205,21 +1217,29 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
   // pass made of three, where the search collapses blanks): the passes go
   // on while such matches appear. A replacement that holds the search text
   // ("colour" by "colours") replaces each occurrence once, as the field
-  // search does: the passes stop where a match lies inside what a pass put
-  // in. Otherwise at most 200 passes, and no pass once the text has grown
-  // out of bounds.
+  // search does: a match inside what a pass put in, or cutting into it, is
+  // left, while the passes go on for the new matches elsewhere in the
+  // entry (KeptAfterPass). At most 200 passes, and no pass once the text
+  // has grown out of bounds.
   const size_t limit = before.size() * 16 + 65536;
   bool broken = false;
+  std::vector<std::pair<size_t, size_t>> kept;
   std::vector<tsRegReplaced> spans;
-  while (tRegContains(after, *re)) {
-    if (passes == 200 || after.size() > limit) {
+  for (;;) {
+    // Past the bounds the pass only tells whether anything is left to
+    // replace: with an empty replacement, which makes no text bigger.
+    const bool bounded = passes == 200 || after.size() > limit;
+    std::wstring made = passes == 0 ? tRegReplaceW(after, *re, sReplace, spans)
+                                    : tRegReplaceOutsideW(after, *re, bounded ? std::wstring() : sReplace, kept, spans);
+    if (spans.empty()) break;
+    if (bounded) {
       broken = true;
       break;
     }
-    after = tRegReplaceW(after, *re, sReplace, spans);
+    kept = KeptAfterPass(kept, spans);
     MoveEdits(edits, spans);
+    after.swap(made);
     ++passes;
-    if (MatchesInsideReplacements(after, *re, spans)) break;
   }
   if (broken) m_NotDone.Warn(loc::Tr("REPLACE_INFINITE_BROKEN"));
   if (after == before) return 0;

@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+#include <algorithm>
 #include <iterator>
 #include <list>
 #include <locale>
@@ -129,6 +130,21 @@ std::vector<tcMatch> SearchAll(const std::wstring& text, const boost::wregex& re
   return out;
 }
 
+// True when [from, to) lies inside one of the ranges or has an end
+// strictly inside one.
+bool InsideOrCutting(const std::vector<std::pair<size_t, size_t>>& ranges, size_t from, size_t to) {
+  // The last range that begins at or before a place.
+  auto holding = [&](size_t at) {
+    auto r = std::upper_bound(ranges.begin(), ranges.end(), at,
+                              [](size_t p, const std::pair<size_t, size_t>& x) { return p < x.first; });
+    return r == ranges.begin() ? ranges.end() : r - 1;
+  };
+  const auto first = holding(from);
+  if (first != ranges.end() && from < first->second && (from > first->first || to <= first->second)) return true;
+  const auto last = holding(to);
+  return last != ranges.end() && last->first < to && to < last->second;
+}
+
 }  // namespace
 
 tcRegEx::tcRegEx(const std::wstring& pattern, bool caseSensitive) : m_sPattern(pattern) {
@@ -240,6 +256,43 @@ std::wstring tRegReplaceW(const std::wstring& text, const tcRegEx& re, const std
       last = (*m)[0].second;
     }
     out.append(last, text.end());
+    return out;
+  } catch (...) {
+    spans.clear();
+    return text;
+  }
+}
+
+std::wstring tRegReplaceOutsideW(const std::wstring& text, const tcRegEx& re, const std::wstring& replacement,
+                                 const std::vector<std::pair<size_t, size_t>>& kept,
+                                 std::vector<tsRegReplaced>& spans) {
+  spans.clear();
+  if (!re.IsCompiled()) return text;
+  try {
+    std::wstring out;
+    size_t copied = 0, at = 0;
+    boost::wsmatch m;
+    while (at <= text.size()) {
+      boost::match_flag_type flags = boost::match_default | boost::match_not_null;
+      if (at > 0) flags |= boost::match_prev_avail;
+      if (!boost::regex_search(text.cbegin() + static_cast<std::ptrdiff_t>(at), text.cend(), m, re, flags)) break;
+      const size_t from = static_cast<size_t>(m[0].first - text.cbegin());
+      const size_t to = static_cast<size_t>(m[0].second - text.cbegin());
+      if (InsideOrCutting(kept, from, to)) {
+        at = from + 1;
+        continue;
+      }
+      out.append(text, copied, from - copied);
+      tsRegReplaced span;
+      span.from = from;
+      span.to = to;
+      const size_t start = out.size();
+      m.format(std::back_inserter(out), replacement);
+      span.length = out.size() - start;
+      spans.push_back(span);
+      copied = at = to;
+    }
+    out.append(text, copied, std::wstring::npos);
     return out;
   } catch (...) {
     spans.clear();

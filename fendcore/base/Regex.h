@@ -9,6 +9,7 @@
 #include <atomic>
 #include <locale>
 #include <string>
+#include <utility>
 #include <vector>
 
 class wxString;
@@ -102,6 +103,15 @@ struct tsRegReplaced {
 // there before.
 std::wstring tRegReplaceW(const std::wstring& text, const tcRegEx& re, const std::wstring& replacement,
                           std::vector<tsRegReplaced>& spans);
+// The same for a text of which the ranges [first, second) (in text order,
+// none overlapping another) are each replaced whole or not at all: a match
+// that lies inside one of them, or begins or ends strictly inside one, is
+// passed over, the search going on from the character after its start (so
+// that a match that begins there and takes the range whole is still
+// found). An empty match is never replaced.
+std::wstring tRegReplaceOutsideW(const std::wstring& text, const tcRegEx& re, const std::wstring& replacement,
+                                 const std::vector<std::pair<size_t, size_t>>& kept,
+                                 std::vector<tsRegReplaced>& spans);
 wxString tRegReplace(const wxString& text, const wxString& pattern, const wxString& replacement,
                      bool caseSensitive = true);
 

@@ -593,14 +593,15 @@ TEST(FindReplace, XMLModeReplaceAll) {
   EXPECT_EQ(1, r.nChanged);
   EXPECT_EQ(L"cats", d.Text(0)) << "a replacement that holds the search text replaces once";
 
-  // Passes that keep making new matches out of the text around them
-  // ("qz" by "zzq" moves each q past twice the z's it had) stop once the
-  // text has grown out of bounds, not after 2^200 copies.
-  tsDoc grows({std::wstring(30, L'q') + L"z"});
+  // Passes that keep making new matches out of what they put in and the
+  // text beside it (the q's before a z, doubled and joined with the next
+  // z, twice as many in each pass) stop once the text has grown out of
+  // bounds, not after 2^30 copies.
+  tsDoc grows({L"q" + std::wstring(30, L'z')});
   tcFindReplace g(&grows.doc);
   g.nSearchMode = FINDMODE_XML;
-  g.sLiveFind = L"qz";
-  g.sReplace = L"zzq";
+  g.sLiveFind = L"(q+)z";
+  g.sReplace = L"$1$1";
   r = g.ReplaceAll(nullptr);
   EXPECT_TRUE(tsCollectedWarnings::WarnedAbout(L"Possible infinite replacement broken"));
   EXPECT_LT(grows.Text(0).size(), 1000000u);
@@ -676,6 +677,96 @@ TEST(FindReplace, AReplacementHoldingTheSearchTextReplacesEachOccurrenceOnce) {
     }
 }
 
+// The XML search's Replace all replaces every match of the entries' XML
+// that is not the work of an earlier pass: the matches a pass joins out of
+// what it put in and the text around it are replaced in further passes,
+// also in an entry where a match lies inside a replacement; a match inside
+// a replacement or cutting into one is left, so that nothing is replaced
+// twice and nothing grows; and the case is as asked. The senses hold
+// inline markup: a match split by a tag is no match, one across tags is.
+TEST(FindReplace, XMLReplaceAllReplacesEveryMatchOutsideEarlierReplacements) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  struct tsCase {
+    const char* name;
+    std::vector<std::wstring> markup;  // each entry's sense content
+    std::wstring find, replace;
+    bool caseSensitive;
+    std::vector<std::wstring> after;
+  } const cases[] = {
+      // The one branch gives its text back, a match inside its replacement
+      // in every pass; the other joins blanks.
+      {"joined blanks beside a replacement that gives its text back",
+       {L"Colour  and   colour", L"Colour  x"},
+       L"( ) |(colour)",
+       L"$1$2",
+       false,
+       {L"Colour and colour", L"Colour x"}},
+      {"the same, the case kept", {L"Colour   x   colour"}, L"( ) |(colour)", L"$1$2", true, {L"Colour x colour"}},
+      {"a replacement holding the search text in another case",
+       {L"Colour and colour", L"COLOUR", L"none"},
+       L"colour",
+       L"COLOURS",
+       false,
+       {L"COLOURS and COLOURS", L"COLOURS", L"none"}},
+      {"the same, the case kept", {L"Colour and colour"}, L"colour", L"COLOURS", true, {L"Colour and COLOURS"}},
+      {"matches cutting into a replacement",
+       {L"aab", L"qqz"},
+       L"ab|qz",
+       L"b$&",
+       true,
+       {L"abab", L"qbqz"}},
+      {"blanks joined in passes, inside and outside markup",
+       {L"<Hi>a     b</Hi>   c", L"d  e"},
+       L"  ",
+       L" ",
+       true,
+       {L"<Hi>a b</Hi> c", L"d e"}},
+      {"dashes joined in passes", {L"a-----b--c"}, L"--", L"-", true, {L"a-b-c"}},
+      {"a match split by a tag, and one that holds the search text",
+       {L"col<Hi>our</Hi> colour"},
+       L"colour",
+       L"colours",
+       true,
+       {L"col<Hi>our</Hi> colours"}},
+      {"a match across tags",
+       {L"x <Hi>a</Hi> <Hi>b</Hi> <Hi>c</Hi>", L"<Hi>d</Hi>"},
+       L"</Hi> <Hi>",
+       L" ",
+       true,
+       {L"x <Hi>a b c</Hi>", L"<Hi>d</Hi>"}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsCollectedWarnings::StartCollecting();
+    tsDoc d(std::vector<std::wstring>(c.markup.size(), L""));
+    tcElement* hi = d.doc.GetDTD()->AddElement(L"Hi", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+    d.sense->AddChildElement(hi, CHILD_ZEROORMORE);
+    for (size_t i = 0; i < c.markup.size(); ++i) {
+      ASSERT_EQ(0, d.Sense(static_cast<int>(i))->ParseXML(c.markup[i], &d.doc)) << c.markup[i];
+      ASSERT_EQ(c.markup[i], d.Sense(static_cast<int>(i))->GenerateXMLChildren(false));
+    }
+    d.doc.SetDirty(false);
+    tcFindReplace f(&d.doc);
+    f.nSearchMode = FINDMODE_XML;
+    f.bCaseSensitive = c.caseSensitive;
+    f.sLiveFind = c.find;
+    f.sReplace = c.replace;
+    const auto r = f.ReplaceAll(nullptr);
+    std::vector<std::wstring> after;
+    int changed = 0;
+    for (size_t i = 0; i < c.markup.size(); ++i) {
+      after.push_back(d.Sense(static_cast<int>(i))->GenerateXMLChildren(false));
+      changed += after.back() != c.markup[i];
+    }
+    EXPECT_EQ(c.after, after);
+    EXPECT_EQ(changed, r.nChanged);
+    EXPECT_EQ(0, r.nSkipped);
+    EXPECT_FALSE(tsCollectedWarnings::WarnedAbout(L"Possible infinite replacement broken"));
+    tsCollectedWarnings::StopCollecting();
+  }
+}
+
 // A replace that does not do what was asked tells the user (one message
 // for a Replace all or a search's setup, a warning given again there told
 // once), and the log has each line: a replace in a search mode that has
@@ -724,11 +815,11 @@ TEST(FindReplace, AReplaceNotDoneAsAskedIsToldTheUser) {
        [&](tcFindReplace&) {
          // Each pass makes new matches out of the text around what it put
          // in, and the text grows out of bounds.
-         tsDoc grows({std::wstring(30, L'q') + L"z", std::wstring(30, L'q') + L"z"});
+         tsDoc grows({L"q" + std::wstring(30, L'z'), L"q" + std::wstring(30, L'z')});
          tcFindReplace g(&grows.doc);
          g.nSearchMode = FINDMODE_XML;
-         g.sLiveFind = L"qz";
-         g.sReplace = L"zzq";
+         g.sLiveFind = L"(q+)z";
+         g.sReplace = L"$1$1";
          EXPECT_EQ(2, g.ReplaceAll(nullptr).nChanged);
        },
        L"Possible infinite replacement broken",

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "fendcore/base/Regex.h"
 
@@ -108,6 +110,40 @@ TEST(Regex, MatchContainsAndReplace) {
   EXPECT_TRUE(spans[2].from == 3 && spans[2].to == 3 && spans[2].length == 1);
   EXPECT_TRUE(spans[3].from == 4 && spans[3].to == 4 && spans[3].length == 1);
   EXPECT_EQ(tRegReplace(wxString(L"a-b"), wxString(L"-"), wxString(L"+")), wxString(L"a+b"));
+}
+
+// Replacing around kept ranges: a match inside one, or beginning or ending
+// strictly inside one, is left; one that takes ranges whole, one range or
+// two, is replaced, also where it begins inside a match left; an empty
+// match is never replaced.
+TEST(Regex, ReplaceAroundKeptRanges) {
+  using tRanges = std::vector<std::pair<size_t, size_t>>;
+  struct tsCase {
+    const char* name;
+    std::wstring text, pattern, repl;
+    tRanges kept;
+    std::wstring want;
+    std::vector<size_t> replacedFrom;  // each span's start in the text
+  } const cases[] = {
+      {"no ranges", L"ab ab", L"ab", L"X", {}, L"X X", {0, 3}},
+      {"a match that is a range", L"ab ab", L"ab", L"X", {{0, 2}}, L"ab X", {3}},
+      {"a match inside a range", L"xaby", L"ab", L"X", {{0, 4}}, L"xaby", {}},
+      {"a match that takes its range whole", L"ab ab", L"ab", L"X", {{0, 1}}, L"X X", {0, 3}},
+      {"matches cutting into a range", L"aab", L"aa|ab", L"-", {{0, 2}}, L"aab", {}},
+      {"a match beginning inside one left", L"abcd", L"abc|bcd", L"-", {{2, 4}}, L"a-", {1}},
+      {"a match that takes two ranges whole", L"  ", L"  ", L"_", {{0, 1}, {1, 2}}, L"_", {0}},
+      {"empty matches", L"axb", L"x*", L"-", {}, L"a-b", {1}},
+      {"a group in the replacement", L"1 2 3", L"(\\d) (\\d)", L"$1$2", {{0, 1}}, L"12 3", {0}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<tcRegEx> re(tAllocRegEx(c.pattern, true));
+    std::vector<tsRegReplaced> spans;
+    EXPECT_EQ(c.want, tRegReplaceOutsideW(c.text, *re, c.repl, c.kept, spans));
+    std::vector<size_t> from;
+    for (const tsRegReplaced& s : spans) from.push_back(s.from);
+    EXPECT_EQ(c.replacedFrom, from);
+  }
 }
 
 TEST(Regex, CompiledObjectsReportErrors) {

@@ -163,9 +163,17 @@ bool tcODBC::TakeUsersChanges() { return m_Poll.TakeUsers(); }
 tiSharedStorage::tsEntryRights tcODBC::ClientEntryRights(uint32_t client) {
   tsEntryRights rights;
   if (!m_pDoc) return rights;
-  // Under the read lock: no request of the server changes the user at
-  // work meanwhile.
-  const tcReadLocker reading(m_pDoc->GetLock());
+  // A client's row is read on the main connection, which the server's
+  // request threads share: under the document's write lock, as every read
+  // of the store from a request is, so that no other request uses the
+  // connection (or changes the user at work) meanwhile, whoever calls.
+  // Without a client nothing is read: the read lock does.
+  std::optional<tcReadLocker> reading;
+  std::optional<tcWriteLocker> writing;
+  if (client)
+    writing.emplace(m_pDoc->GetLock());
+  else
+    reading.emplace(m_pDoc->GetLock());
   const tcClientAtWork atWork(m_Users, m_pDoc, client);
   rights.add = tCanAddEntries(m_pDoc);
   rights.edit = tCanEditEntries(m_pDoc);

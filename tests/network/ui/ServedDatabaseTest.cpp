@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -135,6 +136,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("FailedSave") != std::string::npos) return L"fs_";
     if (test.find("NotReadAgain") != std::string::npos) return L"nr_";
     if (test.find("NotBegun") != std::string::npos) return L"nb_";
+    if (test.find("TwoClients") != std::string::npos) return L"tc_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
@@ -252,6 +254,7 @@ class ServedDatabase : public tcServerTest {
   void AClientsSaveTakesHisStoredRights();
   void AFailedSaveIsAnsweredAsFailed();
   void ADeletionOfASaveNotBegunIsTakenBack();
+  void TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow();
 };
 
 // The database as another program instance reads it: every entry's
@@ -1492,6 +1495,52 @@ void ServedDatabase::ADeletionOfASaveNotBegunIsTakenBack() {
   t.Result("io.ReleaseCheckouts", t.With(bob, ""));
 }
 
+// bob, who may add and edit entries, and carl, whose stored row an
+// administrator's session has taken both rights from since the server read
+// the users, ask for node IDs at once, each from threads of his own, again
+// and again: each request reads its client's row on the database's one
+// connection the requests share. Every one of bob's is given its ID, none
+// handed out twice; every one of carl's is refused as lacking the right, so
+// that no answer is judged by the other's row.
+void ServedDatabase::TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  const std::string bob = t.Logon("bob"), carl = t.Logon("carl");
+  ASSERT_FALSE(bob.empty() || carl.empty());
+  ASSERT_NO_FATAL_FAILURE(
+      SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}}}));
+  constexpr int kRounds = 25, kThreads = 2;
+  std::mutex mutex;
+  std::vector<uint32_t> given;
+  std::vector<std::string> wrong;
+  auto ask = [&](const std::string& sid, bool mayHave) {
+    for (int i = 0; i < kRounds; ++i) {
+      const tcPTree r = t.Result("io.AssignIDs", t.With(sid, "\"Num\":\"1\""));
+      const auto ids = r.get_child_optional(L"IDs");
+      const size_t n = ids ? ids->size() : 0;
+      const std::lock_guard<std::mutex> guard(mutex);
+      if (mayHave && n == 1) {
+        given.push_back(tStringToID(ids->begin()->second.data()));
+      } else if (mayHave || n != 0 || r.get<std::wstring>(L"noright", L"") != L"1") {
+        std::string all;
+        tWriteReplyJSON(r, all);
+        wrong.push_back((mayHave ? "bob: " : "carl: ") + all);
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back(ask, bob, true);
+    threads.emplace_back(ask, carl, false);
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(std::vector<std::string>{}, wrong);
+  EXPECT_EQ(static_cast<size_t>(kRounds * kThreads), given.size());
+  EXPECT_EQ(given.size(), std::set<uint32_t>(given.begin(), given.end()).size()) << "an ID handed out twice";
+  EXPECT_EQ(0u, std::count(given.begin(), given.end(), 0u));
+}
+
 // A trigger of that body before each insert, update and delete of a row
 // of the entries table (on), or the statements that drop them.
 std::vector<std::wstring> RowTriggers(const std::wstring& prefix, bool on, const std::wstring& body) {
@@ -1686,6 +1735,15 @@ TEST_F(MariaDbServedDatabase, AClientsNewHomonymNumbersTheStoredOneWithItsRight)
 TEST_F(SQLiteServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
 TEST_F(PostgreSQLServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
 TEST_F(MariaDbServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
+TEST_F(SQLiteServedDatabase, TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow) {
+  TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow();
+}
+TEST_F(PostgreSQLServedDatabase, TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow) {
+  TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow();
+}
+TEST_F(MariaDbServedDatabase, TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow) {
+  TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow();
+}
 TEST_F(SQLiteServedDatabase, ADeletionOfASaveNotBegunIsTakenBack) { ADeletionOfASaveNotBegunIsTakenBack(); }
 TEST_F(PostgreSQLServedDatabase, ADeletionOfASaveNotBegunIsTakenBack) { ADeletionOfASaveNotBegunIsTakenBack(); }
 TEST_F(MariaDbServedDatabase, ADeletionOfASaveNotBegunIsTakenBack) { ADeletionOfASaveNotBegunIsTakenBack(); }

@@ -70,8 +70,14 @@ bool tCanExport(const tcDocument* doc) { return tUserHasPrivilege(PRIV_EXPORT, d
 
 std::wstring tExportNoPrivilegeMessage() { return loc::Tr("EXPORT_NO_PRIVILEGE"); }
 
+bool tStoredUserHasPrivilege(int privilege, const tcDocument* doc) {
+  return tAsStored(doc, [&] { return tUserHasPrivilege(privilege, doc); });
+}
+
 bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to) {
-  if (tCanExport(doc)) return true;
+  // No store judges the copy an export writes: the right is asked as the
+  // store holds it now.
+  if (tStoredUserHasPrivilege(PRIV_EXPORT, doc)) return true;
   const std::wstring message = tExportNoPrivilegeMessage();
   if (interactive) to.Message(teReportSeverity::Warning, message);
   kwLog(L"%ls", message.c_str());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/Reporters.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/FieldRights.h"
 
 class tcAttribute;
@@ -25,6 +26,19 @@ class tcNode;
 class tcUser;
 
 bool tUserHasPrivilege(int privilege, const tcDocument* doc);
+// ask() answered with the rights the document's store holds for the user
+// at work now (tcRightsAsStored: a database document's users row), not
+// those this session read at the log-on: asked where a change is made
+// (a script's call, an export) rather than where a menu is drawn, so that
+// a right another session took away since holds at once. The scope ends
+// before the answer is acted on.
+template <typename Ask>
+bool tAsStored(const tcDocument* doc, Ask&& ask) {
+  const tcRightsAsStored stored(doc);
+  return ask();
+}
+// tUserHasPrivilege judged so.
+bool tStoredUserHasPrivilege(int privilege, const tcDocument* doc);
 // Privileges 300, 301 and 302; false as well for an XLIFF, TMX or generic
 // XML document passed in, which is not edited entry by entry.
 bool tCanAddEntries(const tcDocument* doc);
@@ -52,7 +66,8 @@ bool tCanExport(const tcDocument* doc);
 // copy of the whole of a shared document (Save as, a backup, a script's IO
 // that writes it).
 std::wstring tExportNoPrivilegeMessage();
-// True when the current user may export doc. Otherwise the message is
+// True when the current user may export doc, judged by his rights as the
+// document's store holds them (tStoredUserHasPrivilege). Otherwise the message is
 // written to the log, and also told to the user (to: the reporter of the
 // window or script that asked) when there is user interaction.
 bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to);

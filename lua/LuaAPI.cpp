@@ -121,7 +121,8 @@ struct NoUpdateTimestampsVar {
     if (!tlIsBoolean(L, 2, 0, &err)) return tlError(L, kAssign, &err);
     bool& now = tApp()->Switches().bAdminNoUpdateTimestamps;
     const bool on = tlToBoolean(L, 2);
-    if (on != now && !tMayUseSuperuserSwitches(tScriptDocument()))
+    const tcDocument* doc = tScriptDocument();
+    if (on != now && !tAsStored(doc, [&] { return tMayUseSuperuserSwitches(doc); }))
       tlRefuse(L, "g_bAdminNoUpdateTimestamps", tPrivilegeRefusalText(PRIV_STRUCTURE));
     now = on;
     return 0;

@@ -611,8 +611,11 @@ int tlLoadStep(lua_State* L, tcIO* io, int which, int& counter, const std::wstri
 }
 
 void tlRequireMergeRight(lua_State* L, const tcIO* io) {
-  const std::wstring refusal =
-      tMergeRefusal(io ? io->GetDoc() : nullptr, io && tMergeAddsStructure(io->GetDatasourceType()));
+  const tcDocument* doc = io ? io->GetDoc() : nullptr;
+  std::wstring refusal;
+  tAsStored(doc, [&] {
+    return (refusal = tMergeRefusal(doc, io && tMergeAddsStructure(io->GetDatasourceType()))).empty();
+  });
   if (!refusal.empty()) tlRefuse(L, "LoadMerge", refusal);
 }
 
@@ -700,7 +703,7 @@ int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions&
                        bool replace) {
   // A copy of the document is an export: the window's Save a copy takes
   // the right to export as well.
-  if (!tCanExport(io->GetDoc())) {
+  if (!tStoredUserHasPrivilege(PRIV_EXPORT, io->GetDoc())) {
     TellExportRefused(io, ExportRefused());
     io->AddSaveProblem(teReportSeverity::Error, ExportRefused());
     return -1;
@@ -716,7 +719,7 @@ int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions&
 }
 
 bool tlMayExport(const tcDocument* doc) {
-  if (!doc || tCanExport(doc)) return true;
+  if (!doc || tStoredUserHasPrivilege(PRIV_EXPORT, doc)) return true;
   TellExportRefused(tDocumentIO(doc), ExportRefused());
   return false;
 }
@@ -766,7 +769,9 @@ bool tlCanOptimiseIndexes(tcIO* io) {
 }
 
 void tlRequireRepairRight(lua_State* L, const tcIO* io, const char* method) {
-  const std::wstring refusal = tRepairRefusal(io ? io->GetDoc() : nullptr);
+  const tcDocument* doc = io ? io->GetDoc() : nullptr;
+  std::wstring refusal;
+  tAsStored(doc, [&] { return (refusal = tRepairRefusal(doc)).empty(); });
   if (!refusal.empty()) tlRefuse(L, method, refusal);
 }
 

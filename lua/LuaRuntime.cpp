@@ -278,7 +278,7 @@ void RefuseStructure(lua_State* L, const char* function) { RefuseRight(L, functi
 }  // namespace
 
 void tlRequireRight(lua_State* L, const char* function, const tcDocument* doc, int privilege) {
-  if (!doc || tUserHasPrivilege(privilege, doc)) return;
+  if (!doc || tStoredUserHasPrivilege(privilege, doc)) return;
   RefuseRight(L, function, privilege);
 }
 
@@ -316,7 +316,7 @@ void tlClearDirty(lua_State* L, tcDocument* doc) {
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDocument* doc) {
-  if (!doc || tCanEditDTD(doc)) return;
+  if (!doc || tStoredUserHasPrivilege(PRIV_STRUCTURE, doc)) return;
   RefuseStructure(L, function);
 }
 
@@ -500,7 +500,8 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcPropert
 void tlRequirePropertyRight(lua_State* L, const char* function, const tcProperties* properties,
                             const std::wstring& group, const std::wstring& key) {
   const tcDocument* doc = tDocumentOfProperties(properties);
-  if (doc && !tMayChangeDocumentProperty(doc, group, key)) RefuseStructure(L, function);
+  if (doc && !tAsStored(doc, [&] { return tMayChangeDocumentProperty(doc, group, key); }))
+    RefuseStructure(L, function);
 }
 
 void tlRequirePropertyRight(lua_State* L, const char* function, const tcProperties* properties, uint32_t index) {
@@ -552,7 +553,7 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   // changes nothing stored.
   const std::wstring id = std::to_wstring(entry->GetID());
   if (entry->GetParent()) RequireSharedEntriesEditable(L, doc, "SCRIPT_REFUSED_ENTRY_CHANGE_WHY", id);
-  if (entry->GetParent() && !tUserHasPrivilege(entry->IsNew() ? PRIV_ADDENTRIES : PRIV_EDITENTRIES, doc))
+  if (entry->GetParent() && !tStoredUserHasPrivilege(entry->IsNew() ? PRIV_ADDENTRIES : PRIV_EDITENTRIES, doc))
     tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_ENTRY_CHANGE_WHY",
                                {id, loc::Tr(entry->IsNew() ? "SCRIPT_NO_RIGHT_ADD" : "SCRIPT_NO_RIGHT_EDIT")}));
   // Only documents whose IO checks entries out ask; a file document's
@@ -624,7 +625,7 @@ namespace {
 
 void RequireAddRightIn(lua_State* L, const tcDocument* doc) {
   RequireSharedEntriesEditable(L, doc, "SCRIPT_REFUSED_INSERT_WHY");
-  if (doc && !tUserHasPrivilege(PRIV_ADDENTRIES, doc))
+  if (doc && !tStoredUserHasPrivilege(PRIV_ADDENTRIES, doc))
     tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_INSERT_WHY", {loc::Tr("SCRIPT_NO_RIGHT_ADD")}));
 }
 
@@ -648,13 +649,13 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
   }
   const bool stored = entry ? !entry->IsNew() : node->HasDescendantsOfClassKind(NODE_ENTRY);
   if (stored) RequireSharedEntriesEditable(L, doc, "SCRIPT_REFUSED_DELETION_WHY");
-  if (stored && !tUserHasPrivilege(PRIV_DELETEENTRIES, doc))
+  if (stored && !tStoredUserHasPrivilege(PRIV_DELETEENTRIES, doc))
     tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_DELETION_WHY", {loc::Tr("SCRIPT_NO_RIGHT_DELETE")}));
   // A section and the root are the document's record beside its entries:
   // they go only with the right to edit the structure too, as a change of
   // the record does, an empty one as well.
   if (!entry && tlDocumentOfPlaced(node) && (node->IsKindOfClass(NODE_SECTION) || node == doc->GetDocumentRoot()) &&
-      !tCanEditDTD(doc))
+      !tStoredUserHasPrivilege(PRIV_STRUCTURE, doc))
     RefuseRecordChange(L, true);
   // An entry goes as the window's delete takes it: checked out first.
   if (entry) tlRequestModifyOf(L, entry);
@@ -668,7 +669,7 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* at
   // edit the structure, as the record does.
   if (!entry && node && (node->IsClass(NODE_DICTIONARY) || node->IsClass(NODE_SECTION))) {
     const tcDocument* owner = tGetNodeDoc(node);
-    if (owner && !tCanEditDTD(owner)) RefuseRecordChange(L, false);
+    if (owner && !tStoredUserHasPrivilege(PRIV_STRUCTURE, owner)) RefuseRecordChange(L, false);
     return;
   }
   const tcDocument* doc = entry && entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
@@ -701,7 +702,7 @@ tcDocument* RecordDocumentOf(const tcNode* node) {
 
 void RequireRecordRight(lua_State* L, const tcNode* node) {
   const tcDocument* doc = RecordDocumentOf(node);
-  if (doc && !tCanEditDTD(doc)) RefuseRecordChange(L, false);
+  if (doc && !tStoredUserHasPrivilege(PRIV_STRUCTURE, doc)) RefuseRecordChange(L, false);
 }
 
 // What a node going under a section or the root takes beside its field

@@ -239,6 +239,9 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // lock; a client the document no longer holds, or whose row is gone or
   // marked deleted, may do neither.
   tsEntryRights ClientEntryRights(uint32_t client) override;
+  // The user at work judged by his row as stored (tcStoredRightsAtWork);
+  // null where it cannot be read.
+  std::unique_ptr<tiRightsAsStored> RightsAsStored() override;
   bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
   void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
 

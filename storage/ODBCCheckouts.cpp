@@ -160,6 +160,16 @@ bool tcODBC::IOUpdate() { return m_Poll.Update(); }
 
 bool tcODBC::TakeUsersChanges() { return m_Poll.TakeUsers(); }
 
+std::unique_ptr<tiSharedStorage::tiRightsAsStored> tcODBC::RightsAsStored() {
+  struct tsHeld : tiRightsAsStored {
+    tsHeld(tcODBCUsers& users, tcDocument* doc) : stored(users, doc) {}
+    tcStoredRightsAtWork stored;
+  };
+  auto held = std::make_unique<tsHeld>(m_Users, m_pDoc);
+  if (!held->stored.Installed()) return nullptr;
+  return held;
+}
+
 tiSharedStorage::tsEntryRights tcODBC::ClientEntryRights(uint32_t client) {
   tsEntryRights rights;
   if (!m_pDoc) return rights;

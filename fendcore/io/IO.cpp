@@ -290,6 +290,10 @@ tiSharedStorage::~tiSharedStorage() = default;
 
 tiSharedStorage* tSharedStorage(tcIO* io) { return io ? io->SharedStorage() : nullptr; }
 
+tcRightsAsStored::tcRightsAsStored(const tcDocument* doc) {
+  if (tiSharedStorage* shared = doc ? tSharedStorage(tDocumentIO(doc)) : nullptr) m_pStored = shared->RightsAsStored();
+}
+
 bool tTakeUsersChanges(tcIO* io) {
   tiSharedStorage* shared = tSharedStorage(io);
   return !shared || shared->TakeUsersChanges();

@@ -9,11 +9,13 @@
 // it; nothing here but TakeUsersChanges and CheckoutSince has a default.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fendcore/model/Checkout.h"
 
+class tcDocument;
 class tcIO;
 class tcNode;
 class wxDateTime;
@@ -77,6 +79,33 @@ class tiSharedStorage {
     bool add = true, edit = true;
   };
   virtual tsEntryRights ClientEntryRights(uint32_t /*client*/) { return {}; }
+  // For the life of what this hands back, the rights asked of the
+  // document's user at work on this thread are those the store holds for
+  // him now: a database reads his row, so a right another session took
+  // from him since this one read the users is his no longer. Null (the
+  // rights in memory stand) for a store that keeps no rights of its own
+  // and where the row cannot be read.
+  class tiRightsAsStored {
+   public:
+    virtual ~tiRightsAsStored() = default;
+  };
+  virtual std::unique_ptr<tiRightsAsStored> RightsAsStored() { return nullptr; }
+};
+
+// For its life the rights asked of doc's user at work on this thread are
+// those the document's store holds now (tiSharedStorage::RightsAsStored):
+// asked before a change that no store judges again as it is written (an
+// export, a copy of the document) or that is refused at the call rather
+// than at the save. A document no one else shares keeps its rights in
+// memory.
+class tcRightsAsStored {
+ public:
+  explicit tcRightsAsStored(const tcDocument* doc);
+  tcRightsAsStored(const tcRightsAsStored&) = delete;
+  tcRightsAsStored& operator=(const tcRightsAsStored&) = delete;
+
+ private:
+  std::unique_ptr<tiSharedStorage::tiRightsAsStored> m_pStored;
 };
 
 // The answers of ShownCheckoutStatus as a storage keeps them: each entry's

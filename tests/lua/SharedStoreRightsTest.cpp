@@ -3439,4 +3439,89 @@ TEST_F(SQLiteSharedStoreRights, AClientActingOnAnotherThreadLendsTheWindowsScrip
   EXPECT_EQ(before, reader.Entry(100)->GetLemmaSignL());
 }
 
+// A script's changes are judged by the rights the store holds for its user
+// when he makes them, not by those his session read at the log-on: one
+// table of calls, each with the one right it takes, run for bob as a
+// read-only user, lacking that right, demoted by anna's session after he
+// opened the document (his copy in memory still grants it), and with every
+// right. Refused, the script's user is told why (the script's error, or a
+// message where the call answers -1) and bob's document holds nothing of
+// the change; with the right it is made.
+TEST_F(SQLiteSharedStoreRights, AScriptsChangesTakeTheRightsAsStoredWhenMade) {
+  const std::wstring exported = m_dir.wpath() + L"/exported.xml";
+  struct tsCall {
+    const char* what;
+    int right;
+    std::wstring script;
+    const wchar_t* refusal;
+    std::function<bool(Session& bob)> made;
+  };
+  const std::vector<tsCall> calls = {
+      {"the structure", PRIV_STRUCTURE, L"g_pDoc:GetDTD():AddEntity('bobs', 'B')", kStructureRefused,
+       [](Session& bob) { return bob.doc.GetDTD()->FindEntity(L"bobs") != nullptr; }},
+      {"the switch that leaves the changes' stamps", PRIV_STRUCTURE, L"g_bAdminNoUpdateTimestamps = true",
+       kStructureRefused, [](Session&) { return tApp()->Switches().bAdminNoUpdateTimestamps; }},
+      {"an entry's headword", PRIV_EDITENTRIES, L"E(100):SetLemmaSign('edited')",
+       L"modification of entry 100 refused: your user account may not edit entries of this document",
+       [](Session& bob) { return Headword(bob, 100) == L"edited"; }},
+      {"a new entry", PRIV_ADDENTRIES,
+       L"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('scripted')"
+       L" g_pDoc:GetSection(0):InsertEntry(e)",
+       L"your user account may not add entries to this document",
+       [](Session& bob) { return bob.doc.GetSection(0)->EntryExists(L"scripted"); }},
+      {"a deletion", PRIV_DELETEENTRIES, L"g_pDoc:DeleteTreeFromDoc(E(101))",
+       L"your user account may not delete entries of this document",
+       [](Session& bob) { return bob.Entry(101) == nullptr; }},
+      {"an export", PRIV_EXPORT, L"return tostring(Test_ExportXML(g_pDoc, '" + exported + L"'))",
+       L"Export refused: your user account may not export this document.",
+       [&](Session&) { return std::filesystem::exists(std::filesystem::path(exported)); }},
+  };
+  struct tsUser {
+    const char* who;
+    bool readOnly, lacking, demoted;
+  };
+  const tsUser users[] = {{"a read-only user", true, false, false},
+                          {"a user lacking the right", false, true, false},
+                          {"a user demoted by another session after he opened the document", false, false, true},
+                          {"a user with every right", false, false, false}};
+  int n = 0;
+  for (const tsCall& c : calls) {
+    SCOPED_TRACE(c.what);
+    for (const tsUser& u : users) {
+      SCOPED_TRACE(u.who);
+      const std::wstring right = std::to_wstring(c.right);
+      std::wstring ds;
+      ASSERT_NO_FATAL_FAILURE(FreshStore(L"as" + std::to_wstring(n++) + L"_",
+                                         u.readOnly ? L"100,200,300,301,302,400" : u.lacking ? right.c_str() : L"", ds));
+      std::filesystem::remove(std::filesystem::path(exported));
+      tApp()->Switches().bAdminNoUpdateTimestamps = false;
+      tcServiceDoubles doubles;
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok);
+      if (u.demoted) {
+        tsUserSession anna(ds, L"anna", L"secret");
+        ASSERT_TRUE(anna.ok);
+        anna.doc.GetUserManager()->FindUserByName(L"bob")->RemovePrivilege(c.right);
+        anna.doc.m_cUsersChanged = 1;
+        std::vector<tcEntry*> saved;
+        ASSERT_EQ(0, anna.io.Save(saved));
+        tsUserSession reader(ds, L"anna", L"secret");
+        ASSERT_TRUE(reader.ok);
+        ASSERT_EQ(right, Lacking(reader, L"bob")) << "anna's session did not store bob's rights";
+        ASSERT_TRUE(tUserHasPrivilege(c.right, &bob.doc)) << "bob's session read the users again";
+      }
+      tSetScriptsDocument(&bob.doc);
+      const std::wstring answer = bob.Run(c.script);
+      std::wstring told = answer + L"\n";
+      for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
+      const bool refused = u.readOnly || u.lacking || u.demoted;
+      EXPECT_EQ(refused, told.find(c.refusal) != std::wstring::npos) << tToUTF8(told);
+      EXPECT_EQ(!refused, c.made(bob)) << tToUTF8(told);
+      if (!refused) EXPECT_EQ(std::wstring::npos, answer.find(L"error: ")) << tToUTF8(answer);
+    }
+  }
+  tApp()->Switches().bAdminNoUpdateTimestamps = false;
+  std::filesystem::remove(std::filesystem::path(exported));
+}
+
 }  // namespace storerights

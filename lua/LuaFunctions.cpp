@@ -346,7 +346,7 @@ void RequirePullRug(lua_State* L, const char* function, const tcNode* node) {
     tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, kPullRugTakes), nullptr);
   std::wstring field;
   if (tNodeHoldsLockedField(tGetNodeDoc(node), node, false, &field))
-    tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_FIELD", {field}));
+    tlRefuseField(L, field);
   tlRequestModifyOf(L, node);
 }
 

@@ -261,11 +261,6 @@ void RefuseRecordChange(lua_State* L, bool deletion) {
                              {tPrivilegeRefusalText(PRIV_STRUCTURE)}));
 }
 
-// Raises the refusal of a change of the field ("element/attribute").
-void RefuseField(lua_State* L, const std::wstring& field) {
-  tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_FIELD", {field}));
-}
-
 // Raises the refusal of a change that takes the right.
 void RefuseRight(lua_State* L, const char* function, int privilege) {
   tlRefuse(L, function, tPrivilegeRefusalText(privilege));
@@ -276,6 +271,10 @@ void RefuseRight(lua_State* L, const char* function, int privilege) {
 void RefuseStructure(lua_State* L, const char* function) { RefuseRight(L, function, PRIV_STRUCTURE); }
 
 }  // namespace
+
+void tlRefuseField(lua_State* L, const std::wstring& field) {
+  tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_FIELD", {field}));
+}
 
 void tlRequireRight(lua_State* L, const char* function, const tcDocument* doc, int privilege) {
   if (!doc || tStoredUserHasPrivilege(privilege, doc)) return;
@@ -644,7 +643,7 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
     tlRequestModifyOf(L, node);
     // Its fields go with it.
     std::wstring field;
-    if (tlDocumentOfPlaced(node) && tNodeHoldsLockedField(doc, node, true, &field)) RefuseField(L, field);
+    if (tlDocumentOfPlaced(node) && tNodeHoldsLockedField(doc, node, true, &field)) tlRefuseField(L, field);
     return;
   }
   const bool stored = entry ? !entry->IsNew() : node->HasDescendantsOfClassKind(NODE_ENTRY);
@@ -681,7 +680,7 @@ void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement*
   if (!doc || !element || !attribute || !tFieldTakesRights(element, attribute)) return;
   const uint32_t e = element->GetID(), a = attribute->GetID();
   if (tHasAttrPrivileges(doc, e, a, ATTRRIGHT_SHOW) && tHasAttrPrivileges(doc, e, a, ATTRRIGHT_EDIT)) return;
-  RefuseField(L, element->GetName() + L"/" + attribute->GetName());
+  tlRefuseField(L, element->GetName() + L"/" + attribute->GetName());
 }
 
 void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID) {
@@ -753,7 +752,7 @@ void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node) 
   std::wstring field;
   const bool moved = tlDocumentOfPlaced(node) == doc;
   if (moved ? tNodeHoldsLockedField(doc, node, true, &field) : tNodeBringsLockedField(doc, node, &field))
-    RefuseField(L, field);
+    tlRefuseField(L, field);
 }
 
 void tlRequireNodeMayLeave(lua_State* L, const tcNode* node) {
@@ -765,11 +764,11 @@ void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* e
   if (!doc || !node) return;
   RequireRecordRight(L, node);
   std::wstring field;
-  if (tNodeHoldsLockedField(doc, node, false, &field)) RefuseField(L, field);
+  if (tNodeHoldsLockedField(doc, node, false, &field)) tlRefuseField(L, field);
   if (!element) return;
   for (const tsAttrValue& v : node->GetAttributeValues()) {
     const tcAttribute* a = element->FindAttributeByID(v.id);
-    if (tFieldLockedForUser(doc, element, a)) RefuseField(L, element->GetName() + L"/" + a->GetName());
+    if (tFieldLockedForUser(doc, element, a)) tlRefuseField(L, element->GetName() + L"/" + a->GetName());
   }
 }
 
@@ -792,7 +791,7 @@ void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, cons
     for (int i = std::max(0, firstChild); i < node->GetNumChildren(); ++i) tlRequireDeleteRight(L, node->GetChild(i));
   }
   const std::wstring field = tMarkupChangesLockedField(node, doc, firstChild, markup);
-  if (!field.empty()) RefuseField(L, field);
+  if (!field.empty()) tlRefuseField(L, field);
 }
 
 int tlParseMarkup(tcNode* node, const std::wstring& markup, tcDocument* doc, int firstChild,
@@ -813,12 +812,12 @@ void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* targe
     if (!tFieldLockedForUser(doc, e, a)) continue;
     const tcPackedValue* now = target->GetStoredPacked(v.id);
     if (v.list ? target->GetAttributeListIDs(a) != v.items : !now || now->view() != v.packed)
-      RefuseField(L, e->GetName() + L"/" + a->GetName());
+      tlRefuseField(L, e->GetName() + L"/" + a->GetName());
   }
   if (!tree) return;
   std::wstring field;
   for (const tcNode* c : source->GetChildren())
-    if (c != target && !target->IsDescendantOf(c) && tNodeBringsLockedField(doc, c, &field)) RefuseField(L, field);
+    if (c != target && !target->IsDescendantOf(c) && tNodeBringsLockedField(doc, c, &field)) tlRefuseField(L, field);
 }
 
 bool tlFieldShown(const tcNode* node, const tcAttribute* attribute) {

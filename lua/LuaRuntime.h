@@ -88,6 +88,9 @@ void tlPushObject(lua_State* L, const void* p, const char* type);
 void tlRaiseText(lua_State* L, const std::wstring& text);
 // Raises the catalogue's "'X' refused: <why>" (SCRIPT_REFUSED).
 void tlRefuse(lua_State* L, const char* function, const std::wstring& why);
+// Raises the refusal of a change of a field ("element/attribute") the user
+// at work may not see or edit: "modification of the field ... refused: ...".
+void tlRefuseField(lua_State* L, const std::wstring& field);
 // Raises "'X' is not available to document scripts" inside a sandboxed run.
 void tlRefuseInDocumentScript(lua_State* L, const char* function);
 // In a document script's run (each allows everything elsewhere): the work

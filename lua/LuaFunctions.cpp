@@ -111,7 +111,7 @@ namespace {
 // past what the run affords, or once the run must stop, the replacement
 // ends (an exception through the matcher, which lets it go).
 struct tsOutputEnded {
-  std::string why;
+  std::wstring why;
 };
 class tcCountedOutput {
  public:
@@ -122,8 +122,8 @@ class tcCountedOutput {
   tcCountedOutput& operator=(wchar_t c) {
     m_pOut->push_back(c);
     if ((m_pOut->size() & 0xFFFF) == 0) {
-      if (const char* why = tLuaChargeNativeWork(m_pL, 0x10000, TextBytes(m_pOut->size())))
-        throw tsOutputEnded{why};
+      if (std::wstring why = tLuaChargeNativeWork(m_pL, 0x10000, TextBytes(m_pOut->size())); !why.empty())
+        throw tsOutputEnded{std::move(why)};
     }
     return *this;
   }
@@ -144,7 +144,7 @@ std::wstring tlRegReplace(lua_State* L, const std::wstring& text, const std::wst
     boost::regex_replace(tcCountedOutput(L, out), text.begin(), text.end(), static_cast<const boost::wregex&>(re),
                          replacement);
   } catch (const tsOutputEnded& e) {
-    tlRefuse(L, "tRegReplace", tFromUTF8(e.why));
+    tlRefuse(L, "tRegReplace", e.why);
   } catch (const std::exception&) {
     // As tRegReplaceW: an expression too complex for its text leaves it.
     return text;

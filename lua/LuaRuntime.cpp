@@ -227,18 +227,18 @@ void tlRefuseInDocumentScript(lua_State* L, const char* function) {
 }
 
 void tlChargeWork(lua_State* L, const char* function, uint64_t units, size_t bytes) {
-  if (const char* why = tLuaChargeNativeWork(L, units, bytes)) tlRefuse(L, function, tFromUTF8(why));
+  if (const std::wstring why = tLuaChargeNativeWork(L, units, bytes); !why.empty()) tlRefuse(L, function, why);
 }
 
 void tlHoldTexts(lua_State* L, const char* function, size_t bytes) {
-  if (const char* why = tLuaHoldMemory(L, bytes)) tlRefuse(L, function, tFromUTF8(why));
+  if (const std::wstring why = tLuaHoldMemory(L, bytes); !why.empty()) tlRefuse(L, function, why);
 }
 
-bool tlMustStop(lua_State* L) { return tLuaNativeStopReason(L) != nullptr; }
+bool tlMustStop(lua_State* L) { return tLuaMustStop(L); }
 
 void tlRaiseStop(lua_State* L, const char* function) {
-  const char* why = tLuaNativeStopReason(L);
-  tlRaiseText(L, loc::TrFill("SCRIPT_STOPPED_IN", {tFromUTF8(function), why ? tFromUTF8(why) : loc::Tr("SCRIPT_STOPPED")}));
+  const std::wstring why = tLuaNativeStopReason(L);
+  tlRaiseText(L, loc::TrFill("SCRIPT_STOPPED_IN", {tFromUTF8(function), why.empty() ? loc::Tr("SCRIPT_STOPPED") : why}));
 }
 
 // The document of a node in its tree (under the document's root), whose

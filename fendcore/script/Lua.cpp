@@ -79,27 +79,36 @@ void* SandboxAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
   return p;
 }
 
-// The catalogue's text of a reason to stop, in UTF-8 for Lua's errors. The
-// texts stay valid until the same reason is asked for again on the thread;
-// every caller copies it into the error it raises at once.
-enum teReason { eNotInRun, eInstructionLimit, eTimeLimit, eNoMemory, eReasons };
-const char* Reason(teReason reason) {
-  static const char* const kKeys[eReasons] = {"SCRIPT_STOPPED_NOT_IN_RUN", "SCRIPT_STOPPED_INSTRUCTION_LIMIT",
+// Why a run stops (or a call must not start), as the catalogue says it in
+// the user's language; none: nothing stops it.
+enum teReason { eNone, eNotInRun, eInstructionLimit, eTimeLimit, eNoMemory, eReasons };
+std::wstring ReasonText(teReason reason) {
+  static const char* const kKeys[eReasons] = {nullptr, "SCRIPT_STOPPED_NOT_IN_RUN", "SCRIPT_STOPPED_INSTRUCTION_LIMIT",
                                               "SCRIPT_STOPPED_TIME_LIMIT", "SCRIPT_NOT_ENOUGH_MEMORY"};
-  thread_local std::string texts[eReasons];
-  texts[reason] = tToUTF8(loc::Tr(kKeys[reason]));
-  return texts[reason].c_str();
+  return reason == eNone ? std::wstring() : loc::Tr(kKeys[reason]);
 }
 
-// Why a sandboxed script must stop now, or null.
-const char* StopReason() {
-  if (s_sandboxDepth == 0) return Reason(eNotInRun);
-  if (s_instructions > s_instructionLimit) return Reason(eInstructionLimit);
-  if (tClock::now() >= s_deadline) return Reason(eTimeLimit);
-  return nullptr;
+// Why a sandboxed script must stop now, or none.
+teReason StopReason() {
+  if (s_sandboxDepth == 0) return eNotInRun;
+  if (s_instructions > s_instructionLimit) return eInstructionLimit;
+  if (tClock::now() >= s_deadline) return eTimeLimit;
+  return eNone;
 }
 
-const char* PatternCheck(lua_State*) { return StopReason(); }
+// The reason as Lua's own error takes it, in UTF-8, for the count hook and
+// the string library's pattern functions and checked loops, which raise it
+// themselves at once; the text stays valid until the thread asks again.
+const char* ReasonForLua(teReason reason) {
+  thread_local std::string text;
+  text = tToUTF8(ReasonText(reason));
+  return text.c_str();
+}
+
+const char* PatternCheck(lua_State*) {
+  const teReason stop = StopReason();
+  return stop == eNone ? nullptr : ReasonForLua(stop);
+}
 
 // A stretch of work in the document scripts' state: a run, or closing the
 // state. The outermost scope starts the limits of a run.
@@ -306,11 +315,11 @@ int MessageHandler(lua_State* L) {
 void SandboxHook(lua_State* L, lua_Debug*) {
   const int step = lua_gethookcount(L);
   s_instructions += static_cast<uint64_t>(step);
-  if (const char* stop = StopReason()) {
+  if (const teReason stop = StopReason(); stop != eNone) {
     // From now on every instruction stops the script, so a pcall in the
     // script can't swallow the stop and carry on.
     lua_sethook(L, SandboxHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "%s", stop);
+    luaL_error(L, "%s", ReasonForLua(stop));
   }
   if (step != kHookStep) lua_sethook(L, SandboxHook, LUA_MASKCOUNT, kHookStep);
 }
@@ -509,7 +518,7 @@ std::wstring ToResultText(lua_State* L, int idx) {
 std::wstring PopError(lua_State* L, int status) {
   std::wstring msg = ToResultText(L, -1);
   lua_pop(L, 1);
-  if (status == LUA_ERRMEM) return tFromUTF8(Reason(eNoMemory));
+  if (status == LUA_ERRMEM) return ReasonText(eNoMemory);
   return msg.empty() ? loc::Tr("SCRIPT_ERROR") : msg;
 }
 
@@ -787,22 +796,24 @@ int tLuaCallFunction(const char* function, std::wstring& result, int nArgs, ...)
   return rc;
 }
 
-const char* tLuaChargeNativeWork(lua_State* L, uint64_t units, size_t bytes) {
-  if (!tLuaIsSandboxed(L)) return nullptr;
-  if (const char* stop = StopReason()) return stop;
-  if (!s_alloc.Fits(bytes)) return Reason(eNoMemory);
-  if (units > s_instructionLimit - std::min(s_instructions, s_instructionLimit)) return Reason(eInstructionLimit);
+std::wstring tLuaChargeNativeWork(lua_State* L, uint64_t units, size_t bytes) {
+  if (!tLuaIsSandboxed(L)) return {};
+  if (const teReason stop = StopReason(); stop != eNone) return ReasonText(stop);
+  if (!s_alloc.Fits(bytes)) return ReasonText(eNoMemory);
+  if (units > s_instructionLimit - std::min(s_instructions, s_instructionLimit)) return ReasonText(eInstructionLimit);
   s_instructions += units;
-  return nullptr;
+  return {};
 }
 
-const char* tLuaNativeStopReason(lua_State* L) { return tLuaIsSandboxed(L) ? StopReason() : nullptr; }
+bool tLuaMustStop(lua_State* L) { return tLuaIsSandboxed(L) && StopReason() != eNone; }
 
-const char* tLuaHoldMemory(lua_State* L, size_t bytes) {
-  if (!tLuaIsSandboxed(L)) return nullptr;
-  if (!s_alloc.Fits(bytes)) return Reason(eNoMemory);
+std::wstring tLuaNativeStopReason(lua_State* L) { return tLuaIsSandboxed(L) ? ReasonText(StopReason()) : std::wstring(); }
+
+std::wstring tLuaHoldMemory(lua_State* L, size_t bytes) {
+  if (!tLuaIsSandboxed(L)) return {};
+  if (!s_alloc.Fits(bytes)) return ReasonText(eNoMemory);
   s_alloc.held += bytes;
-  return nullptr;
+  return {};
 }
 
 bool tLuaIsSandboxed() { return s_sandboxDepth > 0; }

@@ -134,17 +134,20 @@ constexpr size_t kLuaDocumentTextLimit = size_t(1) << 20;
 // A call whose cost is known before it starts: `units` of work counted
 // against the run's instruction limit (a unit costs about what an
 // instruction does) and `bytes` it will hold while it runs, beside what the
-// state holds; null when the run affords both (the units are then
-// counted), else the reason the call must not start.
-const char* tLuaChargeNativeWork(lua_State* L, uint64_t units, size_t bytes);
-// For the loops of long native calls: the reason the run must stop now
-// (its instruction or time limit reached), else null.
-const char* tLuaNativeStopReason(lua_State* L);
+// state holds; empty when the run affords both (the units are then
+// counted), else the reason the call must not start, in the user's
+// language.
+std::wstring tLuaChargeNativeWork(lua_State* L, uint64_t units, size_t bytes);
+// For the loops of long native calls: whether the run must stop now (its
+// instruction or time limit reached), and the reason why (empty when it
+// need not), in the user's language.
+bool tLuaMustStop(lua_State* L);
+std::wstring tLuaNativeStopReason(lua_State* L);
 // Memory a call makes the program keep for the run outside the state (a
 // text it stored): counted against the state's memory limit until the
-// outermost run ends; null when it fits, else the reason (the call must
+// outermost run ends; empty when it fits, else the reason (the call must
 // keep nothing).
-const char* tLuaHoldMemory(lua_State* L, size_t bytes);
+std::wstring tLuaHoldMemory(lua_State* L, size_t bytes);
 
 // Called when the outermost script run begins and when it ends (also after
 // an error, then failed is true); one pair of hooks, null to remove.

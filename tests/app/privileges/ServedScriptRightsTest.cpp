@@ -288,6 +288,62 @@ TEST_F(ServedScriptRights, EveryRouteTakesItsRightOrIsRefusedAsUnstored) {
   }
 }
 
+// Each route of an entry's change, run by bob's script in a client of his
+// own as a read-only user, lacking the route's right, demoted on the
+// server after his client opened the document (his client's copy of the
+// users still grants it), and with every right: refused (at the call, at
+// the check-out or at the save the server judges), he is told and the
+// served document stays as it was; with every right it is stored.
+TEST_F(ServedScriptRights, AnEntrysChangeTakesTheRightTheServerHoldsWhenItIsMade) {
+  const int all[] = {PRIV_STRUCTURE, PRIV_USERMANAGEMENT, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES};
+  enum teUser { eReadOnly, eLacking, eDemoted, eFull };
+  const char* const names[] = {"a read-only user", "a user lacking the right",
+                               "a user demoted on the server after his client opened the document",
+                               "a user with every right"};
+  int routes = 0;
+  for (const tsRoute& r : Routes()) {
+    if (r.call || (r.right != PRIV_ADDENTRIES && r.right != PRIV_EDITENTRIES && r.right != PRIV_DELETEENTRIES))
+      continue;
+    SCOPED_TRACE(tToUTF8(r.what));
+    ++routes;
+    for (const teUser u : {eReadOnly, eLacking, eDemoted, eFull}) {
+      SCOPED_TRACE(names[u]);
+      const std::wstring before = r.read();
+      if (u == eReadOnly)
+        for (int p : all) m_bob->RemovePrivilege(p);
+      if (u == eLacking) m_bob->RemovePrivilege(r.right);
+      services.messages->shown.clear();
+      {
+        tsClient bob;
+        ASSERT_NO_FATAL_FAILURE(Open(bob));
+        if (u == eDemoted) {
+          m_bob->RemovePrivilege(r.right);
+          ASSERT_TRUE(tUserHasPrivilege(r.right, &bob.doc)) << "bob's client heard of his rights again";
+        }
+        std::wstring told = bob.Run(r.script) + L"\n";
+        std::vector<tcEntry*> saved;
+        const int result = bob.io.Save(saved);
+        for (const auto& m : services.messages->shown) told += m.text + L"\n";
+        for (const std::wstring& e : bob.io.GetSaveErrors()) told += e + L"\n";
+        if (u == eFull) {
+          EXPECT_EQ(1, result) << tToUTF8(told);
+          EXPECT_EQ(std::wstring::npos, told.find(L"refused")) << tToUTF8(told);
+          EXPECT_EQ(r.stored, r.read()) << tToUTF8(told);
+        } else {
+          // Refused here, or (the demoted user's client does not know
+          // yet) by the server at the check-out or the save: with the
+          // right's reason either way.
+          EXPECT_NE(std::wstring::npos, told.find(r.refusal)) << tToUTF8(told);
+          EXPECT_EQ(before, r.read()) << "the served document took a refused change: " << tToUTF8(told);
+        }
+        bob.io.ReleaseAllCheckouts();
+      }
+      for (int p : all) m_bob->SetPrivilege(p);
+    }
+  }
+  EXPECT_GE(routes, 4) << "the routes of an entry's change were not found";
+}
+
 // A read-only user's script changes nothing, whatever route it takes,
 // while another user's session is open on the served document: each call
 // is refused as the script makes it (the right to edit the structure and

@@ -105,8 +105,9 @@ void tiControllerWindows::StartServer(bool) {}
 void tiControllerWindows::StopServer() {}
 void tiControllerWindows::ToggleLowPowerMode() { tApp()->Switches().bLowPowerMode = !tApp()->Switches().bLowPowerMode; }
 tcDupFinder* tiControllerWindows::NewDupFinder() { return nullptr; }
+CFrameWindowBase* tiControllerWindows::CommandHostWindow() { return nullptr; }
 bool tiControllerWindows::ShowHelpTopic(const std::wstring& topic) {
-  CFrameWindowBase* frame = tController() ? tController()->GetFrame() : nullptr;
+  CFrameWindowBase* frame = tCommandMainWindow();
   if (!frame) return false;
   frame->ShowHelpTopic(topic);
   return true;
@@ -116,6 +117,11 @@ void tiControllerWindows::RecreateToolbars(bool mainToolbar) {
   if (!frame) return;
   if (mainToolbar) frame->RecreateToolbar();
   frame->RecreateSectionWindows();
+}
+
+CFrameWindowBase* tCommandMainWindow() {
+  if (CFrameWindowBase* host = tService<tiControllerWindows>().CommandHostWindow()) return host;
+  return tController() ? tController()->GetFrame() : nullptr;
 }
 
 tcSectionWindowOps::~tcSectionWindowOps() = default;

@@ -10,6 +10,7 @@
 #include "common/CommandIds.h"
 #include "common/Services.h"
 
+class CFrameWindowBase;
 class CZVWindowBase;
 struct tsCommandContext;
 struct tsCoreSwitches;
@@ -85,14 +86,21 @@ class tiControllerWindows : public tiService {
   // program's, so no main window keeps the old ones. Unattended: those of
   // the one main window the controller was handed.
   virtual void RecreateToolbars(bool mainToolbar);
-  // Shows the help topic in the help window of the main window the command
-  // runs for (unattended: of the controller's main window); false when
-  // there is no main window to show it in.
+  // The main window the command running now runs for (the command host's),
+  // or null when no main window ran it; unattended: none.
+  virtual CFrameWindowBase* CommandHostWindow();
+  // Shows the help topic in the help window of tCommandMainWindow; false
+  // when there is no main window to show it in.
   virtual bool ShowHelpTopic(const std::wstring& topic);
   // A new duplicate finder of a document controller (owned by the caller),
   // or null when there is none.
   virtual tcDupFinder* NewDupFinder();
 };
+
+// The main window a command acts in and stands its windows over: the one
+// it runs for, else the controller's (the main window made or brought back
+// last) when no main window ran it; null when there is none.
+CFrameWindowBase* tCommandMainWindow();
 
 class tcUserInterfaceController {
  public:

@@ -51,12 +51,7 @@ class tcControllerWindows : public tiControllerWindows {
   }
   void StopServer() override { tStopPlovServer(); }
   void ToggleLowPowerMode() override { tToggleLowPowerMode(); }
-  bool ShowHelpTopic(const std::wstring& topic) override {
-    CFrameWindow* frame = tCommandFrame();
-    if (!frame) return false;
-    frame->ShowHelpTopic(topic);
-    return true;
-  }
+  CFrameWindowBase* CommandHostWindow() override { return tCommandFrame(); }
   void RecreateToolbars(bool mainToolbar) override {
     for (CFrameWindow* frame : tFrameWindows()) {
       if (mainToolbar) frame->RecreateToolbar();

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/Controller.h"
+#include "app/ControllerCommands.h"
 #include "app/ui/BrowserWindow.h"
 #include "app/ui/HamburgerMenu.h"
 #include "app/ui/MessageBoxDialog.h"
@@ -44,14 +45,21 @@
 
 namespace {
 
+// The main window the command acts in (tCommandMainWindow); before there
+// is one, the application's top window.
+wxWindow* CommandWindow() {
+  if (wxWindow* w = dynamic_cast<wxWindow*>(tCommandMainWindow())) return w;
+  return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
 // A box without a window of its own goes in front of the floating HTML
 // window when that is open (it stays on top of the main window), else in
-// front of the main window.
+// front of the main window the command acts in.
 wxWindow* Parent(wxWindow* parent) {
   if (parent) return parent;
   if (tcPopup* popup = tGetHTMLPopup())
     if (popup->IsShown()) return popup;
-  return tMainWxWindow();
+  return CommandWindow();
 }
 
 // A question's buttons in the interface's language, the catalogue's words:
@@ -238,7 +246,7 @@ class tcWxProgressWindow : public tcProgressWindow {
     const bool typing = m_pTyping->Active();
     m_bOwnLoop = wxEventLoopBase::GetActive() == nullptr;
     m_pDialog = new wxProgressDialog(wxString(title), wxString(message), maximum > 0 ? maximum : 100,
-                                     typing ? nullptr : tMainWxWindow(),
+                                     typing ? nullptr : CommandWindow(),
                                      (typing ? shown & ~wxPD_APP_MODAL : shown) & ~wxPD_CAN_SKIP);
   }
   bool Update(int position, const std::wstring& message) override {
@@ -261,7 +269,7 @@ class tcWxProgressWindow : public tcProgressWindow {
 struct tsBusyNotice {
   wxBusyCursor cursor;
   wxBusyInfo info;
-  explicit tsBusyNotice(const std::wstring& text) : info(wxString(text), tMainWxWindow()) {}
+  explicit tsBusyNotice(const std::wstring& text) : info(wxString(text), CommandWindow()) {}
 };
 
 class tcWindowProgress : public tiProgress {
@@ -295,20 +303,17 @@ class tcWindowClipboard : public tiClipboard {
 };
 
 // The popup and the browser windows open over the main window the command
-// runs for (without one: the controller's).
+// acts in (tCommandMainWindow).
 class tcWindowHtmlWindows : public tiHtmlWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
   void Popup(const std::wstring& html, const std::wstring& title, int width, int height) override {
     if (NoUser()) return tUnattended().html->Popup(html, title, width, height);
-    CFrameWindow* frame = tCommandFrame();
-    tHTMLPopup(frame ? static_cast<wxWindow*>(frame) : tMainWxWindow(), title, html, -1, -1, width, height);
+    tHTMLPopup(dynamic_cast<wxWindow*>(tCommandMainWindow()), title, html, -1, -1, width, height);
   }
   void OpenBrowser(const std::string& address) override {
     if (NoUser()) return tUnattended().html->OpenBrowser(address);
-    CFrameWindow* frame = tCommandFrame();
-    tcController* controller = tController();
-    tOpenBrowser(frame ? frame : controller ? controller->GetFrame() : nullptr, address);
+    tOpenBrowser(tCommandMainWindow(), address);
   }
 };
 

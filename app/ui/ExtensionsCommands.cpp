@@ -4,6 +4,7 @@
 
 
 #include "app/AppProperties.h"
+#include "app/ControllerCommands.h"
 #include "common/Services.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/Extensions.h"
@@ -62,5 +63,5 @@ void Tools_InstallExtensionFiles(const std::wstring& pluginsFolder, const std::v
 
 void Tools_ShowExtensions() {
   kwLog(L"Tools_ShowExtensions");
-  tHTMLPopup(nullptr, loc::Tr("EXTENSIONS_PAGE_TITLE"), wxString::FromUTF8(tExtensionsPageHTML()).ToStdWstring(), 800, 100, 900, 600);
+  tHTMLPopup(dynamic_cast<wxWindow*>(tCommandMainWindow()), loc::Tr("EXTENSIONS_PAGE_TITLE"), wxString::FromUTF8(tExtensionsPageHTML()).ToStdWstring(), 800, 100, 900, 600);
 }

@@ -72,12 +72,6 @@ std::vector<int> tMenuCommandIdsNotWaiting(wxMenu* menu) {
   return ids;
 }
 
-wxWindow* tMainWxWindow() {
-  tcController* c = tController();
-  if (wxWindow* w = c ? dynamic_cast<wxWindow*>(c->GetFrame()) : nullptr) return w;
-  return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-}
-
 namespace {
 
 // section: the selected section window of the main window that shows the

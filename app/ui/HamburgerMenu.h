@@ -30,7 +30,3 @@ std::vector<int> tMenuCommandIds(wxMenu* menu);
 // or a window of the system's, the print dialog): the ones an unattended
 // run may choose.
 std::vector<int> tMenuCommandIdsNotWaiting(wxMenu* menu);
-
-// The main window as a window: the controller's main window, else the
-// application's top window; null before there is one.
-wxWindow* tMainWxWindow();

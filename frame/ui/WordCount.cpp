@@ -70,8 +70,11 @@ bool StyledCount(CFrameWindow& frame, tcLanguage* section, uint64_t& total) {
   return true;
 }
 
-// The counts in the popup, sized to hold their tables.
-void ShowWordCountPage(const std::string& page) { tHTMLPopupFitted(nullptr, loc::Tr("WORD_COUNT_TITLE"), tFromUTF8(page)); }
+// The counts in the popup over the main window they were counted in, sized
+// to hold their tables.
+void ShowWordCountPage(wxWindow* parent, const std::string& page) {
+  tHTMLPopupFitted(parent, loc::Tr("WORD_COUNT_TITLE"), tFromUTF8(page));
+}
 
 }  // namespace
 
@@ -89,7 +92,7 @@ void CToolWindowsPart::WordCount(tcDocument* doc) {
     if (!tCountDocumentWords(doc, styledCount, records, styled, names)) return;
     page = tWordCountPage(records, styled, names, doc->GetCurrentStyles());
   }
-  ShowWordCountPage(page);
+  ShowWordCountPage(&Host(), page);
 }
 
 void CToolWindowsPart::WordCountTagged(const tcDocument* doc) {
@@ -121,5 +124,5 @@ void CToolWindowsPart::WordCountTagged(const tcDocument* doc) {
     }
     sections.push_back(rows);
   }
-  ShowWordCountPage(tTaggedWordCountPage(sections, doc->GetCurrentStyles()));
+  ShowWordCountPage(&Host(), tTaggedWordCountPage(sections, doc->GetCurrentStyles()));
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
 #include "app/ZVWindowList.h"
 #include "app/ui/BrowserWindow.h"
 #include "app/ui/CharacterHelperDialog.h"
@@ -57,6 +59,7 @@
 #include "app/main/ServerWiring.h"
 #include "app/Options.h"
 #include "common/ErrorReport.h"
+#include "common/PreferenceStore.h"
 #include "frame/FrameTimers.h"
 #include "storage/StorageUI.h"
 #include "network/DocServer.h"
@@ -102,6 +105,20 @@ class TwoMainWindowsTest : public FrameTestFixture {
     const std::wstring copy = m_dir.wpath() + L"/" + name;
     EXPECT_TRUE(wxCopyFile(wxString(sample), wxString(copy)));
     return copy;
+  }
+  // The windows' services with the test's file choosers and messages: the
+  // program's own popup and browser windows.
+  tsServices WithRealHtmlWindows() const {
+    tsServices windows = tWindowServices();
+    windows.files = services->files;
+    windows.messages = services->messages;
+    return windows;
+  }
+  // The address of a small page written into the test's folder.
+  std::string PageAddress(const char* file) {
+    const std::string page = m_dir.path() + "/" + file;
+    testsupport::WriteFile(page, "<html><body>a page</body></html>");
+    return "file://" + page;
   }
   void CloseSecond() {
     if (!second) return;
@@ -962,14 +979,9 @@ TEST_F(TwoMainWindowsTest, AHelpTopicShowsInTheMainWindowItsCommandRunsFor) {
 TEST_F(TwoMainWindowsTest, ThePopupAndTheBrowserOpenOverTheMainWindowTheirCommandRunsFor) {
   ASSERT_NO_FATAL_FAILURE(MakeSecond());
   ASSERT_EQ(second, tFrameWindow());
-  tsServices windows = tWindowServices();
-  windows.files = services->files;
-  windows.messages = services->messages;
-  tcScopedServices scope(windows);
+  tcScopedServices scope(WithRealHtmlWindows());
   tApp()->SetNoUserInteraction(false);
-  const std::string page = m_dir.path() + "/browser-page.html";
-  testsupport::WriteFile(page, "<html><body>a page</body></html>");
-  const std::string address = "file://" + page;
+  const std::string address = PageAddress("browser-page.html");
   const std::wstring name = L"browser:" + tFromUTF8(address);
   tcCommandRegistry& registry = tCommands();
   for (CFrameWindow* host : {frame, second, frame}) {
@@ -992,6 +1004,114 @@ TEST_F(TwoMainWindowsTest, ThePopupAndTheBrowserOpenOverTheMainWindowTheirComman
   tHTMLPopupClose();
   tApp()->SetNoUserInteraction(true);
   wxTheApp->ProcessIdle();
+}
+
+// A command no main window ran (none named, or the one it ran for has gone)
+// acts in the controller's main window, whatever it asks of the windows:
+// the help topic was refused then, where the popup and the browser window
+// stood over the controller's main window. The controller's main window is
+// here the first, brought back, not the one made last.
+TEST_F(TwoMainWindowsTest, ACommandNoMainWindowRanActsInTheControllersMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond());
+  frame->TakeOver();
+  ASSERT_NE(nullptr, tController());
+  ASSERT_EQ(static_cast<CFrameWindowBase*>(frame), tController()->GetFrame());
+  ASSERT_EQ(second, tFrameWindow());
+  tcScopedServices scope(WithRealHtmlWindows());
+  tApp()->SetNoUserInteraction(false);
+  const std::string address = PageAddress("no-window-page.html");
+  const std::wstring name = L"browser:" + tFromUTF8(address);
+  tcCommandRegistry& registry = tCommands();
+  bool unattendedShown = false;
+  {
+    tcCommandRegistry::tcHostScope none(registry, nullptr);
+    ASSERT_EQ(nullptr, tCommandFrame()) << "a main window ran it";
+    EXPECT_EQ(static_cast<CFrameWindowBase*>(frame), tCommandMainWindow());
+    EXPECT_EQ(teCommandRun::Ran, registry.Run("help.topic", {L"NoSuchTopic"}, false)) << "the help topic was refused";
+    tHtmlWindows().Popup(L"<p>popup</p>", L"Popup", 300, 200);
+    tHtmlWindows().OpenBrowser(address);
+  }
+  wxTheApp->ProcessIdle();
+  EXPECT_NE(nullptr, frame->Help().GetHelpWindow()) << "no help in the controller's main window";
+  EXPECT_EQ(nullptr, second->Help().GetHelpWindow()) << "the help showed in the main window made last";
+  frame->Help().CloseHelpWindows();
+  ASSERT_NE(nullptr, tGetHTMLPopup()) << "no popup";
+  EXPECT_EQ(static_cast<wxWindow*>(frame), tGetHTMLPopup()->GetParent());
+  auto* browser = dynamic_cast<tcModule_wxWindow*>(frame->GetFrameModuleManager()->FindNamedModule(name));
+  ASSERT_NE(nullptr, browser) << "the controller's main window keeps no browser window";
+  EXPECT_EQ(nullptr, second->GetFrameModuleManager()->FindNamedModule(name)) << "the main window made last kept it";
+  frame->GetFrameModuleManager()->DisposeModule(browser);
+  tHTMLPopupClose();
+  wxTheApp->ProcessIdle();
+  // The stand-in the windows replace answers the same way.
+  {
+    tcCommandRegistry::tcHostScope none(registry, nullptr);
+    tiControllerWindows unattended;
+    unattendedShown = unattended.ShowHelpTopic(L"NoSuchTopic");
+  }
+  EXPECT_TRUE(unattendedShown) << "the stand-in found no main window";
+  EXPECT_NE(nullptr, frame->Help().GetHelpWindow()) << "the stand-in's help is not in the controller's main window";
+  EXPECT_EQ(nullptr, second->Help().GetHelpWindow());
+  frame->Help().CloseHelpWindows();
+  tApp()->SetNoUserInteraction(true);
+  wxTheApp->ProcessIdle();
+  second->TakeOver();
+}
+
+// A message, a question or a prompt with no window of its own stands over
+// the main window the command asking it ran for, and the word count's page
+// over the main window it counted in: they stood over the main window made
+// last (the controller's), or over no window at all.
+TEST_F(TwoMainWindowsTest, AMessageStandsOverTheMainWindowItsCommandRanFor) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"SecondWords.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  tcScopedServices scope(WithRealMessageBoxes());
+  tApp()->SetNoUserInteraction(false);
+  tcCommandRegistry& registry = tCommands();
+  tcProperties* store = tPreferenceStore();
+  ASSERT_NE(nullptr, store);
+  const struct {
+    const char* name;
+    std::function<void()> ask;
+  } boxes[] = {
+      {"a message", [] { tMessages().Message(L"A message", L"Caption", wxOK, nullptr); }},
+      {"a prompt",
+       [] {
+         std::wstring value = L"x";
+         tMessages().AskText(L"A prompt", L"Caption", value, nullptr);
+       }},
+      {"a question one may silence",
+       [store] {
+         tMessages().AskDontShowAgain(store, L"/TwoMainWindowsTest", L"silenced", L"A question", L"Caption", wxYES_NO, nullptr,
+                                      false);
+       }},
+  };
+  for (CFrameWindow* host : {frame, second}) {
+    SCOPED_TRACE(host == frame ? "run for the first main window" : "run for the main window made last");
+    for (const auto& box : boxes) {
+      SCOPED_TRACE(box.name);
+      wxWindow* parent = nullptr;
+      {
+        uitest::ModalAnswers answers({[&parent](wxDialog* d) {
+          parent = d->GetParent();
+          d->EndModal(wxID_CANCEL);
+        }});
+        tcCommandRegistry::tcHostScope hostScope(registry, host);
+        box.ask();
+        ASSERT_EQ(1u, answers.titles.size()) << "no box was shown";
+      }
+      EXPECT_EQ(static_cast<wxWindow*>(host), parent) << "it stood over another window";
+    }
+    {
+      tcCommandRegistry::tcHostScope hostScope(registry, host);
+      ASSERT_EQ(teCommandRun::Ran, registry.Run("tools.word_count", {}, true));
+    }
+    ASSERT_NE(nullptr, tGetHTMLPopup()) << "no word count";
+    EXPECT_EQ(static_cast<wxWindow*>(host), tGetHTMLPopup()->GetParent()) << "the word count stood over another window";
+    tHTMLPopupClose();
+    wxTheApp->ProcessIdle();
+  }
+  tApp()->SetNoUserInteraction(true);
 }
 
 // Each document window lays out as its own main window shows its document

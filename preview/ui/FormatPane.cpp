@@ -1,6 +1,7 @@
 #include "preview/ui/FormatPane.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include <wx/checkbox.h>
@@ -145,6 +146,11 @@ void CFormat::Arrange(bool wide) {
   if (wide && !m_pBoxes->IsColGrowable(1)) m_pBoxes->AddGrowableCol(1);
 }
 
+namespace {
+// What the list's own width gives its frame and upright bar, shown or not.
+int ListFrame(const wxListCtrl* list) { return std::max(0, list->GetSize().x - list->GetClientSize().x); }
+}  // namespace
+
 int CFormat::WidthSideBySide() {
   const bool was = m_bWide;
   Arrange(true);
@@ -160,7 +166,7 @@ int CFormat::WidthSideBySide() {
     int widest = list->GetTextExtent(heading.GetText()).x;
     for (long i = 0; i < list->GetItemCount(); ++i)
       widest = std::max(widest, list->GetTextExtent(list->GetItemText(i)).x);
-    const int frame = std::max(0, list->GetSize().x - list->GetClientSize().x);
+    const int frame = ListFrame(list);
     list->SetMinSize(wxSize(std::max(least.back().x, widest + 12 + bar + frame), least.back().y));
   }
   const int need = GetSizer()->GetMinSize().x;
@@ -175,7 +181,15 @@ void CFormat::ArrangeForWidth() {
   // Measured by the page's outer width less its upright bar, shown or not:
   // the choice does not change as the bar comes and goes.
   const int room = GetSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
-  const bool wide = room >= WidthSideBySide();
+  // The width side by side is measured again only when the lists were
+  // filled or their frames changed (a bar of theirs came or went): every
+  // size event, a sash dragged among them, measured every name.
+  const std::array<int, 2> frames{ListFrame(m_pLists), ListFrame(m_pLabelSets)};
+  if (m_nSideBySide < 0 || frames != m_SideBySideFrames) {
+    m_nSideBySide = WidthSideBySide();
+    m_SideBySideFrames = frames;
+  }
+  const bool wide = room >= m_nSideBySide;
   if (wide == m_bWide) return;
   Arrange(wide);
   Layout();
@@ -206,6 +220,7 @@ void CFormat::UpdateCheckBoxes() {
 void CFormat::Rebuild_FormatLabelSets() {
   if (!m_pLists) return;
   m_pLists->DeleteAllItems();
+  m_nSideBySide = -1;  // measured again with the new names
   m_nSelList = -1;
   tcDocument* doc = m_pOwner->GetFormatDocument();
   const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
@@ -237,6 +252,7 @@ tcAttrList* CFormat::GetSelectedList() const {
 
 void CFormat::FillLabelSets() {
   m_pLabelSets->DeleteAllItems();
+  m_nSideBySide = -1;
   m_nSelLabelSet = -1;
   tcAttrList* list = GetSelectedList();
   if (!list) return;

@@ -2,6 +2,7 @@
 // The F4 format pane of a section window: the sort-by choice, the label set
 // of each attribute list, the reference label set and the four display check
 // boxes.
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,5 +120,9 @@ class CFormat : public wxScrolledWindow {
   wxBoxSizer* m_pListsBox = nullptr;
   wxFlexGridSizer* m_pBoxes = nullptr;
   bool m_bWide = false;
+  // WidthSideBySide as last measured (-1: the lists were filled since), and
+  // the lists' frames it was measured with.
+  int m_nSideBySide = -1;
+  std::array<int, 2> m_SideBySideFrames{};
 
 };

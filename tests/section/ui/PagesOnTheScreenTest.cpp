@@ -171,4 +171,55 @@ TEST_F(PagesOnTheScreen, TheFormatPageFollowsItsOwnWidth) {
   }
 }
 
+// The width the page needs side by side follows the names the lists are
+// filled with, not the ones of its first filling: an attribute list or a
+// label set renamed to a name too long for half the page stacks the lists
+// (the long name's list then scrolls sideways), and named shortly again
+// they stand side by side again, every name whole, the window's size
+// unchanged meanwhile.
+TEST_F(PagesOnTheScreen, TheFormatPageMeasuresTheNamesItIsFilledWith) {
+  tcDTD* dtd = sample->window->GetDocument()->GetDTD();
+  tcAttrList* gender = dtd->AddAttrList(L"Gender");
+  ASSERT_NE(nullptr, gender);
+  tcLabelSet* labels = dtd->AddLabelSet(gender, L"German");
+  ASSERT_NE(nullptr, labels);
+  Show(3, FormatPage);
+  CFormat* f4 = tShownFormatPane(sample->window);
+  const auto sideBySide = [&] {
+    const wxRect lists = f4->GetListsCtrl()->GetRect(), sets = f4->GetLabelSetsCtrl()->GetRect();
+    return lists.y == sets.y && sets.x > lists.GetRight();
+  };
+  f4->Rebuild_FormatLabelSets();
+  if (!uitest::PumpUntil([&] { return f4->GetLabelSetsCtrl()->GetItemCount() > 1 && sideBySide(); }, 3000))
+    GTEST_SKIP() << "a page " << f4->GetSize().x << " wide on this screen stacks even the short names";
+  const std::wstring longName = L"Grammatical gender of the term as the source's style guide names it";
+  struct tsCase {
+    const char* what;
+    std::wstring list, set;
+    bool sideBySide;
+  };
+  int shot = 0;
+  for (const tsCase& c : {tsCase{"a long list name", longName, L"German", false},
+                          tsCase{"short again", L"Gender", L"German", true},
+                          tsCase{"a long label set name", L"Gender", longName, false},
+                          tsCase{"short at last", L"Gender", L"German", true}}) {
+    SCOPED_TRACE(c.what);
+    gender->SetName(c.list);
+    labels->SetName(c.set);
+    f4->Rebuild_FormatLabelSets();
+    EXPECT_TRUE(uitest::PumpUntil(
+        [&] { return f4->GetLabelSetsCtrl()->GetItemCount() > 1 && sideBySide() == c.sideBySide; }, 5000))
+        << (c.sideBySide ? "the lists one above the other" : "the lists side by side") << " in a page "
+        << f4->GetSize().x << " wide";
+    uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
+    wxYield();
+    if (c.sideBySide)
+      for (wxListCtrl* list : {f4->GetListsCtrl(), f4->GetLabelSetsCtrl()})
+        for (long i = 0; i < list->GetItemCount(); ++i)
+          EXPECT_LE(list->GetTextExtent(list->GetItemText(i)).x + 12, list->GetClientSize().x)
+              << "\"" << list->GetItemText(i) << "\" is cut";
+    uitest::Screenshot(sample->frame, ("format-page-" + tag + "-names-" + std::to_string(++shot) + ".png").c_str(), 300);
+  }
+}
+
 }  // namespace

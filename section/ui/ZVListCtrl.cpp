@@ -153,15 +153,31 @@ wxString CZVListCtrl::FitToColumn(const wxString& text, long item, long column) 
   const int room = GetColumnWidth(static_cast<int>(column)) - 10;
   if (room <= 0 || text.empty()) return text;
   const wxItemAttr* attr = OnGetItemAttr(item);
-  const wxFont font = attr && attr->HasFont() ? attr->GetFont() : GetFont();
+  const bool own = !(attr && attr->HasFont());
+  // Each paint asks again for every cell in sight: a text is measured once
+  // for its room and font, as long as the list's font stays.
+  if (m_FittedFont != GetFont()) {
+    m_Fitted.clear();
+    m_FittedFont = GetFont();
+  }
+  std::wstring key = std::to_wstring(room);
+  key += own ? L'|' : L'+';
+  key += text.ToStdWstring();
+  if (auto known = m_Fitted.find(key); known != m_Fitted.end())
+    return known->second.bFits ? text : known->second.sCut;
+  if (m_Fitted.size() >= kMaxFitted) m_Fitted.clear();
+  tsFitted& fitted = m_Fitted[key];
+  const wxFont font = own ? GetFont() : attr->GetFont();
   int width = 0;
   GetTextExtent(text, &width, nullptr, nullptr, nullptr, &font);
-  if (width <= room) return text;
+  fitted.bFits = width <= room;
+  if (fitted.bFits) return text;
   wxClientDC dc(const_cast<CZVListCtrl*>(this));
   dc.SetFont(font);
   wxString oneLine(text);
   oneLine.Replace(wxT("\n"), wxT(" "));  // as the toolkit's list shows it
-  return wxControl::Ellipsize(oneLine, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE);
+  fitted.sCut = wxControl::Ellipsize(oneLine, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE);
+  return fitted.sCut;
 }
 
 wxItemAttr* CZVListCtrl::OnGetItemAttr(long item) const {

@@ -213,6 +213,27 @@ TEST_F(ManyLanguagesTourTest, TheRowsGrowWithTheTallerScriptsTheyShow) {
     List()->GetTextExtent(painted, &width, nullptr);
     EXPECT_LE(width, List()->GetColumnWidth(1) - 8) << painted;
     EXPECT_EQ(List()->GetItemText(far, 0), wxString(Window()->Entries().ShownText(far, 0)));
+    // Cut again where its room or the list's font changes: in a wider
+    // column it shows more of itself, in a larger font less, each within
+    // the column, and back at the first room and font as first cut.
+    const auto within = [&](const wxString& text) {
+      int w = 0;
+      List()->GetTextExtent(text, &w, nullptr);
+      return w <= List()->GetColumnWidth(1) - 8;
+    };
+    List()->SetColumnWidth(1, 140);
+    const wxString wider = List()->GetItemText(far, 1);
+    EXPECT_GT(wider.length(), painted.length()) << wider;
+    EXPECT_TRUE(within(wider)) << wider;
+    const wxFont font = List()->GetFont();
+    List()->SetFont(font.Scaled(1.6f));
+    const wxString larger = List()->GetItemText(far, 1);
+    EXPECT_LT(larger.length(), wider.length()) << larger;
+    EXPECT_TRUE(within(larger)) << larger;
+    List()->SetFont(font);
+    List()->SetColumnWidth(1, 70);
+    EXPECT_EQ(List()->GetItemText(far, 1), painted);
+    Settle();
   }
   uitest::Screenshot(frame, Shot("tall-scripts-cut").c_str());
   List()->EnsureVisible(0);

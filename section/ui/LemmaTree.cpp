@@ -501,8 +501,10 @@ bool CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
       // its parent takes the selection when it is gone.
       tcEntry* entry = tGetNodeEntry(node);
       tcNode* parent = node->GetParent();
-      tcNodeSet target;
-      target.AddNode(node);
+      // Its live handle says whether it is still there after the move
+      // (taken back after, where the move took it).
+      const bool registered = tcLiveObjects::GetHandle(node, tLiveNode) != 0;
+      const uint64_t handle = tcLiveObjects::Register(node, tLiveNode);
       std::wstring refusal;
       const int count = m_tagSet.MoveTagged(m_pDoc, node, asChildren, &refusal);
       if (!refusal.empty() && reporter)
@@ -520,7 +522,9 @@ bool CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
           if (from != entry) Evt_EntryChanged.Trigger(nullptr, from);
         if (entry) Evt_EntryChanged.Trigger(m_pSection, entry);
       }
-      SelectNode(target.NodeInSet(node) ? node : parent);
+      const bool lives = tcLiveObjects::Resolve(handle, tLiveNode) == node;
+      if (lives && !registered) tcLiveObjects::Unregister(node, tLiveNode);
+      SelectNode(lives ? node : parent);
       if (clear) RunRowCommand(teTreeRowCommand::ClearNodeTags, wxTreeItemId());
       m_tagSet.Prune();
       break;

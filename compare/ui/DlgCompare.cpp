@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -958,11 +959,13 @@ CRestrict::CRestrict(wxWindow* parent, CDlgCompare* dialog, tcDocument* left) : 
   // 1700 pixels in English, wider than the screen.
   v->Add(tWrappingText(this, Tr("MERGE_RESTRICT_NOTE"), wxBORDER_STATIC), 0, wxEXPAND | wxALL, 2);
   wxBoxSizer* pair = new wxBoxSizer(wxHORIZONTAL);
-  m_pAttrs = new wxListCtrl(this, CompareId(ID_COMPARE_RESTRICT_ATTRS), wxDefaultPosition, wxDefaultSize,
-                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
-  m_pAttrs->AppendColumn("");
-  // Without a least width of its own the list asks for wxWidgets' default
-  // 400 pixels, and the page's columns, which share its width equally,
+  // A list of the toolkit's own, framed as the lists beside it are: the
+  // report list it was had no frame, and empty it showed nothing of where
+  // it lay. Long names scroll.
+  m_pAttrs = new wxListBox(this, CompareId(ID_COMPARE_RESTRICT_ATTRS), wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                           wxLB_SINGLE | wxLB_HSCROLL);
+  // Without a least width of its own the list asks for the width of its
+  // longest name, and the page's columns, which share its width equally,
   // each as much: the page stood wider than a small screen.
   m_pAttrs->SetMinSize(wxSize(24 * GetCharWidth(), -1));
   m_pValues = new wxCheckListBox(this, CompareId(ID_COMPARE_RESTRICT_VALUES));
@@ -971,21 +974,18 @@ CRestrict::CRestrict(wxWindow* parent, CDlgCompare* dialog, tcDocument* left) : 
   v->Add(pair, 1, wxEXPAND);
   h->Add(v, 1, wxEXPAND);
   SetSizer(h);
-  m_pAttrs->Bind(wxEVT_LIST_ITEM_SELECTED, &CRestrict::OnListAttr, this);
+  m_pAttrs->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) { ShowValuesOf(e.GetSelection()); });
   m_pValues->Bind(wxEVT_CHECKLISTBOX, &CRestrict::OnValueToggled, this);
 }
 
 void CRestrict::FillListAttributes() {
   m_apOffered = m_pDialog->GetSession().GetOfferedListAttributes();
-  m_pAttrs->DeleteAllItems();
-  for (size_t i = 0; i < m_apOffered.size(); ++i) {
-    const tcAttribute* a = m_apOffered[i];
-    m_pAttrs->InsertItem((long)i, (a->GetElement() ? a->GetElement()->GetName() : std::wstring()) + L"::" + a->GetName());
-  }
-  m_pAttrs->SetColumnWidth(0, wxLIST_AUTOSIZE);
-  if (!m_apOffered.empty())
-    m_pAttrs->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  m_pAttrs->Clear();
+  for (const tcAttribute* a : m_apOffered)
+    m_pAttrs->Append((a->GetElement() ? a->GetElement()->GetName() : std::wstring()) + L"::" + a->GetName());
+  // The first chosen, its values beside it.
+  if (!m_apOffered.empty()) m_pAttrs->SetSelection(0);
+  ShowValuesOf(m_apOffered.empty() ? -1 : 0);
 }
 
 std::vector<tcCloneContext::tcField> CRestrict::GetIgnoredFields() const {
@@ -997,14 +997,23 @@ std::vector<tcCloneContext::tcField> CRestrict::GetIgnoredFields() const {
   return out;
 }
 
-void CRestrict::OnListAttr(wxListEvent& e) {
-  m_nSelectedAttr = (int)e.GetIndex();
+void CRestrict::ShowValuesOf(int row) {
+  m_nSelectedAttr = row;
   kwLogN(L"CMP:");
-  kwLog(L"CRestrict::OnListAttr(%d)", m_nSelectedAttr);
+  kwLog(L"CRestrict::ShowValuesOf(%d)", m_nSelectedAttr);
   m_pValues->Clear();
   if (m_nSelectedAttr < 0 || m_nSelectedAttr >= (int)m_apOffered.size()) return;
-  if (const tcAttrList* list = m_apOffered[m_nSelectedAttr]->GetList())
-    for (const tcListItem& item : list->GetItems()) m_pValues->Append(item.sText);
+  const tcAttribute* a = m_apOffered[m_nSelectedAttr];
+  const tcAttrList* list = a->GetList();
+  if (!list) return;
+  // Each value ticked where it is a condition already: chosen again, an
+  // attribute showed its values unticked, the conditions still on.
+  const auto& conditions = m_pDialog->GetSession().m_aConditions;
+  for (const tcListItem& item : list->GetItems()) {
+    const int row = m_pValues->Append(item.sText);
+    if (std::find(conditions.begin(), conditions.end(), std::make_pair(a, item.nID)) != conditions.end())
+      m_pValues->Check(row);
+  }
 }
 
 void CRestrict::OnValueToggled(wxCommandEvent& e) {

@@ -228,11 +228,12 @@ class CRestrict : public wxPanel {
   std::vector<tcCloneContext::tcField> GetIgnoredFields() const;
 
  private:
-  void OnListAttr(wxListEvent& e);
+  // The values of the offered attribute of that row (-1: none) beside it.
+  void ShowValuesOf(int row);
   void OnValueToggled(wxCommandEvent& e);
   CDlgCompare* m_pDialog;
   class CFieldList* m_pFields = nullptr;
-  wxListCtrl* m_pAttrs = nullptr;
+  class wxListBox* m_pAttrs = nullptr;
   class wxCheckListBox* m_pValues = nullptr;
   std::vector<const tcAttribute*> m_apOffered;
   int m_nSelectedAttr = -1;

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/dcclient.h>
+#include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
@@ -14,6 +16,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -55,7 +58,10 @@ class CompareDialogTest : public FrameTestFixture {
   // (and, asked for, an empty second section).
   // dropped: that many of the sample's last entries are left out of the
   // copy, so that the open document alone has them.
-  std::wstring MakeChangedCopy(bool secondSection = false, int dropped = 0) {
+  // lists: the first child element of the copy's entries has two list
+  // attributes, Register (formal, informal, slang) and Usage (common,
+  // rare).
+  std::wstring MakeChangedCopy(bool secondSection = false, int dropped = 0, bool lists = false) {
     const std::wstring copy = m_dir.wpath() + L"/Other.nomyra";
     tcDocument doc;
     doc.CreateDoc(L"");
@@ -84,6 +90,18 @@ class CompareDialogTest : public FrameTestFixture {
       sec->InsertEntry(e);
     }
     if (secondSection) doc.GetDictionary()->AddLanguage(L"zz second", 0);
+    if (lists) {
+      tcDTD* dtd = doc.GetDTD();
+      tcElement* entry = dtd->GetElementByID(NODE_ENTRY);
+      tcElement* child = entry && entry->GetNumChildElements() > 0 ? entry->GetChildElement(0).GetElement() : nullptr;
+      EXPECT_NE(child, nullptr);
+      for (const auto& [name, items] : {std::pair<const wchar_t*, std::vector<const wchar_t*>>{L"Register", {L"formal", L"informal", L"slang"}},
+                                        {L"Usage", {L"common", L"rare"}}}) {
+        tcAttrList* list = dtd->AddAttrList(name);
+        for (const wchar_t* item : items) list->AddListItem(item);
+        if (child) child->AddAttribute(name, ATTR_LIST, ATTRDEF_IMPLIED)->SetList(list);
+      }
+    }
     EXPECT_EQ(io.SaveAs(copy), 0);
     io.DetachDoc();
     return copy;
@@ -769,6 +787,60 @@ TEST_F(CompareDialogTest, ItsPagesAndButtonsShowTheChosenCataloguesTexts) {
   dlg->Close();
   EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
   ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+}
+
+// The merge restrictions page offers the other document's list attributes
+// of the entry's parts in a framed list of its own, the first chosen with
+// its values beside it; another chosen shows its values, and chosen again
+// an attribute shows ticked the values that are conditions of the merge.
+TEST_F(CompareDialogTest, TheRestrictionsPageOffersTheListAttributesAndKeepsTheirTicks) {
+  CDlgCompare* dlg = OpenCompare(MakeChangedCopy(false, 0, true));
+  ASSERT_NE(dlg, nullptr);
+  wxNotebook* pages = dynamic_cast<wxNotebook*>(dlg->FindControl(CompareId(ID_COMPARE_NOTEBOOK)));
+  ASSERT_NE(pages, nullptr);
+  pages->SetSelection(3);
+  auto* attrs = dynamic_cast<wxListBox*>(dlg->FindControl(CompareId(ID_COMPARE_RESTRICT_ATTRS)));
+  auto* values = dynamic_cast<wxCheckListBox*>(dlg->FindControl(CompareId(ID_COMPARE_RESTRICT_VALUES)));
+  ASSERT_NE(attrs, nullptr);
+  ASSERT_NE(values, nullptr);
+  ASSERT_EQ(attrs->GetCount(), 2u);
+  EXPECT_TRUE(attrs->GetString(0).EndsWith(wxT("::Register"))) << attrs->GetString(0);
+  EXPECT_TRUE(attrs->GetString(1).EndsWith(wxT("::Usage"))) << attrs->GetString(1);
+  EXPECT_EQ(attrs->GetSelection(), 0);
+  const auto shown = [&] {
+    std::string out;
+    for (unsigned i = 0; i < values->GetCount(); ++i)
+      out += (values->IsChecked(i) ? "[x] " : "[ ] ") + values->GetString(i).utf8_string() + "\n";
+    return out;
+  };
+  EXPECT_EQ(shown(), "[ ] formal\n[ ] informal\n[ ] slang\n");
+  // The user ticks "informal", then chooses Usage and Register again.
+  values->Check(1);
+  wxCommandEvent tick(wxEVT_CHECKLISTBOX, values->GetId());
+  tick.SetInt(1);
+  tick.SetEventObject(values);
+  values->GetEventHandler()->ProcessEvent(tick);
+  ASSERT_EQ(dlg->GetSession().m_aConditions.size(), 1u);
+  const auto choose = [&](int row) {
+    attrs->SetSelection(row);
+    wxCommandEvent chosen(wxEVT_LISTBOX, attrs->GetId());
+    chosen.SetInt(row);
+    chosen.SetEventObject(attrs);
+    attrs->GetEventHandler()->ProcessEvent(chosen);
+  };
+  choose(1);
+  EXPECT_EQ(shown(), "[ ] common\n[ ] rare\n");
+  choose(0);
+  EXPECT_EQ(shown(), "[ ] formal\n[x] informal\n[ ] slang\n");
+  EXPECT_EQ(dlg->GetSession().m_aConditions.size(), 1u);
+  dlg->SetSize(wxSize(800, 600));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return attrs->IsShownOnScreen() && attrs->GetSize().y > 50; }, 5000));
+  EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(pages->GetPage(3))), "");
+  frame->Hide();  // without a window manager it may stay above the dialog
+  uitest::Screenshot(dlg, "compare-restrictions-lists.png");
+  frame->Show();
+  dlg->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
 }
 
 // The restrictions page's note, long in English, wraps at the page's width:

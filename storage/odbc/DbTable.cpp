@@ -410,6 +410,20 @@ bool LastsWhateverTheAttempt(const std::wstring& error) {
   if (error.size() <= 6 || error[5] != L':') return false;
   return error.compare(0, 2, L"22") == 0 || error.compare(0, 2, L"42") == 0;
 }
+
+// A table the statement names that the database lacks (PostgreSQL 42P01,
+// MySQL and MariaDB 42S02) may be one another session is making at this
+// moment: its export into this prefix (the tables made one after another,
+// each committed), its first log-on on a database without the sessions
+// table, its first save of the properties. Such a read is tried again for
+// as many attempts as this, about two seconds at the usual pause, which
+// outlasts the making of the tables; a statement wrong in any other way is
+// still tried once.
+constexpr int kMissingTableAttempts = 21;
+bool NamesAMissingTable(const std::wstring& error) {
+  if (error.size() <= 6 || error[5] != L':') return false;
+  return error.compare(0, 5, L"42P01") == 0 || error.compare(0, 5, L"42S02") == 0;
+}
 }  // namespace
 
 bool tcDbTable::RunRead(const wxString& sql, const std::vector<tsDbValue>& params, bool logRetries) {
@@ -442,7 +456,9 @@ bool tcDbTable::RunRead(const wxString& sql, const std::vector<tsDbValue>& param
     }
     // A lost connection does not come back by waiting: the caller
     // reconnects.
-    if (m_pDb->IsConnectionLost() || LastsWhateverTheAttempt(m_pDb->GetLastError()) || attempt == kReadAttempts)
+    const std::wstring& error = m_pDb->GetLastError();
+    const bool mayYetAppear = NamesAMissingTable(error) && attempt < kMissingTableAttempts;
+    if (m_pDb->IsConnectionLost() || (LastsWhateverTheAttempt(error) && !mayYetAppear) || attempt == kReadAttempts)
       break;
     if (logRetries) LogStr("StartSQLRead Retry failed query");
     if (m_pDb->GetRetryPauseMs() > 0)

@@ -467,8 +467,10 @@ TEST_F(DbTableTransactions, ReadsAreTriedFiftyOneTimes) {
 
 // What the server answers decides whether another attempt may help: a
 // refusal it gives again whatever the attempt (a data exception, a column
-// or table or right the statement lacks, as PostgreSQL and MariaDB name
-// them) is tried once; a conflict or a busy database is tried again.
+// or right the statement lacks, a syntax, as PostgreSQL and MariaDB name
+// them) is tried once; a missing table, which another session may be
+// making, is tried for 21 attempts; a conflict or a busy database for all
+// 51. A missing table that appears is read at the attempt that finds it.
 TEST_F(DbTableTransactions, ARefusalThatLastsIsTriedOnce) {
   struct {
     const wchar_t* answer;
@@ -477,6 +479,9 @@ TEST_F(DbTableTransactions, ARefusalThatLastsIsTriedOnce) {
                {L"42703: ERROR: column \"data\" does not exist", 1},
                {L"42S22: [MySQL] Unknown column 'data' in 'field list'", 1},
                {L"42501: ERROR: permission denied for table zv_a", 1},
+               {L"42601: ERROR: syntax error at or near \"FROM\"", 1},
+               {L"42P01: ERROR: relation \"zv_a\" does not exist", 21},
+               {L"42S02: [MySQL] Table 'nomyra.zv_a' doesn't exist", 21},
                {L"40001: ERROR: could not serialize access", 51},
                {L"HY000: database is locked", 51},
                {L"42", 51}};
@@ -492,6 +497,13 @@ TEST_F(DbTableTransactions, ARefusalThatLastsIsTriedOnce) {
     EXPECT_FALSE(t.StartRead("", ""));
     EXPECT_EQ(c.attempts, db.calls.size());
   }
+  db.onExecute = [&](const std::wstring&, const std::vector<tsDbValue>&, tFakeRows&) {
+    if (db.calls.size() < 3) db.SetLastError(L"42P01: ERROR: relation \"zv_a\" does not exist");
+    return db.calls.size() >= 3;
+  };
+  db.calls.clear();
+  EXPECT_TRUE(t.StartRead("", ""));
+  EXPECT_EQ(3u, db.calls.size());
 }
 
 TEST_F(DbTableTransactions, RowsFillTheColumnsInOrder) {

@@ -674,6 +674,114 @@ void AHeldEntryChangedAroundItsCheckoutIsTold(const std::wstring& ds) {
   anna.io.SetReporter(nullptr);
 }
 
+// A connection that passes everything on to another, telling of its
+// first failed statement: that statement's caller waits (at most a
+// minute) until the test lets it go on, so that what another session
+// does meanwhile comes between its first attempt and the next.
+class HeldAtFirstFailure : public tcDb {
+ public:
+  explicit HeldAtFirstFailure(tcDb& inner) : m_inner(inner) { m_nRetryPauseMs = inner.GetRetryPauseMs(); }
+  std::future<std::wstring> FirstFailure() { return m_failed.get_future(); }
+  void LetGoOn() { m_goOn.set_value(); }
+  int Failures() const { return m_nFailures; }
+  void CountAgain() { m_nFailures = 0; }
+
+  teDbms Dbms() const override { return m_inner.Dbms(); }
+  std::wstring DbmsName() const override { return m_inner.DbmsName(); }
+  void ServerVersion(int v[3]) const override { m_inner.ServerVersion(v); }
+  void DriverVersion(int v[3]) const override { m_inner.DriverVersion(v); }
+  int GetTypeInfVarchar() const override { return m_inner.GetTypeInfVarchar(); }
+  int GetTypeInfMemo() const override { return m_inner.GetTypeInfMemo(); }
+  std::wstring TypeName(int kind) const override { return m_inner.TypeName(kind); }
+  bool CanSelectForUpdate() const override { return m_inner.CanSelectForUpdate(); }
+  std::unique_ptr<tcDbStatement> NewStatement() override {
+    return std::make_unique<Statement>(*this, m_inner.NewStatement());
+  }
+  bool ExecSql(const std::wstring& sql) override { return Took(m_inner.ExecSql(sql)); }
+  bool GetNext() override { return m_inner.GetNext(); }
+  bool GetData(int column, int kind, tsDbValue& value) override { return m_inner.GetData(column, kind, value); }
+  bool CommitTrans() override { return Took(m_inner.CommitTrans()); }
+  bool RollbackTrans() override { return Took(m_inner.RollbackTrans()); }
+  bool TableExists(const std::wstring& table) override { return m_inner.TableExists(table); }
+
+ private:
+  class Statement : public tcDbStatement {
+   public:
+    Statement(HeldAtFirstFailure& db, std::unique_ptr<tcDbStatement> inner) : m_db(db), m_inner(std::move(inner)) {}
+    bool Execute(const std::wstring& sql, const std::vector<tsDbValue>& params) override {
+      return m_db.Took(m_inner->Execute(sql, params));
+    }
+    bool ExecuteArray(const std::wstring& sql, const std::vector<std::vector<tsDbValue>>& rows) override {
+      return m_db.Took(m_inner->ExecuteArray(sql, rows));
+    }
+    bool Fetch() override { return m_inner->Fetch(); }
+    bool GetValue(int column, int kind, tsDbValue& value) override { return m_inner->GetValue(column, kind, value); }
+    void Close() override { m_inner->Close(); }
+    void Cancel() override { m_inner->Cancel(); }
+    bool ReadFailed() const override { return m_inner->ReadFailed(); }
+
+   private:
+    HeldAtFirstFailure& m_db;
+    std::unique_ptr<tcDbStatement> m_inner;
+  };
+  bool Took(bool ok) {
+    SetLastError(m_inner.GetLastError());
+    SetConnectionLost(m_inner.IsConnectionLost());
+    if (ok) return true;
+    if (++m_nFailures == 1 && !m_bTold) {
+      m_bTold = true;
+      m_failed.set_value(GetLastError());
+      m_goOn.get_future().wait_for(std::chrono::minutes(1));
+    }
+    return false;
+  }
+  tcDb& m_inner;
+  std::promise<std::wstring> m_failed;
+  std::promise<void> m_goOn;
+  std::atomic<int> m_nFailures{0};
+  bool m_bTold = false;
+};
+
+// Bob reads a table of the prefix that the database does not have yet, as
+// his session meets one another session is making at that moment (its
+// export into the prefix makes the tables one after another). His first
+// attempt fails for the missing table; anna's session then makes the
+// table, and his read, tried again, goes on. A statement wrong in another
+// way (a column the table lacks) is still tried once.
+void AReadWaitsForATableAnotherSessionIsMaking(const std::wstring& ds) {
+  std::wstring prefix, error;
+  auto anna = ConnectionOf(ds, prefix, error);
+  ASSERT_TRUE(anna) << wxString(error);
+  auto bob = ConnectionOf(ds, prefix, error);
+  ASSERT_TRUE(bob) << wxString(error);
+  const std::wstring name = prefix + L"late";
+  // Left by an earlier run of the test: gone first.
+  if (anna->TableExists(name)) ASSERT_TRUE(anna->ExecSql(L"DROP TABLE " + name) && anna->CommitTrans());
+  HeldAtFirstFailure held(*bob);
+  std::future<std::wstring> failed = held.FirstFailure();
+  tcDbTable late(name, 1, &held);
+  late.AddColumn("a", DBCOL_INTEGER);
+  std::future<bool> read = std::async(std::launch::async, [&late] { return late.StartRead("", ""); });
+  ASSERT_EQ(std::future_status::ready, failed.wait_for(std::chrono::minutes(1))) << "bob's read never failed";
+  const std::wstring why = failed.get();
+  EXPECT_TRUE(why.rfind(L"42P01:", 0) == 0 || why.rfind(L"42S02:", 0) == 0) << wxString(why);
+  const bool made = anna->ExecSql(L"CREATE TABLE " + name + L" (a integer)") && anna->CommitTrans();
+  held.LetGoOn();
+  ASSERT_EQ(std::future_status::ready, read.wait_for(std::chrono::minutes(1))) << "bob's read did not end";
+  ASSERT_TRUE(made) << wxString(anna->GetLastError());
+  EXPECT_TRUE(read.get()) << wxString(held.GetLastError());
+  EXPECT_EQ(1, held.Failures()) << "read as soon as the table was there";
+  late.EndRead(true);
+  bob->RollbackTrans();
+  tcDbTable wrong(name, 1, &held);
+  wrong.AddColumn("nosuch", DBCOL_INTEGER);
+  held.CountAgain();
+  EXPECT_FALSE(wrong.StartRead("", ""));
+  EXPECT_EQ(1, held.Failures()) << "a column the table lacks is tried once";
+  bob->RollbackTrans();
+  EXPECT_TRUE(anna->ExecSql(L"DROP TABLE " + name) && anna->CommitTrans());
+}
+
 // A database whose info row has no document date (another tool's, an
 // older version's), its entries dated or not: anna holds 100 (changed
 // here) and 101, and has 102 in memory; bob saves 102 alone. Her poll
@@ -4672,6 +4780,9 @@ TEST_F(PostgreSQLMultiUser, ASaveThatWritesNothingLeavesTheStamp) {
 TEST_F(PostgreSQLMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(L"NomyraTest|os_"); }
 TEST_F(PostgreSQLMultiUser, ConflictingChange) { ConflictingChange(L"NomyraTest|cc_"); }
 TEST_F(PostgreSQLMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTold(L"NomyraTest|hs_"); }
+TEST_F(PostgreSQLMultiUser, AReadWaitsForATableAnotherSessionIsMaking) {
+  AReadWaitsForATableAnotherSessionIsMaking(L"NomyraTest|rw_");
+}
 TEST_F(PostgreSQLMultiUser, AHeldEntryChangedAroundItsCheckoutIsTold) {
   AHeldEntryChangedAroundItsCheckoutIsTold(L"NomyraTest|hsa_");
 }
@@ -6204,6 +6315,9 @@ TEST_F(MariaDbMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"s
 TEST_F(MariaDbMultiUser, ASaveThatWritesNothingLeavesTheStamp) { ASaveThatWritesNothingLeavesTheStamp(Source(L"wn_")); }
 TEST_F(MariaDbMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
 TEST_F(MariaDbMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTold(Source(L"hs_")); }
+TEST_F(MariaDbMultiUser, AReadWaitsForATableAnotherSessionIsMaking) {
+  AReadWaitsForATableAnotherSessionIsMaking(Source(L"rw_"));
+}
 TEST_F(MariaDbMultiUser, AHeldEntryChangedAroundItsCheckoutIsTold) {
   AHeldEntryChangedAroundItsCheckoutIsTold(Source(L"hsa_"));
 }

@@ -1509,6 +1509,40 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
       // XLIFF 2.0: a mark from sm to em across two segments, cp in a
       // source and in originalData, the text's directions, an isolated sc.
       {"shape-spans-cp20.xlf", tKind::XLIFF, "\xD8\xA8\xD8\xAF\xD8\xA7\xD9\x8A\xD8\xA9", "\xD8\xA8\xD8\xAF\xD8\xA1", {}, nullptr},
+      // TBX-Basic's older form on one line behind its declaration and
+      // DOCTYPE, without a line end at its end: a concept of twelve
+      // languages, grouped definitions, transactions, notes, ref and xref,
+      // hi in term notes, a back matter.
+      {"shape-basic2-nowhite-langs.tbx", tKind::TBX, "Box of corrugated board.", "Box of corrugated fibreboard.", {}, "tbx"},
+      {"shape-basic2-nowhite-langs.tbx", tKind::TBX, "Use in US English too.", "Use in US English as well.", {}, "tbx"},
+      {"shape-basic2-nowhite-langs.tbx", tKind::TBX, " size before approving.", " size before you approve.", {}, "tbx"},
+      {"shape-basic2-nowhite-langs.tbx", tKind::TBX, "Menu ", "Main menu ", {}, "tbx"},
+      // Current TBX-Min in the DCA style and TBX-Core, each named by the
+      // root's type.
+      {"shape-tbx2019-min-dca.tbx", tKind::TBX, "Not \"bill\" in contracts.", "Not \"bill\" in a contract.", {}, "tbx"},
+      {"shape-tbx2019-core-dialect.tbx", tKind::TBX, "Umgangssprachlich", "Umgangssprachlich, veraltet", {}, "tbx"},
+      // TMX 1.4b of four datatypes: a header of every attribute with a note,
+      // props and a ude, bpt/ept, it, ph with a sub, hi, doubled blanks, a
+      // tab, quotes.
+      {"shape-datatypes14b.tmx", tKind::TMX, "Fortsetzung", "Weiter", {}, "tmx"},
+      {"shape-datatypes14b.tmx", tKind::TMX, "Strg+S", "Strg + S", {}, "tmx"},
+      {"shape-datatypes14b.tmx", tKind::TMX, "Reviewed.", "Checked.", {}, "tmx"},
+      {"shape-datatypes14b.tmx", tKind::TMX, " to keep  your changes.", " to keep  all changes.", {}, "tmx"},
+      // XLIFF 1.2: nested groups, a tool's namespace on elements and
+      // attributes, alt-trans, mrk of two types, g, x, bx/ex, ph, a
+      // preserved unit, states and qualifiers, context groups, a bin-unit.
+      {"shape-groups-ext12.xlf", tKind::XLIFF, " les fichiers", " les documents", {}, "xliff"},
+      {"shape-groups-ext12.xlf", tKind::XLIFF, "Ligne un\n\tindent\xC3\xA9" "e  ", "Ligne 1\n\tindent\xC3\xA9" "e  ", {},
+       "xliff"},
+      {"shape-groups-ext12.xlf", tKind::XLIFF, "barre d'outils", "barre des outils", {}, "xliff"},
+      {"shape-groups-ext12.xlf", tKind::XLIFF, "le fichier", "le document", {}, "xliff"},
+      // XLIFF 2.0 with an inline skeleton, the metadata and glossary
+      // modules, notes, originalData, pc, ph, sc/ec, mrk, an ignorable and
+      // a preserved segment.
+      {"shape-modules-skl20.xlf", tKind::XLIFF, "Qui\xC3\xA9nes somos", "Sobre nosotros", {}, nullptr},
+      {"shape-modules-skl20.xlf", tKind::XLIFF, "negrita", "negritas", {}, nullptr},
+      {"shape-modules-skl20.xlf", tKind::XLIFF, "Dos  espacios\ty un tab", "Dos  espacios\ty un tabulador", {}, nullptr},
+      {"shape-modules-skl20.xlf", tKind::XLIFF, "Heading of the second section.", "Heading of section two.", {}, nullptr},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);

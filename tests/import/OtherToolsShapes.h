@@ -218,7 +218,20 @@ struct tsShape {
 // target; XLIFF 2.0 as an editor writes it with Windows line ends,
 // metadata at file and unit level, a tool's elements and attributes on
 // file, unit, pc and mrk, originalData, pc, ph, a term mark, a subState,
-// an instruction and an ignorable between segments and preserved tabs.
+// an instruction and an ignorable between segments and preserved tabs;
+// TBX-Basic's older form on the declaration's line without a blank
+// between its elements or a line end at its end, a concept of twelve
+// languages, grouped definitions, transactions with a date, notes, ref
+// and xref, hi in term notes and a back matter; current TBX-Min in the
+// DCA style and TBX-Core, each named by the root's type; TMX 1.4b of four
+// datatypes with every attribute of the header, its note, props and a
+// ude's maps, props and notes of units and variants, bpt/ept, it, ph with
+// a sub, hi, doubled blanks and a tab; XLIFF 1.2 with nested groups, a
+// tool's namespace on elements and attributes, alt-trans, mrk of two
+// types, g, x, bx/ex, ph, states and qualifiers, context groups, a
+// preserved unit and a bin-unit; XLIFF 2.0 with an inline skeleton, the
+// metadata and glossary modules, notes, originalData, pc, ph, sc/ec, mrk,
+// an ignorable and a preserved segment.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -267,6 +280,9 @@ inline const tsShape kShapes[] = {
     {"shape-transac-admin-dca.tbx", "tbx"}, {"shape-transac-admin-martif.tbx", "tbx"},
     {"shape-tbx2019-core-ext-bom-crlf.tbx", "tbx"}, {"shape-server-memory-crlf14b.tmx", "tmx"},
     {"shape-cat-namespace-crlf12.xlf", "xliff"}, {"shape-editor-modules-crlf20.xlf", nullptr},
+    {"shape-basic2-nowhite-langs.tbx", "tbx"}, {"shape-tbx2019-min-dca.tbx", "tbx"},
+    {"shape-tbx2019-core-dialect.tbx", "tbx"}, {"shape-datatypes14b.tmx", "tmx"},
+    {"shape-groups-ext12.xlf", "xliff"},    {"shape-modules-skl20.xlf", nullptr},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

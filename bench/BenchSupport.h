@@ -527,6 +527,9 @@ inline long long StatusKiB(const char* field) {
   return 0;
 }
 
+// The bytes of the C library's heap handed out and not yet freed.
+inline long long HeapInUseBytes() { return (long long)mallinfo2().uordblks; }
+
 // The peak resident memory of the process during a piece of work, from a
 // reset of the kernel's high-water mark (heap kept from earlier work is
 // returned first). Bytes.

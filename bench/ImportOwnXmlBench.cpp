@@ -6,16 +6,18 @@
 // bound between the nodes read and those added since), beside the bare
 // parse of the same file just before it. Each import must make every
 // concept, term line and language the TBX held. Counters of
-// RunBesideYardstick (import_s, x_sax, ...) and own_MiB (the own XML
-// file's size). With NOMYRA_BENCH_KEEP_DIR the own XML file is kept there
-// and read again by the next process, so that processes timed from outside
-// time the reading alone.
+// RunBesideYardstick (import_s, x_sax, ...), own_MiB (the own XML
+// file's size) and importer_held_MiB (the heap the importer still holds
+// once the file is read, freed when it goes). With NOMYRA_BENCH_KEEP_DIR
+// the own XML file is kept there and read again by the next process, so
+// that processes timed from outside time the reading alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "DocumentFiles.h"
@@ -68,16 +70,22 @@ void BM_OwnXMLImport(benchmark::State& state) {
   }
   std::unique_ptr<tcDocument> doc;
   bench::tsTermbaseCounts made;
+  std::vector<double> held;
   bench::RunBesideYardstick(
       state, "import", own, [&] { bench::SaxParse(own.path); },
       [&] {
         doc = std::make_unique<tcDocument>();
-        tcXMLImporter io;
-        io.AttachDoc(doc.get());
-        io.OpenDatasource(tFromUTF8(own.path));
-        int n = 0;
-        if (io.LoadDictionary(n) != 0 || !io.GetLoadErrors().empty()) state.SkipWithError("the import failed");
-        io.DetachDoc();
+        long long withImporter = 0;
+        {
+          tcXMLImporter io;
+          io.AttachDoc(doc.get());
+          io.OpenDatasource(tFromUTF8(own.path));
+          int n = 0;
+          if (io.LoadDictionary(n) != 0 || !io.GetLoadErrors().empty()) state.SkipWithError("the import failed");
+          io.DetachDoc();
+          withImporter = bench::HeapInUseBytes();
+        }
+        held.push_back((double)(withImporter - bench::HeapInUseBytes()) / 1048576.0);
       },
       [&] {
         made = bench::CountTermbase(*doc);
@@ -93,6 +101,9 @@ void BM_OwnXMLImport(benchmark::State& state) {
     state.SkipWithError(why.c_str());
   }
   state.counters["own_MiB"] = (double)own.Size() / 1048576.0;
+  // What the importer still holds once the file is read (a window's
+  // document keeps its importer while it is open), beside the document.
+  bench::SetMedianAndRange(state, "importer_held_MiB", held);
   state.SetItemsProcessed(state.iterations() * concepts);
 }
 BENCHMARK(BM_OwnXMLImport)

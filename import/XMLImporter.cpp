@@ -1656,6 +1656,8 @@ void tcXMLImporter::endDocument() {
   NumberMergedHomonyms();
   m_aBulkSections.clear();
   ResolveReferences();
+  // The file's node IDs were wanted for its references alone.
+  std::map<uint32_t, uint32_t>().swap(m_NodeIDMap);
   m_bDocumentEnded = true;
 }
 

@@ -771,6 +771,13 @@ void tcXMLImporter::KeepOwnEntryOrder() {
   // in. The entries read get the IDs they were given here in the order of
   // the file's IDs, so that they keep that order among themselves.
   KeepFileIDOrder(m_OwnEntryOrder);
+  // Their list and the ID buffers it grew to the file's size have done
+  // their work: they go now, not with the importer, which stays with the
+  // document as long as it is open.
+  std::vector<tsReadNode<tcEntry>>().swap(m_OwnEntryOrder);
+  std::vector<tsReadNode<tcNode>>().swap(m_OwnNodeOrder);
+  std::vector<uint32_t>().swap(m_IDsHeld);
+  std::vector<tcNode*>().swap(m_IDMoveNodes);
 }
 
 void tcXMLImporter::KeepIDsReadBelow() {

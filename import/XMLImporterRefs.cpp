@@ -104,7 +104,7 @@ void tcXMLImporter::ResolveReferences() {
         ResolveRefByID(rec->pReferences, g);
     }
   }
-  m_aReflist.clear();
+  std::vector<std::unique_ptr<tsRefRecord>>().swap(m_aReflist);
   if (m_pDoc) m_pDoc->ReferencesChanged();
 }
 

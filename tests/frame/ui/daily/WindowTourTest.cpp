@@ -1014,8 +1014,20 @@ TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
     tcWorkQueue queue;
     tcOnlineUploadMonitor monitor(&queue, 3, L"URL=https://dictionary.example.org/r.php TablePrefix=zv_");
     CDlgQueueProgress* progress = new CDlgQueueProgress(&monitor);
+    const wxSize asked = progress->GetSize();
     progress->Show();
-    faults += Look(progress, "upload-progress");
+    // Looked at once the toolkit shows it at its size: a few rounds of the
+    // event loop after Show, on a loaded machine, it was measured at the
+    // toolkit's first allocation of it (2x1 once).
+    using tMapped = int (*)(void*);
+    static const auto mapped = reinterpret_cast<tMapped>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    ASSERT_NE(mapped, nullptr);
+    if (uitest::PumpUntil([&] { return mapped(progress->GetHandle()) && progress->GetSize() == asked; }, 10000))
+      faults += Look(progress, "upload-progress");
+    else
+      faults += "upload-progress: not shown at its " + std::to_string(asked.x) + "x" + std::to_string(asked.y) +
+                " within 10 s: " + (mapped(progress->GetHandle()) ? "shown" : "not shown") + " at " +
+                std::to_string(progress->GetSize().x) + "x" + std::to_string(progress->GetSize().y) + "\n";
     progress->Destroy();
     Settle();
   }

@@ -123,17 +123,6 @@ std::wstring tManualBackupFileName(const std::wstring& docName, const wxDateTime
   return tFitFileName(Cut(L"Backup " + Date(when) + L" " + docName, 200), L".nomyra");
 }
 
-std::wstring tClaimNewFolder(const std::wstring& parent, const std::wstring& name) {
-  std::wstring candidate = name;
-  for (int n = 2; n < 10000; ++n) {
-    kwLog(L"[%ls]", candidate.c_str());
-    if (::mkdir(tToUTF8(tPathCombine(parent, candidate)).c_str(), 0777) == 0) return candidate;
-    if (errno != EEXIST) break;
-    candidate = tFitFileName(tStrFormat(L"%ls (%d)", name.c_str(), n), L"");
-  }
-  return std::wstring();
-}
-
 std::wstring tBackupFolder(const std::wstring& setting, const std::wstring& appFolder) {
   std::wstring folder = setting.empty() ? tPathCombine(appFolder, L"Backups") : setting;
   while (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();

@@ -34,13 +34,6 @@ std::wstring tAutoBackupFileName(const std::wstring& docName, const std::wstring
 std::wstring tManualBackupFolderName(const std::wstring& docName, const wxDateTime& when, const std::wstring& label);
 // "Backup YYYY-MM-DD <name>" cut to 200 characters, + ".nomyra".
 std::wstring tManualBackupFileName(const std::wstring& docName, const wxDateTime& when);
-// Creates parent/name as a new folder, or when that name is taken (by a
-// folder, a file or anything else) the first free "name (2)", "name (3)",
-// ...: each name is taken by the creation itself, so a folder another
-// instance made meanwhile is never reused. The name created, or empty when
-// none could be (parent missing or not writable); each tried name is logged
-// as "[name]".
-std::wstring tClaimNewFolder(const std::wstring& parent, const std::wstring& name);
 // The backup folder setting with its fall-back (the application folder's
 // "Backups") and without a trailing separator.
 std::wstring tBackupFolder(const std::wstring& setting, const std::wstring& appFolder);

@@ -521,15 +521,6 @@ std::wstring tInstaSnapshotFolderName(const std::wstring& dateTime, const std::w
   return name;
 }
 
-std::wstring tCreateNewFolder(const std::wstring& path) {
-  for (int n = 1; n < 1000; ++n) {
-    const std::wstring candidate = n == 1 ? path : path + tStrFormat(L" (%d)", n);
-    if (mkdir(tToUTF8(candidate).c_str(), 0777) == 0) return candidate;
-    if (errno != EEXIST) return std::wstring();
-  }
-  return std::wstring();
-}
-
 bool tcEntryListActionExportInsta::InitialConfigure(tcDocument* doc, tcProperties*) {
   kwLog(L"tcEntryListActionExportInsta::InitialConfigure");
   if (!NoUserInteraction()) tService<tiEntryActionWindows>().ExportSettings();
@@ -542,10 +533,17 @@ bool tcEntryListActionExportInsta::InitialConfigure(tcDocument* doc, tcPropertie
                                      L"Snapshots");
   const std::wstring docName = doc && doc->GetDocumentRoot() ? doc->GetDocumentRoot()->GetAttributeSByID(1) : L"";
   if (!docName.empty()) folder = tPathCombine(folder, tMakeValidFilenameW(docName));
-  if (!tEnsureFolderTreeExists(folder)) return false;
-  // A new folder every time: an existing one is never written over.
-  folder = tCreateNewFolder(tPathCombine(folder, tInstaSnapshotFolderName(stamp, label)));
-  if (folder.empty()) return false;
+  // A new folder every time: an existing one is never written over. One
+  // that can't be made is said: the run would write nothing.
+  const std::wstring made =
+      tEnsureFolderTreeExists(folder) ? tClaimNewFolder(folder, tInstaSnapshotFolderName(stamp, label)) : L"";
+  if (made.empty()) {
+    tReporterOf(tDocumentIO(doc))
+        .Message(teReportSeverity::Error, loc::TrFill("SNAPSHOT_FOLDER_NOT_MADE", {folder}),
+                 g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+    return false;
+  }
+  folder = tPathCombine(folder, made);
   m_sFolder = folder;
 
   kwLog(L"Writing metadata");

@@ -249,9 +249,6 @@ class tcEntryListActionExportInsta : public tcActionEntriesBatch {
 // The folder name of an instant snapshot: "<date> <time>" and the label,
 // made a valid file name; the caller makes it unique.
 std::wstring tInstaSnapshotFolderName(const std::wstring& dateTime, const std::wstring& label);
-// Creates a new folder: the path itself, else with " (2)", " (3)", ...;
-// the path made, or empty.
-std::wstring tCreateNewFolder(const std::wstring& path);
 
 // Writes the IDs of the entries, one a line, to the chosen file, whole at
 // the end through the atomic write (a failure is told).

@@ -1609,6 +1609,17 @@ std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name)
   });
 }
 
+std::wstring tClaimNewFolder(const std::wstring& parent, const std::wstring& name) {
+  // A folder's name has no extension: the number goes at its end.
+  std::wstring candidate = name;
+  for (int n = 2; n < 10000; ++n) {
+    if (::mkdir(tToUTF8(tPathCombine(parent, candidate)).c_str(), 0777) == 0) return candidate;
+    if (errno != EEXIST) break;
+    candidate = tFitFileName(name + L" (" + std::to_wstring(n) + L")", L"");
+  }
+  return std::wstring();
+}
+
 std::wstring tMoveToNewFile(const std::wstring& from, const std::wstring& folder, const std::wstring& name) {
   return tPlaceUnderFreeName(folder, name, [&from](const std::wstring& path, bool& taken) {
     if (tMoveFileWithoutReplacing(from, path)) return true;

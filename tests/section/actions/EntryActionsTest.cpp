@@ -479,10 +479,9 @@ TEST(EntryActions, InstantSnapshotsMakeNewFoldersAndWellFormedXML) {
   // a new one beside it. Shown on a name made twice, so the clock's second
   // turning between the two runs can't decide it.
   EXPECT_NE(folders[0], folders[1]);
-  const std::wstring named = dir.wpath() + L"/same label";
-  EXPECT_EQ(tCreateNewFolder(named), named);
-  EXPECT_EQ(tCreateNewFolder(named), named + L" (2)");
-  EXPECT_EQ(tCreateNewFolder(named), named + L" (3)");
+  EXPECT_EQ(tClaimNewFolder(dir.wpath(), L"same label"), L"same label");
+  EXPECT_EQ(tClaimNewFolder(dir.wpath(), L"same label"), L"same label (2)");
+  EXPECT_EQ(tClaimNewFolder(dir.wpath(), L"same label"), L"same label (3)");
   for (const std::wstring& f : folders) {
     EXPECT_TRUE(tFileExists(f + L"/HistoryMetadata.txt"));
     EXPECT_TRUE(tFileExists(f + L"/Snapshots.txt"));
@@ -506,6 +505,27 @@ TEST(EntryActions, InstantSnapshotsMakeNewFoldersAndWellFormedXML) {
   EXPECT_NE(services.messages->Texts()[0].find(L"could not be saved to " + full.m_sFolder + L"/HistoryMetadata.txt"),
             std::wstring::npos)
       << tToUTF8(services.messages->Texts()[0]);
+  // No folder for the snapshot could be made (a file where its folder
+  // goes): said, not passed over as a cancel, and the file stays.
+  std::vector<std::string> inTheWays{"Snapshots"};
+  const std::wstring docName = d.doc->GetDocumentRoot() ? d.doc->GetDocumentRoot()->GetAttributeSByID(1) : L"";
+  if (!docName.empty()) inTheWays.push_back("Snapshots/" + tToUTF8(tMakeValidFilenameW(docName)));
+  for (const std::string& inTheWay : inTheWays) {
+    SCOPED_TRACE(inTheWay);
+    testsupport::TempDir base;
+    if (inTheWay.find('/') != std::string::npos) ASSERT_TRUE(tEnsureFolderTreeExists(base.wpath() + L"/Snapshots"));
+    testsupport::WriteFile(base.file(inTheWay), "someone's file");
+    services.messages->textAnswer.reset(new std::wstring(L"blocked"));
+    services.messages->shown.clear();
+    tcEntryListActionExportInsta blocked(&w);
+    blocked.m_sBaseFolder = base.wpath();
+    EXPECT_FALSE(blocked.InitialConfigure(d.doc.get(), nullptr));
+    ASSERT_EQ(services.messages->Texts().size(), 1u);
+    EXPECT_EQ(services.messages->Texts()[0].find(L"The snapshot was not saved: no new folder for it could be made in "),
+              0u)
+        << tToUTF8(services.messages->Texts()[0]);
+    EXPECT_EQ(testsupport::ReadFile(base.file(inTheWay)), "someone's file");
+  }
   // A cancelled label writes nothing.
   services.messages->textAnswer.reset();
   tcEntryListActionExportInsta cancelled(&w);

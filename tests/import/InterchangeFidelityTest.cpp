@@ -1579,6 +1579,42 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
+// A term changed on its term line in a TBX file of another tool (a
+// concept of twelve languages in the older form, on one line; TBX-Min and
+// TBX-Core in the current form) is the one change of the saved file: the
+// term of the ninth and the last language sets, of a set of two terms and
+// of a set of one, every other byte as the file had it; translate-toolkit
+// reads the file meant.
+TEST_F(InterchangeFidelity, ATermChangedInAConceptOfManyLanguagesIsTheFilesOneChange) {
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } edits[] = {
+      {"shape-basic2-nowhite-langs.tbx", "\xD0\xB3\xD0\xBE\xD1\x84\xD1\x80\xD0\xBE\xD0\xBA\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB1",
+       "\xD0\xB3\xD0\xBE\xD1\x84\xD1\x80\xD0\xBE\xD1\x8F\xD1\x89\xD0\xB8\xD0\xBA"},
+      {"shape-basic2-nowhite-langs.tbx", "\xE7\x93\xA6\xE6\xA5\x9E\xE7\xBA\xB8\xE7\xAE\xB1", "\xE7\xBA\xB8\xE7\xAE\xB1"},
+      {"shape-basic2-nowhite-langs.tbx", "cardboard box", "carton box"},
+      {"shape-tbx2019-min-dca.tbx", "Rechnung", "Faktura"},
+      {"shape-tbx2019-min-dca.tbx", "bill", "check"},
+      {"shape-tbx2019-core-dialect.tbx", "Schraubenzieher", "Schraubendreher (alt)"},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(std::string(e.name) + ": " + e.before);
+    const std::string in = FixtureInterchangeFidelity(e.name);
+    std::string saved;
+    ASSERT_NO_FATAL_FAILURE(EditAndSave(tKind::TBX, in, e.before, e.after, true, saved));
+    std::string expected = testsupport::ReadFile(in);
+    const std::string term = std::string("<term>") + e.before + "</term>";
+    ASSERT_EQ(1u, Count(expected, term));
+    expected = Replaced(expected, term, std::string("<term>") + e.after + "</term>");
+    EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(saved)));
+    if (ttk) ExpectTranslateToolkitUnitsOf("tbx", e.name, expected, saved);
+  }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
 // The element of the name below n (itself too) whose attribute has the
 // value given, or whose term line's term it is; null where none.
 tcNode* ElementWith(tcNode* n, const std::wstring& name, const std::wstring& attribute, const std::wstring& value) {
@@ -5904,6 +5940,46 @@ TEST_F(InterchangeFidelity, TheEditsUsersMakeAreTheOnlyChangesOfTodaysFiles) {
        {{"<note id=\"n1\"", "Shown on the toolbar</note>", "Shown on the toolbar</note>\n      <note>Keep the shortcut</note>"}},
        nullptr},
       {"shape-mtc-fs-val20.xlf", tKind::XLIFF, remove(L"unit", L"u2"), {{"<unit id=\"u2\"", "</unit>", nullptr}}, nullptr},
+      // XLIFF 1.2 with nested groups and a tool's namespace on elements and
+      // attributes: a target's state, a qualifier and a tool's attribute
+      // changed, a note added to a unit without one, a unit, a bin-unit
+      // and an inner group deleted.
+      {"shape-groups-ext12.xlf", tKind::XLIFF, attribute(L"trans-unit", L"tu-1", L"target", L"state", L"final"),
+       {{"<trans-unit id=\"tu-1\"", "state=\"translated\"", "state=\"final\""}}, "xliff"},
+      {"shape-groups-ext12.xlf", tKind::XLIFF, unset(L"trans-unit", L"tu-3", L"target", L"state-qualifier"),
+       {{"<trans-unit id=\"tu-3\"", " state-qualifier=\"fuzzy-match\"", ""}}, "xliff"},
+      {"shape-groups-ext12.xlf", tKind::XLIFF, attribute(L"trans-unit", L"tu-1", nullptr, L"acme:reviewed", L"2024-03-09"),
+       {{"<trans-unit id=\"tu-1\"", "acme:reviewed=\"2024-03-02\"", "acme:reviewed=\"2024-03-09\""}}, "xliff"},
+      {"shape-groups-ext12.xlf", tKind::XLIFF, add(L"trans-unit", L"tu-2", nullptr, L"note", L"Key name"),
+       {{"<trans-unit id=\"tu-2\"", ".</target>\n          </trans-unit>",
+         ".</target>\n            <note>Key name</note>\n          </trans-unit>"}}, "xliff"},
+      {"shape-groups-ext12.xlf", tKind::XLIFF, remove(L"trans-unit", L"tu-2"),
+       {{"<trans-unit id=\"tu-2\"", "</trans-unit>", nullptr}}, "xliff"},
+      {"shape-groups-ext12.xlf", tKind::XLIFF, remove(L"bin-unit", L"bin-1"), {{"<bin-unit id=\"bin-1\"", "</bin-unit>", nullptr}},
+       "xliff"},
+      {"shape-groups-ext12.xlf", tKind::XLIFF, remove(L"group", L"g-save"), {{"<group id=\"g-save\"", "</group>", nullptr}},
+       "xliff"},
+      // XLIFF 2.0 with an inline skeleton, the metadata and glossary
+      // modules: a segment's state changed, a note added, a segment after
+      // an ignorable and a unit deleted.
+      {"shape-modules-skl20.xlf", tKind::XLIFF, attribute(L"segment", L"s1", nullptr, L"state", L"final"),
+       {{"<segment id=\"s1\"", "state=\"reviewed\"", "state=\"final\""}}, nullptr},
+      {"shape-modules-skl20.xlf", tKind::XLIFF, add(L"unit", L"u2", L"notes", L"note", L"Second note"),
+       {{"<note category=\"context\"", "second section.</note>", "second section.</note>\n          <note>Second note</note>"}},
+       nullptr},
+      {"shape-modules-skl20.xlf", tKind::XLIFF, remove(L"segment", L"s2"), {{"<segment id=\"s2\"", "</segment>", nullptr}},
+       nullptr},
+      {"shape-modules-skl20.xlf", tKind::XLIFF, remove(L"unit", L"u3"), {{"<unit id=\"u3\"", "</unit>", nullptr}}, nullptr},
+      // TMX 1.4b of four datatypes: a unit's usage count changed, a note
+      // added to a unit without one, a variant added, a unit deleted.
+      {"shape-datatypes14b.tmx", tKind::TMX, attribute(L"tu", L"h-1", nullptr, L"usagecount", L"4"),
+       {{"<tu tuid=\"h-1\"", "usagecount=\"3\"", "usagecount=\"4\""}}, "tmx"},
+      {"shape-datatypes14b.tmx", tKind::TMX, add(L"tu", L"h-3", nullptr, L"note", L"Key names stay"),
+       {{"<tu tuid=\"h-3\"", "datatype=\"xml\">", "datatype=\"xml\">\n      <note>Key names stay</note>"}}, "tmx"},
+      {"shape-datatypes14b.tmx", tKind::TMX, variant(L"h-4", L"fr-FR", L"Guillemets"),
+       {{"<tu tuid=\"h-4\"", "hier.</seg>\n      </tuv>",
+         "hier.</seg>\n      </tuv>\n      <tuv xml:lang=\"fr-FR\">\n        <seg>Guillemets</seg>\n      </tuv>"}}, "tmx"},
+      {"shape-datatypes14b.tmx", tKind::TMX, remove(L"tu", L"h-2"), {{"<tu tuid=\"h-2\"", "</tu>", nullptr}}, "tmx"},
   };
   const bool ttk = testsupport::HaveTranslateToolkit();
   int i = 0;

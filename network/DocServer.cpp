@@ -1047,8 +1047,10 @@ bool tcPlovServer::SaveStored(const std::set<uint32_t>& ids, const std::wstring&
   if (refused) refused->insert(notStored.begin(), notStored.end());
   // A save of a database document that failed stored none of them: the
   // client hears so, with what the save said, and keeps his changes. (A
-  // wait that gave up takes nothing back: the save may still be running.
-  // A file's failed save keeps them in the document, saved with it.)
+  // save whose wait gave up before it began never runs: the window's thread
+  // takes them back in its place, and the server's other sessions hear of
+  // it then. A file's failed save keeps them in the document, saved with
+  // it.)
   tcIO* io = tDocumentIO(served.Document());
   if (!saved && io && io->SharedStorage()) {
     tServerLog(L"ERROR: The save of the entries the client stored failed");

@@ -80,7 +80,10 @@ class tiDocServerServices : public tiService {
   // store (his rights lowered or taken since the server read them), or,
   // where a database document's save failed, all it was to store: the
   // served document holds them as stored again, but for a new one, which
-  // stays for the server to take out. Called as SaveDocument.
+  // stays for the server to take out. A save whose wait gave up before it
+  // began never runs and is answered as failed, refused left empty: the
+  // window's thread takes them back later (tcPlovServer::TakeBackUnsaved).
+  // Called as SaveDocument.
   virtual bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& /*ids*/,
                                  uint32_t /*client*/, std::set<uint32_t>& /*refused*/) {
     return SaveDocument(server, doc);
@@ -412,6 +415,11 @@ class tcPlovServer {
   // is then refused (as stored again where the save got to say so).
   bool SaveStored(const std::set<uint32_t>& ids, const std::wstring& sessionID, uint32_t client,
                   std::set<uint32_t>* refused = nullptr, std::wstring* why = nullptr);
+  // What the save of a client's entries that was given up (the wait for
+  // the window's thread) would have stored, on the window's thread once the
+  // served document holds it as stored again: as a refused save's
+  // (TakeBackRefused), told to every session.
+  void TakeBackUnsaved(const std::set<uint32_t>& ids) { TakeBackRefused(std::wstring(), ids); }
   // After SaveStored of the changed entries the session stored (SaveEntry):
   // the session's check-out of each ends, but for those the save did not
   // store (notStored), which stay his unless his account was removed.

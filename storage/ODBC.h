@@ -173,6 +173,10 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // to take out.
   int SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved, uint32_t client = 0,
                   std::set<uint32_t>* leftOut = nullptr);
+  // What a save of those entries that is not to run (the server's wait for
+  // it gave up) leaves: each of them that had something to store goes into
+  // leftOut and is as stored again, as after a failed save.
+  void TakeBackEntries(const std::set<uint32_t>& ids, std::set<uint32_t>& leftOut);
   int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
   int ExportDictionary(const std::wstring& path, const SExportOptions& options,
                        tcProgress* progress = nullptr) override;
@@ -321,7 +325,10 @@ class tcODBC : public tcIO, public tiSharedStorage {
  private:
   // A save (tcODBCSave) of the document, or of only those entries, in a
   // call scope.
-  int RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved, uint32_t client = 0);
+  int RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved, uint32_t client = 0, bool run = true);
+  // SaveEntries with leftOut, or (run false) TakeBackEntries.
+  int SaveOrTakeBack(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved, uint32_t client,
+                     std::set<uint32_t>& leftOut, bool run);
   // The entry as stored, read again (Restore without its checks); false
   // where the database could not be read.
   bool ReadAgainAsStored(tcEntry* entry);
@@ -368,6 +375,9 @@ tcODBC* tDatabaseIO(tcIO* io);
 // client and leftOut as for tcODBC::SaveEntries.
 int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids, uint32_t client = 0,
                       std::set<uint32_t>* leftOut = nullptr);
+// Where the IO is a database document's, what a save of those entries that
+// is not to run leaves (tcODBC::TakeBackEntries); false for any other IO.
+bool tTakeBackEntriesAlone(tcIO* io, const std::set<uint32_t>& ids, std::set<uint32_t>& leftOut);
 // Whether the current document lives in a database (false for null).
 bool tIsODBCDocument(const tcDocument* doc);
 // The IO type GUIDs of "odbc" and "cached".

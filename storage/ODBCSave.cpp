@@ -109,10 +109,7 @@ bool tcODBCSave::PrepareProperties() {
 int tcODBCSave::Run() {
   // Failed before it began (no connection, a schema it may not write): the
   // deletions of a save of some entries are taken back all the same.
-  if (!m_Connection.Main() || !CanSave()) {
-    if (m_pOnly) TakeDeletionsBackAfterFailure();
-    return -1;
-  }
+  if (!m_Connection.Main() || !CanSave()) return GiveUp();
   tcDocument* doc = m_IO.GetDoc();
   // The rights are the user's as they are now: an administrator's change
   // since this session last polled comes in before they are asked.
@@ -153,6 +150,11 @@ int tcODBCSave::Run() {
       return -1;
     }
   }
+}
+
+int tcODBCSave::GiveUp() {
+  if (m_pOnly) TakeDeletionsBackAfterFailure();
+  return -1;
 }
 
 void tcODBCSave::TakeDeletionsBackAfterFailure() {

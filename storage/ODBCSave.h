@@ -101,6 +101,9 @@ class tcODBCSave {
   tcODBCSave& operator=(const tcODBCSave&) = delete;
   // 0 saved, -1 not (the save problems say why).
   int Run();
+  // A save of some entries that is not to run at all (its caller gave it
+  // up): -1, its deletions taken back as a failed save's are.
+  int GiveUp();
 
  private:
   enum teOutcome {

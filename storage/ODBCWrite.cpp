@@ -104,6 +104,17 @@ int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& sa
                         std::set<uint32_t>* leftOut) {
   tcLog::LogStr(" Save of some entries");
   if (!leftOut || !m_pDoc) return RunSave(&ids, saved, client);
+  return SaveOrTakeBack(ids, saved, client, *leftOut, true);
+}
+
+void tcODBC::TakeBackEntries(const std::set<uint32_t>& ids, std::set<uint32_t>& leftOut) {
+  tcLog::LogStr(" A save of some entries given up");
+  std::vector<tcEntry*> saved;
+  if (m_pDoc) SaveOrTakeBack(ids, saved, 0, leftOut, false);
+}
+
+int tcODBC::SaveOrTakeBack(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved, uint32_t client,
+                           std::set<uint32_t>& leftOut, bool run) {
   // What each of them has to store: an entry new or changed here, or a
   // deletion.
   std::set<uint32_t> pending, deleted;
@@ -118,7 +129,7 @@ int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& sa
     }
   }
   const size_t before = saved.size();
-  const int result = RunSave(&ids, saved, client);
+  const int result = RunSave(&ids, saved, client, run);
   // A failed save stored nothing, and says so itself: what it was to store
   // is left out as a refused one is, read again as stored (its deletions
   // the save put back), so that no later save writes it for another user.
@@ -134,7 +145,7 @@ int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& sa
       // A deletion written is gone from the document; one refused is back
       // (one a failed save could not put back is left out all the same).
       if (deleted.count(id) && !n && result == 0) continue;
-      leftOut->insert(id);
+      leftOut.insert(id);
       if (n && n->GetClassType() == NODE_ENTRY && !static_cast<tcEntry*>(n)->IsNew() &&
           !deleted.count(id))
         readAgain.push_back(static_cast<tcEntry*>(n));
@@ -144,14 +155,14 @@ int tcODBC::SaveEntries(const std::set<uint32_t>& ids, std::vector<tcEntry*>& sa
   return result;
 }
 
-int tcODBC::RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved, uint32_t client) {
+int tcODBC::RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved, uint32_t client, bool run) {
   if (!m_pDoc) return -1;
   // The warnings reach the user once the save is over (no lock held), after
   // the kept copies are in the document.
   const tcCallScopes::tcScope call(m_Calls);
-  return tcODBCSave(*this, m_Tables, m_Connection, m_Runner, m_Writers, m_Users, m_Checkouts, m_Loaded, m_Properties,
-                    m_Poll, m_LostWork, m_Calls, m_State, saved, only, client)
-      .Run();
+  tcODBCSave save(*this, m_Tables, m_Connection, m_Runner, m_Writers, m_Users, m_Checkouts, m_Loaded, m_Properties,
+                  m_Poll, m_LostWork, m_Calls, m_State, saved, only, client);
+  return run ? save.Run() : save.GiveUp();
 }
 
 int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids, uint32_t client, std::set<uint32_t>* leftOut) {
@@ -159,6 +170,13 @@ int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids, uint32_t client, 
   if (!database) return -2;
   std::vector<tcEntry*> saved;
   return database->SaveEntries(ids, saved, client, leftOut);
+}
+
+bool tTakeBackEntriesAlone(tcIO* io, const std::set<uint32_t>& ids, std::set<uint32_t>& leftOut) {
+  tcODBC* database = tDatabaseIO(io);
+  if (!database) return false;
+  database->TakeBackEntries(ids, leftOut);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

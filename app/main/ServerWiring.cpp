@@ -6,9 +6,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -22,11 +23,13 @@
 #include "common/Privileges.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/render/Render.h"
+#include "fendcore/work/Locks.h"
 #include "frame/ui/FrameWindow.h"
 #include "network/DocServer.h"
 #include "network/ServedGate.h"
@@ -38,42 +41,84 @@
 
 namespace {
 
-// Runs fn on the GUI thread and waits for its result (at most ten
-// minutes; a save that long is reported as failed). The wait also ends when
-// the document server stops: the GUI thread may be the one stopping it,
-// waiting for this request (fn still runs later, its result unused).
-// It ends too, failing, once the server no longer serves doc (the window
-// takes it back, and waits for this request).
+// How long a request waits for its job on the GUI thread (tests shorten it).
+std::atomic<long long> g_nGuiWaitMs{std::chrono::milliseconds(std::chrono::minutes(10)).count()};
+
+// A request's job on the GUI thread, which the request waits for. A job
+// whose wait gave up before it began never runs: its request answered
+// that it failed, and the job's givenUp runs in its place. One that began
+// is waited for to its end, so that the answer says what it did.
+struct tsGuiJob {
+  enum teState { kQueued, kRunning, kEnded, kGivenUp };
+  std::mutex mutex;
+  std::condition_variable ended;
+  teState state = kQueued;
+  bool result = false;
+};
+
+// Runs fn on the GUI thread and waits for its result; none (nullopt) where
+// it did not end. The wait gives up (the job, queued still, never runs
+// then) once the document server stops: the GUI thread may be the one
+// stopping it, waiting for this request; once the server no longer serves
+// doc (the window takes it back, and waits for this request); or at the
+// wait's time limit (ten minutes; a save that long is reported as failed).
+// A job that began by then is waited for to its end, as long again at most.
 // The request of a call the window's thread makes to this server (a client
 // window on it saving) hands fn to that thread, which runs it while it
 // waits for the call's answer: posted to its event loop, fn would wait for
 // the call, which waits for fn.
-bool RunOnGuiThread(const tcPlovServer& server, const tcDocument* doc, const std::function<bool()>& fn) {
+std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument* doc, const std::function<bool()>& fn,
+                                   const std::function<void()>& givenUp = nullptr) {
   if (wxIsMainThread()) return fn();
-  if (!wxTheApp) return false;
-  auto done = std::make_shared<std::promise<bool>>();
-  std::future<bool> result = done->get_future();
+  if (!wxTheApp) return std::nullopt;
+  auto job = std::make_shared<tsGuiJob>();
   // The request steps out of the gate meanwhile: the window's thread runs
   // fn only once no request holds it up.
   tcServedGateWait outside;
-  auto run = [fn, done] { done->set_value(fn()); };
+  auto run = [fn, givenUp, job] {
+    bool gaveUp = false;
+    {
+      std::lock_guard<std::mutex> guard(job->mutex);
+      gaveUp = job->state == tsGuiJob::kGivenUp;
+      if (!gaveUp) job->state = tsGuiJob::kRunning;
+    }
+    if (gaveUp) {
+      if (givenUp) givenUp();
+      return;
+    }
+    const bool result = fn();
+    {
+      std::lock_guard<std::mutex> guard(job->mutex);
+      job->result = result;
+      job->state = tsGuiJob::kEnded;
+    }
+    job->ended.notify_all();
+  };
   if (!tServedGateRunForOwnCall(run)) wxTheApp->CallAfter(run);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-  while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-    if (tDocServerStopping()) {
-      kwLogError(L"The document server stopped before its save finished");
-      return false;
+  const auto limit = std::chrono::milliseconds(g_nGuiWaitMs.load());
+  const auto until = std::chrono::steady_clock::now() + limit;
+  auto over = [job] { return job->state == tsGuiJob::kEnded; };
+  std::unique_lock<std::mutex> lock(job->mutex);
+  while (!job->ended.wait_for(lock, std::chrono::milliseconds(100), over)) {
+    const wchar_t* why = nullptr;
+    if (tDocServerStopping())
+      why = L"the document server stopped";
+    else if (server.ServedDocument() != doc)
+      why = L"its document is no longer served";
+    else if (std::chrono::steady_clock::now() >= until)
+      why = L"the wait's time was up";
+    if (!why) continue;
+    if (job->state == tsGuiJob::kQueued) {
+      job->state = tsGuiJob::kGivenUp;
+      kwLogError(L"The document server's save was given up before it began: %ls", why);
+      return std::nullopt;
     }
-    if (server.ServedDocument() != doc) {
-      kwLogError(L"The document server's document was closed before its save finished");
-      return false;
-    }
-    if (std::chrono::steady_clock::now() >= until) {
-      kwLogError(L"The document server's save did not finish");
-      return false;
-    }
+    kwLog(L"The document server's save is waited for to its end: %ls", why);
+    if (job->ended.wait_for(lock, limit, over)) break;
+    kwLogError(L"The document server's save did not finish");
+    return std::nullopt;
   }
-  return result.get();
+  return job->result;
 }
 
 // The core's HTML exporter with a style set of the caller's in place of the
@@ -141,7 +186,9 @@ class tcServedChanges : public std::enable_shared_from_this<tcServedChanges> {
     if (m_bPosted) return;
     m_bPosted = true;
     guard.unlock();
-    if (wxIsMainThread() || !wxTheApp) {
+    // Told at once on the window's thread, unless it holds its events
+    // now (a request's take-back run there): they would be dropped.
+    if ((wxIsMainThread() && !tcEventsHeldOnThisThread::Held()) || !wxTheApp) {
       Tell();
     } else {
       wxTheApp->CallAfter([changes = shared_from_this()] { changes->Tell(); });
@@ -210,6 +257,37 @@ class tcServedChanges : public std::enable_shared_from_this<tcServedChanges> {
 
 namespace {
 
+// On the window's thread, in place of a save of a client's entries whose
+// request gave up waiting for it (and answered that it failed): a database
+// document holds what the client sent as stored again, so that no later
+// save writes it under the window's user. The server's other sessions hear
+// of it as stored; one no longer served takes the new entries out itself.
+// A file document keeps them, saved with it, as after a failed save; a
+// document the window no longer holds is left alone.
+void TakeBackGivenUp(tcDocument* doc, const std::set<uint32_t>& ids, tcServedChanges& changes) {
+  if (!tFrameWindowHolding(doc)) return;
+  std::set<uint32_t> left;
+  if (!tTakeBackEntriesAlone(tDocumentIO(doc), ids, left) || left.empty()) return;
+  kwLog(L"A save of %u entries of the server's client given up: taken back as stored",
+        static_cast<unsigned>(left.size()));
+  tcPlovServer* server = tDocServerLogic();
+  if (server && server->ServedDocument() == doc) {
+    server->TakeBackUnsaved(left);
+    return;
+  }
+  std::vector<std::pair<tcNode*, tcEntry*>> gone;
+  {
+    const tcWriteLocker writing(doc->GetLock());
+    for (uint32_t id : left) {
+      tcEntry* entry = tServerFindEntry(doc, id);
+      if (!entry || !entry->IsNew()) continue;
+      gone.emplace_back(entry->GetParent(), entry);
+      entry->RemoveNode();
+    }
+  }
+  for (const auto& [parent, entry] : gone) changes.Left(doc, parent, entry);
+}
+
 class tcDocServerServices : public tiDocServerServices {
  public:
   const char* ImplementationName() const override { return "window"; }
@@ -226,30 +304,33 @@ class tcDocServerServices : public tiDocServerServices {
   // The window saves the request's document while it still holds it.
   bool SaveDocument(const tcPlovServer& server, tcDocument* doc) override {
     return RunOnGuiThread(server, doc, [doc] {
-      CFrameWindow* frame = tFrameWindowHolding(doc);
-      return frame && frame->Documents().Save();
-    });
+             CFrameWindow* frame = tFrameWindowHolding(doc);
+             return frame && frame->Documents().Save();
+           }).value_or(false);
   }
   bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, uint32_t client,
                          std::set<uint32_t>& refused) override {
-    // Held by the call too, which may run after a wait that gave up.
+    // Held by the job too, which the request no longer waits for once its
+    // wait gave up.
     auto left = std::make_shared<std::set<uint32_t>>();
-    auto settled = std::make_shared<std::atomic<bool>>(false);
-    const bool saved = RunOnGuiThread(server, doc, [doc, ids, client, left, settled] {
-      CFrameWindow* frame = tFrameWindowHolding(doc);
-      if (!frame) return false;
-      // A database document saves the client's entries alone: the
-      // window's other typing and check-outs stay as they are. The
-      // client's stored rights judge them, never the window's user's.
-      const int alone = tSaveEntriesAlone(tDocumentIO(doc), ids, client, left.get());
-      settled->store(true);
-      if (alone != -2) return alone == 0;
-      return frame->Documents().Save();
-    });
-    // What a save that failed left out too: it is as stored again. Not
-    // read from a save still running after a wait that gave up.
-    if (settled->load()) refused = *left;
-    return saved;
+    const std::optional<bool> saved = RunOnGuiThread(
+        server, doc,
+        [doc, ids, client, left] {
+          CFrameWindow* frame = tFrameWindowHolding(doc);
+          if (!frame) return false;
+          // A database document saves the client's entries alone: the
+          // window's other typing and check-outs stay as they are. The
+          // client's stored rights judge them, never the window's user's.
+          const int alone = tSaveEntriesAlone(tDocumentIO(doc), ids, client, left.get());
+          if (alone != -2) return alone == 0;
+          return frame->Documents().Save();
+        },
+        [doc, ids, changes = m_Changes] { TakeBackGivenUp(doc, ids, *changes); });
+    // What a save that failed left out too: it is as stored again. A save
+    // given up before it began stores nothing and takes back on the
+    // window's thread (TakeBackGivenUp); it is answered as failed.
+    if (saved) refused = *left;
+    return saved.value_or(false);
   }
   void EntryChanged(uint32_t entryID) override { m_Changes->Changed(entryID); }
   void NodeLeft(tcDocument* doc, tcNode* parent, tcNode* node) override { m_Changes->Left(doc, parent, node); }
@@ -266,6 +347,8 @@ class tcDocServerServices : public tiDocServerServices {
 };
 
 }  // namespace
+
+void tSetServedSaveWaitLimit(std::chrono::milliseconds limit) { g_nGuiWaitMs = limit.count(); }
 
 void tInstallServerServices() {
   tServerManagerInit();

@@ -41,6 +41,8 @@
 #include "network/ServedGate.h"
 #include "network/ServerManagement.h"
 #include "section/ui/Section.h"
+#include "storage/ODBC.h"
+#include "storage/ui/SampleDatabaseWindow.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -765,6 +767,98 @@ TEST_F(ServedWindowThreadTest, AClientsSaveRunsOnTheWindowsThreadOnceItWaits) {
   request.join();
   EXPECT_EQ(1, saved.load());
   EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
+}
+
+// A client's save of a database document whose request gave up waiting
+// for the window's thread, busy past the wait's time limit: the client is
+// answered that it failed, and the save, still queued then, never runs once
+// the window's thread gets to it. What the client sent is taken back there
+// instead: his changed entry is as stored again and not marked changed,
+// his new entry leaves the document, so that the window's own next save
+// writes neither under the window's user; another session on the database
+// finds the entry as it was and no new one.
+TEST_F(ServedWindowThreadTest, AClientsSaveWhoseWaitGaveUpNeverRunsAndIsTakenBack) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/served.sqlite|gu_";
+  ASSERT_TRUE(OpenSampleDatabase(frame, ds, L"anna:secret"));
+  tcDocument* doc = frame->Documents().Document();
+  ASSERT_NE(nullptr, doc);
+  ASSERT_TRUE(tStartPlovServer(false, doc));
+  tcIO* io = tDocumentIO(doc);
+  ASSERT_NE(nullptr, io);
+  // The client's changes as the server's requests put them into the served
+  // document before they save them: a term of the first concept gone, and
+  // a new concept.
+  tcEntry* changed = doc->GetSection(0)->GetEntry(0);
+  bool invalidated = false;
+  ASSERT_TRUE(io->LoadEntry(changed, invalidated));
+  const uint32_t changedID = changed->GetID();
+  std::wstring asStored;
+  ASSERT_TRUE(tWriteNodeToHex(changed, true, asStored));
+  ASSERT_LT(0, changed->GetNumChildren());
+  uint32_t freshID = 0;
+  {
+    tcReadersWriterWriteLock lock(doc->GetLock());
+    tcNode* gone = changed->GetChild(changed->GetNumChildren() - 1);
+    gone->RemoveNode();
+    doc->DeleteTreeFromMem(gone);
+    changed->SetChanged(true, true);
+    tcEntry* fresh = static_cast<tcEntry*>(doc->AllocateElementByID(4));
+    ASSERT_NE(nullptr, fresh);
+    fresh->SetLemmaSign(L"sent while the window was busy");
+    fresh->SetNew(true);
+    doc->GetSection(0)->InsertEntry(fresh);
+    freshID = fresh->GetID();
+  }
+  const tcUser* anna = doc->GetUserManager()->FindUserByName(L"anna");
+  ASSERT_NE(nullptr, anna);
+  tSetServedSaveWaitLimit(std::chrono::milliseconds(200));
+  struct tsLimitBack {
+    ~tsLimitBack() { tSetServedSaveWaitLimit(std::chrono::minutes(10)); }
+  } limitBack;
+  std::atomic<int> saved{-1};
+  std::set<uint32_t> refused;
+  std::thread request([&] {
+    saved = tService<tiDocServerServices>().SaveStoredEntries(*tDocServerLogic(), doc, {changedID, freshID},
+                                                              anna->GetID(), refused)
+                ? 1
+                : 0;
+  });
+  // The window's thread is busy (no event handled) until the request is
+  // answered.
+  const bool answered = WaitBusy([&] { return saved.load() >= 0; });
+  if (!answered) RunLoopUntil([&] { return saved.load() >= 0; });
+  request.join();
+  ASSERT_TRUE(answered) << "the request's wait did not give up";
+  EXPECT_EQ(0, saved.load()) << "answered as saved";
+  EXPECT_TRUE(refused.empty());
+  // The window's thread gets to its events: the save's job, and after it
+  // this one.
+  std::atomic<bool> after{false};
+  wxTheApp->CallAfter([&] { after = true; });
+  ASSERT_TRUE(RunLoopUntil([&] { return after.load(); }));
+  ASSERT_TRUE(RunLoopUntil([] { return true; }));  // the windows told of what left
+  tcEntry* back = static_cast<tcEntry*>(doc->FindNodeInTree(changedID));
+  ASSERT_NE(nullptr, back);
+  EXPECT_FALSE(back->HasChanged()) << "left for the window's save";
+  EXPECT_EQ(nullptr, doc->FindNodeInTree(freshID)) << "the new entry stayed in the served document";
+  // The window's own save, and another session on the database.
+  EXPECT_TRUE(frame->Documents().Save());
+  tcDocument other;
+  tcODBC otherIO;
+  struct tsDetach {
+    tcODBC& io;
+    ~tsDetach() { io.DetachDoc(); }
+  } detach{otherIO};
+  ASSERT_TRUE(dbtest::OpenSession(otherIO, other, ds, L"bob", L"pw"));
+  tcNode* stored = other.FindNodeInTree(changedID);
+  ASSERT_NE(nullptr, stored);
+  ASSERT_TRUE(otherIO.LoadEntry(stored, invalidated));
+  std::wstring read;
+  ASSERT_TRUE(tWriteNodeToHex(stored, true, read));
+  EXPECT_EQ(asStored, read) << "the client's change was stored";
+  EXPECT_EQ(nullptr, other.FindNodeInTree(freshID)) << "the client's new entry was stored";
 }
 
 }  // namespace

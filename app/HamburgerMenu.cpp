@@ -95,7 +95,10 @@ void StartServerWithDialog(const tsCommandContext&) { StartServer(true); }
 void QuickStartServer(const tsCommandContext&) { StartServer(false); }
 void StopServer(const tsCommandContext&) { tService<tiControllerWindows>().StopServer(); }
 
-void ToggleAutoCreate(const tsCommandContext&) { tcNodeParseSettings::m_bParseAutoCreateElements = !tcNodeParseSettings::m_bParseAutoCreateElements; }
+void ToggleAutoCreate(const tsCommandContext&) {
+  bool& on = tApp()->Switches().bParseAutoCreateElements;
+  on = !on;
+}
 void ToggleAllSections(const tsCommandContext&) { tcSettings::bAllSections = !tcSettings::bAllSections; }
 
 // The quick settings' commands: name, the catalogue keys of label and help
@@ -225,7 +228,7 @@ std::vector<tsHamburgerEntry> tHamburgerMenuPlan(CZVWindowBase* section) {
                                                             Check("quick.server.quick_start", server),
                                                             Entry("quick.server.stop")}));
   plan.push_back(Submenu("QUICK_MENU_XML",
-                         {Check("quick.xml_auto_create", tcNodeParseSettings::m_bParseAutoCreateElements)}));
+                         {Check("quick.xml_auto_create", tApp()->Switches().bParseAutoCreateElements)}));
   plan.push_back(Separator());
   plan.push_back(Check("quick.all_sections", tcSettings::bAllSections));
   plan.push_back(Separator());

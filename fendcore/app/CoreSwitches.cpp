@@ -8,7 +8,6 @@ tcKeepTimestamps::tcKeepTimestamps() : tcKeepTimestamps(tApp()->Switches()) {}
 
 bool tsSuperuserSettings::bAllowAddChildWithNoChildRelation = false;
 bool tcSettings::bAllSections = false;
-bool tcNodeParseSettings::m_bParseAutoCreateElements = false;
 
 namespace {
 // How many scopes suspend the edit events, counted across threads.

@@ -62,6 +62,9 @@ struct tsCoreSwitches {
   // Index of the formatted exporter the previews use (the section windows'
   // layout toggle sets it).
   int nFormattedExporter = 0;
+  // The quick settings' switch of element types made by parsing XML that
+  // names types the structure lacks.
+  bool bParseAutoCreateElements = false;
 };
 
 // Edits in a scope keep the entries' change timestamps (batch actions,
@@ -98,7 +101,3 @@ struct tcSettings {
   static bool bAllSections;
 };
 
-struct tcNodeParseSettings {
-  // Parsing XML creates element types that the structure lacks.
-  static bool m_bParseAutoCreateElements;
-};

@@ -10,6 +10,7 @@
 
 #include "app/Options.h"
 #include "editing/EditQueue.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Service.h"
 #include "fendcore/log/Debug.h"
@@ -28,14 +29,14 @@ struct tsProgramStateForTest {
   struct tsFlippedSwitches {
     bool debugInfo = g_DebugSwitches.bShowDebugInfo, benchmarkInfo = g_DebugSwitches.bShowBenchmarkInfo,
          ids = g_DebugSwitches.bShowIDs, withoutRelation = tsSuperuserSettings::bAllowAddChildWithNoChildRelation,
-         allSections = tcSettings::bAllSections, autoCreate = tcNodeParseSettings::m_bParseAutoCreateElements;
+         allSections = tcSettings::bAllSections, autoCreate = tApp()->Switches().bParseAutoCreateElements;
     ~tsFlippedSwitches() {
       g_DebugSwitches.bShowDebugInfo = debugInfo;
       g_DebugSwitches.bShowBenchmarkInfo = benchmarkInfo;
       g_DebugSwitches.bShowIDs = ids;
       tsSuperuserSettings::bAllowAddChildWithNoChildRelation = withoutRelation;
       tcSettings::bAllSections = allSections;
-      tcNodeParseSettings::m_bParseAutoCreateElements = autoCreate;
+      tApp()->Switches().bParseAutoCreateElements = autoCreate;
     }
   } m_switches;
   tcScopedService<tcInterfaceOptions> m_options{options};

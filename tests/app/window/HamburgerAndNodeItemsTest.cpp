@@ -165,7 +165,7 @@ TEST_F(HamburgerTest, ContentsInOrderWithCurrentStates) {
       L"  [x] Quick-Start server",
       L"  Stop server",
       L"Advanced (XML parse and auto-create settings)>",
-      std::wstring(tcNodeParseSettings::m_bParseAutoCreateElements ? L"  [x] " : L"  ") +
+      std::wstring(tApp()->Switches().bParseAutoCreateElements ? L"  [x] " : L"  ") +
           L"[Advanced] Auto-create DTD elements in XML parse [DANGEROUS]",
       L"-",
       L"[x] All section windows mode",
@@ -238,13 +238,13 @@ TEST_F(HamburgerTest, EntriesStoreTheirValueAndRefreshWhatDependsOnIt) {
   EXPECT_EQ(windows->calls, Lines{"lowpower"});
   windows->calls.clear();
 
-  const bool all = tcSettings::bAllSections, autoCreate = tcNodeParseSettings::m_bParseAutoCreateElements;
+  const bool all = tcSettings::bAllSections, autoCreate = tApp()->Switches().bParseAutoCreateElements;
   Choose(L"", L"All section windows mode");
   Choose(L"Advanced (XML parse and auto-create settings)", L"[Advanced] Auto-create DTD elements in XML parse [DANGEROUS]");
   EXPECT_NE(tcSettings::bAllSections, all);
-  EXPECT_NE(tcNodeParseSettings::m_bParseAutoCreateElements, autoCreate);
+  EXPECT_NE(tApp()->Switches().bParseAutoCreateElements, autoCreate);
   tcSettings::bAllSections = all;
-  tcNodeParseSettings::m_bParseAutoCreateElements = autoCreate;
+  tApp()->Switches().bParseAutoCreateElements = autoCreate;
 
   tcServiceDoubles services;
   Choose(L"[Advanced] Integrated Server", L"Start server");

@@ -49,6 +49,16 @@ bool InsertOldStyle(tcDbTable* t, int32_t element, int32_t attribute, int32_t se
       double(b[3]->fWidth), b[3]->sColour.c_str(), int32_t(b[3]->nStyle), double(b[3]->fPadding));
 }
 
+}  // namespace
+
+bool tInsertStyleRow(tcDbTable* styles, int32_t element, int32_t attribute, int32_t set, const tcStyle& style) {
+  if (styles->GetNumColumns() == 4)
+    return styles->InsertRow("????", element, attribute, set, style.GetStyleAsCSVString().c_str());
+  return InsertOldStyle(styles, element, attribute, set, style);
+}
+
+namespace {
+
 // Ends the bulk inserts and gives false: the failure path of the writers.
 bool WritersFail(std::initializer_list<tcDbTable*> tables) {
   tcTableWriters::EndBulk(tables);
@@ -327,7 +337,6 @@ bool tcTableWriters::WriteStyleSet(int index, const tcStyles& set, int32_t& orde
   tcDbTable *sets = Table(tcODBCTables::T_STYLESETS), *numbering = Table(tcODBCTables::T_STYLESAUTONUMBER),
             *styles = Table(tcODBCTables::T_STYLES), *orders = Table(tcODBCTables::T_STYLESORDER),
             *masks = Table(tcODBCTables::T_STYLESMASKS);
-  const bool textLayout = styles->GetNumColumns() == 4;
   const int32_t s = index;
   if (!sets->InsertRow("??", s, set.GetName().c_str())) return false;
   for (int i = 0; i < set.GetNumStyles(); ++i) {
@@ -344,9 +353,7 @@ bool tcTableWriters::WriteStyleSet(int index, const tcStyles& set, int32_t& orde
                                   int32_t(n.bBreadth ? 1 : 0), int32_t(n.bDepth ? 1 : 0), int32_t(n.eStyle)))
           return false;
     }
-    const bool ok = textLayout ? styles->InsertRow("????", element, attribute, s, style->GetStyleAsCSVString().c_str())
-                               : InsertOldStyle(styles, element, attribute, s, *style);
-    if (!ok) return false;
+    if (!tInsertStyleRow(styles, element, attribute, s, *style)) return false;
   }
   const tcOrder& order = set.GetOrder();
   for (int e = 0; e < order.GetNumElements(); ++e) {

@@ -40,7 +40,14 @@ class tcIO;
 class tcODBCConnection;
 class tcODBCTables;
 struct tsODBCState;
+class tcStyle;
 class tcStyles;
+
+// One style's row in the styles table, in the layout the table has: the
+// style's text in the current layout's four columns, else the older
+// layout's 45 columns. element, attribute (0 for an element's style):
+// whose style it is; set: the style set's index.
+bool tInsertStyleRow(tcDbTable* styles, int32_t element, int32_t attribute, int32_t set, const tcStyle& style);
 
 class tcTableWriters {
  public:

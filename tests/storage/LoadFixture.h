@@ -26,6 +26,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/styles/Styles.h"
 #include "storage/DatabaseSupport.h"
+#include "storage/TableWriters.h"
 
 namespace dbtest {
 
@@ -369,33 +370,44 @@ inline void WriteFixture(const std::wstring& datasource, float version = 3.1f) {
     for (auto& [type, text] : dtd->GetRefLabelSet(i)->GetLabels())
       ASSERT_TRUE(reflabels->InsertRow("????", int32_t(i), int32_t(type), text.c_str(), L""));
   }
-  // Two style sets; "Print" masks the verbs and numbers the notes.
+  // Two style sets, as a termbase's are: each field set apart from the
+  // next (the headword bold and red on the screen, the senses apart, the
+  // part of speech in italics, a note in brackets, the references after a
+  // space). "Print"
+  // masks the verbs and numbers the notes.
   tcDbTable* stylesets = table(L"stylesets");
   ASSERT_TRUE(stylesets->InsertRow("??", int32_t(1), L"Screen"));
   ASSERT_TRUE(stylesets->InsertRow("??", int32_t(2), L"Print"));
-  tcDbTable* styles = table(L"styles");
   tcStyleElement lemmaStyle(4);
   lemmaStyle.nB = 1;
   lemmaStyle.sColourF = L"FF0000";
+  tcStyleElement senseStyle(5);
+  senseStyle.nB = 0;
+  senseStyle.sColourF = L"000000";
+  senseStyle.sBetween = L"; ";
+  tcStyleElement referencesStyle(6);
+  referencesStyle.nB = 0;
+  referencesStyle.sBeforeO = L" ";
+  tcStyleAttribute posStyle(4, 7);
+  posStyle.nB = 0;
+  posStyle.nI = 1;
+  posStyle.sColourF = L"000000";
+  posStyle.sBeforeO = L" ";
+  tcStyleAttribute screenNoteStyle(5, 3);
+  screenNoteStyle.nI = 1;
+  screenNoteStyle.sBeforeO = L"(";
+  screenNoteStyle.sAfterO = L") ";
   tcStyleAttribute noteStyle(5, 3);
   noteStyle.sBeforeO = L"[";
-  noteStyle.sAfterO = L"]";
-  if (styles->GetNumColumns() == 4) {
-    ASSERT_TRUE(styles->InsertRow("????", int32_t(4), int32_t(0), int32_t(0), lemmaStyle.GetStyleAsCSVString().c_str()));
-    ASSERT_TRUE(styles->InsertRow("????", int32_t(5), int32_t(3), int32_t(1), noteStyle.GetStyleAsCSVString().c_str()));
-  } else {
-    const std::string pattern(45, '?');
-    ASSERT_TRUE(styles->InsertRow(pattern.c_str(), int32_t(4), int32_t(0), int32_t(0), L"", -1.0, int32_t(1),
-                                  int32_t(-1), int32_t(-1), int32_t(-1), int32_t(-1), int32_t(-1), int32_t(-1),
-                                  L"FF0000", L"", L"", L"", L"", L"", L"", L"", L"", int32_t(0), int32_t(0), 0.0, 0.0,
-                                  0.0, 0.0, 0.0, 0.0, 0.0, L"", int32_t(0), 0.0, 0.0, L"", int32_t(0), 0.0, 0.0, L"",
-                                  int32_t(0), 0.0, 0.0, L"", int32_t(0), 0.0));
-    ASSERT_TRUE(styles->InsertRow(pattern.c_str(), int32_t(5), int32_t(3), int32_t(1), L"", -1.0, int32_t(-1),
-                                  int32_t(-1), int32_t(-1), int32_t(-1), int32_t(-1), int32_t(-1), int32_t(-1), L"", L"",
-                                  L"", L"", L"[", L"]", L"", L"", L"", int32_t(0), int32_t(0), 0.0, 0.0, 0.0, 0.0, 0.0,
-                                  0.0, 0.0, L"", int32_t(0), 0.0, 0.0, L"", int32_t(0), 0.0, 0.0, L"", int32_t(0), 0.0,
-                                  0.0, L"", int32_t(0), 0.0));
-  }
+  noteStyle.sAfterO = L"] ";
+  tcDbTable* styles = table(L"styles");
+  const struct {
+    int32_t set, element, attribute;
+    const tcStyle* style;
+  } rows[] = {{0, 4, 0, &lemmaStyle},      {0, 5, 0, &senseStyle}, {0, 6, 0, &referencesStyle},
+              {0, 4, 7, &posStyle},        {0, 5, 3, &screenNoteStyle}, {1, 5, 0, &senseStyle},
+              {1, 6, 0, &referencesStyle}, {1, 4, 7, &posStyle},   {1, 5, 3, &noteStyle}};
+  for (const auto& r : rows) ASSERT_TRUE(tInsertStyleRow(styles, r.element, r.attribute, r.set, *r.style));
   tcDbTable* orders = table(L"styles_order");
   ASSERT_TRUE(orders->InsertRow("??????", int32_t(0), int32_t(4), int32_t(2), int32_t(0), int32_t(1), int32_t(2)));
   ASSERT_TRUE(orders->InsertRow("??????", int32_t(0), int32_t(4), int32_t(0), int32_t(5), int32_t(1), int32_t(1)));

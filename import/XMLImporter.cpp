@@ -1030,6 +1030,8 @@ bool tcXMLImporter::ParseDatasource() {
     m_bIncomplete = m_bStoppedEarly = true;
     AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_CANCELLED_KEPT"));
   }
+  // Also after a parse that ended before the document's end.
+  LetGoOfOwnReadState();
   return ran;
 }
 
@@ -1656,8 +1658,7 @@ void tcXMLImporter::endDocument() {
   NumberMergedHomonyms();
   m_aBulkSections.clear();
   ResolveReferences();
-  // The file's node IDs were wanted for its references alone.
-  std::map<uint32_t, uint32_t>().swap(m_NodeIDMap);
+  LetGoOfOwnReadState();
   m_bDocumentEnded = true;
 }
 

@@ -772,12 +772,22 @@ void tcXMLImporter::KeepOwnEntryOrder() {
   // the file's IDs, so that they keep that order among themselves.
   KeepFileIDOrder(m_OwnEntryOrder);
   // Their list and the ID buffers it grew to the file's size have done
-  // their work: they go now, not with the importer, which stays with the
-  // document as long as it is open.
+  // their work: they go now, before the sections are sorted.
   std::vector<tsReadNode<tcEntry>>().swap(m_OwnEntryOrder);
   std::vector<tsReadNode<tcNode>>().swap(m_OwnNodeOrder);
   std::vector<uint32_t>().swap(m_IDsHeld);
   std::vector<tcNode*>().swap(m_IDMoveNodes);
+}
+
+void tcXMLImporter::LetGoOfOwnReadState() {
+  // Not kept until the next load: the importer stays with the document it
+  // opened as long as that is open.
+  std::map<uint32_t, uint32_t>().swap(m_NodeIDMap);
+  std::vector<tsReadNode<tcEntry>>().swap(m_OwnEntryOrder);
+  std::vector<tsReadNode<tcNode>>().swap(m_OwnNodeOrder);
+  std::vector<uint32_t>().swap(m_IDsHeld);
+  std::vector<tcNode*>().swap(m_IDMoveNodes);
+  std::vector<std::unique_ptr<tsRefRecord>>().swap(m_aReflist);
 }
 
 void tcXMLImporter::KeepIDsReadBelow() {

@@ -9,6 +9,7 @@
 
 #include "common/Privileges.h"
 #include "common/UsageLog.h"
+#include "common/ui/ControlHelpers.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/StructureUI.h"
 #include "fendcore/events/Events.h"
@@ -63,6 +64,9 @@ void CSpecial::Init(tcDocument* doc) {
   m_pFields = new wxCheckListBox(this, Id(ID_FIELDS));
   m_pRoles->SetFont(tStructureListFont());
   m_pFields->SetFont(tStructureListFont());
+  // Its bar in sight tells that the fields go on below (hundreds in a
+  // structure of many languages).
+  tKeepScrollBarsInSight(m_pFields);
   lists->Add(m_pRoles, 1, wxEXPAND | wxALL, 1);
   lists->Add(m_pFields, 1, wxEXPAND | wxALL, 1);
   sizer->Add(lists, 1, wxEXPAND | wxALL, 1);

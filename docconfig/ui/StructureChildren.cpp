@@ -76,6 +76,10 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
   m_pTypes = new wxListCtrl(page, ChildId(CStructure::ID_TYPES), wxDefaultPosition, wxDefaultSize,
                             wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pTypes->AppendColumn(Tr("DTD_CHILD_HEADING_ELEMENTS"), wxLIST_FORMAT_LEFT, 180);
+  // Its bar in sight tells that the element types go on below: a structure
+  // of many languages has hundreds, and GTK drew the bar only while the
+  // pointer moved over the list.
+  tKeepScrollBarsInSight(m_pTypes);
   lists->Add(m_pTypes, 1, wxEXPAND | wxALL, 2);
   box->Add(lists, 1, wxEXPAND);
 

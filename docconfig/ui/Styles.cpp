@@ -148,6 +148,10 @@ void CStyles::Init(tcDocument* doc) {
                                  wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pStylesList->AppendColumn(Tr("STYLES_LIST_STYLES"), wxLIST_FORMAT_LEFT, 110);
   m_pStylesList->AppendColumn(Tr("STYLES_LIST_TYPE"), wxLIST_FORMAT_LEFT, 120);
+  // Their bars in sight tell that they go on below (a style a field, and
+  // hundreds of fields in a structure of many languages): GTK drew them
+  // only while the pointer moved over the list.
+  for (wxListCtrl* list : {m_pStyleSetList, m_pStylesList}) tKeepScrollBarsInSight(list);
   left->Add(m_pStyleSetList, 0, wxEXPAND | wxALL, 1);
   left->Add(m_pEditStyleSets, 0, wxEXPAND | wxALL, 1);
   left->Add(m_pStylesList, 1, wxEXPAND | wxALL, 1);

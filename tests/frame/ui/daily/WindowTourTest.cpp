@@ -804,6 +804,86 @@ TEST_F(WindowTourTest, TheWindowsOfATermbase) {
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }
 
+// The windows a translator opens on a termbase of a hundred languages a
+// concept, its largest concept chosen: the main window with its entry pane
+// and preview, the search page with its hits, the preferences, the
+// structure editor and the compare window (with a copy of it), every
+// control whole and apart and every text finished.
+TEST_F(WindowTourTest, TheWindowsOfATermbaseOfAHundredLanguages) {
+  std::string faults;
+  const std::wstring path = WriteManyLanguageTermbase("code-lists.tbx", 400);
+  OpenFile(path);
+  ASSERT_NE(Window(), nullptr);
+  const auto [largest, most] = LargestConceptRow();
+  ASSERT_GE(most, 60) << "no concept of many languages";
+  ClickRow(largest);
+  faults += Look(frame, "languages-main-window");
+  CSearch* search = ShowSearchPage();
+  ASSERT_NE(search, nullptr);
+  const wxString term = wxString(Window()->Entries().ShownText(largest, 0)).BeforeFirst(' ');
+  SearchFor(search, term);
+  if (!uitest::PumpUntil([&] { return Window()->Search().LastResults().m_nEntriesFound > 0; }, 10000))
+    faults += "languages-search: no hits for \"" + term.utf8_string() + "\"\n";
+  faults += Look(frame, "languages-search");
+  {
+    tcScopedCatalogs catalogs(tSourceAppDataFolder() + L"Languages/", m_dir.wpath() + L"/");
+    faults += OpenMenu(frameid::kPreferences, "languages-preferences");
+  }
+  // In the structure editor every list whose rows run on below its foot
+  // (hundreds of element types and fields here) shows the bar that tells
+  // so, on each of its pages: GTK draws it only while the pointer moves
+  // over the list.
+  lookAlso = [this](wxDialog* d, const std::string& name) {
+    std::string found;
+    std::set<wxWindow*> told;
+    std::function<void(wxWindow*)> lists = [&](wxWindow* p) {
+      for (wxWindow* c : p->GetChildren()) {
+        if (!c->IsShownOnScreen() || c->IsTopLevel()) continue;
+        bool runsOn = false;
+        std::string heading;
+        if (auto* list = dynamic_cast<wxListCtrl*>(c)) {
+          runsOn = list->GetItemCount() > list->GetCountPerPage() + 1;
+          wxListItem item;
+          item.SetMask(wxLIST_MASK_TEXT);
+          if (list->GetColumnCount() > 0 && list->GetColumn(0, item)) heading = " \"" + item.GetText().utf8_string() + "\"";
+        }
+        else if (auto* box = dynamic_cast<wxListBox*>(c))
+          runsOn = static_cast<int>(box->GetCount()) * box->GetCharHeight() > box->GetClientSize().y;
+        if (runsOn && !tScrollBarsInSight(c) && told.insert(c).second)
+          found += name + ": " + uitest::Describe(c) + heading + " runs on below its foot without a scroll bar in sight\n";
+        lists(c);
+      }
+    };
+    std::vector<wxBookCtrlBase*> books;
+    std::function<void(wxWindow*)> find = [&](wxWindow* p) {
+      for (wxWindow* c : p->GetChildren()) {
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(c)) books.push_back(book);
+        find(c);
+      }
+    };
+    find(d);
+    for (wxBookCtrlBase* book : books) {
+      const int first = book->GetSelection();
+      for (size_t i = 0; i < book->GetPageCount(); ++i) {
+        book->SetSelection(i);
+        Settle();
+        lists(d);
+      }
+      if (first >= 0) book->SetSelection(first);
+    }
+    return found;
+  };
+  faults += Open([&] { Menu(frameid::kDatabaseCustomiseDTD); }, "languages-structure-editor", {PressYes});
+  lookAlso = nullptr;
+  // Compared with a copy that lacks the last ten concepts.
+  const std::wstring copy = WriteManyLanguageTermbase("code-lists-copy.tbx", 390);
+  services->files->answerWith = [copy](const std::wstring&, const std::wstring&) { return copy; };
+  faults += OpenMenu(frameid::kFileCompare, "languages-compare");
+  services->files->answerWith = nullptr;
+  EXPECT_EQ(faults, "");
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
 // The dialogs of the menus that the tour above leaves: the log-ons of a
 // database and of a server, the options of the other exports and the
 // installed extensions, on the termbase of many languages.

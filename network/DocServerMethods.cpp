@@ -1,6 +1,8 @@
 #include "network/DocServerMethods.h"
 
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
@@ -47,7 +49,7 @@ void Auth(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   // A password in a request target stays in proxies' and servers' logs.
   const tsMethodCall& call = tCurrentMethodCall();
   if (!call.request || call.paramsInURL)
-    throw tcMethodRefused(405, "Log on with a POST request: the password must not be part of the address");
+    throw tcMethodRefused(405, tToUTF8(loc::Tr("SERVER_REQUEST_LOGON_NEEDS_POST")));
   std::wstring password = tPTreeRequire(p, L"password").data();
   std::wstring user = tPTreeRequire(p, L"username").data();
   int retryAfter = 0;

@@ -35,7 +35,10 @@
 #include <thread>
 #include <unordered_map>
 
+#include "fendcore/base/JsonWrite.h"
 #include "fendcore/base/System.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "network/ServedGate.h"
 #include "network/ServerFrame.h"
@@ -127,11 +130,16 @@ std::string Compose(int status, const std::string& type, const std::string& body
 }
 
 // An answer of the frame itself, as JSON the servers' clients read as a
-// failed call.
-std::string FrameAnswer(int status, const char* info) {
-  return Compose(status, "application/json", std::string("{\"error\":{\"ErrorInfo\":\"") + info + "\"},\"id\":\"unused\"}",
-                 false, false);
+// failed call. Its text is the user's to read, in the interface language.
+std::string FrameAnswerText(int status, const std::wstring& info) {
+  std::wstring body = L"{\"error\":{\"ErrorInfo\":";
+  tAppendJSONString(info, body);
+  body += L"},\"id\":\"unused\"}";
+  return Compose(status, "application/json", tToUTF8(body), false, false);
 }
+
+// key: the catalogue's key of the answer's text.
+std::string FrameAnswer(int status, const char* key) { return FrameAnswerText(status, loc::Tr(key)); }
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -363,7 +371,7 @@ struct tcPocoHTTPServer::tsImpl {
     spareFd = -1;
     const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-      const std::string busy = FrameAnswer(503, "Too many connections");
+      const std::string busy = FrameAnswer(503, "SERVER_FRAME_TOO_MANY_CONNECTIONS");
       size_t pos = 0;
       SendSome(fd, busy, pos);
       close(fd);
@@ -534,7 +542,7 @@ struct tcPocoHTTPServer::tsImpl {
         numConns = (int)conns.size();
       }
       if (refusal) {
-        std::string busy = FrameAnswer(503, "Too many connections");
+        std::string busy = FrameAnswer(503, "SERVER_FRAME_TOO_MANY_CONNECTIONS");
         size_t pos = 0;
         SendSome(fd, busy, pos);
         close(fd);
@@ -578,10 +586,10 @@ struct tcPocoHTTPServer::tsImpl {
   }
 
   // Answers with the frame's own error and closes once it is sent.
-  void Refuse(tsConn& c, int status, const char* info) {
+  void Refuse(tsConn& c, int status, const char* key) {
     Uncount(c);
     UncountReply(c);
-    c.out = FrameAnswer(status, info);
+    c.out = FrameAnswer(status, key);
     c.outPos = 0;
     c.closeAfterOut = true;
     c.in.clear();
@@ -688,12 +696,12 @@ struct tcPocoHTTPServer::tsImpl {
       if (c.state == teState::Head) {
         size_t end = c.in.find("\r\n\r\n");
         if (end == std::string::npos) {
-          if (c.in.size() > limits.maxHeadBytes) return Refuse(c, 431, "Request head too large");
+          if (c.in.size() > limits.maxHeadBytes) return Refuse(c, 431, "SERVER_FRAME_HEAD_TOO_LARGE");
           // The client closed, and what it sent is not a whole request.
           if (c.peerEnded) return Close(c);
           return Arm(c, EPOLLIN | EPOLLRDHUP);
         }
-        if (end + 4 > limits.maxHeadBytes) return Refuse(c, 431, "Request head too large");
+        if (end + 4 > limits.maxHeadBytes) return Refuse(c, 431, "SERVER_FRAME_HEAD_TOO_LARGE");
         std::string head = c.in.substr(0, end);
         c.in.erase(0, end + 4);
         if (!ParseHead(c, head)) return;
@@ -704,11 +712,11 @@ struct tcPocoHTTPServer::tsImpl {
       }
       if (c.state != teState::Body) return;
       int fault = c.chunked ? TakeChunks(c) : TakeBody(c);
-      if (fault == 413) return Refuse(c, 413, "Request body too large");
-      if (fault) return Refuse(c, 400, "Malformed request body");
+      if (fault == 413) return Refuse(c, 413, "SERVER_FRAME_BODY_TOO_LARGE");
+      if (fault) return Refuse(c, 400, "SERVER_FRAME_MALFORMED_BODY");
       if (!CountBody(c)) {
         NoteRefusal("request bodies of anyone past their limit together");
-        return Refuse(c, 503, "Too many request bodies under way");
+        return Refuse(c, 503, "SERVER_FRAME_TOO_MANY_BODIES");
       }
       if (c.chunked || c.request.body.size() < c.contentLength) {
         if (c.peerEnded) return Close(c);
@@ -729,7 +737,7 @@ struct tcPocoHTTPServer::tsImpl {
         }
         if (turn < 0) {
           NoteRefusal("too many large requests waiting");
-          return Refuse(c, 503, "Server busy: too many large requests under way");
+          return Refuse(c, 503, "SERVER_FRAME_TOO_MANY_LARGE_REQUESTS");
         }
       }
       Run(c);
@@ -786,14 +794,14 @@ struct tcPocoHTTPServer::tsImpl {
     size_t sp1 = line.find(' ');
     size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
     if (sp1 == std::string::npos || sp2 == std::string::npos || line.find(' ', sp2 + 1) != std::string::npos)
-      return Refuse(c, 400, "Malformed request line"), false;
+      return Refuse(c, 400, "SERVER_FRAME_MALFORMED_REQUEST_LINE"), false;
     r.method = line.substr(0, sp1);
     r.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
     std::string version = line.substr(sp2 + 1);
-    if (r.method.empty() || r.target.empty()) return Refuse(c, 400, "Malformed request line"), false;
+    if (r.method.empty() || r.target.empty()) return Refuse(c, 400, "SERVER_FRAME_MALFORMED_REQUEST_LINE"), false;
     if (version.compare(0, 7, "HTTP/1.") != 0 || version.size() != 8)
-      return Refuse(c, 505, "HTTP version not supported"), false;
-    if (r.target.size() > limits.maxTargetBytes) return Refuse(c, 414, "Request target too long"), false;
+      return Refuse(c, 505, "SERVER_FRAME_VERSION_NOT_SUPPORTED"), false;
+    if (r.target.size() > limits.maxTargetBytes) return Refuse(c, 414, "SERVER_FRAME_TARGET_TOO_LONG"), false;
     r.post = r.method == "POST";
     r.peer = c.peer;
     r.peerHost = c.peerHost;
@@ -806,8 +814,8 @@ struct tcPocoHTTPServer::tsImpl {
       size_t colon = h.find(':');
       if (h.empty() || h[0] == ' ' || h[0] == '\t' || colon == std::string::npos || colon == 0 ||
           h.find_first_of(" \t") < colon)
-        return Refuse(c, 400, "Malformed header"), false;
-      if (r.headers.size() >= limits.maxHeaders) return Refuse(c, 431, "Too many headers"), false;
+        return Refuse(c, 400, "SERVER_FRAME_MALFORMED_HEADER"), false;
+      if (r.headers.size() >= limits.maxHeaders) return Refuse(c, 431, "SERVER_FRAME_TOO_MANY_HEADERS"), false;
       r.headers.emplace_back(Lower(h.substr(0, colon)), Trim(h.substr(colon + 1)));
     }
     // Length: one Content-Length, or chunks; never both.
@@ -817,26 +825,26 @@ struct tcPocoHTTPServer::tsImpl {
     for (const auto& h : r.headers) {
       if (h.first == "content-length") {
         if (h.second.empty() || h.second.size() > 18 || h.second.find_first_not_of("0123456789") != std::string::npos)
-          return Refuse(c, 400, "Malformed Content-Length"), false;
+          return Refuse(c, 400, "SERVER_FRAME_MALFORMED_CONTENT_LENGTH"), false;
         size_t n = std::stoull(h.second);
-        if (haveLength && n != c.contentLength) return Refuse(c, 400, "Conflicting Content-Length"), false;
+        if (haveLength && n != c.contentLength) return Refuse(c, 400, "SERVER_FRAME_CONFLICTING_CONTENT_LENGTH"), false;
         haveLength = true;
         c.contentLength = n;
       } else if (h.first == "transfer-encoding") {
-        if (Lower(h.second) != "chunked") return Refuse(c, 501, "Transfer encoding not supported"), false;
+        if (Lower(h.second) != "chunked") return Refuse(c, 501, "SERVER_FRAME_ENCODING_NOT_SUPPORTED"), false;
         c.chunked = true;
       }
     }
-    if (haveLength && c.chunked) return Refuse(c, 400, "Both Content-Length and chunks"), false;
+    if (haveLength && c.chunked) return Refuse(c, 400, "SERVER_FRAME_LENGTH_AND_CHUNKS"), false;
     // One Host at most; an HTTP/1.0 client may send none.
     const std::string* host = nullptr;
     for (const auto& h : r.headers)
       if (h.first == "host") {
-        if (host) return Refuse(c, 400, "More than one Host header"), false;
+        if (host) return Refuse(c, 400, "SERVER_FRAME_HOST_TWICE"), false;
         host = &h.second;
       }
     if (loopbackOnly && host && !HostNamesLoopback(*host))
-      return Refuse(c, 421, "Request names a host this server does not serve"), false;
+      return Refuse(c, 421, "SERVER_FRAME_HOST_NOT_SERVED"), false;
     const bool http10 = version == "HTTP/1.0";
     c.http10 = http10;
     const std::string* connection = r.Header("connection");
@@ -848,7 +856,7 @@ struct tcPocoHTTPServer::tsImpl {
     c.headOnly = r.method == "HEAD";
     c.bodyLimit = std::min(server->MaxBody(r), tcPocoHTTPServer::kMaxBody);
     c.guest = c.bodyLimit <= tcServer::kMaxBodyDefault;
-    if (!c.chunked && c.contentLength > c.bodyLimit) return Refuse(c, 413, "Request body too large"), false;
+    if (!c.chunked && c.contentLength > c.bodyLimit) return Refuse(c, 413, "SERVER_FRAME_BODY_TOO_LARGE"), false;
     c.chunk = teChunk::Size;
     c.chunkLeft = 0;
     c.trailerBytes = 0;
@@ -973,7 +981,9 @@ struct tcPocoHTTPServer::tsImpl {
     if (status == 500)
       c.out = Compose(500, "text/plain", "Internal server error", c.keepAlive, c.headOnly);
     else if (status == 503)
-      c.out = FrameAnswer(503, kServedGateBusyText);  // closes, as the frame's refusals do
+      // The busy text stays as it stands: clients know it and tell it in
+      // their own words.
+      c.out = FrameAnswerText(503, tFromUTF8(kServedGateBusyText));  // closes, as the frame's refusals do
     else if (!handled)
       c.out = Compose(404, "text/plain", "Not found", c.keepAlive, c.headOnly);
     else
@@ -1057,7 +1067,7 @@ struct tcPocoHTTPServer::tsImpl {
         else if (c->state == teState::Queued) {
           RemoveWaiting(c->id);
           NoteRefusal("a large request waited too long for its turn");
-          Refuse(*c, 503, "Server busy: too many large requests under way");
+          Refuse(*c, 503, "SERVER_FRAME_TOO_MANY_LARGE_REQUESTS");
         } else
           Close(*c);  // idle, or a reply or a closing that did not end
       }

@@ -10,6 +10,7 @@
 #include "fendcore/base/JsonWrite.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Node.h"
 #include "network/ServerLog.h"
@@ -175,13 +176,23 @@ int HexValue(char c) {
   return -1;
 }
 
-const wchar_t kNamesTooDeep[] = L"Parameter name nested too deeply";
-const wchar_t kNameWithEmptyPart[] = L"Parameter name with an empty part";
+const char kNamesTooDeep[] = "SERVER_REQUEST_NAME_TOO_DEEP";
+const char kNameWithEmptyPart[] = "SERVER_REQUEST_NAME_EMPTY_PART";
 
-tcPTree ErrorObject(const wchar_t* info) {
+tcPTree ErrorObject(const std::wstring& info) {
   tcPTree e;
   e.put(L"ErrorInfo", info);
   return e;
+}
+
+// The catalogue's key of the refusal of parameters a JSON read refused.
+const char* JSONReadProblemKey(teJSONRead read) {
+  switch (read) {
+    case teJSONRead::TooLarge: return "SERVER_REQUEST_JSON_TOO_LARGE";
+    case teJSONRead::TooDeep: return "SERVER_REQUEST_JSON_TOO_DEEP";
+    case teJSONRead::TooManyValues: return "SERVER_REQUEST_JSON_TOO_MANY_VALUES";
+    default: return "SERVER_REQUEST_JSON_MALFORMED";
+  }
 }
 
 }  // namespace
@@ -205,7 +216,7 @@ tcServerRequestHandlerRPC::tcServerRequestHandlerRPC(tcServerMethodMap* map) : p
   if (!pMethodMap) kwLogError(L"Assertion failed: pMethodMap!=nullptr");
 }
 
-bool tcServerRequestHandlerRPC::ParseParamsURI(const std::string& target, tcPTree& params, const wchar_t** problem) {
+bool tcServerRequestHandlerRPC::ParseParamsURI(const std::string& target, tcPTree& params, const char** problem) {
   if (problem) *problem = nullptr;
   std::string segment = LastSegment(target);
   size_t q = segment.find('?');
@@ -289,14 +300,14 @@ bool RunGuarded(const std::function<void()>& run, std::wstring& error, int& stat
     status = e.m_nStatus;
     error = tFromUTF8(e.what());
   } catch (const tcMissingParameter&) {
-    error = L"Missing parameter";
+    error = loc::Tr("SERVER_REQUEST_MISSING_PARAMETER");
   } catch (const tcBadParameter&) {
-    error = L"Malformed parameter";
+    error = loc::Tr("SERVER_REQUEST_MALFORMED_PARAMETER");
   } catch (const boost::property_tree::ptree_error&) {
-    error = L"Malformed parameter";
+    error = loc::Tr("SERVER_REQUEST_MALFORMED_PARAMETER");
   } catch (const std::exception& e) {
     kwLogError(L"Server method failed: %hs", e.what());
-    error = L"Method failed";
+    error = loc::Tr("SERVER_REQUEST_METHOD_FAILED");
   }
   return false;
 }
@@ -319,7 +330,9 @@ bool SendJSON(tcServerResponse* response, const tcPTree& reply, bool logReturn) 
   std::string json;
   if (!tWriteReplyJSON(reply, json)) {
     response->SetStatus(500);
-    response->GetStream() << "{\"error\":{\"ErrorInfo\":\"The reply could not be written\"}}";
+    std::wstring body = L"{\"error\":{\"ErrorInfo\":";
+    tAppendJSONString(loc::Tr("SERVER_REQUEST_REPLY_NOT_WRITTEN"), body);
+    response->GetStream() << tToUTF8(body + L"}}");
     kwLogError(L"A server reply could not be written as JSON");
     tServerLogRequestEnd();
     return false;
@@ -371,7 +384,7 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const tsServerRequest
     tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), tJSONReadProblem(read));
     response->SetStatus(400);
     reply.put(L"result", L"");
-    reply.put_child(L"error", ErrorObject(tJSONReadProblem(read)));
+    reply.put_child(L"error", ErrorObject(loc::Tr(JSONReadProblemKey(read))));
     SendResultToClient(response, reply);
     return true;
   }
@@ -387,7 +400,7 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const tsServerRequest
     tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), error.c_str());
     response->SetStatus(status);
     reply.put(L"result", L"");
-    reply.put_child(L"error", ErrorObject(error.c_str()));
+    reply.put_child(L"error", ErrorObject(error));
     SendResultToClient(response, reply);
     return true;
   }
@@ -429,15 +442,16 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const tsServerRequest& reque
     return true;
   }
   tcPTree params;
-  const wchar_t* problem = nullptr;
+  const char* problem = nullptr;
   const bool read = ParseParamsURI(request.target, params, &problem);
   if (tServerLogActive()) tServerLogRequestText("METHOD:" + tToUTF8(tServerLogCut(name)));
   if (!read) {
-    tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), problem);
+    const std::wstring refusal = loc::Tr(problem);
+    tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), refusal.c_str());
     response->SetStatus(400);
     tcPTree reply;
     reply.put(L"ok", L"false");
-    reply.put_child(L"error", ErrorObject(problem));
+    reply.put_child(L"error", ErrorObject(refusal));
     SendResultToClient(response, reply);
     return true;
   }
@@ -454,7 +468,7 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const tsServerRequest& reque
     response->SetStatus(status);
     tcPTree reply;
     reply.put(L"ok", L"false");
-    reply.put_child(L"error", ErrorObject(error.c_str()));
+    reply.put_child(L"error", ErrorObject(error));
     SendResultToClient(response, reply);
     return true;
   }

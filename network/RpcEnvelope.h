@@ -115,10 +115,10 @@ class tcServerRequestHandlerRPC : public tcServerRequestHandler {
   explicit tcServerRequestHandlerRPC(tcServerMethodMap* map);
   // The query of the last path segment, split at "&" and "="; names as
   // dotted paths, the last of a repeated name wins; values not decoded.
-  // False (params left empty, *problem the reply's text) for a name of more
-  // parts than JSON parameters may nest (tRequestJSONLimits) or with an
-  // empty part (".a", "a.", "a..b").
-  static bool ParseParamsURI(const std::string& target, tcPTree& params, const wchar_t** problem = nullptr);
+  // False (params left empty, *problem the catalogue key of the reply's
+  // text) for a name of more parts than JSON parameters may nest
+  // (tRequestJSONLimits) or with an empty part (".a", "a.", "a..b").
+  static bool ParseParamsURI(const std::string& target, tcPTree& params, const char** problem = nullptr);
 
  protected:
   // Runs the method into result, or, for one of m_ResultWriters, appends

@@ -2,6 +2,8 @@
 // forms, the reply formats and the error replies.
 #include "ServerFixture.h"
 
+#include "support/ScopedTranslation.h"
+
 namespace {
 
 class EnvelopeTest : public tcServerTest {};
@@ -68,6 +70,65 @@ TEST_F(EnvelopeTest, AMethodErrorIsAnsweredAndTheServerGoesOn) {
   tsHttpReply r = Get("/api/GetEntryStructuredJSON/");
   EXPECT_EQ(400, r.status);
   EXPECT_EQ(L"1", Result("ServerStatus").get<std::wstring>(L"databases", L""));
+}
+
+// The texts a client's user reads of a refused or failed call are in the
+// server's interface language, escaped as JSON; the two of the envelope
+// itself that clients may match on stay as they are.
+TEST(EnvelopeErrors, RefusalsAreTranslatedAndTheEnvelopesOwnStay) {
+  const testsupport::tcScopedTranslation german({
+      {"SERVER_REQUEST_MISSING_PARAMETER", L"Ein Parameter fehlt: \u201E\\\u201C"},
+      {"SERVER_REQUEST_MALFORMED_PARAMETER", L"Ein Parameter ist \"falsch\" geschrieben"},
+      {"SERVER_REQUEST_METHOD_FAILED", L"Die Methode schlug fehl"},
+      {"SERVER_REQUEST_NAME_EMPTY_PART", L"Ein Parametername hat einen leeren Teil"},
+      {"SERVER_REQUEST_JSON_TOO_DEEP", L"JSON zu tief verschachtelt"},
+  });
+  tcServerMethodMap map;
+  map.m_MethodMap[L"Missing"] = [](tcServerMethodMap*, const tcPTree& p, tcPTree&) { tPTreeRequire(p, L"x"); };
+  map.m_MethodMap[L"Bad"] = [](tcServerMethodMap*, const tcPTree&, tcPTree&) { throw tcBadParameter("bad"); };
+  map.m_MethodMap[L"Tree"] = [](tcServerMethodMap*, const tcPTree&, tcPTree&) {
+    tcPTree t;
+    t.put(L"n", L"abc");
+    (void)t.get<int>(L"n");
+  };
+  map.m_MethodMap[L"Fails"] = [](tcServerMethodMap*, const tcPTree&, tcPTree&) {
+    throw std::runtime_error("disk gone");
+  };
+  map.m_MethodMap[L"Fine"] = [](tcServerMethodMap*, const tcPTree&, tcPTree&) {};
+  tcServerRequestHandlerJSONRPCMethodMap jsonRPC(&map);
+  tcServerRequestHandlerMethodMap uri(&map);
+  const std::string deep = tEscapeForPath(std::string(200, '[') + std::string(200, ']'));
+  struct {
+    bool jsonRPC;
+    std::string target;
+    int status;
+    std::wstring info;
+  } const cases[] = {
+      {true, "/jsonrpc/Missing/{}", 400, L"Ein Parameter fehlt: \u201E\\\u201C"},
+      {false, "/api/Missing/", 400, L"Ein Parameter fehlt: \u201E\\\u201C"},
+      {true, "/jsonrpc/Bad/{}", 400, L"Ein Parameter ist \"falsch\" geschrieben"},
+      {true, "/jsonrpc/Tree/{}", 400, L"Ein Parameter ist \"falsch\" geschrieben"},
+      {false, "/api/Fails/", 400, L"Die Methode schlug fehl"},
+      {false, "/api/Fine/?a..b=1", 400, L"Ein Parametername hat einen leeren Teil"},
+      {true, "/jsonrpc/Fine/" + deep, 400, L"JSON zu tief verschachtelt"},
+      {true, "/jsonrpc/Nothing/{}", 200, L"Unknown method"},
+      {false, "/api/Nothing/", 200, L"Unknown method"},
+      {true, "/jsonrpc/", 200, L"No method specified"},
+  };
+  for (const auto& c : cases) {
+    tsServerRequest request;
+    request.method = "GET";
+    request.target = c.target;
+    tcBufferedServerResponse response;
+    if (c.jsonRPC)
+      jsonRPC.handleRequest(request, &response);
+    else
+      uri.handleRequest(request, &response);
+    EXPECT_EQ(c.status, response.GetStatus()) << c.target;
+    tcPTree reply;
+    ASSERT_TRUE(tReadParamJSONUtf8(response.GetBody(), reply)) << c.target << ": " << response.GetBody();
+    EXPECT_EQ(c.info, reply.get<std::wstring>(L"error.ErrorInfo", L"")) << c.target << ": " << response.GetBody();
+  }
 }
 
 TEST(ReplyJSON, TextsAreEscapedCharacterByCharacter) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "RawClient.h"
+#include "support/ScopedTranslation.h"
 #include "network/ServerFrame.h"
 
 namespace {
@@ -52,6 +53,16 @@ TEST_F(HardeningTest, DeepOrLargeParametersGetAnErrorAndTheServerGoesOn) {
   EXPECT_EQ(L"Request body too large", t.get<std::wstring>(L"error.ErrorInfo", L""));
   EXPECT_EQ(t.not_found(), t.find(L"result")) << "a client would take the refusal for a result";
   ExpectServing();
+  // Its text is the user's to read: in the interface language, as JSON
+  // whatever characters it holds.
+  {
+    const testsupport::tcScopedTranslation german("SERVER_FRAME_BODY_TOO_LARGE",
+                                                  L"Der \"Inhalt\" der Anfrage ist zu gro\u00DF \\ zu lang");
+    r = Post("/jsonrpc/APITest/", "{\"a\":\"" + std::string(10u << 20, 'x') + "\"}");
+    EXPECT_EQ(413, r.status);
+    ASSERT_TRUE(tReadParamJSONUtf8(r.body, t)) << r.body;
+    EXPECT_EQ(L"Der \"Inhalt\" der Anfrage ist zu gro\u00DF \\ zu lang", t.get<std::wstring>(L"error.ErrorInfo", L""));
+  }
   // Too many values in a body small enough.
   std::string many = "[";
   for (int i = 0; i < 300000; ++i) many += i ? ",0" : "0";

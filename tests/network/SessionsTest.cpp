@@ -1,6 +1,8 @@
 // Logons, session checks and their gates, over real HTTP.
 #include "ServerFixture.h"
 
+#include "support/ScopedTranslation.h"
+
 #include "RawClient.h"
 #include "fendcore/loc/Localisation.h"
 
@@ -75,6 +77,15 @@ TEST_F(SessionsTest, LogonOnlyByPost) {
   r = Post("/api/Auth/?username=ann&password=pw", "");
   EXPECT_EQ(405, r.status);
   EXPECT_EQ(0, tDocServerLogic()->GetNumSessions());
+  // The client's user reads why in the server's interface language.
+  {
+    const testsupport::tcScopedTranslation german(
+        "SERVER_REQUEST_LOGON_NEEDS_POST", L"Melden Sie sich mit einer POST-Anfrage an: das „Passwort“ gehört nicht in die Adresse");
+    t = Rpc("Auth", params, &status);
+    EXPECT_EQ(405, status);
+    EXPECT_EQ(L"Melden Sie sich mit einer POST-Anfrage an: das „Passwort“ gehört nicht in die Adresse",
+              t.get<std::wstring>(L"error.ErrorInfo", L""));
+  }
   EXPECT_FALSE(Logon("ann").empty());
 }
 

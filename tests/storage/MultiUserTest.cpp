@@ -6344,6 +6344,7 @@ TEST_F(MariaDbMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
 TEST_F(MariaDbMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(Source(L"um_"));
 }
+TEST_F(MariaDbMultiUser, EveryStoredChangeTakesItsRight) { EveryStoredChangeTakesItsRight(Source(L"sr")); }
 TEST_F(MariaDbMultiUser, SortMethodsAreSavedOnlyWithTheRight) { SortMethodsAreSavedOnlyWithTheRight(Source(L"sq_")); }
 TEST_F(MariaDbMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
 TEST_F(MariaDbMultiUser, FieldsAreSavedOnlyWithTheRightToEditThem) {

@@ -66,6 +66,7 @@ std::wstring CallAction(const std::wstring& method) {
       {L"io.LoadEntry", "CLIENT_CALL_LOAD_ENTRY"},
       {L"io.LoadEntries", "CLIENT_CALL_LOAD_ENTRIES"},
       {L"io.FindEntriesHoldingElementType", "CLIENT_CALL_FIND_HOLDERS"},
+      {L"io.GetRights", "CLIENT_CALL_GET_RIGHTS"},
       {L"io.AssignIDs", "CLIENT_CALL_ASSIGN_IDS"},
       {L"io.RetrieveNextID", "CLIENT_CALL_NEXT_ID"},
       {L"io.GetCheckoutStatus", "CLIENT_CALL_CHECKOUT_STATUS"},
@@ -1452,6 +1453,72 @@ tcIO::teStoreAnswer tcClientIO::FindEntriesHoldingElementType(uint32_t elementTy
     from = to + 1;
   }
   return kAnswered;
+}
+
+namespace {
+
+// For its life the user at work is stored, the copy of him with the rights
+// the server holds now, and (managed: the server asks his rights, as a
+// database's users always are) his rights are asked on this thread whatever
+// this copy of the users says of their management; the user at work
+// before comes back after.
+class tcServedRightsAtWork : public tiSharedStorage::tiRightsAsStored {
+ public:
+  tcServedRightsAtWork(tcUserManager* users, const tcUser& stored, bool managed)
+      : m_pUsers(users), m_Stored(stored), m_bHeldBefore(users->ManagementHeldOnHere()) {
+    tcUser* acting = users->GetActingUser();
+    m_pActingBefore = acting == users->GetCurrentUser() ? nullptr : acting;
+    users->SetActingUser(&m_Stored);
+    if (managed) users->HoldManagementOnHere(true);
+  }
+  ~tcServedRightsAtWork() override {
+    m_pUsers->HoldManagementOnHere(m_bHeldBefore);
+    if (m_pUsers->GetActingUser() == &m_Stored) m_pUsers->SetActingUser(m_pActingBefore);
+  }
+
+ private:
+  tcUserManager* m_pUsers;
+  tcUser m_Stored;
+  tcUser* m_pActingBefore = nullptr;
+  bool m_bHeldBefore;
+};
+
+}  // namespace
+
+std::unique_ptr<tiSharedStorage::tiRightsAsStored> tcClientIO::RightsAsStored() {
+  tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
+  const tcUser* me = users ? users->GetActingUser() : nullptr;
+  // A guest's rights are the server's to judge on every read.
+  if (!m_pInterface || !m_nAuthUserID || !me || me->GetID() != m_nAuthUserID) return nullptr;
+  const std::wstring method = L"io.GetRights";
+  tcPTree params, result;
+  // A refusal is told (after logging on again once where the session
+  // ended); an unanswered call tells nothing here: the caller goes on as
+  // his copy of the users says.
+  const bool answered = ReadCall(method, params, result, std::wstring());
+  tcUser stored = *me;
+  if (!answered) {
+    if (tPTreeGetString(result, L"refused", L"").empty()) {
+      kwLogWarning(L"Client: the server did not tell the rights as it holds them: those in memory are asked");
+      return nullptr;
+    }
+    stored.SetAllPrivileges(false);
+    return std::make_unique<tcServedRightsAtWork>(users, stored, true);
+  }
+  const std::wstring succeeded = tPTreeGetString(result, L"Succeeded", L"");
+  if (succeeded != L"true") {
+    kwLog(L"Client: the server does not tell the rights as it holds them: those in memory are asked");
+    return nullptr;
+  }
+  stored.SetAllPrivileges(true);
+  for (const auto& kv : result.get_child(L"Lacking", tcPTree()))
+    if (const uint32_t privilege = tStringToID(kv.second.data())) stored.RemovePrivilege(static_cast<int>(privilege));
+  if (!stored.SetFieldRightsText(tPTreeGetString(result, L"FieldRights", L""))) {
+    // Field rights this session cannot read grant no field.
+    kwLogWarning(L"Client: the field rights the server holds could not be read");
+    stored.SetAllPrivileges(false);
+  }
+  return std::make_unique<tcServedRightsAtWork>(users, stored, tPTreeGetBool(result, L"Managed", false));
 }
 
 // ---------------------------------------------------------------- saving

@@ -245,6 +245,14 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // it serves (its entries are kept as they are), the client is a guest,
   // or nobody can log on to the served document.
   std::wstring EntryEditsRefusal() const override;
+  // The user at work judged by his rights as the server holds them now
+  // ("io.GetRights": his row as the served database holds it), one call
+  // each time: a right taken from him there since this session opened
+  // holds at once here too. Refused by the server (his session is not
+  // valid), he has none. Null (his copy of the users stands, the server's
+  // own checks of what he stores hold) from a server of the version
+  // before, which does not know the call, and where it did not answer.
+  std::unique_ptr<tiRightsAsStored> RightsAsStored() override;
 
   // Applies the changes other clients made: true when applied or none,
   // false when the call failed or the server's answer could not be used.

@@ -18,6 +18,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/io/UserBlocks.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -884,6 +885,28 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     return false;
   }
   return AppendEntryHex(e, FieldLimits(doc, sessionID), withOrders, hex);
+}
+
+bool tcPlovServer::ClientRightsAsStored(const std::wstring& sessionID, tcUser& out, bool& managed) {
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
+  if (!doc) return false;
+  uint32_t client = 0;
+  {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    tsAuthSession session;
+    if (!CheckAuthSessionValid(session, doc, sessionID) || !session.m_pUser) return false;
+    out = *session.m_pUser;
+    client = out.GetID();
+    const tcUserManager* users = doc->GetUserManager();
+    managed = users && users->ManagementApplies();
+  }
+  // Out of the read lock: the store takes the document's write lock for
+  // the row's read. A store's user is always judged by his rights.
+  tcIO* io = tDocumentIO(doc);
+  if (tiSharedStorage* store = io ? io->SharedStorage() : nullptr)
+    if (store->ClientAsStored(client, out)) managed = true;
+  return true;
 }
 
 bool tcPlovServer::FindEntriesHoldingElementType(const std::wstring& sessionID, uint32_t elementTypeID,

@@ -343,6 +343,14 @@ class tcPlovServer {
   // not read the document or the store could not be read.
   bool FindEntriesHoldingElementType(const std::wstring& sessionID, uint32_t elementTypeID,
                                      std::vector<uint32_t>& ids);
+  // The session's user with his rights as they stand now: as the
+  // document's store holds his row (tiSharedStorage::ClientAsStored: a
+  // database's), else as this server holds him. Judged by the session
+  // alone, whatever the caller says of himself. managed: whether his
+  // rights are asked at all (a database's always are, a file's while its
+  // users' management applies here). False for a session that is not
+  // valid or has no user.
+  bool ClientRightsAsStored(const std::wstring& sessionID, tcUser& out, bool& managed);
 
   // Editing. Each call works on the document under its lock and then saves
   // what it stored (SaveStored), which lets the window's thread run: what

@@ -215,6 +215,31 @@ void FindEntriesHoldingElementType(tcServerMethodMap* m, const tcPTree& p, tcPTr
   result.put(L"EntryIDs", list);
 }
 
+// The caller's rights as they stand now (tcPlovServer::ClientRightsAsStored),
+// asked by a client before a copy of the whole document leaves it: the
+// privileges he lacks ("Lacking", one number each) and his field rights
+// ("FieldRights", as the users block holds them), and whether they are
+// asked at all ("Managed"). An answer without
+// "Succeeded" (a server of the version before answers the method as
+// unknown) leaves the client to its copy of the users.
+void GetRights(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  tcUser user;
+  bool managed = false;
+  const bool ok = Srv(m)->ClientRightsAsStored(Session(p), user, managed);
+  result.put(L"Succeeded", ok ? L"true" : L"false");
+  if (!ok) {
+    // Refused for want of a valid session, whatever the guests may read.
+    result.put(L"refused", tNoSessionText(teSessionFor::Reading));
+    return;
+  }
+  tcPTree lacking;
+  for (const int privilege : tcUserManager::GetPrivilegeTypes())
+    if (!user.HasPrivilege(privilege)) lacking.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(privilege))));
+  result.add_child(L"Lacking", lacking);
+  result.put(L"FieldRights", user.GetFieldRightsText());
+  result.put(L"Managed", managed ? L"true" : L"false");
+}
+
 void PollForUpdates(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   Srv(m)->PollForUpdates(Session(p), result, tPTreeGetBool(p, L"Holds", false));
 }
@@ -243,6 +268,7 @@ tcPlovServerRPCInterface::tcPlovServerRPCInterface(tcPlovServer* server) {
   t[L"io.EntryLists"] = EntryLists;
   t[L"io.PollForUpdates"] = PollForUpdates;
   t[L"io.FindEntriesHoldingElementType"] = FindEntriesHoldingElementType;
+  t[L"io.GetRights"] = GetRights;
   tAddEditingMethods(*this);
   tAddSearchMethods(*this);
   if (!m_pPlovServer) kwLogError(L"Assertion failed: m_pPlovServer!=nullptr");

@@ -243,6 +243,8 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // lock; a client the document no longer holds, or whose row is gone or
   // marked deleted, may do neither.
   tsEntryRights ClientEntryRights(uint32_t client) override;
+  // His row read so, under the same lock.
+  bool ClientAsStored(uint32_t client, tcUser& out) override;
   // The user at work judged by his row as stored (tcStoredRightsAtWork);
   // null where it cannot be read.
   std::unique_ptr<tiRightsAsStored> RightsAsStored() override;

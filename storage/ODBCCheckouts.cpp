@@ -170,24 +170,50 @@ std::unique_ptr<tiSharedStorage::tiRightsAsStored> tcODBC::RightsAsStored() {
   return held;
 }
 
-tiSharedStorage::tsEntryRights tcODBC::ClientEntryRights(uint32_t client) {
-  tsEntryRights rights;
-  if (!m_pDoc) return rights;
-  // A client's row is read on the main connection, which the server's
-  // request threads share: under the document's write lock, as every read
-  // of the store from a request is, so that no other request uses the
-  // connection (or changes the user at work) meanwhile, whoever calls.
-  // Without a client nothing is read: the read lock does.
+namespace {
+
+// ask() run with the server's client (0: the user at work) as the user at
+// work, judged by his row as stored (tcClientAtWork). A client's row is
+// read on the main connection, which the server's request threads share:
+// under the document's write lock, as every read of the store from a
+// request is, so that no other request uses the connection (or changes the
+// user at work) meanwhile, whoever calls. Without a client nothing is
+// read: the read lock does.
+template <typename Ask>
+void AskAsClient(tcODBCUsers& users, tcDocument* doc, uint32_t client, Ask&& ask) {
   std::optional<tcReadLocker> reading;
   std::optional<tcWriteLocker> writing;
   if (client)
-    writing.emplace(m_pDoc->GetLock());
+    writing.emplace(doc->GetLock());
   else
-    reading.emplace(m_pDoc->GetLock());
-  const tcClientAtWork atWork(m_Users, m_pDoc, client);
-  rights.add = tCanAddEntries(m_pDoc);
-  rights.edit = tCanEditEntries(m_pDoc);
+    reading.emplace(doc->GetLock());
+  const tcClientAtWork atWork(users, doc, client);
+  ask();
+}
+
+}  // namespace
+
+tiSharedStorage::tsEntryRights tcODBC::ClientEntryRights(uint32_t client) {
+  tsEntryRights rights;
+  if (!m_pDoc) return rights;
+  AskAsClient(m_Users, m_pDoc, client, [&] {
+    rights.add = tCanAddEntries(m_pDoc);
+    rights.edit = tCanEditEntries(m_pDoc);
+  });
   return rights;
+}
+
+bool tcODBC::ClientAsStored(uint32_t client, tcUser& out) {
+  if (!m_pDoc || !client) return false;
+  bool read = false;
+  AskAsClient(m_Users, m_pDoc, client, [&] {
+    tcUserManager* users = m_pDoc->GetUserManager();
+    if (const tcUser* acting = users ? users->GetActingUser() : nullptr) {
+      out = *acting;
+      read = true;
+    }
+  });
+  return read;
 }
 
 bool tcODBC::ProcessUserIdle(const wxDateTime&, tcNode* selectedEntry) { return m_Poll.Idle(selectedEntry); }

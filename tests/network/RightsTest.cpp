@@ -151,6 +151,13 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
        [](const tcPTree& r) { return Member(r, L"num_matches") + Why(r); }, {"-" + kNoLogon, "-" + kNoLogon, "1", "1"}},
       {"searchbyid", [](const std::string&) { return "{\"id\":\"7\"}"; }, false,
        [](const tcPTree& r) { return Has(r, L"entryhtml") + Why(r); }, {"-" + kNoLogon, "-" + kNoLogon, "sent", "sent"}},
+      // The caller's own rights as the server holds them: a reader lacks
+      // the three rights of the entries.
+      {"io.GetRights", [](const std::string&) { return "{}"; }, false,
+       [](const tcPTree& r) {
+         return Member(r, L"Succeeded") + " " + std::to_string(r.get_child(L"Lacking", tcPTree()).size()) + Why(r);
+       },
+       {"false 0" + kNoLogon, "false 0" + kNoLogon, "true 3", "true 0"}},
       {"io.GetCheckoutStatus", [](const std::string&) { return "{\"ID\":\"7\"}"; }, false,
        [](const tcPTree& r) { return Member(r, L"Succeeded") + " " + Member(r, L"Status") + Why(r); },
        {"false 0" + kNoLogon, "false 0" + kNoLogon, "true 1", "true 1"}},

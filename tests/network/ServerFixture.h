@@ -161,6 +161,21 @@ inline std::unique_ptr<tcLoopbackServer> tServerSilentOnItsKind(int port) {
   });
 }
 
+// A stand-in for the server on port that answers as it does but for the
+// methods given, which it answers as unknown, as a server of the version
+// before them does.
+inline std::unique_ptr<tcLoopbackServer> tServerWithout(int port, std::vector<std::string> methods) {
+  return std::make_unique<tcLoopbackServer>([port, methods](const tsHttpRequest& r) {
+    for (const std::string& m : methods)
+      if (r.target.find("/" + m + "/") != std::string::npos)
+        return tcLoopbackServer::Answer(
+            200, "{\"result\":\"\",\"error\":{\"ErrorInfo\":\"Unknown method\"},\"id\":\"unused\"}",
+            "application/json");
+    const tsHttpReply real = tForwardRequest(port, r.method, r.target, r.headers, r.body);
+    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
+  });
+}
+
 // "%XX" for everything but unreserved characters.
 inline std::string tEscapeForPath(const std::string& s) {
   static const char* hex = "0123456789ABCDEF";

@@ -13,6 +13,7 @@
 // support/DeclaredChanges.h). The server's own check, for a
 // client that skips the program's, is EditingTest's
 // EveryWritingRequestTakesItsRightAtTheServer (tests/network).
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@
 #include "storage/LoadFixture.h"
 #include "support/DeclaredChanges.h"
 #include "support/RecordRefusals.h"
+#include "support/TestReporter.h"
 #include "support/TrustAnswers.h"
 
 namespace {
@@ -342,6 +344,76 @@ TEST_F(ServedScriptRights, AnEntrysChangeTakesTheRightTheServerHoldsWhenItIsMade
     }
   }
   EXPECT_GE(routes, 4) << "the routes of an entry's change were not found";
+}
+
+// bob's export of the served document, by his script and by the check the
+// window's Export, Save as and backup make, is judged by the rights the
+// server holds for him when he asks ("io.GetRights"): with every right it
+// is made; demoted at the server after his client opened the document
+// (his client's copy of the users still grants it) it is refused with the
+// sentence of a refused export, and no file is written. A server of the
+// version before, which does not know the call, leaves his client to its
+// copy of the users, as it always did: the export is made, and what he
+// stores is still judged at the server (his edit is refused there).
+TEST_F(ServedScriptRights, AnExportTakesTheRightTheServerHoldsWhenItIsMade) {
+  const std::wstring exported = tFromUTF8(m_dir.path()) + L"/exported.xml";
+  // A script is told as its export calls word it, the window as its own
+  // check does.
+  const std::wstring scriptRefusal = loc::Tr("EXPORT_REFUSED_NO_PRIVILEGE"), refusal = tExportNoPrivilegeMessage();
+  ASSERT_FALSE(refusal.empty() || scriptRefusal.empty());
+  const std::unique_ptr<tcLoopbackServer> before = tServerWithout(m_port, {"io.GetRights"});
+  const struct {
+    const char* who;
+    bool demoted, olderServer, made;
+  } cases[] = {
+      {"a user with every right", false, false, true},
+      {"a user demoted at the server after his client opened the document", true, false, false},
+      {"a user with every right, on a server of the version before", false, true, true},
+      {"a demoted user on a server of the version before (his client's copy stands)", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    for (const bool byScript : {true, false}) {
+      SCOPED_TRACE(byScript ? "by his script" : "by the window's check");
+      std::filesystem::remove(std::filesystem::path(exported));
+      services.messages->shown.clear();
+      tsClient bob;
+      ASSERT_NO_FATAL_FAILURE(Open(bob, c.olderServer ? before->Port() : 0));
+      if (c.demoted) {
+        m_bob->RemovePrivilege(PRIV_EXPORT);
+        m_bob->RemovePrivilege(PRIV_EDITENTRIES);
+        ASSERT_TRUE(tUserHasPrivilege(PRIV_EXPORT, &bob.doc)) << "bob's client heard of his rights again";
+      }
+      std::wstring told;
+      bool made = false;
+      if (byScript) {
+        told = bob.Run(L"return tostring(Test_ExportXML(g_pDoc, '" + exported + L"'))") + L"\n";
+        made = std::filesystem::exists(std::filesystem::path(exported));
+      } else {
+        tcTestReporter reporter;
+        made = tCheckExportPrivilege(&bob.doc, true, reporter);
+        for (const auto& r : reporter.Reports()) told += r.text + L"\n";
+      }
+      for (const auto& m : services.messages->shown) told += m.text + L"\n";
+      EXPECT_EQ(c.made, made) << tToUTF8(told);
+      EXPECT_EQ(!c.made, told.find(byScript ? scriptRefusal : refusal) != std::wstring::npos) << tToUTF8(told);
+      if (c.demoted && c.olderServer && byScript) {
+        // The server's own check of what he stores holds all the same.
+        const std::wstring headword = Headword(12);
+        std::wstring edit = bob.Run(L"E(12):SetLemmaSign('edited') E(12):SetChanged(true, false)") + L"\n";
+        std::vector<tcEntry*> saved;
+        bob.io.Save(saved);
+        for (const auto& m : services.messages->shown) edit += m.text + L"\n";
+        for (const std::wstring& e : bob.io.GetSaveErrors()) edit += e + L"\n";
+        EXPECT_NE(std::wstring::npos, edit.find(L"may not edit entries")) << tToUTF8(edit);
+        EXPECT_EQ(headword, Headword(12)) << "the server stored a demoted user's edit";
+      }
+      bob.io.ReleaseAllCheckouts();
+      m_bob->SetPrivilege(PRIV_EXPORT);
+      m_bob->SetPrivilege(PRIV_EDITENTRIES);
+    }
+  }
+  std::filesystem::remove(std::filesystem::path(exported));
 }
 
 // A read-only user's script changes nothing, whatever route it takes,

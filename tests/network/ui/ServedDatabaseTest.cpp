@@ -22,6 +22,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "fendcore/work/Locks.h"
 #include "network/BoundedWait.h"
@@ -133,6 +134,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("CouldNotLoad") != std::string::npos) return L"nl_";
     if (test.find("Homonym") != std::string::npos) return L"hn_";
     if (test.find("StoredRights") != std::string::npos) return L"sr_";
+    if (test.find("ExportIsJudged") != std::string::npos) return L"ej_";
     if (test.find("FailedSave") != std::string::npos) return L"fs_";
     if (test.find("NotReadAgain") != std::string::npos) return L"nr_";
     if (test.find("NotBegun") != std::string::npos) return L"nb_";
@@ -252,6 +254,7 @@ class ServedDatabase : public tcServerTest {
   void WhatCouldNotLoadIsLeftOutAndSaidSo();
   void AClientsNewHomonymNumbersTheStoredOneWithItsRight();
   void AClientsSaveTakesHisStoredRights();
+  void AClientsExportIsJudgedByHisRowAsStoredNow();
   void AFailedSaveIsAnsweredAsFailed();
   void ADeletionOfASaveNotBegunIsTakenBack();
   void TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow();
@@ -1135,6 +1138,54 @@ void SetStoredLacking(const std::wstring& source, const std::vector<std::pair<co
   ASSERT_EQ(0, admin.io.Save(saved));
 }
 
+// carl's client and bob's beside it, both logged on to the server with the
+// right to export; anna's session of her own then takes it from carl in
+// the database, the server not reading the users again (it holds carl
+// with the right, as his client's copy does). The export check of carl's
+// window (its Export, Save as and backup, and a script's export, ask it)
+// asks the server, which reads his row: refused, with the sentence of a
+// refused export; bob's is allowed. Neither client's copy of the users
+// changes, and the user at work in carl's window is carl again after.
+void ServedDatabase::AClientsExportIsJudgedByHisRowAsStoredNow() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"carl", {}}, {L"bob", {}}}));
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  tsServedClient carl, bob;
+  ASSERT_TRUE(OpenClientHolding(carl, L"carl", 100));
+  ASSERT_TRUE(OpenClientHolding(bob, L"bob", 101));
+  // Each window's gate to its IO, as the window has it.
+  auto gate = [](tsServedClient& c) {
+    return std::shared_ptr<tcCheckoutControllerIO>(new tcCheckoutControllerIO(&c.doc, &c.io),
+                                                   [&c](tcCheckoutControllerIO* g) {
+                                                     delete g;
+                                                     c.doc.SetModifyGate(nullptr);
+                                                   });
+  };
+  const auto carlsGate = gate(carl), bobsGate = gate(bob);
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"carl", {PRIV_EXPORT}}, {L"bob", {}}}));
+  const tcUser* served = t.m_doc.GetUserManager()->FindUserByName(L"carl");
+  ASSERT_TRUE(served && served->HasPrivilege(PRIV_EXPORT)) << "the server read the users again";
+  ASSERT_TRUE(tUserHasPrivilege(PRIV_EXPORT, &carl.doc)) << "carl's client read the users again";
+  const std::wstring refusal = tExportNoPrivilegeMessage();
+  const struct {
+    const char* who;
+    tsServedClient& client;
+    bool allowed;
+  } rows[] = {{"carl, demoted by anna's session", carl, false}, {"bob, with every right", bob, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.who);
+    tcTestReporter told;
+    EXPECT_EQ(row.allowed, tCheckExportPrivilege(&row.client.doc, true, told));
+    std::wstring heard;
+    for (const auto& report : told.Reports()) heard += report.text + L"\n";
+    EXPECT_EQ(!row.allowed, heard.find(refusal) != std::wstring::npos) << tToUTF8(heard);
+    EXPECT_TRUE(tUserHasPrivilege(PRIV_EXPORT, &row.client.doc)) << "the client's copy of the users changed";
+    EXPECT_EQ(row.client.doc.GetUserManager()->GetCurrentUser(), row.client.doc.GetUserManager()->GetActingUser());
+  }
+  carl.io.ReleaseAllCheckouts();
+  bob.io.ReleaseAllCheckouts();
+}
+
 // The entries' records as another program instance reads them stored,
 // without the node-ID counter (a refused new entry may have claimed IDs).
 std::wstring StoredEntries(const std::wstring& source) {
@@ -1733,6 +1784,11 @@ TEST_F(MariaDbServedDatabase, AClientsNewHomonymNumbersTheStoredOneWithItsRight)
 }  // namespace
 
 TEST_F(SQLiteServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
+TEST_F(SQLiteServedDatabase, AClientsExportIsJudgedByHisRowAsStoredNow) { AClientsExportIsJudgedByHisRowAsStoredNow(); }
+TEST_F(PostgreSQLServedDatabase, AClientsExportIsJudgedByHisRowAsStoredNow) {
+  AClientsExportIsJudgedByHisRowAsStoredNow();
+}
+TEST_F(MariaDbServedDatabase, AClientsExportIsJudgedByHisRowAsStoredNow) { AClientsExportIsJudgedByHisRowAsStoredNow(); }
 TEST_F(PostgreSQLServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
 TEST_F(MariaDbServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
 TEST_F(SQLiteServedDatabase, TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow) {

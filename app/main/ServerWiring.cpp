@@ -56,6 +56,21 @@ struct tsGuiJob {
   bool result = false;
 };
 
+// Whether the server serves doc still, the very document of that serial (a
+// document opened since may have been given the address of one closed).
+bool StillServed(const tcPlovServer& server, const tcDocument* doc, uint64_t serial) {
+  const tcDocument* served = server.ServedDocument();
+  return served == doc && served->GetSerial() == serial;
+}
+
+// The main window that holds doc, on the window's thread; null where none
+// does, or where the document at that address is another than the one of
+// that serial, opened after it was closed.
+CFrameWindow* FrameHolding(const tcDocument* doc, uint64_t serial) {
+  CFrameWindow* frame = tFrameWindowHolding(doc);
+  return frame && doc->GetSerial() == serial ? frame : nullptr;
+}
+
 // Runs fn on the GUI thread and waits for its result; none (nullopt) where
 // it did not end. The wait gives up (the job, queued still, never runs
 // then) once the document server stops: the GUI thread may be the one
@@ -67,8 +82,8 @@ struct tsGuiJob {
 // window on it saving) hands fn to that thread, which runs it while it
 // waits for the call's answer: posted to its event loop, fn would wait for
 // the call, which waits for fn.
-std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument* doc, const std::function<bool()>& fn,
-                                   const std::function<void()>& givenUp = nullptr) {
+std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument* doc, uint64_t serial,
+                                   const std::function<bool()>& fn, const std::function<void()>& givenUp = nullptr) {
   if (wxIsMainThread()) return fn();
   if (!wxTheApp) return std::nullopt;
   auto job = std::make_shared<tsGuiJob>();
@@ -103,7 +118,7 @@ std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument*
     const wchar_t* why = nullptr;
     if (tDocServerStopping())
       why = L"the document server stopped";
-    else if (server.ServedDocument() != doc)
+    else if (!StillServed(server, doc, serial))
       why = L"its document is no longer served";
     else if (std::chrono::steady_clock::now() >= until)
       why = L"the wait's time was up";
@@ -169,14 +184,16 @@ class tcServedChanges : public std::enable_shared_from_this<tcServedChanges> {
     Post(guard);
   }
   void Left(tcDocument* doc, tcNode* parent, tcNode* node) {
+    const uint64_t serial = doc ? doc->GetSerial() : 0;
     std::unique_lock<std::mutex> guard(m_Mutex);
-    m_Left.push_back({doc, parent, node});
+    m_Left.push_back({doc, serial, parent, node});
     Post(guard);
   }
 
  private:
   struct tsLeft {
     tcDocument* doc;
+    uint64_t serial;  // doc's (tcDocument::GetSerial)
     tcNode* parent;
     tcNode* node;
   };
@@ -218,7 +235,8 @@ class tcServedChanges : public std::enable_shared_from_this<tcServedChanges> {
     }
     tcDocument* doc = frame ? frame->Documents().Document() : nullptr;
     for (const tsLeft& l : left) {
-      if (wxIsMainThread() && (l.doc == doc || tFrameWindowHolding(l.doc))) {
+      const bool shown = doc && l.doc == doc && doc->GetSerial() == l.serial;
+      if (wxIsMainThread() && (shown || FrameHolding(l.doc, l.serial))) {
         // As the window's own deletion tells it: the entry is let go of
         // first (the selection, the preview), then its nodes leave.
         if (l.node->IsClass(NODE_ENTRY)) Evt_EntryPreDelete.Trigger(nullptr, l.node);
@@ -264,8 +282,8 @@ namespace {
 // of it as stored; one no longer served takes the new entries out itself.
 // A file document keeps them, saved with it, as after a failed save; a
 // document the window no longer holds is left alone.
-void TakeBackGivenUp(tcDocument* doc, const std::set<uint32_t>& ids, tcServedChanges& changes) {
-  if (!tFrameWindowHolding(doc)) return;
+void TakeBackGivenUp(tcDocument* doc, uint64_t serial, const std::set<uint32_t>& ids, tcServedChanges& changes) {
+  if (!FrameHolding(doc, serial)) return;
   std::set<uint32_t> left;
   if (!tTakeBackEntriesAlone(tDocumentIO(doc), ids, left) || left.empty()) return;
   kwLog(L"A save of %u entries of the server's client given up: taken back as stored",
@@ -303,8 +321,9 @@ class tcDocServerServices : public tiDocServerServices {
   }
   // The window saves the request's document while it still holds it.
   bool SaveDocument(const tcPlovServer& server, tcDocument* doc) override {
-    return RunOnGuiThread(server, doc, [doc] {
-             CFrameWindow* frame = tFrameWindowHolding(doc);
+    const uint64_t serial = doc->GetSerial();
+    return RunOnGuiThread(server, doc, serial, [doc, serial] {
+             CFrameWindow* frame = FrameHolding(doc, serial);
              return frame && frame->Documents().Save();
            }).value_or(false);
   }
@@ -313,10 +332,11 @@ class tcDocServerServices : public tiDocServerServices {
     // Held by the job too, which the request no longer waits for once its
     // wait gave up.
     auto left = std::make_shared<std::set<uint32_t>>();
+    const uint64_t serial = doc->GetSerial();
     const std::optional<bool> saved = RunOnGuiThread(
-        server, doc,
-        [doc, ids, client, left] {
-          CFrameWindow* frame = tFrameWindowHolding(doc);
+        server, doc, serial,
+        [doc, serial, ids, client, left] {
+          CFrameWindow* frame = FrameHolding(doc, serial);
           if (!frame) return false;
           // A database document saves the client's entries alone: the
           // window's other typing and check-outs stay as they are. The
@@ -325,7 +345,7 @@ class tcDocServerServices : public tiDocServerServices {
           if (alone != -2) return alone == 0;
           return frame->Documents().Save();
         },
-        [doc, ids, changes = m_Changes] { TakeBackGivenUp(doc, ids, *changes); });
+        [doc, serial, ids, changes = m_Changes] { TakeBackGivenUp(doc, serial, ids, *changes); });
     // What a save that failed left out too: it is as stored again. A save
     // given up before it began stores nothing and takes back on the
     // window's thread (TakeBackGivenUp); it is answered as failed.

@@ -1,6 +1,7 @@
 #include "fendcore/model/Document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -173,8 +174,13 @@ size_t tcBlock::CopyData(void* out, size_t max) const {
 // The numbers of the live documents that nodes hold instead of addresses.
 tcObjectNumbers g_DocumentNumbers;
 
+namespace {
+std::atomic<uint64_t> g_nDocumentSerials{0};
+}  // namespace
+
 tcDocument::tcDocument()
     : m_Number(g_DocumentNumbers, this),
+      m_nSerial(++g_nDocumentSerials),
       m_pIDAssigner(new tcIDAssigner()),
       m_pUsers(new tcUserManager()),
       m_pLock(new tcReadWriteLock()) {

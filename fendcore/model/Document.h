@@ -249,6 +249,10 @@ class tcDocument {
   // The document's number among all that live (g_DocumentNumbers): what
   // its nodes hold of it.
   uint32_t GetNumber() const { return m_Number.Get(); }
+  // A number no other document of this run is given, before or after this
+  // one (its number and its address may be given again once it is gone):
+  // what work that outlives a document knows it by.
+  uint64_t GetSerial() const { return m_nSerial; }
 
   // Life cycle.
   // Empties the document and gives it a dictionary root of element type 1
@@ -532,6 +536,7 @@ class tcDocument {
   // Before the members that make or hold element types and nodes, so that
   // it is given before them and taken back after them.
   tcObjectNumber m_Number;
+  const uint64_t m_nSerial;
   tcDTD m_DTD;
   tcDictionary* m_pRoot = nullptr;
   std::wstring m_sBasePath, m_sName, m_sDocType;

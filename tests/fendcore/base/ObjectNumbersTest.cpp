@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
@@ -105,6 +106,25 @@ TEST(ObjectNumbers, NodesNameTheirDocumentAndElementTypeWhileBothLive) {
 // document they joined, those taken out of its tree stop naming it when it
 // goes, and a node of another document made in the block of one deleted
 // before keeps naming its own.
+// A document made where a closed one was, at its address and under its
+// freed number, is still told apart from it: by its serial, which no two
+// documents of a run share (what work that outlives its document, such as
+// a document server's late save, knows its document by).
+TEST(ObjectNumbers, ADocumentMadeWhereAClosedOneWasHasAnotherSerial) {
+  void* storage = ::operator new(sizeof(tcDocument));
+  auto* first = new (storage) tcDocument();
+  const uint32_t number = first->GetNumber();
+  const uint64_t serial = first->GetSerial();
+  first->~tcDocument();
+  auto* second = new (storage) tcDocument();
+  EXPECT_EQ(static_cast<void*>(second), storage);
+  EXPECT_EQ(number, second->GetNumber()) << "the freed number was not given again";
+  EXPECT_NE(serial, second->GetSerial());
+  EXPECT_NE(0u, second->GetSerial());
+  second->~tcDocument();
+  ::operator delete(storage);
+}
+
 TEST(ObjectNumbers, LoadedNodesWithoutIDsNameTheirDocumentUntilItGoes) {
   tsModelFixture other;
   auto gone = std::make_unique<tsModelFixture>();

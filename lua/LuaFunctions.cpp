@@ -333,8 +333,8 @@ bool InDocumentTree(const tcNode* node) {
   return top == doc->GetDocumentRoot();
 }
 
-const char* const kPullRugTakes =
-    "only a node inside an entry goes, its children taking its place (not an entry, a section or the root)";
+// What a pull rug takes, as its refusal says.
+std::wstring PullRugTakes() { return loc::Tr("SCRIPT_PULL_RUG_TAKES"); }
 
 // The rule of the tree's "Delete node only (pull rug)" for a node of the
 // document: one inside an entry, holding no field of its own the user at
@@ -343,7 +343,7 @@ void RequirePullRug(lua_State* L, const char* function, const tcNode* node) {
   if (!InDocumentTree(node)) return;
   const tcEntry* entry = tGetNodeEntry(node);
   if (!entry || entry == node)
-    tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, kPullRugTakes), nullptr);
+    tlRefuse(L, function, PullRugTakes());
   std::wstring field;
   if (tNodeHoldsLockedField(tGetNodeDoc(node), node, false, &field))
     tlRefuseField(L, field);
@@ -397,7 +397,7 @@ void tlPullRugAllOfElementType(lua_State* L, tcDocument* doc, tcNode* node, cons
   // inside an entry: their children would land where the tree has no place
   // for them (a section holding senses).
   if (InDocumentTree(root) && (tIsSpecialElementID(element->GetID()) || element->GetClass() == NODE_ENTRY))
-    tlError(L, lua_pushfstring(L, "'tPullRugAllOfElementType' refused: %s", kPullRugTakes), nullptr);
+    tlRefuse(L, "tPullRugAllOfElementType", PullRugTakes());
   std::vector<tcNode*> nodes;
   root->FindDescendantsOfElementType(element->GetID(), nodes);
   // Every node is judged before any goes.

@@ -925,7 +925,7 @@ bool tlHeldApartByDocument(const tcNode* node) {
 void tlRequireSameDocument(lua_State* L, const char* function, const tcDocument* doc, const tcNode* node) {
   const tcDocument* of = node ? node->GetDoc() : nullptr;
   if (doc && of && of != doc)
-    tlError(L, lua_pushfstring(L, "'%s' refused: the node belongs to another document", function), nullptr);
+    tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_NODE_OF_ANOTHER_DOCUMENT"));
 }
 
 void tlRequireSameDocument(lua_State* L, const char* function, const tcDocument* doc,
@@ -949,13 +949,14 @@ void tlAdopted(lua_State* L, int lo) {
 }
 
 void tlPrepareDelete(lua_State* L, int lo, const char* cls, void* p) {
+  // What belongs to the program, by its catalogue key.
   const char* refused = nullptr;
   if (p == static_cast<void*>(static_cast<tcAppContext*>(tApp())))
-    refused = "the application context";
+    refused = "SCRIPT_PROGRAMS_APP_CONTEXT";
   else if (p && p == g_pIORegistry)
-    refused = "the IO registry";
+    refused = "SCRIPT_PROGRAMS_IO_REGISTRY";
   else if (p && IsMadeOnly(cls) && !tlIsMade(L, lo))
-    refused = "an object the script did not make (or handed over)";
+    refused = "SCRIPT_PROGRAMS_NOT_MADE";
   else if (p && std::strncmp(cls, "tc", 2) == 0 && lua_getmetatable(L, lo)) {
     // Node classes: a node in a tree (or a document's root) belongs to it.
     lua_pop(L, 1);
@@ -964,16 +965,16 @@ void tlPrepareDelete(lua_State* L, int lo, const char* cls, void* p) {
     for (const char* n : kNodes) {
       if (std::strcmp(cls, n) != 0) continue;
       const tcNode* node = static_cast<const tcNode*>(p);
-      if (node->GetParent() || tlHeldApartByDocument(node)) refused = "a node in a tree";
+      if (node->GetParent() || tlHeldApartByDocument(node)) refused = "SCRIPT_PROGRAMS_NODE_IN_TREE";
       break;
     }
   }
   if (refused) {
-    tlError(L, lua_pushfstring(L, "delete refused: %s belongs to the program", refused), nullptr);
+    tlRaiseText(L, loc::TrFill("SCRIPT_DELETE_REFUSED_PROGRAMS", {loc::Tr(refused)}));
     return;
   }
   if (tlKeptByHeldTrigger(p)) {
-    tlError(L, "delete refused: a frozen event's trigger still holds the object", nullptr);
+    tlRaiseText(L, loc::Tr("SCRIPT_DELETE_REFUSED_TRIGGER_HOLDS"));
     return;
   }
   tlSetOwned(L, lo, false);

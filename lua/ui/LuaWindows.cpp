@@ -222,9 +222,9 @@ void tlRequireWindowEntry(lua_State* L, const char* function, CSection* window, 
   const tcNode* top = entry;
   while (top->GetParent()) top = top->GetParent();
   if (!doc || tGetNodeDoc(entry) != doc || top != doc->GetDocumentRoot() || !tGetNodeSection(entry))
-    tlError(L, lua_pushfstring(L, "'%s' refused: the entry is not one of the window's document", function), nullptr);
+    tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_ENTRY_NOT_OF_WINDOW"));
   if (node && node != entry && !node->IsDescendantOf(entry))
-    tlError(L, lua_pushfstring(L, "'%s' refused: the node is not in the entry", function), nullptr);
+    tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_NODE_NOT_IN_ENTRY"));
 }
 
 namespace {
@@ -272,7 +272,7 @@ void tlRequireWindowFieldEdit(lua_State* L, const char* function, CSection* wind
   tlRequireWindowEntry(L, function, window, entry, node);
   const tcElement* element = node->GetElement();
   if (!element || element->FindAttributeByID(attribute->GetID()) != attribute)
-    tlError(L, lua_pushfstring(L, "'%s' refused: the field is not one of the node's", function), nullptr);
+    tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_FIELD_NOT_OF_NODE"));
   tlRequireFieldRight(L, node, attribute);
   // The pane's edit is a change of the entry: the right to edit entries,
   // and its check-out, asked before the pane asks (and tells in a box).

@@ -28,6 +28,7 @@
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
 #include "storage/ODBC.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
@@ -906,6 +907,39 @@ TEST_F(ScriptReshape, PullRugHoldsToTheRuleOfTheTreesMenu) {
                     EXPECT_EQ((std::set<std::wstring>{L"the side of a river", L"a place for money"}), texts)
                         << "a text went";
                   });
+}
+
+// The refusals of the tree's rules, and of a delete of what belongs to the
+// program, read in the catalogue's text under a translation, in the frame
+// of the refused call; the entry asked about stays.
+TEST_F(ScriptRights, TheTreesRefusalsReadInTheCatalogueText) {
+  const testsupport::tcScopedTranslation german({
+      {"SCRIPT_REFUSED", L"\u00BB%ls\u00AB abgelehnt: %ls"},
+      {"SCRIPT_PULL_RUG_TAKES", L"nur ein Knoten in einem Eintrag geht"},
+      {"SCRIPT_DELETE_REFUSED_PROGRAMS", L"L\u00F6schen abgelehnt: %ls geh\u00F6rt dem Programm"},
+      {"SCRIPT_PROGRAMS_NODE_IN_TREE", L"ein Knoten in einem Baum"},
+      {"SCRIPT_PROGRAMS_APP_CONTEXT", L"der Anwendungskontext"},
+  });
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"tr_", L""));
+  Session s(ds, L"anna", L"secret");
+  ASSERT_TRUE(s.ok);
+  const struct {
+    const wchar_t* script;
+    const wchar_t* readsAs;
+  } cases[] = {
+      {L"tPullRug(g_pDoc, E(100))", L"\u00BBtPullRug\u00AB abgelehnt: nur ein Knoten in einem Eintrag geht"},
+      {L"tPullRugAllOfElementType(g_pDoc, nil, g_pDoc:GetDTD():GetElementByID(4))",
+       L"\u00BBtPullRugAllOfElementType\u00AB abgelehnt: nur ein Knoten in einem Eintrag geht"},
+      {L"E(100):delete()", L"L\u00F6schen abgelehnt: ein Knoten in einem Baum geh\u00F6rt dem Programm"},
+      {L"tApp():delete()", L"L\u00F6schen abgelehnt: der Anwendungskontext geh\u00F6rt dem Programm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.script));
+    const std::wstring r = s.Run(c.script, false);
+    EXPECT_EQ(0u, r.find(L"error: ")) << tToUTF8(r);
+    EXPECT_NE(std::wstring::npos, r.find(c.readsAs)) << tToUTF8(r);
+    EXPECT_TRUE(s.Entry(100)) << "the entry went";
+  }
 }
 
 // A script's tPruneEmptyNodeBranches judges every node it would remove as

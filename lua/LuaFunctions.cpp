@@ -295,8 +295,9 @@ void RequireSplitRight(lua_State* L, const tcNode* node, const tcElement* elemen
                        const tcAttribute* replaceAttr) {
   const tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
   if (!doc || !tGetNodeSection(node)) return;
-  for (const tcAttribute* const* a = first; a != last; ++a) tlRequireFieldRightOf(L, doc, element, *a);
-  if (replaceElement && replaceAttr) tlRequireFieldRightOf(L, doc, replaceElement, replaceAttr);
+  const tcEntry* entry = tGetNodeEntry(node);
+  for (const tcAttribute* const* a = first; a != last; ++a) tlRequireFieldRightOf(L, doc, element, *a, entry);
+  if (replaceElement && replaceAttr) tlRequireFieldRightOf(L, doc, replaceElement, replaceAttr, entry);
 }
 }  // namespace
 

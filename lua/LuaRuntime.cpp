@@ -76,6 +76,14 @@ struct tsRunState {
   // Every entry of a document the run asked to change (tlRequestModifyOf)
   // or inserted, with whether it was marked changed when first asked.
   std::map<const tcEntry*, bool> changedAtFirstAsk;
+  // The field rights of the user at work as the store held them when the
+  // run first asked about a field of each entry.
+  struct tsFieldRights {
+    bool managed = false;  // the users' rights asked at all
+    bool user = false;     // a user at work (else none may, while managed)
+    tcUser rights;
+  };
+  std::map<const tcEntry*, tsFieldRights> fieldRights;
   std::vector<tcIO*> docLocks;         // IOs a script locked
   std::vector<tsMarksAtStart> marks;   // of every document there was
 };
@@ -672,15 +680,38 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* at
     return;
   }
   const tcDocument* doc = entry && entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
-  tlRequireFieldRightOf(L, doc, node ? node->GetElement() : nullptr, attribute);
+  tlRequireFieldRightOf(L, doc, node ? node->GetElement() : nullptr, attribute, entry);
 }
 
 void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement* element,
-                           const tcAttribute* attribute) {
+                           const tcAttribute* attribute, const tcEntry* entry) {
   if (!doc || !element || !attribute || !tFieldTakesRights(element, attribute)) return;
   const uint32_t e = element->GetID(), a = attribute->GetID();
-  if (tHasAttrPrivileges(doc, e, a, ATTRRIGHT_SHOW) && tHasAttrPrivileges(doc, e, a, ATTRRIGHT_EDIT)) return;
-  tlRefuseField(L, element->GetName() + L"/" + attribute->GetName());
+  // As tHasAttrPrivileges asks them, of the user as the store held him.
+  auto allowed = [e, a](const tsRunState::tsFieldRights& r) {
+    return !r.managed || (r.user && r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_SHOW) &&
+                          r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_EDIT));
+  };
+  const bool kept = s_run.running && entry;
+  const auto known = kept ? s_run.fieldRights.find(entry) : s_run.fieldRights.end();
+  bool ok = false;
+  if (known != s_run.fieldRights.end()) {
+    ok = allowed(known->second);
+  } else {
+    tsRunState::tsFieldRights taken;
+    tAsStored(doc, [&] {
+      taken.managed = tUserManagementApplies(doc);
+      const tcUserManager* users = doc->GetUserManager();
+      if (const tcUser* u = users ? users->GetActingUser() : nullptr) {
+        taken.rights = *u;
+        taken.user = true;
+      }
+      return true;
+    });
+    ok = allowed(taken);
+    if (kept) s_run.fieldRights.emplace(entry, std::move(taken));
+  }
+  if (!ok) tlRefuseField(L, element->GetName() + L"/" + attribute->GetName());
 }
 
 void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID) {

@@ -245,9 +245,11 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node);
 void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* attribute);
 void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID);
 // The same for the field of element in doc (none: no check), whichever
-// node holds it.
+// node of entry holds it. Judged by the rights the store holds for the
+// user now (tAsStored: a database's row, the server's answer), read once
+// per entry and run (null entry: each time), as the entry's change is.
 void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement* element,
-                           const tcAttribute* attribute);
+                           const tcAttribute* attribute, const tcEntry* entry);
 // The field rights of the user at work on the other routes by which a call
 // changes a field of a node in a section, as the windows apply them; each
 // raises "modification of the field X refused: your user account may not

@@ -354,6 +354,43 @@ TEST_F(ScriptRights, AFieldChangesOnlyWithTheRightToEditIt) {
   }
 }
 
+// A field's rights are judged by the user's row as the database holds it
+// when the script changes the field, not by his session's copy: bob opens
+// the document with every field his, then another session locks the
+// senses' notes for him. His script's change of a note is refused at the
+// call (by ID, by the attribute, and again later in the same run), the
+// note stays as it was and his other fields change; anna, whose row still
+// grants the note, changes it.
+TEST_F(ScriptRights, AFieldLockedByAnotherSessionAfterTheOpenIsRefusedAtTheCall) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"fs_", L""));
+  const wchar_t* const kRefused = L"modification of the field Sense/Note refused: your user account may not edit it";
+  const std::wstring script =
+      L"local s = E(102):GetChild(0) E(102):SetAttributeSByID(7, 'noun')"
+      L" local byID = pcall(function() s:SetAttributeSByID(3, 'by id') end)"
+      L" local ok, why = pcall(function() s:SetAttributeS(s:GetElement():FindAttributeByName('Note'), 'by attribute') end)"
+      L" return tostring(byID) .. ' ' .. tostring(ok) .. ' ' .. (ok and '' or tostring(why)) .. '|' .."
+      L" s:GetAttributeSByID(3) .. '|' .. E(102):GetAttributeSByID(7)";
+  for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(c.user));
+    ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L""));
+    Session u(ds, c.user, c.password);
+    ASSERT_TRUE(u.ok);
+    bool invalidated = false;
+    ASSERT_TRUE(u.io.LoadEntry(u.Entry(102), invalidated));
+    ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:2"));
+    const uint32_t sense = u.Entry(102)->GetChild(0)->GetElementTypeID();
+    ASSERT_TRUE(tHasAttrPrivileges(&u.doc, sense, 3, ATTRRIGHT_EDIT)) << "the session read the field rights again";
+    const std::wstring r = u.Run(script, false);
+    if (c.everyRight) {
+      EXPECT_EQ(L"true true |by attribute|noun", r);
+    } else {
+      EXPECT_EQ(0u, r.find(L"false false ")) << tToUTF8(r);
+      EXPECT_NE(std::wstring::npos, r.find(kRefused)) << tToUTF8(r);
+      EXPECT_NE(std::wstring::npos, r.find(L"||noun")) << "the note changed, or the other field did not: " << tToUTF8(r);
+    }
+  }
+}
+
 // A script's comparison tells nothing of a field the user may not see: bob
 // may not see the senses' notes, and entry 100's first sense compared with
 // its copy in a document of no users, which holds another note, is the

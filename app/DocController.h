@@ -42,6 +42,12 @@ class CFrameWindowBase {
   // How many document windows the main window has open (not those of
   // another main window).
   virtual int NumSectionWindows() const { return 0; }
+  // Its document window at that position (0 <= index < NumSectionWindows()),
+  // or null.
+  virtual CZVWindowBase* SectionWindowAt(int index) const {
+    (void)index;
+    return nullptr;
+  }
   // Its document windows stand side by side: exactly two, no tab strip.
   bool IsSideBySideView() const { return NumSectionWindows() == 2 && !HasTabStrip(); }
   // Shows the styles dialog modally for the document.

@@ -99,7 +99,7 @@ void ToggleAutoCreate(const tsCommandContext&) {
   bool& on = tApp()->Switches().bParseAutoCreateElements;
   on = !on;
 }
-void ToggleAllSections(const tsCommandContext&) { tcSettings::bAllSections = !tcSettings::bAllSections; }
+void ToggleAllSections(const tsCommandContext& context) { context.switches->bAllSections = !context.switches->bAllSections; }
 
 // The quick settings' commands: name, the catalogue keys of label and help
 // (none: no help) and handler, in menu order.
@@ -230,7 +230,7 @@ std::vector<tsHamburgerEntry> tHamburgerMenuPlan(CZVWindowBase* section) {
   plan.push_back(Submenu("QUICK_MENU_XML",
                          {Check("quick.xml_auto_create", tApp()->Switches().bParseAutoCreateElements)}));
   plan.push_back(Separator());
-  plan.push_back(Check("quick.all_sections", tcSettings::bAllSections));
+  plan.push_back(Check("quick.all_sections", tApp()->Switches().bAllSections));
   plan.push_back(Separator());
   if (tcSectionWindowOps* w = tSectionOps(section)) {
     tsHamburgerEntry tree;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/DocController.h"
 #include "app/NodeCommands.h"
 #include "app/ZVWindowList.h"
 #include "common/CommandRegistry.h"
@@ -74,8 +75,13 @@ void tGenerateCommandsNodeStats(tcNode* node, std::vector<tcCommandItem>& items)
   }
 }
 
-void tGetTargetSectionWindows(std::vector<CZVWindowBase*>& out, CZVWindowBase* window) {
-  if (tcSettings::bAllSections) {
+void tGetTargetSectionWindows(std::vector<CZVWindowBase*>& out, CZVWindowBase* window, CFrameWindowBase* mainWindow,
+                              const tsCoreSwitches& switches) {
+  if (switches.bAllSections && mainWindow) {
+    for (int i = 0; i < mainWindow->NumSectionWindows(); ++i)
+      if (CZVWindowBase* w = mainWindow->SectionWindowAt(i))
+        if (w->GetWindowType() == 0) out.push_back(w);
+  } else if (switches.bAllSections) {
     for (int i = 0; i < tGetNumZVWindowsOfType(0); ++i)
       if (CZVWindowBase* w = tGetZVWindowOfType(i, 0)) out.push_back(w);
   } else if (window) {

@@ -5,6 +5,8 @@
 
 #include "app/CommandItem.h"
 
+class CFrameWindowBase;
+struct tsCoreSwitches;
 class CZVWindowBase;
 class tcNode;
 
@@ -19,6 +21,10 @@ void tGenerateCommandsNode(tcNode* node, std::vector<tcCommandItem>& items);
 // a null node, a node without element, or when the command is not
 // registered.
 void tGenerateCommandsNodeStats(tcNode* node, std::vector<tcCommandItem>& items);
-// In all-section-windows mode every open section window, list order;
-// otherwise the given window alone (nothing for none).
-void tGetTargetSectionWindows(std::vector<CZVWindowBase*>& out, CZVWindowBase* window);
+// In all-section-windows mode (switches.bAllSections) every section window
+// of mainWindow (the main window the given window is in), in its order, not
+// those of another main window; without a main window (windows no main
+// window holds) every open section window, list order. Otherwise the given
+// window alone (nothing for none).
+void tGetTargetSectionWindows(std::vector<CZVWindowBase*>& out, CZVWindowBase* window, CFrameWindowBase* mainWindow,
+                              const tsCoreSwitches& switches);

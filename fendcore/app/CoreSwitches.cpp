@@ -7,7 +7,6 @@
 tcKeepTimestamps::tcKeepTimestamps() : tcKeepTimestamps(tApp()->Switches()) {}
 
 bool tsSuperuserSettings::bAllowAddChildWithNoChildRelation = false;
-bool tcSettings::bAllSections = false;
 
 namespace {
 // How many scopes suspend the edit events, counted across threads.

@@ -28,6 +28,10 @@ struct tsCoreSwitches {
   int nZoomMax = 8;
 
   // Views and windows.
+  // Quick filters and their removal apply to every document window of the
+  // main window they run in, not to the one window alone (the quick
+  // settings' "all sections").
+  bool bAllSections = false;
   bool bLowPowerMode = false;  // command line, preference or battery (tDecideLowPowerMode)
   // The linked view (View menu) and the linked view of translation
   // equivalents (read by the section windows).
@@ -94,10 +98,5 @@ struct tsSuperuserSettings {
   static bool EditEventsSuspended();
   static void PushSuspendEditEvents();
   static void PopSuspendEditEvents();
-};
-
-struct tcSettings {
-  // Commands such as quick filters apply to every section window.
-  static bool bAllSections;
 };
 

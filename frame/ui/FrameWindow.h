@@ -87,6 +87,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void GetFrameSize(int& width, int& height) const override;
   bool HasTabStrip() const override { return m_SectionWindows.HasTabStrip(); }
   int NumSectionWindows() const override { return m_SectionWindows.NumWindows(); }
+  CZVWindowBase* SectionWindowAt(int index) const override { return m_SectionWindows.WindowAt(index); }
   void ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height) override {
     m_ToolWindows.ShowStylesDialog(doc, preselect, width, height);
   }

@@ -201,7 +201,7 @@ uint32_t tLinkID(const tsLink& l) { return static_cast<uint32_t>(tStringToID(l.a
 
 std::vector<CSection*> tTargetSectionWindows(CSection* window) {
   std::vector<CZVWindowBase*> targets;
-  tGetTargetSectionWindows(targets, window);
+  tGetTargetSectionWindows(targets, window, FrameOf(window), tApp()->Switches());
   std::vector<CSection*> out;
   for (CZVWindowBase* w : targets)
     if (CSection* s = dynamic_cast<CSection*>(w)) out.push_back(s);

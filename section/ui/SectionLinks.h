@@ -46,7 +46,8 @@ void tDeclarePartLink(tcCommandDeclarations& d, teLinkWord word, F fn) {
 // The ID a link's argument text names.
 uint32_t tLinkID(const tsLink& link);
 // The windows a quick filter or a filter's removal applies to
-// (tGetTargetSectionWindows: every section window in all-sections mode).
+// (tGetTargetSectionWindows: in all-sections mode every section window of
+// the main window the window is in).
 std::vector<CSection*> tTargetSectionWindows(CSection* window);
 // The parts of type P of those windows.
 template <typename P>

@@ -29,13 +29,13 @@ struct tsProgramStateForTest {
   struct tsFlippedSwitches {
     bool debugInfo = g_DebugSwitches.bShowDebugInfo, benchmarkInfo = g_DebugSwitches.bShowBenchmarkInfo,
          ids = g_DebugSwitches.bShowIDs, withoutRelation = tsSuperuserSettings::bAllowAddChildWithNoChildRelation,
-         allSections = tcSettings::bAllSections, autoCreate = tApp()->Switches().bParseAutoCreateElements;
+         allSections = tApp()->Switches().bAllSections, autoCreate = tApp()->Switches().bParseAutoCreateElements;
     ~tsFlippedSwitches() {
       g_DebugSwitches.bShowDebugInfo = debugInfo;
       g_DebugSwitches.bShowBenchmarkInfo = benchmarkInfo;
       g_DebugSwitches.bShowIDs = ids;
       tsSuperuserSettings::bAllowAddChildWithNoChildRelation = withoutRelation;
-      tcSettings::bAllSections = allSections;
+      tApp()->Switches().bAllSections = allSections;
       tApp()->Switches().bParseAutoCreateElements = autoCreate;
     }
   } m_switches;

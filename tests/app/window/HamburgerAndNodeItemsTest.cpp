@@ -121,13 +121,13 @@ TEST_F(HamburgerTest, ContentsInOrderWithCurrentStates) {
   store->SetInt(L"/UserInterface", L"MainToolbarIconSize", 24);  // not offered: default checked
   store->SetInt(L"/UserInterface", L"PreviewToolbarIconSize", 32);
   store->SetInt(L"/UserInterface", L"AdvancedSearch", 1);
-  const bool allSections = tcSettings::bAllSections;
-  tcSettings::bAllSections = true;
+  const bool allSections = tApp()->Switches().bAllSections;
+  tApp()->Switches().bAllSections = true;
   windows->serverRunning = true;
   frame.selected = winA.get();
   std::vector<std::wstring> got;
   Describe(tHamburgerMenuPlan(frame.selected), "", got);
-  tcSettings::bAllSections = allSections;
+  tApp()->Switches().bAllSections = allSections;
   const std::vector<std::wstring> expected = {
       L"Preview Area Snapshots Toolbar>",
       L"  Snapshots Toolbar: On always",
@@ -238,12 +238,12 @@ TEST_F(HamburgerTest, EntriesStoreTheirValueAndRefreshWhatDependsOnIt) {
   EXPECT_EQ(windows->calls, Lines{"lowpower"});
   windows->calls.clear();
 
-  const bool all = tcSettings::bAllSections, autoCreate = tApp()->Switches().bParseAutoCreateElements;
+  const bool all = tApp()->Switches().bAllSections, autoCreate = tApp()->Switches().bParseAutoCreateElements;
   Choose(L"", L"All section windows mode");
   Choose(L"Advanced (XML parse and auto-create settings)", L"[Advanced] Auto-create DTD elements in XML parse [DANGEROUS]");
-  EXPECT_NE(tcSettings::bAllSections, all);
+  EXPECT_NE(tApp()->Switches().bAllSections, all);
   EXPECT_NE(tApp()->Switches().bParseAutoCreateElements, autoCreate);
-  tcSettings::bAllSections = all;
+  tApp()->Switches().bAllSections = all;
   tApp()->Switches().bParseAutoCreateElements = autoCreate;
 
   tcServiceDoubles services;
@@ -350,19 +350,37 @@ TEST_F(NodeItemsTest, NodeCommandItemsCarryAHandleThatDiesWithTheNode) {
   EXPECT_TRUE(items.empty());
 }
 
+// With all sections on, a quick filter reaches every document window of the
+// window's own main window, in its order, and none of another main window:
+// it reached every main window's.
 TEST_F(WindowCommandsFixture, TargetWindowsFollowTheAllSectionsMode) {
-  const bool all = tcSettings::bAllSections;
-  std::vector<CZVWindowBase*> out;
-  tcSettings::bAllSections = false;
-  tGetTargetSectionWindows(out, winB.get());
-  EXPECT_EQ(out, std::vector<CZVWindowBase*>{winB.get()});
-  out.clear();
-  tGetTargetSectionWindows(out, nullptr);
-  EXPECT_TRUE(out.empty());
-  tcSettings::bAllSections = true;
-  tGetTargetSectionWindows(out, winB.get());
-  EXPECT_EQ(out, (std::vector<CZVWindowBase*>{winA.get(), winB.get()}));
-  tcSettings::bAllSections = all;
+  frame.windows = {winB.get(), winA.get()};
+  tcFakeFrame other;
+  tcFakeSection otherWindow("C", &doc, secA, &journal);
+  tAddZVWindow(&otherWindow);
+  other.windows = {&otherWindow};
+  const struct {
+    const char* name;
+    bool allSections;
+    CZVWindowBase* window;
+    CFrameWindowBase* mainWindow;
+    std::vector<CZVWindowBase*> expected;
+  } cases[] = {
+      {"one window", false, winB.get(), &frame, {winB.get()}},
+      {"no window", false, nullptr, &frame, {}},
+      {"all sections, its main window's", true, winA.get(), &frame, {winB.get(), winA.get()}},
+      {"all sections, the other main window's", true, &otherWindow, &other, {&otherWindow}},
+      {"all sections without a main window", true, winA.get(), nullptr, {winA.get(), winB.get(), &otherWindow}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsCoreSwitches switches;
+    switches.bAllSections = c.allSections;
+    std::vector<CZVWindowBase*> out;
+    tGetTargetSectionWindows(out, c.window, c.mainWindow, switches);
+    EXPECT_EQ(c.expected, out);
+  }
+  tRemoveZVWindow(&otherWindow);
 }
 
 TEST_F(WindowCommandsFixture, ScriptShortcutsRunWithTheSelectedEntry) {

@@ -126,8 +126,13 @@ class tcFakeFrame : public CFrameWindowBase {
   void RecreateToolbar() override { ++toolbars; }
   void RecreateSectionWindows() override { ++sectionRebuilds; }
   void ShowHelpTopic(const std::wstring& topic) override { help.push_back(topic); }
+  int NumSectionWindows() const override { return static_cast<int>(windows.size()); }
+  CZVWindowBase* SectionWindowAt(int index) const override {
+    return index >= 0 && index < NumSectionWindows() ? windows[static_cast<size_t>(index)] : nullptr;
+  }
 
   CZVWindowBase* selected = nullptr;
+  std::vector<CZVWindowBase*> windows;  // its document windows
   int toolbars = 0;
   int sectionRebuilds = 0;
   std::vector<std::wstring> help;

@@ -31,6 +31,7 @@
 #include "common/EntryList.h"
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "frame/SampleTermbase.h"
@@ -43,6 +44,7 @@
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionPart.h"
+#include "section/ui/SectionLinks.h"
 #include "editing/EditingWindows.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/SectionFilter.h"
@@ -1112,6 +1114,22 @@ TEST_F(TwoMainWindowsTest, AMessageStandsOverTheMainWindowItsCommandRanFor) {
     wxTheApp->ProcessIdle();
   }
   tApp()->SetNoUserInteraction(true);
+}
+
+// With all sections on, a quick filter run in a document window reaches the
+// document windows of its own main window, not those of the other: it
+// reached every main window's, whichever document they showed.
+TEST_F(TwoMainWindowsTest, AllSectionsReachOnlyTheDocumentWindowsOfTheirOwnMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"SecondFilter.nomyra")));
+  CSection* secondsWindow = dynamic_cast<CSection*>(second->SectionWindows().WindowAt(0));
+  ASSERT_NE(nullptr, secondsWindow);
+  const bool all = tApp()->Switches().bAllSections;
+  tApp()->Switches().bAllSections = true;
+  const std::vector<CSection*> ofFirst = tTargetSectionWindows(firstWindow);
+  const std::vector<CSection*> ofSecond = tTargetSectionWindows(secondsWindow);
+  tApp()->Switches().bAllSections = all;
+  EXPECT_EQ(std::vector<CSection*>{firstWindow}, ofFirst) << "the other main window's document windows were reached";
+  EXPECT_EQ(std::vector<CSection*>{secondsWindow}, ofSecond) << "the other main window's document windows were reached";
 }
 
 // Each document window lays out as its own main window shows its document

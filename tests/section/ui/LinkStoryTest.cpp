@@ -196,8 +196,8 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   frame->RecreateSectionWindows();
   ASSERT_EQ(tGetNumZVWindowsOfType(0), 3);
   struct AllSections {
-    AllSections() { tcSettings::bAllSections = true; }
-    ~AllSections() { tcSettings::bAllSections = false; }
+    AllSections() { tApp()->Switches().bAllSections = true; }
+    ~AllSections() { tApp()->Switches().bAllSections = false; }
   } allSections;
   std::vector<CSection*> windows;
   for (int i = 0; i < 3; ++i) windows.push_back(dynamic_cast<CSection*>(tGetZVWindowOfType(i, 0)));

@@ -268,7 +268,7 @@ struct ThreeSections {
     }
   }
   ~ThreeSections() {
-    tcSettings::bAllSections = false;
+    tApp()->Switches().bAllSections = false;
     CloseSectionWindows(w, frame);
   }
 };
@@ -296,7 +296,7 @@ TEST(SectionLinks, QuickFiltersInEveryTargetWindow) {
   EXPECT_EQ(t.w[1]->Filters().GetUserFilters().size(), 1u);
   EXPECT_EQ(t.w[1]->Filters().GetCurrentFilter(), t.w[1]->Filters().GetUserFilters()[0]);
   // Every section window: each gets a filter of its own, applied.
-  tcSettings::bAllSections = true;
+  tApp()->Switches().bAllSections = true;
   EXPECT_TRUE(t.w[0]->DispatchLink(L"plov://FILTER_PARSEERRORTYPE:0", false));
   for (CSection* w : t.w) {
     ASSERT_EQ(w->Filters().GetUserFilters().size(), w == t.w[1] ? 2u : 1u);

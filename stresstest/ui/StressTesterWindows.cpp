@@ -67,10 +67,13 @@ void NoDocument() {
   if (!f) return;
   const bool load = !tStressRun().sMonkeyDatasource.empty();
   if (load && !DatasourceAllowed(*f, tStressRun().sMonkeyDatasource)) return;
-  // The open document is settled (asked about once, its closing script
-  // run) and closed here, so that the load or the new document finds none
-  // to ask about again.
-  if (!f->Documents().TryCloseCurrentDocument()) return;
+  // The open document is closed first by File > Close (asked about once,
+  // its closing script run), so that the load or the new document finds
+  // none to ask about again; kept open (the user cancelled), the step ends.
+  if (f->Documents().Document()) {
+    tTickRunCommand("file.close");
+    if (f->Documents().Document()) return;
+  }
   if (load) {
     tcLog::LogStr("MONKEY:DO:LOAD_DOC");
     tcDebugContext ctx("Monkey_Load");

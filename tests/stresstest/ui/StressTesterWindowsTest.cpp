@@ -99,20 +99,30 @@ TEST_F(StressTesterWindowsTest, NewDocumentsGetTheTestUsersAndClosingTheWindowSt
 }
 
 // The step for a run with no document, with the user answering: the open
-// document that holds changes is asked about once, whether the step loads
-// the run's data source or makes a new document.
+// document that holds changes is asked about once, by File > Close, whether
+// the step loads the run's data source or makes a new document; cancelled
+// there, the document stays open and the step loads nothing.
 TEST_F(StressTesterWindowsTest, TheNoDocumentStepAsksAboutTheOpenDocumentOnce) {
   const std::wstring other = m_dir.wpath() + L"/Other.nomyra";
   ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(other)));
-  for (const bool load : {true, false}) {
-    SCOPED_TRACE(load ? "loading the data source" : "a new document");
+  const struct {
+    const char* name;
+    bool load;
+    int answer;
+  } cases[] = {
+      {"loading the data source", true, wxNO},
+      {"a new document", false, wxNO},
+      {"cancelled before loading the data source", true, wxCANCEL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     frame->Documents().OpenDocument(sample, true, true);
     tcDocument* doc = tApp()->GetCurrentDoc();
     ASSERT_NE(doc, nullptr);
     doc->SetDirty(true);
-    tStressRun().sMonkeyDatasource = load ? other : L"";
+    tStressRun().sMonkeyDatasource = c.load ? other : L"";
     services->messages->asked.clear();
-    services->messages->answers = {wxNO};
+    services->messages->answers = {c.answer};
     tApp()->SetNoUserInteraction(false);
     {
       // The new termbase's dialogs are closed as they come.
@@ -123,7 +133,11 @@ TEST_F(StressTesterWindowsTest, TheNoDocumentStepAsksAboutTheOpenDocumentOnce) {
     int questions = 0;
     for (const auto& a : services->messages->asked) questions += a.text == loc::Tr("DOC_UNSAVED_CHANGES");
     EXPECT_EQ(questions, 1);
-    if (load) {
+    if (c.answer == wxCANCEL) {
+      EXPECT_EQ(doc, tApp()->GetCurrentDoc()) << "the document the user kept was closed";
+      ASSERT_NE(tApp()->GetCurrentIO(), nullptr);
+      EXPECT_NE(tApp()->GetCurrentIO()->GetDatasource(), other) << "the data source was loaded over it";
+    } else if (c.load) {
       ASSERT_NE(tApp()->GetCurrentIO(), nullptr);
       EXPECT_EQ(tApp()->GetCurrentIO()->GetDatasource(), other);
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/CommandRegistry.h"
 
@@ -41,6 +42,14 @@ class tcDialogCommands {
     tcCommandRegistry& registry = tCommands();
     tcCommandRegistry::tcTargetScope on(registry, dialog);
     return registry.Run(name, arguments, true);
+  }
+  // The names of the commands it declared, in the order declared; none
+  // while no dialog of the kind is open.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const tsCommand* command : tCommands().Commands())
+      if (command->owner == this) names.push_back(command->name);
+    return names;
   }
   static bool EnabledOn(tiCommandTarget* dialog, const char* name) {
     tcCommandRegistry& registry = tCommands();

@@ -109,9 +109,6 @@ const tsRowCommand kRowCommands[] = {
     {"compare.replace", ID_COMPARE_REPLACE, "MERGE_REPLACE", nullptr},
 };
 
-// The commands whose keys are the dialog's (each declares its own).
-const std::vector<std::string> kKeyedCommands = {"compare.add", "compare.select_all"};
-
 const tsRowCommand* RowCommandOf(int action) {
   for (const tsRowCommand& c : kRowCommands)
     if (c.action == action) return &c;
@@ -270,10 +267,10 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
     m_pRestrict->FillListAttributes();
   }
   UpdateSectionControls();
-  // The dialog's keys are its commands', as they declare them (Ctrl+Insert
+  // The dialog's keys are those its commands declare as its own (Ctrl+Insert
   // adds the selected rows, Ctrl+A selects every row the list shows): each
   // runs its command on the dialog.
-  const std::vector<wxAcceleratorEntry> keys = tCommandKeysOf(kKeyedCommands);
+  const std::vector<wxAcceleratorEntry> keys = tCommandKeysOf(CompareCommands().Names());
   SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
   for (const wxAcceleratorEntry& key : keys) Bind(wxEVT_MENU, &CDlgCompare::OnCommandKey, this, key.GetCommand());
 

@@ -487,8 +487,9 @@ void CDocumentPart::RunPendingChecks(wxIdleEvent& idle) {
 
 // ---------------------------------------------------------------- closing
 
-bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent, bool closing) {
-  tcBackgroundProcessingLocker background;
+bool CDocumentPart::AskAboutOpenDocument(wxWindow* parent, int& answer, bool& mayStore) {
+  answer = 0;  // none asked
+  mayStore = false;
   if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning TakeCareOfDirtyDocument as we are in the middle of a LoadAll and can't abandon it safely");
     return false;
@@ -514,9 +515,8 @@ bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent, bool closing) {
   }
   // A user who may change nothing of the document is not asked to save
   // what his save would not store (a view he sorted, say).
-  const bool mayStore = doc && tMayStoreChanges([doc](int privilege) { return tUserHasPrivilege(privilege, doc); });
+  mayStore = doc && tMayStoreChanges([doc](int privilege) { return tUserHasPrivilege(privilege, doc); });
   if (doc && doc->IsDirty() && !mayStore) kwLog(L"TakeCareOfDirtyDocument: Dirty, but the user may store nothing");
-  int answer = 0;  // none asked
   if (interactive && doc && doc->IsDirty() && mayStore) {
     kwLog(L"TakeCareOfDirtyDocument: Dirty");
     answer = tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxCANCEL, parent);
@@ -525,27 +525,49 @@ bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent, bool closing) {
       return false;
     }
   }
+  return true;
+}
+
+bool CDocumentPart::SaveAsAnswered(int answer) {
+  if (answer == wxYES && !Save()) {
+    kwLog(L"TakeCareOfDirtyDocument: The save failed, the document stays open");
+    return false;
+  }
+  kwLog(L"TakeCareOfDirtyDocument: No problem, proceed");
+  return true;
+}
+
+bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {
+  tcBackgroundProcessingLocker background;
+  int answer = 0;
+  bool mayStore = false;
+  return AskAboutOpenDocument(parent, answer, mayStore) && SaveAsAnswered(answer);
+}
+
+bool CDocumentPart::SettleForClose(wxWindow* parent) {
+  tcBackgroundProcessingLocker background;
+  int answer = 0;
+  bool mayStore = false;
+  if (!AskAboutOpenDocument(parent, answer, mayStore)) return false;
   // The close goes ahead from here: its closing script runs now, once,
   // before the save the user asked for, which keeps what it changed with
   // the rest. What it changed in a document that had nothing to save is
   // asked about on its own, with no way back: the close is under way.
-  if (closing && doc) {
+  tcDocument* doc = Document();
+  if (doc) {
     const bool hadChanges = doc->IsDirty();
     RunClosingScript(doc);
-    if (answer == 0 && interactive && mayStore && !hadChanges && doc->IsDirty()) {
+    if (answer == 0 && !tNoUserInteraction() && mayStore && !hadChanges && doc->IsDirty()) {
       kwLog(L"TakeCareOfDirtyDocument: The closing script changed the document");
       answer = tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO, parent);
     }
   }
-  if (answer == wxYES && !Save()) {
-    // The save failed and the user was told: the document stays open, and
-    // this close counts as not run, so that the next close runs its
+  if (!SaveAsAnswered(answer)) {
+    // This close counts as not run, so that the next close runs its
     // closing script again.
-    kwLog(L"TakeCareOfDirtyDocument: The save failed, the document stays open");
-    if (closing && m_pClosingScriptRun == doc) m_pClosingScriptRun = nullptr;
+    if (m_pClosingScriptRun == doc) m_pClosingScriptRun = nullptr;
     return false;
   }
-  kwLog(L"TakeCareOfDirtyDocument: No problem, proceed");
   return true;
 }
 

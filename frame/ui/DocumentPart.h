@@ -108,10 +108,10 @@ class CDocumentPart : public CFramePart {
   bool IsSetupPending() const { return m_bSetupPending; }
 
   // ---- Closing and new documents
-  // Asks about a locked or changed document; false when the user cancels.
-  // Only asks (closing false): the document stays open, and its closing
-  // script does not run.
-  bool TakeCareOfDirtyDocument(wxWindow* parent, bool closing = false);
+  // Asks about a locked or changed document and saves it when the user says
+  // so; false when he cancels or the save fails. Only asks (a script's
+  // call): the document stays open, and its closing script does not run.
+  bool TakeCareOfDirtyDocument(wxWindow* parent);
   // The step every close or replacement of the open document takes (File >
   // Close, Open, New, an import as a new document, a recent or dropped
   // file, the window's close, quit, a script's close or load), once what
@@ -120,7 +120,7 @@ class CDocumentPart : public CFramePart {
   // the document's closing script, once, before the save he asked for.
   // False when he cancels (the script has not run then); true: the caller
   // closes the document.
-  bool SettleForClose(wxWindow* parent) { return TakeCareOfDirtyDocument(parent, true); }
+  bool SettleForClose(wxWindow* parent);
   bool TryCloseCurrentDocument();
   void CloseDoc(tcDocument* doc);
   void ClosePartialDoc(tcIO* io, tcDocument* doc);
@@ -222,6 +222,14 @@ class CDocumentPart : public CFramePart {
   // the close itself where nothing settled it (the window's teardown).
   void RunClosingScript(tcDocument* doc);
   tcDocument* m_pClosingScriptRun = nullptr;  // the document it ran for
+  // The questions of TakeCareOfDirtyDocument and SettleForClose, before
+  // anything is saved: false when the user cancels. answer: his answer to
+  // whether to save (0: not asked); mayStore: whether his save would store
+  // anything.
+  bool AskAboutOpenDocument(wxWindow* parent, int& answer, bool& mayStore);
+  // The save the user's Yes asks for; false (the document stays open) when
+  // it failed, as he was told.
+  bool SaveAsAnswered(int answer);
   CDocumentBackups m_Backups;
   CSaveQuestions m_SaveQuestions;
 };

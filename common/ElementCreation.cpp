@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/DocumentHelpers.h"
+#include "common/MarkupStructure.h"
 #include "common/Modify.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -199,7 +200,8 @@ bool HoldsTextAtTop(const std::wstring& markup) {
 
 }  // namespace
 
-std::wstring tMarkupPlacementRefusal(const tcNode* node, tcDocument* doc, const std::wstring& markup) {
+std::wstring tMarkupPlacementRefusal(const tcNode* node, tcDocument* doc, const std::wstring& markup,
+                                     bool withNewTypes) {
   if (!node) return std::wstring();
   const tcNode* into = node->IsElementNode() ? node : node->GetParent();
   if (!into) return std::wstring();
@@ -210,6 +212,7 @@ std::wstring tMarkupPlacementRefusal(const tcNode* node, tcDocument* doc, const 
     return loc::TrFill("NODE_PLACE_NO_TEXT", {PlacementName(into)});
   std::unordered_set<const tcNode*> parsed;
   std::wstring refusal;
+  tsStructureLack lack;
   tCheckNodeXML(node, markup, doc, nullptr, [&](const tcNode* n, uint32_t) {
     parsed.insert(n);
     if (!refusal.empty()) return;
@@ -221,7 +224,7 @@ std::wstring tMarkupPlacementRefusal(const tcNode* node, tcDocument* doc, const 
     if (ck == NODEKIND_DICTIONARY || ck == NODEKIND_SECTION || ck == NODEKIND_ENTRY || pk == NODEKIND_DICTIONARY ||
         pk == NODEKIND_SECTION)
       refusal = tChildPlacementRefusal(parent, n);
-  });
+  }, withNewTypes ? &lack : nullptr);
   return refusal;
 }
 
@@ -353,7 +356,14 @@ int tParseMarkupOfUser(tcNode* node, const std::wstring& markup, tcDocument* doc
                        std::vector<tcNode*>* newNodes, tiReportMessages& reporter) {
   if (!node) return 0;
   std::vector<tcEntry*> joined;
-  const int errors = node->ParseXML(markup, doc, firstChild, newNodes, &joined);
+  int errors = 0;
+  {
+    // The windows hear of a structure made for the markup once its nodes
+    // are there too.
+    const tcStructureNoticeCoalescer notices;
+    tMakeMarkupStructure(node, doc ? doc : tGetNodeDoc(node), firstChild, markup, reporter);
+    errors = node->ParseXML(markup, doc, firstChild, newNodes, &joined);
+  }
   // Each headword once, however many of its entries the markup brought.
   std::set<const tcEntry*> numbered;
   std::vector<tcEntry*> group;

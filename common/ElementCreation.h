@@ -54,8 +54,12 @@ std::wstring tCopyPlacementRefusal(const tcNode* source, const tcNode* target, b
 // entries, and nothing else holds either; the element types inside an
 // entry follow the markup, as the parse makes them), so markup makes no
 // entry, section or root inside an entry; and text at the markup's top
-// under a root or a section, which hold none.
-std::wstring tMarkupPlacementRefusal(const tcNode* node, tcDocument* doc, const std::wstring& markup);
+// under a root or a section, which hold none. withNewTypes: as the parse
+// makes the nodes once the structure has the element types and fields the
+// markup names and it lacks (tCheckNodeXML with a lack), the nodes inside
+// elements of those types among them.
+std::wstring tMarkupPlacementRefusal(const tcNode* node, tcDocument* doc, const std::wstring& markup,
+                                     bool withNewTypes = false);
 
 // A new node of the type with its required children (no change reports).
 tcNode* AllocateElementHelper(tcElement* element, tcDocument* doc);

@@ -263,7 +263,8 @@ bool tAnyFieldLocked(const tcDocument* doc) {
   return false;
 }
 
-std::wstring tMarkupChangesLockedField(const tcNode* node, tcDocument* doc, int firstChild, const std::wstring& markup) {
+std::wstring tMarkupChangesLockedField(const tcNode* node, tcDocument* doc, int firstChild, const std::wstring& markup,
+                                       bool withNewTypes) {
   if (!node || !doc || !tAnyFieldLocked(doc)) return std::wstring();
   std::unordered_map<uint32_t, const tcNode*> old;  // by ID
   for (const tcNode* n : tReplacedNodes(node, firstChild))
@@ -295,7 +296,8 @@ std::wstring tMarkupChangesLockedField(const tcNode* node, tcDocument* doc, int 
         changed = e->GetName() + L"/" + a->GetName();
     }
   };
-  tCheckNodeXML(node, markup, doc, nullptr, visit);
+  tsStructureLack lack;
+  tCheckNodeXML(node, markup, doc, nullptr, visit, withNewTypes ? &lack : nullptr);
   // A replaced node that is no more takes its fields with it.
   for (const auto& o : old) {
     if (!changed.empty()) break;

@@ -192,6 +192,8 @@ bool tAnyFieldLocked(const tcDocument* doc);
 // the user at work may not see or edit it (tFieldLockedForUser), as
 // "element/attribute"; empty when none. A node keeps its identity through
 // its ID attribute; a new node's field counts only with a value other than
-// none, an empty one or its default.
+// none, an empty one or its default. withNewTypes: as the parse makes the
+// nodes once the structure has the element types and fields the markup
+// names and it lacks (tCheckNodeXML with a lack).
 std::wstring tMarkupChangesLockedField(const tcNode* node, tcDocument* doc, int firstChild,
-                                       const std::wstring& markup);
+                                       const std::wstring& markup, bool withNewTypes = false);

@@ -7,13 +7,16 @@
 
 #include "common/Modify.h"
 #include "common/ElementCreation.h"
+#include "common/MarkupStructure.h"
 #include "common/Privileges.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "editing/EditingWindows.h"
 #include "editing/XMLText.h"
 
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -55,7 +58,13 @@ int tcEditController::ParseEditText(tcNode* node, tcDocument* doc, const std::ws
   tSoftAssert(m_pNodeBeingParsed == nullptr, "ZVXMLEditor", __LINE__, "m_pNodeBeingParsed==NULL", nullptr);
   m_pNodeBeingParsed = node;
   m_nParseSource = source;
-  node->ParseXML(text, doc, firstChild, nullptr);
+  {
+    // The windows hear of a structure made for the text once its nodes are
+    // there too.
+    const tcStructureNoticeCoalescer notices;
+    tMakeMarkupStructure(node, doc, firstChild, text, tReporterOf(tDocumentIO(doc)));
+    node->ParseXML(text, doc, firstChild, nullptr);
+  }
   m_pNodeBeingParsed = nullptr;
   m_nParseSource = 0;
   return alive.NodeInSet(node) ? 0 : 2;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "common/ElementCreation.h"
+#include "common/MarkupStructure.h"
 #include "common/Privileges.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/XMLEscape.h"
@@ -364,7 +365,28 @@ tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const st
   if (!node) return check;
   const std::wstring markup = tUserTextToMarkup(typed);
   tsXMLParseProblem problem;
-  if (node->CheckXML(markup, doc, &problem) == 0) {
+  int errors = node->CheckXML(markup, doc, &problem);
+  if (errors > 0) {
+    // While the quick settings' switch is on, the element types and fields
+    // the text names and the structure lacks are made on its way in
+    // (tMakeMarkupStructure): the text is judged as it parses through them,
+    // and where they may not be made, nothing else being wrong, the user
+    // reads why.
+    const tsMarkupStructure made = tMarkupStructureOf(node, doc, firstChild, markup);
+    if (made.MayBeMade()) {
+      if (made.errors == 0) return check;  // its fields and places judged too
+      errors = made.errors;
+      problem = made.problem;
+    } else if (made.Needed() && made.errors == 0) {
+      check.ok = false;
+      check.line = 1;
+      check.what = made.refusal;
+      check.hint = tParseErrorSuggestion(made.lack.types.empty() ? PARSEERROR_UNKNOWN_ATTRIBUTE : PARSEERROR_UNKNOWN_ELEMENT);
+      check.message = check.what + L" " + check.hint;
+      return check;
+    }
+  }
+  if (errors == 0) {
     const std::wstring field = tMarkupChangesLockedField(node, doc, firstChild, markup);
     const std::wstring place = field.empty() ? tMarkupPlacementRefusal(node, doc, markup) : std::wstring();
     if (field.empty() && place.empty()) return check;

@@ -67,7 +67,9 @@ struct tsCoreSwitches {
   // layout toggle sets it).
   int nFormattedExporter = 0;
   // The quick settings' switch of element types made by parsing XML that
-  // names types the structure lacks.
+  // names types the structure lacks: a user's parse of markup into the
+  // document first makes the types and fields it lacks
+  // (common/MarkupStructure.h).
   bool bParseAutoCreateElements = false;
 };
 

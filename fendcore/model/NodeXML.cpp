@@ -9,6 +9,7 @@
 // fails: markup it cannot take becomes error nodes holding the raw text.
 // It reads no external entities and refuses document type declarations.
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -201,6 +202,15 @@ struct Parser {
   // Only checking: texts and errors take no IDs of the document.
   bool checking = false;
   tsXMLParseProblem first;
+  // Noting what the structure lacks (a check given a lack): an element
+  // type or field the structure does not know goes there, and an element
+  // of such a type is read into a stand-in that takes text and any child.
+  // topType: the type the nodes at the top go under.
+  tsStructureLack* lack = nullptr;
+  const tcElement* topType = nullptr;
+  const tcNode* top = nullptr;
+  std::vector<std::unique_ptr<tcLocalElementNode>> standIns;
+  std::unordered_map<const tcNode*, size_t> standInType;  // index in lack->types
 
   Parser(const std::wstring& text, tcDocument* d) : s(text), doc(d), dtd(d ? d->GetDTD() : nullptr) {}
 
@@ -223,6 +233,13 @@ struct Parser {
 
   void AddText(tcNode* parent, const std::wstring& text, bool asCDATA) {
     if (text.empty()) return;
+    if (lack) {
+      // Text in an element of a new type: the type takes text, where it is
+      // more than the blanks between its children.
+      const auto s = standInType.find(parent);
+      if (s != standInType.end() && (asCDATA || !std::all_of(text.begin(), text.end(), IsSpace)))
+        lack->types[s->second].text = true;
+    }
     tcElement* pe = parent->GetElement();
     bool textOK = !pe || pe->AllowsPCDATA() || parent->IsKindOfClass(NODE_TEXTNODE);
     if (!textOK && !asCDATA) {
@@ -317,6 +334,10 @@ struct Parser {
                const std::wstring& raw) {
     tcElement* e = n->GetElement();
     tcAttribute* a = e ? e->FindAttributeByName(name) : nullptr;
+    if (!a && lack && e && Makeable(name)) {
+      NoteField(e->GetName(), name);
+      return;
+    }
     if (!a) {
       AddError(errParent, PARSEERROR_UNKNOWN_ATTRIBUTE, raw);
       return;
@@ -490,6 +511,54 @@ struct Parser {
       pos = end + 6;
   }
 
+  // Whether a type or field of the name may be made: a valid name that is
+  // not reserved.
+  static bool Makeable(const std::wstring& name) { return tIsValidXMLName(name) && !tCheckReservedXMLName(name); }
+
+  // The name of the type whose node parent is: a stand-in's new type, the
+  // type at the top for the node parsed into.
+  std::wstring TypeNameOf(const tcNode* parent) const {
+    const auto s = standInType.find(parent);
+    if (s != standInType.end()) return lack->types[s->second].name;
+    const tcElement* e = parent == top ? topType : parent->GetElement();
+    return e ? e->GetName() : std::wstring();
+  }
+  void NotePlace(const std::wstring& parent, const std::wstring& child) {
+    if (parent.empty()) return;
+    const std::pair<std::wstring, std::wstring> place(parent, child);
+    if (std::find(lack->places.begin(), lack->places.end(), place) == lack->places.end()) lack->places.push_back(place);
+  }
+  void NoteField(const std::wstring& type, const std::wstring& field) {
+    const std::pair<std::wstring, std::wstring> f(type, field);
+    if (std::find(lack->fields.begin(), lack->fields.end(), f) == lack->fields.end()) lack->fields.push_back(f);
+  }
+
+  // An element of a type the structure lacks, noted with its fields and
+  // place; its content read into a stand-in for the type.
+  void NewTypeElement(tcNode* parent, std::vector<std::wstring>& open, int depth, const std::wstring& name,
+                      const tsStartTag& tag) {
+    size_t index = 0;
+    while (index < lack->types.size() && lack->types[index].name != name) ++index;
+    if (index == lack->types.size()) lack->types.push_back(tsStructureLack::tsType{name, {}, false});
+    NotePlace(TypeNameOf(parent), name);
+    tcLocalElementNode* standIn = standIns.emplace_back(std::make_unique<tcLocalElementNode>()).get();
+    standInType[standIn] = index;
+    for (const auto& kv : tag.attrs) {
+      if (kv.first == L"id") continue;
+      const std::wstring field = tDocumentAttributeName(kv.first);
+      std::vector<std::wstring>& fields = lack->types[index].fields;
+      if (!Makeable(field))
+        AddError(parent, PARSEERROR_UNKNOWN_ATTRIBUTE, kv.first + L"=\"" + kv.second + L"\"");
+      else if (std::find(fields.begin(), fields.end(), field) == fields.end())
+        fields.push_back(field);
+    }
+    for (const auto& er : tag.errors) AddError(parent, er.first, er.second);
+    if (tag.selfClose) return;
+    open.push_back(name);
+    Content(standIn, open, depth + 1, name);
+    open.pop_back();
+  }
+
   // An element the structure does not know: the whole element kept as raw
   // text in one error node (its content read past, its errors and wanted
   // IDs forgotten).
@@ -498,12 +567,16 @@ struct Parser {
     if (!selfClose) {
       size_t nWanted = wanted.size();
       int nErrors = errors;
+      // Nothing inside is made: the structure needs nothing for it.
+      tsStructureLack* const noting = lack;
+      lack = nullptr;
       {
         tcLocalElementNode scratch;
         open.push_back(name);
         Content(&scratch, open, depth + 1, name);
         open.pop_back();
       }
+      lack = noting;
       wanted.resize(nWanted);
       errors = nErrors;
     }
@@ -548,10 +621,15 @@ struct Parser {
       return;
     }
     tcElement* e = dtd ? dtd->FindElementByName(name) : nullptr;
+    if (!e && lack && Makeable(name)) {
+      NewTypeElement(parent, open, depth, name, tag);
+      return;
+    }
     if (!e) {
       UnknownElement(parent, open, depth, name, tag.selfClose, st);
       return;
     }
+    if (lack && standInType.count(parent)) NotePlace(TypeNameOf(parent), name);
     tcNode* n = NewElementNode(parent, e, tag);
     if (tag.selfClose) return;
     open.push_back(name);
@@ -716,12 +794,21 @@ void KeepValueOrder(tcNode& n, const std::vector<uint32_t>& order) {
 
 }  // namespace
 
+std::wstring tsStructureLack::Names() const {
+  std::wstring names;
+  auto add = [&](const std::wstring& name) { names += (names.empty() ? L"" : L", ") + name; };
+  for (const tsType& t : types) add(t.name);
+  for (const auto& f : fields) add(f.first + L"/" + f.second);
+  return names;
+}
+
 int tcNode::CheckXML(const std::wstring& text, tcDocument* doc, tsXMLParseProblem* problem) const {
   return tCheckNodeXML(this, text, doc, problem, tParsedNodeVisit());
 }
 
 int tCheckNodeXML(const tcNode* node, const std::wstring& text, tcDocument* doc, tsXMLParseProblem* problem,
-                  const tParsedNodeVisit& visit) {
+                  const tParsedNodeVisit& visit, tsStructureLack* lack) {
+  if (lack) *lack = tsStructureLack();
   if (!doc) doc = node->GetDoc();
   if (!doc) return 0;
   Parser p(text, doc);
@@ -730,12 +817,20 @@ int tCheckNodeXML(const tcNode* node, const std::wstring& text, tcDocument* doc,
   {
     tcLocalElementNode holder(node->IsElementNode() ? node->GetElement() : nullptr);
     if (!node->IsElementNode()) holder.SetElement(nullptr);
+    if (lack) {
+      // The nodes at the top go under the node, or beside a text node.
+      p.lack = lack;
+      p.top = &holder;
+      p.topType = node->IsElementNode() ? node->GetElement() : node->GetParent() ? node->GetParent()->GetElement() : nullptr;
+    }
     std::vector<std::wstring> open;
     p.Content(&holder, open, node->GetDepth(), std::wstring());
     errors = p.errors;
     if (visit)
       for (const auto& w : p.wanted) visit(w.first, w.second);
     while (holder.GetNumChildren() > 0) tDeleteNode(holder.RemoveChildByIndex(holder.GetNumChildren() - 1));
+    for (const auto& standIn : p.standIns)
+      while (standIn->GetNumChildren() > 0) tDeleteNode(standIn->RemoveChildByIndex(standIn->GetNumChildren() - 1));
   }
   if (problem) *problem = errors ? p.first : tsXMLParseProblem();
   return errors;

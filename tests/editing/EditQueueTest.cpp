@@ -9,6 +9,10 @@
 
 #include "EditingDocs.h"
 #include "editing/EditQueue.h"
+#include "editing/XMLText.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/UserText.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
@@ -399,6 +403,85 @@ TEST(EditQueueHeadword, AConceptsHeadwordFollowsItsEditedFirstTerm) {
       EXPECT_EQ(t.section->GetEntry(1), concept);
       EXPECT_EQ(concept->GetHomNum(), 0);
       EXPECT_TRUE(windows->told.empty());
+    }
+  }
+}
+
+// The XML editor's text naming element types and fields the structure
+// lacks. With the quick settings' switch on, for a user with the right to
+// edit the structure, the editor's check lets it through and its parse
+// makes them where the text needs them: the text reads back as typed, no
+// error node in it. Without the right, or where the text puts a value of
+// a field the user may not edit inside the new elements, the check tells
+// why; a parse of it all the same (an edit queued before) makes nothing,
+// tells the user the same, and leaves the error nodes the parse leaves
+// with the switch off, as it does while the switch is off.
+TEST(XMLEditorTypes, TheEditorsTextMakesWhatTheStructureLacksWhileTheSwitchIsOn) {
+  const std::wstring made = L"<Usage kind=\"x\">at <Hi>home</Hi></Usage>";
+  const std::wstring locked = L"<Usage><Definition Definition=\"a cat\"></Definition></Usage>";
+  const std::wstring noRight =
+      L"The element types and fields the XML names were not added to the structure (Usage, Hi): Your user account "
+      L"may not edit the structure and styles of this document.";
+  const std::wstring noField =
+      L"The element types and fields the XML names were not added to the structure (Usage): Your user account may "
+      L"not edit the field Definition/Definition, and the text changes, adds or removes a value of it.";
+  const struct {
+    const char* name;
+    bool on;
+    const wchar_t* user;  // anna may do everything, bob not edit the structure, carol not the definitions
+    const std::wstring& typed;
+    bool makes;
+    const std::wstring& told;  // empty: the check's parse error
+  } cases[] = {
+      {"switch off", false, L"anna", made, false, std::wstring()},
+      {"switch on, with the right", true, L"anna", made, true, std::wstring()},
+      {"switch on, without the right", true, L"bob", made, false, noRight},
+      {"switch on, a locked field inside", true, L"carol", locked, false, noField},
+      {"switch off, a locked field inside", false, L"carol", locked, false, std::wstring()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The entry as the parse leaves it with the switch off, for the user.
+    std::wstring withoutSwitch;
+    for (const bool on : {false, c.on}) {
+      Dict d;
+      tcUserManager* users = d.doc->GetUserManager();
+      users->SetEnabled(true);
+      for (const wchar_t* name : {L"anna", L"bob", L"carol"}) users->AddUser(name, L"pw")->SetAllPrivileges(true);
+      users->FindUserByName(L"bob")->RemovePrivilege(PRIV_STRUCTURE);
+      users->FindUserByName(L"carol")->SetAttrPrivileges(10, 1, ATTRRIGHT_SHOW);
+      ASSERT_TRUE(users->Logon(c.user, L"pw"));
+      tApp()->Switches().bParseAutoCreateElements = on;
+      const int types = d.doc->GetDTD()->GetNumElements();
+      const int firstChild = d.entry->GetNumChildren();
+      const tsEditorParseCheck check = tCheckEditorXML(d.entry, d.doc.get(), c.typed, firstChild);
+      tcServiceDoubles doubles;
+      tcEditController queue;
+      EXPECT_EQ(0, queue.ParseEditText(d.entry, d.doc.get(), tUserTextToMarkup(c.typed), firstChild, "doc", 0));
+      const std::wstring parsed = d.entry->GenerateXMLChildren(false);
+      tApp()->Switches().bParseAutoCreateElements = false;
+      users->Logoff();
+      if (!on) {
+        withoutSwitch = parsed;
+        EXPECT_FALSE(check.ok);
+        EXPECT_EQ(types, d.doc->GetDTD()->GetNumElements());
+        EXPECT_TRUE(doubles.messages->shown.empty());
+        continue;
+      }
+      EXPECT_EQ(c.makes, check.ok) << tToUTF8(check.message);
+      if (c.makes) {
+        EXPECT_EQ(d.sense->GenerateXML(false, true, false) + d.notes->GenerateXML(false, true, false) + c.typed, parsed);
+        EXPECT_EQ(types + 2, d.doc->GetDTD()->GetNumElements());
+        EXPECT_TRUE(d.doc->GetDTD()->FindElementByName(L"Lemma")->HasChild(d.doc->GetDTD()->FindElementByName(L"Usage")));
+        EXPECT_TRUE(doubles.messages->shown.empty());
+        EXPECT_NE(withoutSwitch, parsed);
+        continue;
+      }
+      EXPECT_EQ(c.told, check.what);
+      EXPECT_EQ(withoutSwitch, parsed) << "the error nodes of the parse without the switch";
+      EXPECT_EQ(types, d.doc->GetDTD()->GetNumElements());
+      ASSERT_EQ(1u, doubles.messages->shown.size());
+      EXPECT_EQ(c.told, doubles.messages->shown[0].text);
     }
   }
 }

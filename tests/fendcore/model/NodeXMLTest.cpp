@@ -8,6 +8,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/model/JSON.h"
 #include "fendcore/model/NodeSet.h"
+#include "fendcore/model/NodeXMLCheck.h"
 #include "fendcore/model/Query.h"
 
 namespace {
@@ -224,6 +225,64 @@ TEST(NodeXML, BadMarkupBecomesErrorNodes) {
   EXPECT_GT(e->ParseXML(deep, &f.doc, 0, nullptr), 0);
   std::vector<int> codes = ErrorCodes(e);
   EXPECT_NE(std::find(codes.begin(), codes.end(), (int)PARSEERROR_TOO_DEEP), codes.end());
+}
+
+// A check given a lack notes the element types and fields the markup
+// names and the structure lacks (a name the structure would refuse stays
+// an error), where each type goes, whether it holds text, and counts only
+// the other errors; the nodes inside the new types' elements are shown to
+// the visit. The structure itself stays as it was.
+TEST(NodeXML, ACheckNotesWhatTheStructureLacks) {
+  tsModelFixture f;
+  tcEntry* e = f.NewEntry(L"e");
+  tcNode* notes = f.Add(e, f.notes);
+  notes->AddChildLast(f.doc.AllocateTextNodeWithValue(L"old"));
+  tcNode* text = notes->GetChild(0);
+  struct Case {
+    const char* name;
+    tcNode* into;
+    std::wstring xml;
+    std::wstring types;  // name[fields]+ where it takes text, in the order met
+    std::wstring places, fields;
+    int errors;
+    int visited;  // element nodes of known types the parse makes
+  } const cases[] = {
+      {"new types in new types", e, L"<Usage kind=\"x\">the <Hi>bank</Hi></Usage>", L"Usage[kind]+ Hi[]+",
+       L"Lemma>Usage Usage>Hi", L"", 0, 0},
+      {"a known type's new field", e, L"<Sense Style=\"a\"><TE TE=\"x\"></TE></Sense>", L"", L"", L"Sense/Style", 0, 2},
+      {"known nodes inside a new one", e, L"<New id=\"77\"><Sense Nope=\"1\"></Sense>  </New>", L"New[]",
+       L"Lemma>New New>Sense", L"Sense/Nope", 0, 1},
+      {"the fields of a type met twice", e, L"<New a=\"1\"/><New b=\"2\"><![CDATA[x]]></New>", L"New[a,b]+",
+       L"Lemma>New", L"", 0, 0},
+      {"other errors still count", e, L"<New><Notes>&nope;</Notes></New>", L"New[]", L"Lemma>New New>Notes", L"", 1, 1},
+      {"a reserved name", e, L"<xmlthing><Inner/></xmlthing>", L"", L"", L"", 1, 0},
+      {"a field a type may not take", e, L"<New xmlns=\"u\"></New>", L"New[]", L"Lemma>New", L"", 1, 0},
+      {"beside a text node", text, L"more <New>b</New>", L"New[]+", L"Notes>New", L"", 0, 0},
+  };
+  const int typesBefore = f.doc.GetDTD()->GetNumElements();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsStructureLack lack;
+    int visited = 0;
+    const int errors = tCheckNodeXML(c.into, c.xml, &f.doc, nullptr, [&](const tcNode*, uint32_t) { ++visited; }, &lack);
+    std::wstring types, places, fields;
+    for (const auto& t : lack.types) {
+      std::wstring list;
+      for (const std::wstring& field : t.fields) list += (list.empty() ? L"" : L",") + field;
+      types += (types.empty() ? L"" : L" ") + t.name + L"[" + list + L"]" + (t.text ? L"+" : L"");
+    }
+    for (const auto& p : lack.places) places += (places.empty() ? L"" : L" ") + p.first + L">" + p.second;
+    for (const auto& p : lack.fields) fields += (fields.empty() ? L"" : L" ") + p.first + L"/" + p.second;
+    EXPECT_EQ(c.types, types);
+    EXPECT_EQ(c.places, places);
+    EXPECT_EQ(c.fields, fields);
+    EXPECT_EQ(c.errors, errors);
+    EXPECT_EQ(c.visited, visited);
+    // Without a lack, what it lacks are errors.
+    if (!lack.Empty() && errors == 0) EXPECT_GT(c.into->CheckXML(c.xml, &f.doc), 0);
+  }
+  EXPECT_EQ(typesBefore, f.doc.GetDTD()->GetNumElements());
+  EXPECT_EQ(L"old", static_cast<tcText*>(text)->GetTextW());
 }
 
 // Where each error node stands and the raw text it keeps (what the XML

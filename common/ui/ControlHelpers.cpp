@@ -7,11 +7,13 @@
 
 #include <wx/anybutton.h>
 #include <wx/bitmap.h>
+#include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -616,4 +618,32 @@ std::vector<int> tGetGridSelectedRows(wxGrid* grid) {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;
+}
+
+wxString tcColumnTextFitter::Fit(const wxListCtrl& list, const wxString& text, long column, const wxFont* font) {
+  // The room is the column's but for the 8 px the toolkit keeps, and 2 px
+  // more that its measure and this one may differ by.
+  const int room = list.GetColumnWidth(static_cast<int>(column)) - 10;
+  if (room <= 0 || text.empty()) return text;
+  if (m_ListFont != list.GetFont()) {
+    m_Fitted.clear();
+    m_ListFont = list.GetFont();
+  }
+  std::wstring key = std::to_wstring(room);
+  key += font ? L'+' : L'|';
+  key += text.ToStdWstring();
+  if (auto known = m_Fitted.find(key); known != m_Fitted.end()) return known->second.bFits ? text : known->second.sCut;
+  if (m_Fitted.size() >= kMaxFitted) m_Fitted.clear();
+  tsFitted& fitted = m_Fitted[key];
+  const wxFont shown = font ? *font : m_ListFont;
+  int width = 0;
+  list.GetTextExtent(text, &width, nullptr, nullptr, nullptr, &shown);
+  fitted.bFits = width <= room;
+  if (fitted.bFits) return text;
+  wxClientDC dc(const_cast<wxListCtrl*>(&list));
+  dc.SetFont(shown);
+  wxString oneLine(text);
+  oneLine.Replace(wxT("\n"), wxT(" "));  // as the toolkit's list shows it
+  fitted.sCut = wxControl::Ellipsize(oneLine, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE);
+  return fitted.sCut;
 }

@@ -5,11 +5,14 @@
 #include <map>
 #include <vector>
 #include <string>
+#include <unordered_map>
 
+#include <wx/font.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
 class tcUIControlMap;
+class wxListCtrl;
 class wxStaticText;
 
 // Gives each named button of controls the picture folder + file (PNG). A
@@ -155,3 +158,26 @@ class wxGrid;
 // blocks and of single selected cells, and the cursor's row when nothing
 // is selected; sorted, without repeats.
 std::vector<int> tGetGridSelectedRows(wxGrid* grid);
+
+// The text a report list paints in a cell: cut to the column, its ellipsis
+// at the end, where it is wider. The toolkit's list cuts a text wider than
+// its column itself, but places the cut text by the height of the whole: a
+// text that goes on in a taller script (the other languages' terms of a
+// concept) stood at the top of its row, the texts that fit in the middle of
+// theirs. Cut here, it is placed by what it shows. The list asks for every
+// cell in sight at each paint: a text is measured once for its room and
+// font, the answers kept (at most 8192) as long as the list's font stays.
+class tcColumnTextFitter {
+ public:
+  // font: the row's own (null: the list's).
+  wxString Fit(const wxListCtrl& list, const wxString& text, long column, const wxFont* font = nullptr);
+
+ private:
+  struct tsFitted {
+    bool bFits = false;
+    wxString sCut;  // where it does not fit
+  };
+  static constexpr size_t kMaxFitted = 8192;
+  std::unordered_map<std::wstring, tsFitted> m_Fitted;
+  wxFont m_ListFont;  // the list's font the answers were measured in
+};

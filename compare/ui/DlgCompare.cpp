@@ -78,7 +78,9 @@ CCompareList::CCompareList(wxWindow* parent, tcCompareSession& session)
       m_Session(session) {}
 
 wxString CCompareList::OnGetItemText(long item, long column) const {
-  return wxString(m_Session.GetCellText(m_Session.GetRowItem((int)item), (int)column));
+  // Cut to its column before the toolkit draws it (tcColumnTextFitter): a
+  // row's terms of many languages go on past it, in taller scripts too.
+  return m_Fitter.Fit(*this, wxString(m_Session.GetCellText(m_Session.GetRowItem((int)item), (int)column)), column);
 }
 
 wxListItemAttr* CCompareList::OnGetItemAttr(long item) const {

@@ -13,6 +13,8 @@
 
 #include "common/CommandRegistry.h"
 #include <wx/listctrl.h>
+
+#include "common/ui/ControlHelpers.h"
 #include <wx/panel.h>
 
 #include "compare/CompareSession.h"
@@ -201,6 +203,7 @@ class CCompareList : public wxListCtrl {
  private:
   tcCompareSession& m_Session;
   mutable wxListItemAttr m_Attr;
+  mutable tcColumnTextFitter m_Fitter;
 };
 
 // The batch page: the batch options and the script button.

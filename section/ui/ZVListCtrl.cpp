@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "common/ui/ControlHelpers.h"
 #include "fendcore/base/System.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -143,41 +144,8 @@ wxString CZVListCtrl::CellText(long item, long column) const {
 }
 
 wxString CZVListCtrl::FitToColumn(const wxString& text, long item, long column) const {
-  // The toolkit's list cuts a text wider than its column itself, but it
-  // places the cut text by the height of the whole: a text that goes on
-  // in a taller script (the other languages' terms of a concept) stood at
-  // the top of a row heightened for that script, the texts that fit in
-  // the middle of theirs. Cut here, it is placed by what it shows.
-  // The room is the column's but for the 8 px the toolkit keeps, and 2 px
-  // more that its measure and this one may differ by.
-  const int room = GetColumnWidth(static_cast<int>(column)) - 10;
-  if (room <= 0 || text.empty()) return text;
   const wxItemAttr* attr = OnGetItemAttr(item);
-  const bool own = !(attr && attr->HasFont());
-  // Each paint asks again for every cell in sight: a text is measured once
-  // for its room and font, as long as the list's font stays.
-  if (m_FittedFont != GetFont()) {
-    m_Fitted.clear();
-    m_FittedFont = GetFont();
-  }
-  std::wstring key = std::to_wstring(room);
-  key += own ? L'|' : L'+';
-  key += text.ToStdWstring();
-  if (auto known = m_Fitted.find(key); known != m_Fitted.end())
-    return known->second.bFits ? text : known->second.sCut;
-  if (m_Fitted.size() >= kMaxFitted) m_Fitted.clear();
-  tsFitted& fitted = m_Fitted[key];
-  const wxFont font = own ? GetFont() : attr->GetFont();
-  int width = 0;
-  GetTextExtent(text, &width, nullptr, nullptr, nullptr, &font);
-  fitted.bFits = width <= room;
-  if (fitted.bFits) return text;
-  wxClientDC dc(const_cast<CZVListCtrl*>(this));
-  dc.SetFont(font);
-  wxString oneLine(text);
-  oneLine.Replace(wxT("\n"), wxT(" "));  // as the toolkit's list shows it
-  fitted.sCut = wxControl::Ellipsize(oneLine, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE);
-  return fitted.sCut;
+  return m_Fitter.Fit(*this, text, column, attr && attr->HasFont() ? &attr->GetFont() : nullptr);
 }
 
 wxItemAttr* CZVListCtrl::OnGetItemAttr(long item) const {

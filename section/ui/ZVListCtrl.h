@@ -4,11 +4,10 @@
 // entry-list part for the text and colour of a row only when the row is
 // painted.
 #include <functional>
-#include <string>
-#include <unordered_map>
 
 #include <wx/listctrl.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "fendcore/unicode/UnicodeDB.h"
 
 class tcDocument;
@@ -64,15 +63,7 @@ class CZVListCtrl : public wxListCtrl {
   // The text cut to the column, its ellipsis at the end, where it is wider.
   wxString FitToColumn(const wxString& text, long item, long column) const;
 
-  // FitToColumn's answers by room, font (the list's own or its row's) and
-  // text, for the list's font they were measured in; emptied when full.
-  struct tsFitted {
-    bool bFits = false;
-    wxString sCut;  // where it does not fit
-  };
-  static constexpr size_t kMaxFitted = 8192;
-  mutable std::unordered_map<std::wstring, tsFitted> m_Fitted;
-  mutable wxFont m_FittedFont;
+  mutable tcColumnTextFitter m_Fitter;  // FitToColumn's measures
 
   tCells m_Cells;
   tcDocument* m_pDoc;

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/dcclient.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
@@ -787,6 +789,41 @@ TEST_F(CompareDialogTest, ItsPagesAndButtonsShowTheChosenCataloguesTexts) {
   dlg->Close();
   EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
   ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+}
+
+// A row's text wider than its column (a concept's terms in every language)
+// is painted cut to the column with its ellipsis, as the entry list paints
+// it, not cut by the toolkit at the column's edge and placed by the height
+// of the whole; a text that fits is painted whole, and a wider column shows
+// more of it.
+TEST_F(CompareDialogTest, TheListPaintsTextsCutToTheirColumn) {
+  CDlgCompare* dlg = OpenCompare(MakeChangedCopy());
+  ASSERT_NE(dlg, nullptr);
+  auto* list = dynamic_cast<wxListCtrl*>(dlg->FindControl(CompareId(ID_COMPARE_LIST)));
+  ASSERT_NE(list, nullptr);
+  tcCompareSession& s = dlg->GetSession();
+  ASSERT_GT(list->GetItemCount(), 3);
+  std::map<long, size_t> cutAt120;
+  for (const int width : {120, 240}) {
+    SCOPED_TRACE(width);
+    list->SetColumnWidth(0, width);
+    int cut = 0;
+    for (long r = 0; r < list->GetItemCount(); ++r) {
+      const wxString whole(s.GetCellText(s.GetRowItem(static_cast<int>(r)), 0)), painted = list->GetItemText(r, 0);
+      int w = 0;
+      list->GetTextExtent(painted, &w, nullptr);
+      EXPECT_LE(w, width - 8) << painted;
+      if (painted == whole) continue;
+      ++cut;
+      wxString head;
+      EXPECT_TRUE(painted.EndsWith(wxT("..."), &head) && whole.StartsWith(head)) << painted << " of " << whole;
+      if (width == 120) cutAt120[r] = painted.length();
+      else if (cutAt120.count(r)) EXPECT_GT(painted.length(), cutAt120[r]) << painted;
+    }
+    if (width == 120) EXPECT_GT(cut, 0) << "no row's text is wider than 120 px";
+  }
+  dlg->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
 }
 
 // The merge restrictions page offers the other document's list attributes

@@ -57,6 +57,7 @@
 #include "docconfig/ui/DlgDTD.h"
 #include "docconfig/ui/OutputOrder.h"
 #include "docconfig/ui/StylesGeneral.h"
+#include "fendcore/io/HalvorFile.h"
 #include "editing/ui/AttrPanes.h"
 #include "preview/ui/FormatPane.h"
 #include "section/ui/FilterPane.h"
@@ -807,7 +808,8 @@ TEST_F(WindowTourTest, TheWindowsOfATermbase) {
 // The windows a translator opens on a termbase of a hundred languages a
 // concept, its largest concept chosen: the main window with its entry pane
 // and preview, the search page with its hits, the preferences, the
-// structure editor and the compare window (with a copy of it), every
+// structure editor and the compare window (with a copy of it: every
+// concept the same), every
 // control whole and apart and every text finished.
 TEST_F(WindowTourTest, TheWindowsOfATermbaseOfAHundredLanguages) {
   std::string faults;
@@ -875,8 +877,17 @@ TEST_F(WindowTourTest, TheWindowsOfATermbaseOfAHundredLanguages) {
   };
   faults += Open([&] { Menu(frameid::kDatabaseCustomiseDTD); }, "languages-structure-editor", {PressYes});
   lookAlso = nullptr;
-  // Compared with a copy that lacks the last ten concepts.
-  const std::wstring copy = WriteManyLanguageTermbase("code-lists-copy.tbx", 390);
+  // Compared with a copy of it in the program's own format, the one the
+  // compare window reads.
+  const std::wstring copy = m_dir.wpath() + L"/code-lists-copy.nomyra";
+  {
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(doc, nullptr);
+    tcHalvorFile io;
+    io.AttachDoc(doc);
+    EXPECT_EQ(io.SaveAs(copy), 0);
+    io.DetachDoc();
+  }
   services->files->answerWith = [copy](const std::wstring&, const std::wstring&) { return copy; };
   faults += OpenMenu(frameid::kFileCompare, "languages-compare");
   services->files->answerWith = nullptr;

@@ -1581,18 +1581,29 @@ bool tMoveFileWithoutReplacing(const std::wstring& from, const std::wstring& to)
   return true;
 }
 
+namespace {
+// stem + tail as it stands where it fits a file name's 255 bytes (a name the
+// caller chose stays his), else with the stem cut so that the tail stays whole.
+std::wstring NameWithin(const std::wstring& stem, const std::wstring& tail) {
+  const std::wstring whole = stem + tail;
+  return tToUTF8(whole).size() <= 255 ? whole : tFitFileName(stem, tail);
+}
+}  // namespace
+
 std::wstring tPlaceUnderFreeName(const std::wstring& folder, const std::wstring& name,
                                  const std::function<bool(const std::wstring& path, bool& taken)>& take) {
   const size_t dot = name.rfind(L'.');
   const std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
   const std::wstring ext = dot == std::wstring::npos ? std::wstring() : name.substr(dot);
-  std::wstring candidate = name;
+  // The stem gives way to the number: cutting the name with the number on
+  // would cut the number off a long one, and every try would be the same.
+  std::wstring candidate = NameWithin(stem, ext);
   for (int n = 2; n < 10000; ++n) {
     const std::wstring path = tPathCombine(folder, candidate);
     bool taken = false;
     if (take(path, taken)) return path;
     if (!taken) return std::wstring();
-    candidate = tFitFileName(stem + tStrFormat(L" (%d)", n), ext);
+    candidate = NameWithin(stem, tStrFormat(L" (%d)", n) + ext);
   }
   return std::wstring();
 }
@@ -1610,12 +1621,13 @@ std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name)
 }
 
 std::wstring tClaimNewFolder(const std::wstring& parent, const std::wstring& name) {
-  // A folder's name has no extension: the number goes at its end.
-  std::wstring candidate = name;
+  // A folder's name has no extension: the number goes at its end, and the
+  // name gives way to it (as tPlaceUnderFreeName's stem).
+  std::wstring candidate = NameWithin(name, L"");
   for (int n = 2; n < 10000; ++n) {
     if (::mkdir(tToUTF8(tPathCombine(parent, candidate)).c_str(), 0777) == 0) return candidate;
     if (errno != EEXIST) break;
-    candidate = tFitFileName(name + L" (" + std::to_wstring(n) + L")", L"");
+    candidate = NameWithin(name, L" (" + std::to_wstring(n) + L")");
   }
   return std::wstring();
 }

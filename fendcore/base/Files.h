@@ -62,10 +62,10 @@ std::wstring tFitFileName(const std::wstring& stem, const std::wstring& ext);
 std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name);
 // Creates parent/name as a new folder, or when that name is taken (by a
 // folder, a file or anything else) the first free "name (2)", "name (3)",
-// ... (cut to a file name's 255 bytes): each name is taken by the creation
-// itself, so a folder another instance made meanwhile is never reused. The
-// name created, or empty when none could be (parent missing or not
-// writable).
+// ... (the name cut, never its number, to a file name's 255 bytes): each
+// name is taken by the creation itself, so a folder another instance made
+// meanwhile is never reused. The name created, or empty when none could be
+// (parent missing or not writable).
 std::wstring tClaimNewFolder(const std::wstring& parent, const std::wstring& name);
 // Moves the file from into folder as name, or, when that name is taken, as
 // the first free "<stem> (2)<ext>", "(3)", ... (as tClaimNewFile names

@@ -134,6 +134,32 @@ TEST(BackupNames, AClaimedFolderIsAlwaysANewOne) {
   EXPECT_FALSE(tFolderExists(dir.wpath() + L"/missing"));
 }
 
+// A name too long for the file system is cut to fit, and the number a taken
+// one is given stays on whole: the stem gives way, so each try is new.
+TEST(BackupNames, ALongNameIsCutAndKeepsItsNumber) {
+  testsupport::TempDir dir;
+  for (const std::wstring& label : {std::wstring(300, L'x'), std::wstring(140, L'\u00e9') + L"y", std::wstring(252, L'z')}) {
+    std::vector<std::wstring> folders;
+    for (int i = 0; i < 3; ++i) folders.push_back(tClaimNewFolder(dir.wpath(), label));
+    for (const std::wstring& name : folders) {
+      ASSERT_FALSE(name.empty()) << "the folder for a label of " << label.size() << " characters";
+      EXPECT_LE(Bytes(name), 255u);
+      EXPECT_TRUE(tFolderExists(dir.wpath() + L"/" + name));
+    }
+    EXPECT_EQ(folders[1].substr(folders[1].size() - 4), L" (2)");
+    EXPECT_EQ(folders[2].substr(folders[2].size() - 4), L" (3)");
+    std::vector<std::wstring> files;
+    for (int i = 0; i < 3; ++i) files.push_back(tClaimNewFile(dir.wpath(), label + L".nomyra"));
+    for (const std::wstring& path : files) {
+      ASSERT_FALSE(path.empty()) << "the file for a label of " << label.size() << " characters";
+      EXPECT_LE(Bytes(path.substr(dir.wpath().size() + 1)), 255u);
+      EXPECT_EQ(path.substr(path.size() - 7), L".nomyra");
+    }
+    EXPECT_EQ(files[1].substr(files[1].size() - 11), L" (2).nomyra");
+    EXPECT_EQ(files[2].substr(files[2].size() - 11), L" (3).nomyra");
+  }
+}
+
 // A claimed file is new: an existing file of that name keeps its content,
 // and the claim takes the next free number.
 TEST(BackupNames, AClaimNeverReusesAFile) {

@@ -81,7 +81,7 @@ struct tsTarget {
 
 class tcResolver {
  public:
-  tcResolver(tcDocument* doc, const std::vector<std::wstring>& v, FILE* report)
+  tcResolver(tcDocument* doc, const std::vector<std::wstring>& v, tcToolReport* report)
       : m_pDoc(doc), m_v(v), m_pReport(report) {}
 
   bool Run(tsResolverCounts& counts) {
@@ -253,7 +253,7 @@ class tcResolver {
 
   tcDocument* m_pDoc;
   const std::vector<std::wstring>& m_v;
-  FILE* m_pReport;
+  tcToolReport* m_pReport;
   bool m_bIDMode = false;
   tsTarget m_Target;
   std::unique_ptr<tcRegEx> m_reType, m_reRef, m_reHom, m_reSkip;
@@ -319,7 +319,7 @@ std::wstring tResolverSummary(const tsResolverCounts& c) {
                                                std::to_wstring(c.refSenses)});
 }
 
-bool tResolveReferences(tcDocument* doc, const std::vector<std::wstring>& values, FILE* report,
+bool tResolveReferences(tcDocument* doc, const std::vector<std::wstring>& values, tcToolReport* report,
                         tsResolverCounts& counts) {
   if (!doc || !doc->GetDTD() || values.size() < kNumSettings) return false;
   tcResolver resolver(doc, values, report);
@@ -355,21 +355,20 @@ void Tools_CrossReferenceResolver(tcDocument* doc) {
   }
   if (tRequestLoadAll(doc, nullptr, true) <= 0) return;
 
-  std::wstring path;
-  FILE* report = tToolCreateReport(L"ResolveReferences " + tToolReportStamp() + L".txt", path);
+  tcToolReport report(L"ResolveReferences " + tToolReportStamp() + L".txt");
   tsResolverCounts counts;
   {
     const std::unique_ptr<tcProgress> busy = tToolBusy();
     wxStopWatch watch;
     kwLogN(L"<%s>", kTag);
-    tToolReportWrite(report, L"SETTINGS USED\n");
-    for (size_t i = 0; i < values.size(); ++i) tToolReportWrite(report, L"[" + std::to_wstring(i) + L"]" + values[i] + L"\n");
-    tToolReportWrite(report, std::wstring(62, L'-') + L"\n");
-    tResolveReferences(doc, values, report, counts);
+    report.Write(L"SETTINGS USED\n");
+    for (size_t i = 0; i < values.size(); ++i) report.Write(L"[" + std::to_wstring(i) + L"]" + values[i] + L"\n");
+    report.Write(std::wstring(62, L'-') + L"\n");
+    tResolveReferences(doc, values, &report, counts);
     kwLog(L"<~%s:%d,%d>", kTag, static_cast<int>(watch.Time()), static_cast<int>(watch.TimeInMicro().GetValue()));
   }
   const std::wstring summary = tResolverSummary(counts);
   tToolInfo(summary);
-  tToolReportWrite(report, L"\n" + summary + L"\n");
-  tToolCloseReport(report, path);
+  report.Write(L"\n" + summary + L"\n");
+  report.Close();
 }

@@ -43,7 +43,7 @@ std::wstring tResolverSummary(const tsResolverCounts& counts);
 // entries loaded already; report lines go to report when given. False when
 // there is no usable source field, or the element to make has a field to
 // fill that the user may not edit (nothing changed, the user told).
-bool tResolveReferences(tcDocument* doc, const std::vector<std::wstring>& values, FILE* report,
+bool tResolveReferences(tcDocument* doc, const std::vector<std::wstring>& values, tcToolReport* report,
                         tsResolverCounts& counts);
 
 // Tools menu: "[Experimental] Cross-reference resolver".

@@ -66,9 +66,7 @@ std::wstring EntryLine(const tcEntry* e) {
 }
 
 std::wstring WriteReport(const tcLinkRecord& record, const wchar_t* word) {
-  std::wstring path;
-  FILE* f = tToolCreateReport(L"AutoLinkFilesReport " + tToolReportStamp() + L" (" + word + L").txt", path);
-  if (!f) return std::wstring();
+  tcToolReport report(L"AutoLinkFilesReport " + tToolReportStamp() + L" (" + word + L").txt");
   std::wstring text = L"SUCCESSFULLY LINKED ENTRIES:\n";
   for (const auto& p : record)
     if (!p.first.empty() && p.second) text += EntryLine(p.second);
@@ -78,9 +76,9 @@ std::wstring WriteReport(const tcLinkRecord& record, const wchar_t* word) {
   text += L"\nENTRIES THAT WERE NOT MATCHED TO FILES:\n";
   for (const auto& p : record)
     if (p.first.empty() && p.second) text += EntryLine(p.second);
-  tToolReportWrite(f, text);
-  tToolCloseReport(f, path);
-  return path;
+  report.Write(text);
+  report.Close();
+  return report.Path();
 }
 
 int ParseNumber(const std::wstring& s, int fallback) {

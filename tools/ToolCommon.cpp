@@ -260,40 +260,31 @@ std::wstring tToolReportStamp() {
   return stamp;
 }
 
-FILE* tToolCreateReport(const std::wstring& name, std::wstring& path) {
-  // A new file: a report of an earlier run of the same second stays. Where
-  // the documents folder can't take it, the same name in the temporary
-  // folder, also claimed new (no file there is replaced or followed).
+void tcToolReport::Write(const std::wstring& text) { m_sText += tToUTF8(text); }
+
+bool tcToolReport::Close() {
+  if (m_bClosed) return !m_sPath.empty();
+  m_bClosed = true;
   std::vector<std::wstring> folders;
   const std::wstring docs = tToolHost().DocumentsFolder();
   if (!docs.empty() && tEnsureFolderTreeExists(docs)) folders.push_back(docs);
   folders.push_back(wxFileName::GetTempDir().ToStdWstring());
+  std::wstring why;
   for (const std::wstring& folder : folders) {
-    path = tClaimNewFile(folder, name);
-    if (path.empty()) continue;
-    if (FILE* f = tCreateUTF8TextFile(path, false)) return f;
-    tRmFile(path);
+    m_sPath = tPlaceUnderFreeName(folder, m_sName, [&](const std::wstring& path, bool& taken) {
+      std::wstring error;
+      if (tWriteNewFileAtomically(path, m_sText, error, &taken)) return true;
+      if (!taken && why.empty()) why = error;
+      return false;
+    });
+    if (!m_sPath.empty()) break;
   }
-  path.clear();
-  tToolMessage(teReportSeverity::Warning, loc::TrFill("TOOL_REPORT_NOT_MADE", {name, docs.empty() ? folders[0] : docs}),
-               "MESSAGETITLE_WARNING");
-  return nullptr;
-}
-
-bool tToolCloseReport(FILE* report, const std::wstring& path) {
-  if (!report) return false;
-  bool ok = !std::ferror(report);
-  ok = std::fclose(report) == 0 && ok;
-  if (!ok) {
-    tToolMessage(teReportSeverity::Warning, loc::TrFill("TOOL_REPORT_INCOMPLETE", {path}), "MESSAGETITLE_WARNING");
+  if (m_sPath.empty()) {
+    std::wstring text = loc::TrFill("TOOL_REPORT_NOT_MADE", {m_sName, docs.empty() ? folders[0] : docs});
+    if (!why.empty()) text += L"\n\n" + why;
+    tToolMessage(teReportSeverity::Warning, text, "MESSAGETITLE_WARNING");
     return false;
   }
-  if (!tToolNoUserInteraction()) tShellExecute(path);
+  if (!tToolNoUserInteraction()) tShellExecute(m_sPath);
   return true;
-}
-
-void tToolReportWrite(FILE* report, const std::wstring& text) {
-  if (!report) return;
-  const std::string utf8 = tToUTF8(text);
-  fwrite(utf8.data(), 1, utf8.size(), report);
 }

@@ -154,15 +154,31 @@ void tSetToolClock(wxDateTime (*clock)());
 // "2024-05-17 14-03-59": the local date and time of the tool clock, ISO
 // date, a blank and ISO time with every ":" made "-".
 std::wstring tToolReportStamp();
-// Creates a UTF-8 report of that name in the host's documents folder (made
-// when missing), a new file: when the name is taken (a report of the same
-// second), "<name> (2).txt" and so on (tClaimNewFile); when that fails, a
-// new file of the name in the temporary folder instead. Null, and the user
-// told, when neither can be made; path receives the file's path.
-FILE* tToolCreateReport(const std::wstring& name, std::wstring& path);
-// Closes the report and, only with user interaction, opens it with the
-// desktop's program for it. A report not written whole (a full disk) is
-// not opened: the user is told it is incomplete, and false.
-bool tToolCloseReport(FILE* report, const std::wstring& path);
-// Writes wide text to a report as UTF-8 (nothing without a report).
-void tToolReportWrite(FILE* report, const std::wstring& text);
+// A UTF-8 report of a tool's run, gathered in memory as the run goes and
+// put on disk whole when closed, through the atomic write: a new file in
+// the host's documents folder (made when missing); when the name is taken
+// (a report of the same second), "<name> (2).txt" and so on; when that
+// folder can't take it, a new file of the name in the temporary folder
+// instead. No file is replaced, and no cut report is left on disk.
+class tcToolReport {
+ public:
+  explicit tcToolReport(const std::wstring& name) : m_sName(name) {}
+  tcToolReport(const tcToolReport&) = delete;
+  tcToolReport& operator=(const tcToolReport&) = delete;
+  void Write(const std::wstring& text);
+  // Writes the report and, only with user interaction, opens it with the
+  // desktop's program for it. When neither folder takes it the user is told
+  // why, and false. Once only.
+  bool Close();
+  // The file written ("" before Close, or when none was).
+  const std::wstring& Path() const { return m_sPath; }
+
+ private:
+  std::wstring m_sName, m_sPath;
+  std::string m_sText;
+  bool m_bClosed = false;
+};
+// Writes wide text to a report (nothing without a report).
+inline void tToolReportWrite(tcToolReport* report, const std::wstring& text) {
+  if (report) report->Write(text);
+}

@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include <wx/datetime.h>
+#include <wx/dir.h>
 #include <wx/filefn.h>
 
 #include "ToolsFixture.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
@@ -285,7 +287,9 @@ TEST_F(ResolverTest, UnattendedRunWritesReportAndLogsSummary) {
 }
 
 // A report the disk can't take whole is said to the user beside the
-// summary, and not opened: the run's changes stand.
+// summary, with the reason, and not opened: the run's changes stand. No cut
+// report is left on disk, and the report of an earlier run of the same
+// second stays whole.
 TEST_F(ResolverTest, AReportNotWrittenWholeIsSaid) {
   testsupport::TempDir dir;
   tSetToolClock(&TestClock);
@@ -294,21 +298,28 @@ TEST_F(ResolverTest, AReportNotWrittenWholeIsSaid) {
   store.SetString(L"/ReferenceResolver", L"Attribute", L"target");
   store.SetString(L"/ReferenceResolver", L"Element", L"xr");
   host.documentsFolder = dir.wpath();
+  const std::wstring earlier = dir.wpath() + L"/ResolveReferences 2024-05-01 13-45-10.txt";
+  const std::string earlierText = "SETTINGS USED\nthe earlier run's report, whole\n";
+  testsupport::WriteFile(tToUTF8(earlier), earlierText);
   {
     testsupport::FileSizeLimit limit(40);
     ASSERT_TRUE(limit.ok());
     Tools_CrossReferenceResolver(&doc);
   }
+  tSetToolClock(nullptr);
   EXPECT_EQ(n->GetNumChildren(), 1);
-  const std::wstring path = dir.wpath() + L"/ResolveReferences 2024-05-01 13-45-10.txt";
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(earlier)), earlierText);
+  wxArrayString files;
+  wxDir::GetAllFiles(wxString(dir.wpath()), &files, "*", wxDIR_FILES | wxDIR_HIDDEN);
+  EXPECT_EQ(files.size(), 1u) << "a cut report or its temporary was left: " << files.Last().utf8_string();
   auto said = [&](const std::wstring& text) {
     for (const std::wstring& w : Warnings())
       if (w.find(text) != std::wstring::npos) return true;
     return false;
   };
-  EXPECT_TRUE(said(L"The report " + path + L" could not be written whole")) << testing::PrintToString(Warnings());
+  const std::wstring notMade = loc::TrFill("TOOL_REPORT_NOT_MADE", {L"ResolveReferences 2024-05-01 13-45-10.txt", dir.wpath()});
+  EXPECT_TRUE(said(L"MSG:WARNING:" + notMade + L"\n\n")) << testing::PrintToString(Warnings());
   EXPECT_TRUE(said(L"Added: 1;"));
-  tSetToolClock(nullptr);
 }
 
 TEST_F(ResolverTest, NoSourceFieldChangesNothing) {

@@ -71,6 +71,13 @@ int tExportChooserSection(const tcDocument* doc, int section) {
   return section;
 }
 
+std::wstring tFilesThereQuestion(const char* oneKey, const char* manyKey, const std::wstring& where,
+                                 const std::vector<std::wstring>& there) {
+  if (there.empty()) return std::wstring();
+  if (there.size() == 1) return loc::TrFill(oneKey, {where, tFewFileNames(there, where)});
+  return loc::TrFill(manyKey, {std::to_wstring(there.size()), where, tFewFileNames(there, where)});
+}
+
 void tExportMessage(const std::wstring& text, tiReporter* reporter) {
   (reporter ? *reporter : tMessagesReporter())
       .Message(teReportSeverity::Plain, text, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));

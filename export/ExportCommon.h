@@ -65,6 +65,13 @@ int tExportSection(const tcDocument* doc, const SExportOptions& options);
 // asking window's) when the document has it, else 0.
 int tExportChooserSection(const tcDocument* doc, int section);
 
+// The question whether files an export writes, which are there already,
+// may be replaced: oneKey's text (where, the file) for one, else manyKey's
+// (how many, where, the first few of them, tFewFileNames), so that the
+// user sees what he agrees to replace.
+std::wstring tFilesThereQuestion(const char* oneKey, const char* manyKey, const std::wstring& where,
+                                 const std::vector<std::wstring>& there);
+
 // The information message box of the exporters ("MESSAGETITLE_INFO").
 // The message goes to the reporter given, or to the windows' one.
 void tExportMessage(const std::wstring& text, tiReporter* reporter = nullptr);

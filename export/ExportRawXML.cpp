@@ -256,29 +256,36 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
   // What the document holds now is what its naming script is trusted by.
   const tsTrustSubject subject = tDocumentTrustSubject(doc);
   int written = 0, failed = 0, kept = 0, renamed = 0;
-  // A folder the user chose may hold files of the names given: they are
-  // replaced only when the user says so, asked once at the first.
-  enum class teReplace { Unasked, Yes, No } replace = own ? teReplace::Unasked : teReplace::Yes;
+  // Each entry's file name first, so that a folder the user chose that
+  // holds files of those names can be asked about once, naming them all.
+  std::vector<std::wstring> fileNames;
+  fileNames.reserve(entries.size());
   std::set<std::wstring> names;  // given to an entry of this export: each entry has a file of its own
-  for (int i = 0; i < n; ++i) {
-    tcEntry* e = entries[i];
+  // Each entry loaded and the progress updated, in either pass: false,
+  // with the export's end in result, when the load fails or the user
+  // cancels.
+  teExportResult result = teExportResult::Done;
+  auto proceed = [&](int i, tcEntry* e) {
     if (!tRequestLoadSafe(e)) {
       ExportError(reporter, loc::Tr("EXPORT_ENTRY_LOAD_PROBLEM"));
       ClearExportInfo();
-      return teExportResult::Failed;
+      result = teExportResult::Failed;
+      return false;
     }
-    if (progress && progress->ShouldUpdate() && !progress->Update(i, ProgressText(i, n, e))) {
-      kwLog(L"WEBDAV: Export cancelled by user");
-      ClearExportInfo();
-      if (own)
-        reporter.Message(teReportSeverity::Info,
-                         loc::TrFill("EXPORT_CANCELLED_NOTHING_WRITTEN", {tFromUTF8(own->GetFolder())}),
-                         g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
-      return teExportResult::Cancelled;
-    }
+    if (!progress || !progress->ShouldUpdate() || progress->Update(i, ProgressText(i, n, e))) return true;
+    kwLog(L"WEBDAV: Export cancelled by user");
+    ClearExportInfo();
+    if (own)
+      reporter.Message(teReportSeverity::Info,
+                       loc::TrFill("EXPORT_CANCELLED_NOTHING_WRITTEN", {tFromUTF8(own->GetFolder())}),
+                       g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+    result = teExportResult::Cancelled;
+    return false;
+  };
+  for (int i = 0; i < n; ++i) {
+    tcEntry* e = entries[i];
+    if (!proceed(i, e)) return result;
     std::wstring name = FileNameFor(e, script, documentScript ? &subject : nullptr);
-    std::string xml = EntryXML(e, settings);
-    if (xml.empty()) continue;
     if (names.count(name)) {
       const std::wstring given = name;
       name = NameOfItsOwn(given, e->GetID(), names);
@@ -287,18 +294,34 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
       ++renamed;
     }
     names.insert(name);
+    fileNames.push_back(name);
+  }
+  // A folder the user chose may hold files of those names: they are
+  // replaced only when the user says so, asked once, with how many there
+  // are and the first of them.
+  enum class teReplace { No, Yes } replace = teReplace::Yes;
+  const std::wstring folder = tFromUTF8(target->GetFolder());
+  if (own) {
+    std::vector<std::wstring> there;
+    for (const std::wstring& name : fileNames)
+      if (tFileExists(folder + L"/" + name)) there.push_back(name);
+    replace = !there.empty() && reporter.Ask(tFilesThereQuestion("EXPORT_RAWXML_ONE_FILE_THERE_ASK",
+                                                                 "EXPORT_RAWXML_FILES_THERE_ASK", folder, there),
+                                             g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)
+                  ? teReplace::Yes
+                  : teReplace::No;
+  }
+  for (int i = 0; i < n; ++i) {
+    tcEntry* e = entries[i];
+    if (!proceed(i, e)) return result;
+    const std::wstring& name = fileNames[i];
+    std::string xml = EntryXML(e, settings);
+    if (xml.empty()) continue;
     if (name.find(L'/') != std::wstring::npos) target->EnsureFoldersForFile(name);
     kwLog(L"%ls", name.c_str());
-    if (replace != teReplace::Yes && tFileExists(tFromUTF8(target->GetFolder()) + L"/" + name)) {
-      if (replace == teReplace::Unasked)
-        replace = reporter.Ask(loc::TrFill("EXPORT_RAWXML_FILES_THERE_ASK", {tFromUTF8(target->GetFolder()), name}),
-                               g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)
-                      ? teReplace::Yes
-                      : teReplace::No;
-      if (replace == teReplace::No) {
-        ++kept;
-        continue;
-      }
+    if (replace != teReplace::Yes && tFileExists(folder + L"/" + name)) {
+      ++kept;
+      continue;
     }
     // Unless the user agreed to replace, a file made there meanwhile is kept.
     bool existed = false;

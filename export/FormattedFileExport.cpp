@@ -433,18 +433,14 @@ class tcExportFiles {
   }
   bool Commit(std::vector<std::wstring>& written, std::wstring& error) {
     std::set<std::wstring> there;
-    std::wstring first;
+    std::vector<std::wstring> named;  // those there, in the export's order
     for (const auto& f : m_Files)
-      if (f.first != m_sChosen && tNameIsTaken(f.first) && there.insert(f.first).second &&
-          first.empty())
-        first = f.first;
+      if (f.first != m_sChosen && tNameIsTaken(f.first) && there.insert(f.first).second) named.push_back(f.first);
     if (!there.empty() &&
-        !m_Reporter.Ask(there.size() == 1
-                            ? tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_ONE_FILE_BESIDE_THERE_ASK"), {m_sChosen, first})
-                            : tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_FILES_BESIDE_THERE_ASK"),
-                                                 {std::to_wstring(there.size()), m_sChosen, first}),
-                                 g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) {
-      error = tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_NOTHING_FILES_THERE"), {first});
+        !m_Reporter.Ask(tFilesThereQuestion("EXPORT_ONE_FILE_BESIDE_THERE_ASK", "EXPORT_FILES_BESIDE_THERE_ASK",
+                                            m_sChosen, named),
+                        g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) {
+      error = tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_NOTHING_FILES_THERE"), {named[0]});
       return false;
     }
     // The file chosen and those the user agreed to replace are written

@@ -22,6 +22,7 @@
 #include "export/ExportTarget.h"
 #include "export/XSLTTransforms.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
@@ -99,9 +100,11 @@ TEST(RawXMLExport, FilesAlreadyInTheFolderAreReplacedOnlyWhenTheUserAgrees) {
     chosen.services.messages->answer = answer;
     EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {bank, bond, fund}, nullptr, false));
     ASSERT_EQ(chosen.services.messages->asked.size(), 1u);
-    EXPECT_NE(chosen.services.messages->asked[0].text.find(L"already holds files of the names this export writes "
-                                                           L"(the first: " + std::to_wstring(bank->GetID()) + L".xml)"),
-              std::wstring::npos);
+    EXPECT_NE(chosen.services.messages->asked[0].text.find(
+                  L"2 files this export writes into " + chosen.dir.wpath() + L" are there already (" +
+                  std::to_wstring(bank->GetID()) + L".xml, " + std::to_wstring(fund->GetID()) + L".xml). "),
+              std::wstring::npos)
+        << tToUTF8(chosen.services.messages->asked[0].text);
     EXPECT_EQ(testsupport::ReadFile(name(bank)), answer == wxYES ? bankXML : "someone's own bank");
     EXPECT_EQ(testsupport::ReadFile(name(fund)) == "someone's own fund", answer == wxNO);
     EXPECT_EQ(testsupport::ReadFile(name(bond)), tToUTF8(bond->GenerateXML(false, true, true)));
@@ -109,6 +112,41 @@ TEST(RawXMLExport, FilesAlreadyInTheFolderAreReplacedOnlyWhenTheUserAgrees) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], answer == wxYES ? L"Exported 3 entries."
                                         : L"Exported 1 entry.\n2 files that were there already were left as they were.");
+  }
+}
+
+// The one question before a file-per-entry export names what it replaces:
+// how many files are there and the first three, asked before any is
+// written, whichever entry's file comes first.
+TEST(RawXMLExport, TheReplaceQuestionNamesTheFilesThere) {
+  tsTermbaseFixture f;
+  std::vector<tcEntry*> entries;
+  for (const wchar_t* w : {L"bank", L"bond", L"fund", L"loan", L"rate"}) entries.push_back(f.Add(f.en, w));
+  auto file = [](const tcEntry* e) { return std::to_wstring(e->GetID()) + L".xml"; };
+  const struct {
+    std::vector<int> there;  // the entries whose files are in the folder
+    std::wstring named;      // what the question says of them
+  } cases[] = {
+      {{4}, L"1 file this export writes into %1 is there already (" + file(entries[4]) + L")."},
+      {{1, 3}, L"2 files this export writes into %1 are there already (" + file(entries[1]) + L", " + file(entries[3]) +
+                   L")."},
+      {{0, 1, 2, 4}, L"4 files this export writes into %1 are there already (" + file(entries[0]) + L", " +
+                         file(entries[1]) + L", " + file(entries[2]) + L", ...)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.there));
+    tsChosenFolder chosen;
+    for (const int i : c.there) testsupport::WriteFile(chosen.dir.file(tToUTF8(file(entries[i]))), "someone's own");
+    chosen.services.messages->answer = wxNO;
+    EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, entries, nullptr, true));
+    ASSERT_EQ(chosen.services.messages->asked.size(), 1u);
+    std::wstring named = c.named;
+    tStrReplace(named, L"%1", chosen.dir.wpath());
+    EXPECT_EQ(chosen.services.messages->asked[0].text.find(named), 0u) << tToUTF8(chosen.services.messages->asked[0].text);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const bool theirs = std::find(c.there.begin(), c.there.end(), (int)i) != c.there.end();
+      EXPECT_EQ(testsupport::ReadFile(chosen.dir.file(tToUTF8(file(entries[i])))) == "someone's own", theirs) << i;
+    }
   }
 }
 
@@ -143,7 +181,9 @@ TEST(RawXMLExport, AnExportStoppedPartWayLeavesTheFolderAsItWas) {
     tcTestReporter reporter;
     reporter.yesNo = true;  // replace the earlier export's files
     EXPECT_EQ(teExportResult::Failed, tExport_RawXMLEntries(&f.doc, {bank, bond, fund, gold}, nullptr, true, &reporter));
-    EXPECT_EQ(reporter.answered.size(), earlier ? 1u : 0u) << "asked about the files there";
+    // Every entry is named before the files there are asked about: the
+    // entry that fails to load ends the export before the question.
+    EXPECT_TRUE(reporter.answered.empty()) << "asked about the files there for an export that failed";
     EXPECT_EQ(testsupport::FolderNames(chosen.dir.path()), before);
     for (const std::string& name : before) EXPECT_EQ(testsupport::ReadFile(chosen.dir.file(name)), "earlier export");
     const std::vector<std::wstring> errors = reporter.Texts(teReportSeverity::Error);
@@ -282,7 +322,10 @@ TEST(RawXMLExport, EntriesNamedAlikeEachKeepAFileOfTheirOwn) {
     reporter.yesNo = agree;
     EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {bank, bank2, bond}, nullptr, true, &reporter));
     ASSERT_EQ(reporter.answered.size(), 1u);
-    EXPECT_NE(reporter.answered[0].second.find(L"(the first: bank_" + tFromUTF8(id2) + L".xml)"), std::wstring::npos);
+    EXPECT_NE(reporter.answered[0].second.find(L"1 file this export writes into " + chosen.dir.wpath() +
+                                               L" is there already (bank_" + tFromUTF8(id2) + L".xml)."),
+              std::wstring::npos)
+        << tToUTF8(reporter.answered[0].second);
     EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("bank.xml")), xml(bank));
     EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("bank_" + id2 + ".xml")), agree ? xml(bank2) : "someone's own");
     EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("bank_" + id3 + ".xml")), xml(bond));

@@ -222,7 +222,7 @@ TEST(FormattedFileExport, FilesBesideTheChosenOneAreReplacedOnlyWhenTheUserAgree
     EXPECT_EQ(tExportHTMLFiles(&g.doc, path, DialogOptions(), page, written, error, tMessagesReporter()), answer == wxYES);
     ASSERT_EQ(services.messages->asked.size(), 1u);
     EXPECT_NE(services.messages->asked[0].text.find(L"2 files this export writes beside " + path + L" are there already (" +
-                                                    dir.wpath() + L"/g_1_B.html, ...)"),
+                                                    dir.wpath() + L"/g_1_B.html, " + dir.wpath() + L"/g_1_C.html)"),
               std::wstring::npos)
         << tToUTF8(services.messages->asked[0].text);
     EXPECT_EQ(ReadFile(dir.file("g_1_B.html")) == "someone's B", answer == wxNO);
@@ -244,7 +244,8 @@ TEST(FormattedFileExport, FilesBesideTheChosenOneAreReplacedOnlyWhenTheUserAgree
         << tToUTF8(error);
     ASSERT_EQ(services.messages->asked.size(), 1u);
     EXPECT_NE(services.messages->asked[0].text.find(L" files this export writes beside " + path + L" are there already (" +
-                                                    dir.wpath() + L"/g_1_A.html, ...)"),
+                                                    dir.wpath() + L"/g_1_A.html, " + dir.wpath() + L"/g_1_B.html, " +
+                                                    dir.wpath() + L"/g_1_C.html, ...)"),
               std::wstring::npos)
         << tToUTF8(services.messages->asked[0].text);
     std::error_code ec;

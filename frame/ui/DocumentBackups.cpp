@@ -139,36 +139,53 @@ void CDocumentBackups::CreateAutoBackup(tcDocument* doc, tcIO* io) {
   kwLog(L"CreateAutoBackup");
   if (!doc) return;
   if (m_nBusy > 0) {
+    // A save or backup of the document is under way: this one waits for
+    // the next period, and only the status line says so.
     kwLog(L"BUSY");
     m_nTextTimeLeft = 60000;
     m_sText = Tr("AUTOBACKUP_FAILED") + L" (" + Tr("AUTOBACKUP_DOCUMENT_BUSY") + L")";
     return;
   }
-  tcBusy busy(m_nBusy);
-  const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
-  if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL)) {
+  std::wstring why, cause;  // the failure told, and the same without this backup's file name
+  {
+    tcBusy busy(m_nBusy);
+    const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
     m_nTextTimeLeft = 60000;
-    m_sText = Tr("BACKUP_FOLDER_CREATE_FAILED") + L" (" + folder + L")";
-    return;
+    if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL)) {
+      why = cause = loc::TrFill("BACKUP_FOLDER_NOT_MADE", {folder});
+      m_sText = Tr("BACKUP_FOLDER_CREATE_FAILED") + L" (" + folder + L")";
+    } else {
+      // A document kept partly in memory is loaded whole first; when that
+      // does not complete the backup says so.
+      const bool complete = tRequestLoadAll(doc, nullptr, false) == 1;
+      const std::wstring path = NewAutoBackupFile(doc, io, folder);
+      int result = -1;
+      why = loc::TrFill("BACKUP_NO_NEW_FILE_IN_FOLDER", {folder});
+      if (!path.empty()) {
+        tcBusyNotice notice(Tr("AUTOBACKUP_SAVING"));
+        result = WriteBackup(doc, io, path, true, why);
+      }
+      if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
+      if (result < 0) {
+        m_sText = Tr("AUTOBACKUP_FAILED") + L" (" + OneLine(why) + L")";
+        cause = why;
+        if (!path.empty()) tStrReplace(cause, path, std::wstring());
+      } else {
+        why.clear();
+        m_sText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")" +
+                  (complete ? std::wstring() : L" " + Tr("BACKUP_NOTE_PARTIAL")) + WithoutHiddenFields(doc);
+      }
+    }
   }
-  // A document kept partly in memory is loaded whole first; when that does
-  // not complete the backup says so.
-  const bool complete = tRequestLoadAll(doc, nullptr, false) == 1;
-  const std::wstring path = NewAutoBackupFile(doc, io, folder);
-  int result = -1;
-  std::wstring why = loc::TrFill("BACKUP_NO_NEW_FILE_IN_FOLDER", {folder});
-  if (!path.empty()) {
-    tcBusyNotice notice(Tr("AUTOBACKUP_SAVING"));
-    result = WriteBackup(doc, io, path, true, why);
+  // A failure is the user's to know: his edits are not kept where he
+  // believes. He is warned once for each cause; the next periods that fail
+  // alike show on the status line only, until a backup is written again.
+  if (why.empty()) {
+    m_sWarnedCause.clear();
+  } else if (cause != m_sWarnedCause) {
+    m_sWarnedCause = cause;
+    tcLostWorkWarnings(io).Warn(Tr("AUTOBACKUP_FAILED") + L"\n\n" + why);
   }
-  if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
-  m_nTextTimeLeft = 60000;
-  if (result < 0)
-    m_sText = Tr("AUTOBACKUP_FAILED") + L" (" + OneLine(why) + L")";
-  else
-    m_sText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")" +
-              (complete ? std::wstring() : L" " + Tr("BACKUP_NOTE_PARTIAL")) +
-              WithoutHiddenFields(doc);
 }
 
 std::wstring CDocumentBackups::CreateBackupBeforeExit(tcDocument* doc, tcIO* io) {
@@ -215,6 +232,7 @@ void CDocumentBackups::Tick(int interval, tcDocument* doc, tcIO* io, bool loadin
 void CDocumentBackups::Restart() {
   m_swClock.Start(0);
   m_sText.clear();
+  m_sWarnedCause.clear();
   m_nTextTimeLeft = -1;
 }
 

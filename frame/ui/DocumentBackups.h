@@ -47,4 +47,7 @@ class CDocumentBackups {
   wxStopWatch m_swClock;
   std::wstring m_sText;
   int m_nTextTimeLeft = -1;
+  // The cause of the failed automatic backup the user was last warned of
+  // ("" since one was written, or since the clock started again).
+  std::wstring m_sWarnedCause;
 };

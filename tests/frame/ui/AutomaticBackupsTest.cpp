@@ -270,6 +270,67 @@ TEST_F(AutomaticBackups, ABackupWhoseWriterGivesNoReasonStillHasOne) {
   tApp()->GetCurrentDoc()->ClearDirty();
 }
 
+// An hourly backup that fails leaves the user's edits kept nowhere else
+// than in memory: he is warned through the reporter, not only on the
+// status line, once for each cause (the next hours that fail alike say it
+// on the status line only); a new cause warns again, and after a backup
+// is written again the same failure is told again.
+TEST_F(AutomaticBackups, AFailedHourlyBackupWarnsOncePerCause) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_TRUE(tApp()->GetCurrentDoc());
+  ASSERT_NO_FATAL_FAILURE(Edit(L"unsaved edit"));
+  testsupport::WriteFile(tToUTF8(m_dir.wpath()) + "/a file", "");
+  const std::wstring blocked = m_dir.wpath() + L"/a file/Backups", good = m_dir.wpath() + L"/Backups";
+  const int flags = g_pIORegistry->GetIOFlags(kGuidHalvorFile);
+  const std::wstring tag = g_pIORegistry->GetIOTag(kGuidHalvorFile), name = g_pIORegistry->GetIOName(kGuidHalvorFile);
+  const testsupport::AtScopeEnd restore(
+      [&] { g_pIORegistry->RegisterIO(kGuidHalvorFile, flags, tag, name, tAllocateHalvorFile); });
+  auto silentWriter = [&](bool on) {
+    g_pIORegistry->RegisterIO(kGuidHalvorFile, flags, tag, name, on ? NewSilentlyFailingCopy : tAllocateHalvorFile);
+  };
+  const std::wstring failed = g_LocEngine.FindTranslation("AUTOBACKUP_FAILED");
+  const std::wstring folderNotMade = failed + L"\n\nthe backup folder " + blocked + L" could not be made";
+  const std::wstring notWritten = failed + L"\n\nthe backup " + good + L"/AutoBackup ";
+  const struct {
+    const char* what;
+    std::wstring folder;
+    bool silentWriter;
+    const std::wstring* warned;  // the start of the one warning (null: none)
+  } periods[] = {
+      {"the folder can't be made", blocked, false, &folderNotMade},
+      {"the same again", blocked, false, nullptr},
+      {"and again", blocked, false, nullptr},
+      {"another cause: the writer fails", good, true, &notWritten},
+      {"the writer fails again, in a file of another name", good, true, nullptr},
+      {"a backup is written", good, false, nullptr},
+      {"the folder can't be made once more", blocked, false, &folderNotMade},
+  };
+  for (const auto& p : periods) {
+    SCOPED_TRACE(p.what);
+    tInterfaceOptions().BackupFolder = p.folder;
+    silentWriter(p.silentWriter);
+    services->messages->shown.clear();
+    frame->Documents().CreateAutoBackup();
+    const std::vector<std::wstring> shown = services->messages->Texts();
+    const std::wstring status = frame->Documents().GetAutoBackupText();
+    if (!p.warned) {
+      EXPECT_TRUE(shown.empty()) << tToUTF8(shown[0]);
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].compare(0, p.warned->size(), *p.warned), 0) << tToUTF8(shown[0]);
+    }
+    const bool written = !p.silentWriter && p.folder == good;
+    // The status line tells each period's outcome, warned or not.
+    const std::wstring created = g_LocEngine.FindTranslation("BACKUP_CREATED_SUCCESSFULLY");
+    EXPECT_EQ(written, status.compare(0, created.size(), created) == 0) << tToUTF8(status);
+    EXPECT_FALSE(status.empty());
+  }
+  wxArrayString files;
+  wxDir::GetAllFiles(wxString(good), &files, "*");
+  EXPECT_EQ(files.size(), 1u) << "the one backup written, no failed one left behind";
+  tApp()->GetCurrentDoc()->ClearDirty();
+}
+
 // A manual backup whose folder another instance made in the same minute
 // (with its backup in it) goes into a folder of its own: the other backup
 // keeps its bytes. The folders of this minute and the next are taken, so

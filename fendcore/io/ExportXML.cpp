@@ -521,11 +521,14 @@ std::string tGenerateOwnXML(const tcDocument& doc, const tsXMLExportOptions& opt
 
 bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring& error,
                    const tsXMLExportOptions& options, tiReportMessages* messages) {
-  // "<folder>/<name>.xml" names "<name>.xsl" beside it.
+  // "<folder>/<name>.xml" names "<name>.xsl" beside it; a file chosen as
+  // "<name>.xsl" (or one that is that sheet through a link) names
+  // "<name>.xsl.xsl", not itself.
   std::wstring sheetPath, sheetName;
   if (options.bXSLStyleSheet) {
     const std::wstring ext = tFilenameGetExt(path);
     sheetPath = (ext.empty() ? path : path.substr(0, path.size() - ext.size() - 1)) + L".xsl";
+    if (tResolveFileLinks(sheetPath) == tResolveFileLinks(path)) sheetPath = path + L".xsl";
     const size_t slash = sheetPath.find_last_of(L'/');
     sheetName = slash == std::wstring::npos ? sheetPath : sheetPath.substr(slash + 1);
   }

@@ -136,6 +136,41 @@ TEST(ExportXML, AStyleSheetThereAlreadyIsKept) {
   EXPECT_TRUE(reporter.Texts(teReportSeverity::Error).empty());
 }
 
+// A file chosen as "<name>.xsl" does not name itself as its style sheet
+// (nor does the sheet, written first, become the file): it names
+// "<name>.xsl.xsl", whether the file was there (the user agreed to replace
+// it) or not, and a link named so is taken as the file it leads to.
+TEST(ExportXML, AFileChosenAsAStyleSheetsNameDoesNotNameItself) {
+  tsRichDoc src;
+  testsupport::TempDir dir;
+  tsXMLExportOptions page;
+  page.bXSLStyleSheet = true;
+  const struct {
+    const char* chosen;
+    const char* there;  // what is at the chosen name first (null: nothing)
+    const char* linkTo;  // the chosen name is a link to this file (null: none)
+    const char* sheet;   // the sheet the file names, beside it
+  } cases[] = {
+      {"fresh.xsl", nullptr, nullptr, "fresh.xsl.xsl"},
+      {"replaced.xsl", "the user's earlier file", nullptr, "replaced.xsl.xsl"},
+      {"data.xml", nullptr, "data.xsl", "data.xml.xsl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    if (c.there) testsupport::WriteFile(dir.file(c.chosen), c.there);
+    if (c.linkTo) ASSERT_EQ(0, ::symlink(dir.file(c.linkTo).c_str(), dir.file(c.chosen).c_str()));
+    std::wstring error;
+    ASSERT_TRUE(tExportOwnXML(src.doc, tFromUTF8(dir.file(c.chosen)), error, page)) << tToUTF8(error);
+    const std::string xml = testsupport::ReadFile(dir.file(c.chosen));
+    EXPECT_EQ(xml.find("<?xml"), 0u) << xml.substr(0, 200);
+    EXPECT_NE(xml.find(std::string("href=\"") + c.sheet + "\""), std::string::npos)
+        << xml.substr(0, 300);
+    EXPECT_EQ(xml.find("<xsl:stylesheet"), std::string::npos) << "the file is the sheet";
+    const std::string sheet = testsupport::ReadFile(dir.file(c.sheet));
+    EXPECT_NE(sheet.find("<xsl:stylesheet"), std::string::npos) << sheet.substr(0, 200);
+  }
+}
+
 // A style sheet that can't be made (here one past a size limit, as on a full
 // disk) fails the export before the file chosen is touched: the file there
 // keeps its bytes, and no file names a sheet that is not there. It replaced

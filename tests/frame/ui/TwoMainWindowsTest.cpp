@@ -12,6 +12,7 @@
 #include <wx/weakref.h>
 #include <wx/dir.h>
 
+#include <cwctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -732,14 +733,27 @@ TEST_F(TwoMainWindowsTest, TheStressTesterDrivesTheMainWindowItWasStartedFor) {
   EXPECT_FALSE(tester.Tick(second)) << "the other main window's tick stepped the run";
   // Its status shows in the title of the main window it drives alone.
   tStressRun().bStressTestsRunning.store(true);
-  const std::wstring status = tStressTestGetStatusText();
+  // The run time, the memory and the clock move between two readings; the
+  // rest of the text names the run and its document.
+  const auto steady = [](const wxString& text) {
+    std::wstring t = text.ToStdWstring();
+    for (const std::wstring& field : {std::wstring(L" runtime "), std::wstring(L"|mem_MB="), std::wstring(L"|lastaction[")}) {
+      const size_t at = t.find(field);
+      if (at == std::wstring::npos) continue;
+      size_t end = at + field.size();
+      while (end < t.size() && (std::iswdigit(t[end]) || t[end] == L':' || t[end] == L',' || t[end] == L' ')) ++end;
+      t.erase(at + field.size(), end - at - field.size());
+    }
+    return t;
+  };
+  const std::wstring status = steady(tStressTestGetStatusText());
   ASSERT_FALSE(status.empty());
-  EXPECT_EQ(status, tester.StatusText(frame));
+  EXPECT_EQ(status, steady(tester.StatusText(frame)));
   EXPECT_EQ(L"", tester.StatusText(second)) << "the other main window's title tells the run";
   frame->Status().UpdateTitle();
   second->Status().UpdateTitle();
-  EXPECT_TRUE(frame->GetTitle().Contains(wxString(status))) << frame->GetTitle();
-  EXPECT_FALSE(second->GetTitle().Contains(wxString(status))) << second->GetTitle();
+  EXPECT_NE(steady(frame->GetTitle()).find(status), std::wstring::npos) << frame->GetTitle();
+  EXPECT_EQ(steady(second->GetTitle()).find(status), std::wstring::npos) << second->GetTitle();
   tStressRun().bStressTestsRunning.store(false);
   frame->Status().UpdateTitle();
   second->Status().UpdateTitle();

@@ -11,6 +11,7 @@
 
 #include "common/Reporters.h"
 #include "export/OnlineUpload.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 
 namespace {
@@ -21,7 +22,8 @@ CDlgQueueProgress* g_pDialog = nullptr;
 CDlgQueueProgress* tCurrentQueueProgressDialog() { return g_pDialog; }
 
 CDlgQueueProgress::CDlgQueueProgress(tcOnlineUploadMonitor* monitor)
-    : wxDialog(nullptr, wxID_ANY, "UPLOAD/PUBLISH IN PROGRESS - PLEASE WAIT", wxDefaultPosition, wxSize(500, 160),
+    : wxDialog(nullptr, wxID_ANY, wxString(g_LocEngine.FindTranslation("PUBLISH_PROGRESS_TITLE")), wxDefaultPosition,
+               wxSize(500, 160),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_pMonitor(monitor),
       m_Timer(this) {
@@ -32,7 +34,7 @@ CDlgQueueProgress::CDlgQueueProgress(tcOnlineUploadMonitor* monitor)
   m_pStatus = new wxTextCtrl(this, wxID_ANY, monitor ? monitor->GetStatusText(0) : wxString(), wxDefaultPosition,
                              wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
   sizer->Add(m_pStatus, 1, wxEXPAND | wxALL, 1);
-  wxButton* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+  wxButton* cancel = new wxButton(this, wxID_CANCEL, wxString(g_LocEngine.FindTranslation("DIALOG_CANCEL")));
   sizer->Add(cancel, 0, wxALIGN_RIGHT | wxALL, 2);
   SetSizer(sizer);
   Bind(wxEVT_TIMER, &CDlgQueueProgress::OnTimer, this, m_Timer.GetId());

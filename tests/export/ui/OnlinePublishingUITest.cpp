@@ -22,7 +22,9 @@
 #include "fendcore/props/Properties.h"
 #include "search/ui/FieldList.h"
 #include "support/LoopbackServer.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
@@ -124,10 +126,16 @@ TEST(OnlineUploadWindow, ShowsTheCountAndClosesWhenDone) {
   // The window request opens the progress window as the program does.
   doubles.windows->opens = true;
   ASSERT_EQ(tUploadSQLFiles(files, o, 5, 30), 3u);
+  // Its title and its button in the interface's language.
+  testsupport::tcScopedTranslation german({{"PUBLISH_PROGRESS_TITLE", L"HOCHLADEN L\u00c4UFT - BITTE WARTEN"},
+                                           {"DIALOG_CANCEL", L"Abbrechen"}});
   ASSERT_TRUE(tOpenOnlineUploadProgress());
   CDlgQueueProgress* dlg = tCurrentQueueProgressDialog();
   ASSERT_TRUE(dlg);
-  EXPECT_EQ(dlg->GetTitle(), "UPLOAD/PUBLISH IN PROGRESS - PLEASE WAIT");
+  EXPECT_EQ(dlg->GetTitle(), wxString(L"HOCHLADEN L\u00c4UFT - BITTE WARTEN"));
+  const wxWindow* cancel = dlg->FindWindow(wxID_CANCEL);
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->GetLabel(), wxT("Abbrechen"));
   std::wstring last;
   dlg->Bind(wxEVT_TIMER, [&last, dlg](wxTimerEvent& e) {
     dlg->OnTimer(e);

@@ -94,6 +94,10 @@ struct tsBulkSettings {
 bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSettings& s, tcToolWarnings& warnings,
                     std::vector<std::wstring>& kept) {
   const std::wstring relative = tBulkExportRelativeName(path, s.in);
+  // The output of a file in a subfolder goes into the same subfolder of the
+  // output folder (a folder that can't be made fails each write, told).
+  const size_t slash = relative.rfind(L'/');
+  if (slash != std::wstring::npos) tEnsureFolderTreeExists(s.out + relative.substr(0, slash));
   const std::wstring lua = s.out + relative + L".lua";
   auto failed = [&warnings](const std::wstring& file, const std::wstring& why) {
     warnings.Add(why.empty() ? loc::TrFill("BULKEXPORT_FILE_NOT_WRITTEN", {file})
@@ -193,11 +197,20 @@ void tBulkExportOptions(int flags, SExportOptions& options) {
 }
 
 std::wstring tBulkExportRelativeName(const std::wstring& path, const std::wstring& inFolder) {
-  std::wstring r = path;
-  if (!inFolder.empty() && path.size() >= inFolder.size() &&
-      tStrToLower(path.substr(0, inFolder.size())) == tStrToLower(inFolder))
-    r = path.substr(inFolder.size());
-  return tMakeValidFilenameW(r);
+  if (inFolder.empty() || path.size() <= inFolder.size() ||
+      tStrToLower(path.substr(0, inFolder.size())) != tStrToLower(inFolder))
+    return tMakeValidFilenameW(path);
+  // Each folder below the input folder stays a folder of its own, so that
+  // "sub/a.xml" and "sub_a.xml" are not given one name.
+  std::wstring r;
+  const std::wstring inside = path.substr(inFolder.size());
+  for (size_t start = 0; start < inside.size();) {
+    size_t end = inside.find(L'/', start);
+    if (end == std::wstring::npos) end = inside.size();
+    if (end > start) r += (r.empty() ? L"" : L"/") + tMakeValidFilenameW(inside.substr(start, end - start));
+    start = end + 1;
+  }
+  return r;
 }
 
 std::wstring tBulkExportKeptText(const std::vector<std::wstring>& kept, const std::wstring& outFolder) {

@@ -20,7 +20,9 @@ std::vector<int> tBulkExportFlagValues(int mask);
 // The export options a flag value sets (the others as default).
 void tBulkExportOptions(int flags, SExportOptions& options);
 // The input file's name relative to the input folder (letter case ignored
-// for the prefix), made a valid file name.
+// for the prefix), each of its parts made a valid file name and its
+// subfolders kept ("sub/a.xml"); a file outside the folder gives its whole
+// path made one valid file name.
 std::wstring tBulkExportRelativeName(const std::wstring& path, const std::wstring& inFolder);
 // What the user is told of the files a run did not write since a file of
 // the name was there (made before its look or between its look and its

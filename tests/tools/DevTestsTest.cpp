@@ -69,6 +69,14 @@ TEST_F(DevTestsTest, BulkExportNamesAndFlagValues) {
   EXPECT_EQ(tBulkExportLetters(0x7F), L"U~DNEXA");
   const std::wstring r = tBulkExportRelativeName(L"/t/IN/a.zvdict", L"/t/in/");
   EXPECT_EQ(r, L"a.zvdict");
+  // A file in a subfolder keeps it: its name is no other file's.
+  const std::pair<const wchar_t*, const wchar_t*> relative[] = {
+      {L"/t/in/sub/a.xml", L"sub/a.xml"},
+      {L"/t/in/sub_a.xml", L"sub_a.xml"},
+      {L"/t/in/s:b/c/a?.nomyra", L"s_b/c/a_.nomyra"},
+      {L"/elsewhere/a.xml", L"_elsewhere_a.xml"},
+  };
+  for (const auto& c : relative) EXPECT_EQ(tBulkExportRelativeName(c.first, L"/t/in/"), c.second) << tToUTF8(c.first);
   EXPECT_EQ(tBulkExportBaseName(r, 0, 1, 0x41) + L".txt", L"a.zvdict__#00000041#_u~dnexA.txt");
   EXPECT_EQ(tBulkExportBaseName(r, 1, 2, 0), L"a.zvdict_(2)_#00000000#_u-dnexa");
   SExportOptions o;
@@ -84,6 +92,7 @@ TEST_F(DevTestsTest, BulkExportRunOverTwoFiles) {
   ASSERT_TRUE(tEnsureFolderTreeExists(in + L"sub"));
   std::ofstream(tToUTF8(in + L"a.zvdict")) << "x";
   std::ofstream(tToUTF8(in + L"sub/b.nomyra")) << "x";
+  std::ofstream(tToUTF8(in + L"sub_b.nomyra")) << "x";  // flattened, the name of the one in sub
   EntryWithTEs(L"cat", {L"chat"});
   while (doc.GetNumStyleSets() < 2) {
     tcStyles* set = new tcStyles(L"Set" + std::to_wstring(doc.GetNumStyleSets()));
@@ -104,16 +113,19 @@ TEST_F(DevTestsTest, BulkExportRunOverTwoFiles) {
   tBulkExportTest(nullptr);
   EXPECT_FALSE(tApp()->GetNoUserInteraction());  // put back
   tApp()->SetNoUserInteraction(true);
-  ASSERT_EQ(opened.size(), 2u);
-  EXPECT_EQ(host.closed, 2);
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(host.closed, 3);
   const std::wstring out = root.wpath() + L"/NomyraTests/OUT/";
   for (const wchar_t* name : {L"a.zvdict_(1)_#00000000#_u-dnexa.txt", L"a.zvdict_(2)_#00000041#_u~dnexA.txt",
-                              L"a.zvdict_(2)_#00000040#_u-dnexA_1.html", L"a.zvdict.lua"})
+                              L"a.zvdict_(2)_#00000040#_u-dnexA_1.html", L"a.zvdict.lua", L"sub/b.nomyra.lua",
+                              L"sub_b.nomyra.lua", L"sub/b.nomyra_(1)_#00000000#_u-dnexa.txt",
+                              L"sub_b.nomyra_(1)_#00000000#_u-dnexa.txt"})
     EXPECT_TRUE(tFileExists(out + name)) << tToUTF8(name);
   std::vector<std::wstring> files;
-  tFindAllFilesW(files, out, L"*", false);
-  // Per file: the Lua text, 2 sets x 4 flag values x (text + 1 section).
-  EXPECT_EQ(files.size(), 2u * (1 + 2 * 4 * 2));
+  tFindAllFilesW(files, out, L"*", true);
+  // Per file: the Lua text, 2 sets x 4 flag values x (text + 1 section),
+  // each of the three files its own.
+  EXPECT_EQ(files.size(), 3u * (1 + 2 * 4 * 2));
   EXPECT_FALSE(WarnedAbout(L"CANCELLING"));
   EXPECT_FALSE(WarnedAbout(L"could not be written"));
   EXPECT_FALSE(WarnedAbout(L"not written")) << testing::PrintToString(Warnings());
@@ -125,7 +137,7 @@ TEST_F(DevTestsTest, BulkExportRunOverTwoFiles) {
   tBulkExportTest(nullptr);
   tApp()->SetNoUserInteraction(true);
   ASSERT_EQ(Warnings().size(), 1u) << testing::PrintToString(Warnings());
-  EXPECT_EQ(Warnings()[0], L"MSG:WARNING:34 files were not written: a file of that name was there already in " + out +
+  EXPECT_EQ(Warnings()[0], L"MSG:WARNING:51 files were not written: a file of that name was there already in " + out +
                                L" (a.zvdict.lua, a.zvdict_(1)_#00000000#_u-dnexa.txt, "
                                L"a.zvdict_(1)_#00000000#_u-dnexa_1.html, ...); the bulk export replaces files only "
                                L"with \"OverwriteIfExists\" on.");

@@ -175,6 +175,8 @@ size_t tcBlock::CopyData(void* out, size_t max) const {
 tcObjectNumbers g_DocumentNumbers;
 
 namespace {
+// The last serial given to a document, the process's one count: a serial is
+// never given twice, where a freed document's address may be a new one's.
 std::atomic<uint64_t> g_nDocumentSerials{0};
 }  // namespace
 

@@ -94,7 +94,7 @@ std::unique_ptr<tsBulkLoadJob> tcBulkLoader::MakeJob(const std::vector<tcNode*>&
   for (tcNode* n : entries) {
     if (!n || !n->IsKindOfClass(NODE_ENTRY)) continue;
     const uint32_t id = n->GetID();
-    if (m_Loaded.Has(id) || m_Checkouts.Holds(id) || static_cast<tcEntry*>(n)->IsNew()) continue;
+    if (m_Loaded.Has(id) || m_Loaded.HeldInMemory(id) || static_cast<tcEntry*>(n)->IsNew()) continue;
     job->ids.push_back(static_cast<int32_t>(id));
   }
   if (job->ids.empty()) return nullptr;

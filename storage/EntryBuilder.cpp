@@ -397,7 +397,7 @@ bool tcEntryBuilder::Skipped(uint32_t entryID) {
   if (!m_bHaveSkip || entryID != m_nSkipID) {
     m_bHaveSkip = true;
     m_nSkipID = entryID;
-    m_bSkip = (!m_bForce && m_Checkouts.Holds(entryID)) || m_Loaded.Has(entryID);
+    m_bSkip = (!m_bForce && m_Loaded.HeldInMemory(entryID)) || m_Loaded.Has(entryID);
   }
   return m_bSkip;
 }

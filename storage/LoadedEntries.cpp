@@ -17,7 +17,10 @@ void tcLoadedEntries::Gone(tcNode* node) {
   for (tcNode* c : node->GetChildren()) Gone(c);
 }
 
+bool tcLoadedEntries::HeldInMemory(uint32_t id) const { return m_Checkouts.Holds(id) && !m_HeldUnread.count(id); }
+
 bool tcLoadedEntries::MarkLoaded(tcNode* node) {
+  if (node) m_HeldUnread.erase(node->GetID());
   if (node && !m_Checkouts.Holds(node->GetID())) m_Loaded[node->GetID()] = node;
   return !m_State.pFollower || m_State.pFollower->Marked(node, true, true);
 }

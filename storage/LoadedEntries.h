@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 class tcCheckoutKeeper;
@@ -33,7 +34,18 @@ class tcLoadedEntries {
   // already there stays).
   void AddInOrder(uint32_t id, tcNode* node) { m_Loaded.emplace_hint(m_Loaded.end(), id, node); }
   void Remove(uint32_t id) { m_Loaded.erase(id); }
-  void Forget() { m_Loaded.clear(); }
+  void Forget() {
+    m_Loaded.clear();
+    m_HeldUnread.clear();
+  }
+  // Whether an entry this IO holds checked out has its content in memory:
+  // held, and not emptied by a read again that failed (MarkHeldUnread). A
+  // load reads an entry held but not in memory as any other.
+  bool HeldInMemory(uint32_t id) const;
+  // An entry held here that was emptied and could not be read again (a
+  // client's failed save on the document server, the connection lost): its
+  // next load reads it, although it is held. Marking it loaded ends that.
+  void MarkHeldUnread(uint32_t id) { m_HeldUnread.insert(id); }
   // Marks an entry's content in memory (one checked out here stays with
   // the check-outs) or no longer in memory; the copy beside the database
   // follows. False when that copy could not follow.
@@ -67,5 +79,6 @@ class tcLoadedEntries {
   tcCheckoutKeeper& m_Checkouts;
   tsODBCState& m_State;
   std::map<uint32_t, tcNode*> m_Loaded;
+  std::set<uint32_t> m_HeldUnread;
   std::vector<tcNode*> m_aGraveyard;
 };

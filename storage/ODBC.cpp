@@ -136,7 +136,7 @@ void tcODBC::DetachDoc() {
 bool tcODBC::IsNodeLoaded(const tcNode* node) {
   if (!node) return false;
   const uint32_t id = node->GetID();
-  return m_Loaded.Has(id) || m_Checkouts.Holds(id);
+  return m_Loaded.Has(id) || m_Loaded.HeldInMemory(id);
 }
 
 bool tcODBC::MarkNodeAsLoaded(tcNode* node) { return m_Loaded.MarkLoaded(node); }

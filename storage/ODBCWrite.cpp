@@ -238,6 +238,10 @@ bool tcODBC::ReadAgainAsStored(tcEntry* entry) {
   // (the connection lost, a read refused) is left emptied and out of the
   // loaded set too, so that its next use reads it as stored.
   if (!reloaded || m_Checkouts.Holds(id)) MarkNodeAsNotLoaded(entry);
+  // Held still (a client's check-out on the document server), an entry not
+  // read again is read at its next load all the same: served as it stands,
+  // it would be handed out emptied.
+  if (!reloaded && m_Checkouts.Holds(id)) m_Loaded.MarkHeldUnread(id);
   if (invalidated) tAssert("ODBC", __LINE__, "!invalidated");
   // Read again or not, the entry holds no change of its own any more: no
   // later save writes what it held (a client's record that the server's

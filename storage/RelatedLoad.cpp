@@ -95,7 +95,7 @@ bool tcRelatedLoad::Run(bool checkUpToDate) {
     // An entry in memory (held here or loaded) is taken as it is: no load
     // runs while its user types into it, which would rebuild the field
     // being typed in.
-    if (!m_bForce && (m_Loaded.Has(m_pNode->GetID()) || m_Checkouts.Holds(m_pNode->GetID()))) return true;
+    if (!m_bForce && (m_Loaded.Has(m_pNode->GetID()) || m_Loaded.HeldInMemory(m_pNode->GetID()))) return true;
     // A forced reload (Restore) reads the entry itself.
     if (tIndexByOf(tGetNodeDoc(m_pNode)) && !m_bForce) {
       tcLog::LogStr("Index by mode enabled, doing LoadAll instead...");
@@ -141,9 +141,10 @@ int tcRelatedLoad::ReadRows(std::vector<tsTreeRow>& rows) {
   std::vector<uint32_t> excluded;
   for (const auto* list : {&referring, &referred})
     for (tcEntry* e : *list)
-      if (e && (m_Loaded.Has(e->GetID()) || (!m_bForce && m_Checkouts.Holds(e->GetID())))) excluded.push_back(e->GetID());
+      if (e && (m_Loaded.Has(e->GetID()) || (!m_bForce && m_Loaded.HeldInMemory(e->GetID()))))
+        excluded.push_back(e->GetID());
   // Forced, the entry itself is read again whatever its state.
-  const bool own = m_bForce || !(m_Loaded.Has(id) || m_Checkouts.Holds(id));
+  const bool own = m_bForce || !(m_Loaded.Has(id) || m_Loaded.HeldInMemory(id));
   if (!own) excluded.push_back(id);
   tcDbTable* tree = m_Tables.At(tcODBCTables::T_TREE);
   std::vector<tsDbValue> params;

@@ -6066,17 +6066,54 @@ TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTyped
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, AReadersNodeIsStoredOnceHeMayEdit) { AReadersNodeIsStoredOnceHeMayEdit(Source(L"rn_")); }
 TEST_F(SQLiteMultiUser, AClosedSessionGivesItsLockBack) { AClosedSessionGivesItsLockBack(Source(L"gl_")); }
+// One statement on a connection of its own to the database, committed.
+void ExecCommitted(const std::wstring& ds, const std::wstring& sql) {
+  std::wstring prefix, error;
+  auto db = ConnectionOf(ds, prefix, error);
+  ASSERT_TRUE(db) << wxString(error);
+  ASSERT_TRUE(db->ExecSql(sql)) << wxString(db->GetLastError());
+  ASSERT_TRUE(db->CommitTrans());
+}
+
+// An entry held checked out that could not be read again (its rows refused
+// while it was emptied for the read) is not taken as in memory: its next
+// load reads it from the database, while it is still held. Before, a held
+// entry counted as loaded whatever it held, and a client of the document
+// server holding it was served it empty until his check-out ended.
+TEST_F(SQLiteMultiUser, AHeldEntryNotReadAgainIsReadAtItsNextLoad) {
+  const std::wstring ds = Source(L"hr_");
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  WarningCollector warnings;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  tcCheckout status;
+  ASSERT_TRUE(anna.Checkout(100, status)) << anna.Errors();
+  tcEntry* entry = anna.Entry(100);
+  ASSERT_EQ(3, entry->GetNumChildren());
+  std::wstring stored;
+  ASSERT_TRUE(tWriteNodeToHex(entry, true, stored));
+  auto run = [&](const std::wstring& sql) { ExecCommitted(ds, sql); };
+  ASSERT_NO_FATAL_FAILURE(run(L"ALTER TABLE hr_tree RENAME TO hr_tree_away"));
+  EXPECT_EQ(entry, anna.io.Restore(entry));
+  EXPECT_EQ(0, entry->GetNumChildren()) << "read although its rows were refused";
+  EXPECT_TRUE(anna.io.HoldsCheckout(100));
+  EXPECT_FALSE(anna.io.IsNodeLoaded(entry)) << "an emptied entry taken as in memory";
+  ASSERT_NO_FATAL_FAILURE(run(L"ALTER TABLE hr_tree_away RENAME TO hr_tree"));
+  bool invalidated = false;
+  ASSERT_TRUE(anna.io.LoadEntry(entry, invalidated)) << anna.Errors();
+  std::wstring read;
+  ASSERT_TRUE(tWriteNodeToHex(entry, true, read));
+  EXPECT_EQ(stored, read) << "the held entry was not read from the database";
+  EXPECT_TRUE(anna.io.HoldsCheckout(100));
+  EXPECT_TRUE(anna.io.IsNodeLoaded(entry));
+}
+
 TEST_F(SQLiteMultiUser, AFailedReleaseAtCloseIsTold) {
   // The file's connection cannot be dropped from outside: triggers refuse
   // the deletion of check-outs and every change of the info row instead.
   const std::wstring ds = Source(L"");
-  auto run = [&](const std::wstring& sql) {
-    std::wstring prefix, error;
-    auto db = ConnectionOf(ds, prefix, error);
-    ASSERT_TRUE(db) << wxString(error);
-    ASSERT_TRUE(db->ExecSql(sql)) << wxString(db->GetLastError());
-    ASSERT_TRUE(db->CommitTrans());
-  };
+  auto run = [&](const std::wstring& sql) { ExecCommitted(ds, sql); };
   AFailedReleaseAtCloseIsTold(
       [&](const wchar_t* prefix) { return Source(prefix); },
       [&](const std::wstring& p) {

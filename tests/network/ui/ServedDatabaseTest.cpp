@@ -1825,6 +1825,8 @@ TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
   tcEntry* bobs100 = OpenClientHolding(client, L"bob", 100);
   ASSERT_TRUE(bobs100);
   const std::wstring before = StoredEntries(Source());
+  const std::wstring served100 = Result("io.LoadEntry", With(bob, "\"entryid\":\"100\"")).get<std::wstring>(L"entry", L"");
+  ASSERT_FALSE(served100.empty());
   const std::string prefix = tToUTF8(Prefix());
   ASSERT_EQ(0, s_server->Psql("CREATE EXTENSION IF NOT EXISTS dblink"));
   ASSERT_EQ(0, s_server->Psql("CREATE SEQUENCE " + prefix + "once"));
@@ -1857,8 +1859,15 @@ TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
   EXPECT_FALSE(EntryOf(100)->HasChanged()) << "left to the window's save";
   EXPECT_FALSE(m_io.IsNodeLoaded(EntryOf(100))) << "an entry not read again taken for read";
 
-  // The window's connection back, as its reconnect brings it, and its save.
+  // The window's connection back, as its reconnect brings it. bob, who
+  // still holds the entry, is served it as stored, read from the
+  // database: not the emptied entry the server kept.
   ASSERT_TRUE(m_io.Runner().Reconnect());
+  EXPECT_EQ(served100, Result("io.LoadEntry", With(bob, "\"entryid\":\"100\"")).get<std::wstring>(L"entry", L""))
+      << "the entry was served as the server kept it";
+  ASSERT_LT(0, EntryOf(100)->GetNumChildren());
+  EXPECT_EQ(note100, Note(100));
+  // The window's own save.
   std::vector<tcEntry*> saved;
   EXPECT_EQ(0, m_io.Save(saved));
   EXPECT_EQ(before, StoredEntries(Source())) << "the window's save wrote what bob sent";

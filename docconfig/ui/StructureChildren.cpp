@@ -33,20 +33,6 @@ namespace {
 
 using loc::Tr;
 
-const wchar_t* const kChildMoveTip =
-    L"Use these to specify desired relative order of child elements (under the selected element) for their order in "
-    L"the actual document data (and Tree View). Untick 'Move in document' to change DTD only and prevent changing "
-    L"existing cases. Note for 'Allow PCDATA' elements, this order is ignored and free ordering allowed in Tree "
-    L"View. Note also that output ordering can be changed independently in the styles (except for PCDATA parents, "
-    L"in which case the freely defined data order is used in the output too).";
-
-const wchar_t* const kMoveInDocumentTip =
-    L"If unticked, 'Move up' and 'Move down' will affect the DTD only and not existing cases within the document "
-    L"data (though this could result in order validation errors in existing data). If you have mixed child ordering "
-    L"in the data (e.g. A,B,A) then leaving it ticked may break mixed ordering cases (e.g. make it A,A,B), but is "
-    L"usually otherwise safe. If unsure, make a backup of your document first, and use Compare/Merge to see what "
-    L"this changes.";
-
 int ChildId(int offset) { return CStructure::Id(offset); }
 
 }  // namespace
@@ -123,9 +109,10 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
   controls.AddControl(L"child_moveup", childUp, ChildId(CStructure::ID_CHILD_MOVEUP));
   controls.AddControl(L"child_movedn", childDown, ChildId(CStructure::ID_CHILD_MOVEDOWN));
   controls.AddControl(L"child_moveindocument", m_pMoveInDocument, ChildId(CStructure::ID_MOVE_IN_DOCUMENT));
-  const std::map<std::wstring, std::wstring> tips = {{L"child_moveup", kChildMoveTip},
-                                                     {L"child_movedn", kChildMoveTip},
-                                                     {L"child_moveindocument", kMoveInDocumentTip}};
+  const std::wstring moveTip = Tr("DTD_CHILD_MOVE_TIP");
+  const std::map<std::wstring, std::wstring> tips = {{L"child_moveup", moveTip},
+                                                     {L"child_movedn", moveTip},
+                                                     {L"child_moveindocument", Tr("DTD_CHILD_MOVE_IN_DOCUMENT_TIP")}};
   tApplyControlTooltipsByName(controls, tips);
 
   // The part's events, as the page receives them.

@@ -35,6 +35,7 @@
 #include "fendcore/styles/Styles.h"
 #include "frame/ui/DialogLayout.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "support/ScopedTranslation.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -122,6 +123,27 @@ TEST_F(StructureEditorTest, TheStructurePageNeedsNoScrollingAtNineHundredPixels)
     EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(dlg)), "");
     uitest::Screenshot(dlg, "structure-page-1280x900.png", 500);
   }));
+  tApp()->GetCurrentDoc()->ClearDirty();
+}
+
+// The tips of the child elements' Move up, Move down and "Move in
+// document" come from the interface's catalogue, as their labels do.
+TEST_F(StructureEditorTest, TheChildOrderTipsAreInTheInterfaceLanguage) {
+  testsupport::tcScopedTranslation german({{"DTD_CHILD_MOVE_TIP", L"Reihenfolge der Unterelemente festlegen"},
+                                           {"DTD_CHILD_MOVE_IN_DOCUMENT_TIP", L"Auch die Daten umordnen"}});
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  CDlgDTD* dlg = new CDlgDTD(frame, tApp()->GetCurrentDoc(), wxSize(1000, 700), CDlgDTD::MODE_STRUCTURE, nullptr, nullptr);
+  CStructure* page = dlg->GetStructure();
+  ASSERT_NE(page, nullptr);
+  for (const auto& [offset, tip] : {std::pair<int, const wchar_t*>{CStructure::ID_CHILD_MOVEUP, L"Reihenfolge der Unterelemente festlegen"},
+                                    {CStructure::ID_CHILD_MOVEDOWN, L"Reihenfolge der Unterelemente festlegen"},
+                                    {CStructure::ID_MOVE_IN_DOCUMENT, L"Auch die Daten umordnen"}}) {
+    wxWindow* control = page->FindWindow(CStructure::Id(offset));
+    ASSERT_NE(control, nullptr) << offset;
+    EXPECT_EQ(control->GetToolTipText(), wxString(tip)) << offset;
+  }
+  dlg->Destroy();
   tApp()->GetCurrentDoc()->ClearDirty();
 }
 

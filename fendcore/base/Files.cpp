@@ -977,8 +977,14 @@ bool ChosenAsNew(const std::wstring& path) {
   return !g_ChosenNew.empty() && g_ChosenNew.count(NewFileKey(path));
 }
 
-// Why a write to a chosen name that was free refused the file found there.
+// Why a write to a chosen name that was free refused the file found there:
+// a symbolic link that leads nowhere (a chooser takes its name for a free
+// one) is told as what it is, not as a file made since.
 std::wstring ChosenTakenError(const std::wstring& path) {
+  struct stat st;
+  const std::string at = tToUTF8(path);
+  if (lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(at.c_str(), &st) != 0)
+    return tCatalogueText("FILE_CHOSEN_LINK_LEADS_NOWHERE", {path, tResolveFileLinks(path)});
   return tCatalogueText("FILE_MADE_AFTER_CHOSEN", {path});
 }
 

@@ -2,9 +2,12 @@
 // the extension: the doubled one goes, every other name stays as chosen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/Services.h"
 #include "fendcore/base/AtomicFileWrite.h"
@@ -39,19 +42,13 @@ TEST(SaveChoice, ADoubledExtensionOfTheWildcardGoesAndOtherNamesStay) {
     EXPECT_EQ(tSaveChoiceWithoutDoubledExtension(c.chosen, c.wildcard), std::wstring(c.expected)) << c.chosen;
 }
 
-// A save chooser's answer replaces a file only where the user was asked
-// about that file and said yes: a name nobody was asked about (nothing was
-// there, or the name was put right after the dialog) is written as a new
-// file, so one another program makes there between the choice and the
-// write is kept, whichever writer writes it; the writer fails and says so.
-TEST(SaveChoice, AFileMadeAfterTheChoiceIsReplacedOnlyWhereTheUserSaidSo) {
-  const std::wstring html = L"HTML files (*.html)|*.html";
-  // The writers a save's path goes to.
-  struct tsWriter {
-    const char* name;
-    std::function<bool(const std::wstring& path, std::wstring& error)> write;
-  };
-  const std::vector<tsWriter> writers = {
+// The writers a save's path goes to.
+struct tsWriter {
+  const char* name;
+  std::function<bool(const std::wstring& path, std::wstring& error)> write;
+};
+std::vector<tsWriter> Writers() {
+  return {
       {"atomic write", [](const std::wstring& p, std::wstring& e) { return tWriteFileAtomically(p, std::string("new"), e); }},
       {"atomic write piece by piece",
        [](const std::wstring& p, std::wstring& e) {
@@ -72,6 +69,16 @@ TEST(SaveChoice, AFileMadeAfterTheChoiceIsReplacedOnlyWhereTheUserSaidSo) {
          return ok;
        }},
   };
+}
+
+// A save chooser's answer replaces a file only where the user was asked
+// about that file and said yes: a name nobody was asked about (nothing was
+// there, or the name was put right after the dialog) is written as a new
+// file, so one another program makes there between the choice and the
+// write is kept, whichever writer writes it; the writer fails and says so.
+TEST(SaveChoice, AFileMadeAfterTheChoiceIsReplacedOnlyWhereTheUserSaidSo) {
+  const std::wstring html = L"HTML files (*.html)|*.html";
+  const std::vector<tsWriter> writers = Writers();
   struct tsCase {
     const char* what;
     const char* answered;  // the dialog's answer
@@ -110,6 +117,32 @@ TEST(SaveChoice, AFileMadeAfterTheChoiceIsReplacedOnlyWhereTheUserSaidSo) {
         EXPECT_EQ(testsupport::ReadFile(dir.file(c.written)), "new");
       }
     }
+  }
+}
+
+// A name that is a symbolic link leading nowhere reads as free, so nobody
+// was asked: each writer leaves the link as it is and makes nothing where
+// it leads, and says what is there (not that a file was made since).
+TEST(SaveChoice, ALinkLeadingNowhereAtTheChosenNameIsToldAsOne) {
+  for (const tsWriter& writer : Writers()) {
+    SCOPED_TRACE(writer.name);
+    testsupport::TempDir dir;
+    tcServiceDoubles doubles;
+    ASSERT_EQ(0, ::symlink(dir.file("elsewhere.html").c_str(), dir.file("a.html").c_str()));
+    const std::wstring chosen = tSettleSaveChoice(tFromUTF8(dir.file("a.html")), L"HTML files (*.html)|*.html", nullptr);
+    ASSERT_EQ(chosen, tFromUTF8(dir.file("a.html")));
+    EXPECT_TRUE(doubles.messages->asked.empty());
+    std::wstring error;
+    EXPECT_FALSE(writer.write(chosen, error));
+    EXPECT_EQ(error.find(L"The name " + chosen + L" is a symbolic link to " + tFromUTF8(dir.file("elsewhere.html")) +
+                         L", which is not there"),
+              0u)
+        << tToUTF8(error);
+    EXPECT_EQ(error.find(L"was made after"), std::wstring::npos) << tToUTF8(error);
+    EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("elsewhere.html"))));
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("a.html"), ec));
+    tRecordSaveChoice(chosen, true);
   }
 }
 

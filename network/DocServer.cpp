@@ -863,6 +863,13 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
+  // The document holds what a given-up save left of it, stored nowhere: its
+  // sender, asking whether a save of before stored it, would take it for
+  // stored. It is read again once the take-back has run.
+  if (TakeBackAheadOf(id)) {
+    tServerLog(L"LoadEntry: the entry %u waits for the take-back of a save given up", id);
+    return false;
+  }
   tcEntry* e;
   {
     // An entry in memory already (the usual case) is written under this
@@ -1054,7 +1061,8 @@ bool tcPlovServer::SaveStored(const std::set<uint32_t>& ids, const std::wstring&
   tcUnattendedReporter reporter;
   {
     const tcScopedReporter scope(tDocumentIO(served.Document()), &reporter, true);
-    saved = tService<tiDocServerServices>().SaveStoredEntries(*this, served.Document(), ids, client, notStored);
+    saved = tService<tiDocServerServices>().SaveStoredEntries(*this, served.Document(), ids, sessionID, client,
+                                                              notStored);
   }
   // What the save told its user is the client's to hear: he is the one
   // whose entries it judged.

@@ -80,12 +80,16 @@ class tiDocServerServices : public tiService {
   // store (his rights lowered or taken since the server read them), or,
   // where a database document's save failed, all it was to store: the
   // served document holds them as stored again, but for a new one, which
-  // stays for the server to take out. A save whose wait gave up before it
-  // began never runs and is answered as failed, refused left empty: the
-  // window's thread takes them back later (tcPlovServer::TakeBackUnsaved).
-  // Called as SaveDocument.
-  virtual bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& /*ids*/,
-                                 uint32_t /*client*/, std::set<uint32_t>& /*refused*/) {
+  // stays for the server to take out. sessionID: the session of the
+  // request that stored them. A save whose wait gave up before it began
+  // never runs and is answered as failed, refused left empty: its entries
+  // are marked on server as to be taken back (tcPlovServer::TakeBackAhead)
+  // before the window's thread can come to the job, and that thread takes
+  // them back later in its place (tcPlovServer::TakeBackUnsaved). Called
+  // as SaveDocument.
+  virtual bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& /*ids*/,
+                                 const std::wstring& /*sessionID*/, uint32_t /*client*/,
+                                 std::set<uint32_t>& /*refused*/) {
     return SaveDocument(server, doc);
   }
   // The server's changes to the served document that its windows must
@@ -423,11 +427,22 @@ class tcPlovServer {
   // is then refused (as stored again where the save got to say so).
   bool SaveStored(const std::set<uint32_t>& ids, const std::wstring& sessionID, uint32_t client,
                   std::set<uint32_t>* refused = nullptr, std::wstring* why = nullptr);
-  // What the save of a client's entries that was given up (the wait for
-  // the window's thread) would have stored, on the window's thread once the
-  // served document holds it as stored again: as a refused save's
-  // (TakeBackRefused), told to every session.
-  void TakeBackUnsaved(const std::set<uint32_t>& ids) { TakeBackRefused(std::wstring(), ids); }
+  // The entries of a client's save that was given up (the wait for the
+  // window's thread) before it began, from the request's thread: until the
+  // window's thread has taken them back (TakeBackUnsaved), the served
+  // document holds what the client sent, stored nowhere. Meanwhile no
+  // session reads such an entry (its sender would take what he sent for
+  // stored) and none stores it again (the take-back would clear what that
+  // stored). Counted: each given-up save takes back its own.
+  void TakeBackAhead(const std::set<uint32_t>& ids);
+  // On the window's thread, in place of that save: what it would have
+  // stored (left), once the served document holds it as stored again, as a
+  // refused save's (TakeBackRefused) told to every session but the sender's
+  // (sessionID), who was answered that it failed and keeps his changes;
+  // then every one of ids (left or not) is no longer to be taken back.
+  void TakeBackUnsaved(const std::wstring& sessionID, const std::set<uint32_t>& left, const std::set<uint32_t>& ids);
+  // Whether a given-up save's take-back of the entry is still to run.
+  bool TakeBackAheadOf(uint32_t entryID);
   // After SaveStored of the changed entries the session stored (SaveEntry):
   // the session's check-out of each ends, but for those the save did not
   // store (notStored), which stay his unless his account was removed.
@@ -605,6 +620,9 @@ class tcPlovServer {
   tcLogonBackoff m_AddressBackoff{10, std::chrono::seconds(1), std::chrono::minutes(15)};
   // Keyed on the user name (in lower case) and the address together.
   tcLogonBackoff m_UserBackoff{5, std::chrono::seconds(1), std::chrono::minutes(5)};
+  // The entries of given-up saves still to be taken back, each with the
+  // number of such saves (TakeBackAhead).
+  std::map<uint32_t, int> m_TakeBacksAhead;
   tcMutex m_Mutex;
 };
 

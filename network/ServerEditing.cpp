@@ -1269,6 +1269,16 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
     sectionIndex = 0;
     if (doc->GetNumSections() == 0) return false;
   }
+  // What a save of it whose wait gave up left in the document is still to
+  // be taken back: that would clear what this stored, and leave it
+  // answered as stored with nothing stored.
+  if (TakeBackAheadOf(nodeID)) {
+    tServerLog(L"ERROR:SaveEntry:The entry %u waits for the take-back of a save given up", nodeID);
+    if (why)
+      *why = loc::TrFill("SERVER_ENTRY_NOT_STORED_BECAUSE",
+                         {std::to_wstring(nodeID), loc::Tr("SERVER_ENTRY_SAVE_BEING_TAKEN_BACK")});
+    return false;
+  }
   tcLanguage* section = doc->GetSection(sectionIndex);
   tcNode* existing = doc->FindNodeInTree(nodeID);
   if (!MaySaveEntry(sessionID, isNew, nodeID, existing)) {
@@ -1447,6 +1457,25 @@ void tcPlovServer::TakeBackRefused(const std::wstring& sessionID, const std::set
   }
   tcMutexLocker guard(m_Mutex);
   for (uint32_t id : gone) QueueDeletionLocked(sessionID, id);
+}
+
+void tcPlovServer::TakeBackAhead(const std::set<uint32_t>& ids) {
+  tcMutexLocker guard(m_Mutex);
+  for (uint32_t id : ids) ++m_TakeBacksAhead[id];
+}
+
+void tcPlovServer::TakeBackUnsaved(const std::wstring& sessionID, const std::set<uint32_t>& left,
+                                   const std::set<uint32_t>& ids) {
+  TakeBackRefused(sessionID, left);
+  tcMutexLocker guard(m_Mutex);
+  for (uint32_t id : ids)
+    if (auto it = m_TakeBacksAhead.find(id); it != m_TakeBacksAhead.end() && --it->second <= 0)
+      m_TakeBacksAhead.erase(it);
+}
+
+bool tcPlovServer::TakeBackAheadOf(uint32_t entryID) {
+  tcMutexLocker guard(m_Mutex);
+  return m_TakeBacksAhead.count(entryID) != 0;
 }
 
 // ---------------------------------------------------------------- handlers

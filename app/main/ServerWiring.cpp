@@ -82,8 +82,11 @@ CFrameWindow* FrameHolding(const tcDocument* doc, uint64_t serial) {
 // window on it saving) hands fn to that thread, which runs it while it
 // waits for the call's answer: posted to its event loop, fn would wait for
 // the call, which waits for fn.
+// givingUp, where given, runs on the calling thread as the job is given up,
+// before the window's thread can come to it (and run givenUp in its place).
 std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument* doc, uint64_t serial,
-                                   const std::function<bool()>& fn, const std::function<void()>& givenUp = nullptr) {
+                                   const std::function<bool()>& fn, const std::function<void()>& givenUp = nullptr,
+                                   const std::function<void()>& givingUp = nullptr) {
   if (wxIsMainThread()) return fn();
   if (!wxTheApp) return std::nullopt;
   auto job = std::make_shared<tsGuiJob>();
@@ -124,6 +127,7 @@ std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument*
       why = L"the wait's time was up";
     if (!why) continue;
     if (job->state == tsGuiJob::kQueued) {
+      if (givingUp) givingUp();
       job->state = tsGuiJob::kGivenUp;
       kwLogError(L"The document server's save was given up before it began: %ls", why);
       return std::nullopt;
@@ -276,23 +280,29 @@ class tcServedChanges : public std::enable_shared_from_this<tcServedChanges> {
 namespace {
 
 // On the window's thread, in place of a save of a client's entries whose
-// request gave up waiting for it (and answered that it failed): a database
-// document holds what the client sent as stored again, so that no later
-// save writes it under the window's user. The server's other sessions hear
-// of it as stored; one no longer served takes the new entries out itself.
-// A file document keeps them, saved with it, as after a failed save; a
-// document the window no longer holds is left alone.
-void TakeBackGivenUp(tcDocument* doc, uint64_t serial, const std::set<uint32_t>& ids, tcServedChanges& changes) {
-  if (!FrameHolding(doc, serial)) return;
-  std::set<uint32_t> left;
-  if (!tTakeBackEntriesAlone(tDocumentIO(doc), ids, left) || left.empty()) return;
-  kwLog(L"A save of %u entries of the server's client given up: taken back as stored",
-        static_cast<unsigned>(left.size()));
+// request (of the session sessionID) gave up waiting for it and answered
+// that it failed: a database document holds what the client sent as
+// stored again, so that no later save writes it under the window's user.
+// The server's other sessions hear of it as stored, the sender keeping his
+// changes; one no longer served takes the new entries out itself. A file
+// document keeps them, saved with it, as after a failed save; a document
+// the window no longer holds is left alone. Either way the server no
+// longer holds the entries back (tcPlovServer::TakeBackAhead).
+void TakeBackGivenUp(tcDocument* doc, uint64_t serial, const std::set<uint32_t>& ids, const std::wstring& sessionID,
+                     tcServedChanges& changes) {
   tcPlovServer* server = tDocServerLogic();
-  if (server && server->ServedDocument() == doc) {
-    server->TakeBackUnsaved(left);
+  std::set<uint32_t> left;
+  if (!FrameHolding(doc, serial) || !tTakeBackEntriesAlone(tDocumentIO(doc), ids, left) || left.empty()) {
+    if (server) server->TakeBackUnsaved(sessionID, {}, ids);
     return;
   }
+  kwLog(L"A save of %u entries of the server's client given up: taken back as stored",
+        static_cast<unsigned>(left.size()));
+  if (server && StillServed(*server, doc, serial)) {
+    server->TakeBackUnsaved(sessionID, left, ids);
+    return;
+  }
+  if (server) server->TakeBackUnsaved(sessionID, {}, ids);
   std::vector<std::pair<tcNode*, tcEntry*>> gone;
   {
     const tcWriteLocker writing(doc->GetLock());
@@ -327,8 +337,8 @@ class tcDocServerServices : public tiDocServerServices {
              return frame && frame->Documents().Save();
            }).value_or(false);
   }
-  bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, uint32_t client,
-                         std::set<uint32_t>& refused) override {
+  bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
+                         const std::wstring& sessionID, uint32_t client, std::set<uint32_t>& refused) override {
     // Held by the job too, which the request no longer waits for once its
     // wait gave up.
     auto left = std::make_shared<std::set<uint32_t>>();
@@ -345,7 +355,8 @@ class tcDocServerServices : public tiDocServerServices {
           if (alone != -2) return alone == 0;
           return frame->Documents().Save();
         },
-        [doc, serial, ids, changes = m_Changes] { TakeBackGivenUp(doc, serial, ids, *changes); });
+        [doc, serial, ids, sessionID, changes = m_Changes] { TakeBackGivenUp(doc, serial, ids, sessionID, *changes); },
+        [&server, &ids] { server.TakeBackAhead(ids); });
     // What a save that failed left out too: it is as stored again. A save
     // given up before it began stores nothing and takes back on the
     // window's thread (TakeBackGivenUp); it is answered as failed.

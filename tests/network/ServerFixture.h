@@ -53,8 +53,8 @@ class tcDocServerServicesDouble : public tiDocServerServices {
     return checkUserAttrPrivilege && checkUserAttrPrivilege(user, element, attribute, right, doc);
   }
   bool SaveDocument(const tcPlovServer&, tcDocument*) override { return saveDocument && saveDocument(); }
-  bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, uint32_t client,
-                         std::set<uint32_t>& refused) override {
+  bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, const std::wstring&,
+                         uint32_t client, std::set<uint32_t>& refused) override {
     if (saveStoredEntriesOf) return saveStoredEntriesOf(ids, client, refused);
     return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument(server, doc);
   }

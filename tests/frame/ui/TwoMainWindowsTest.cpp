@@ -839,7 +839,7 @@ TEST_F(TwoMainWindowsTest, AServerClientsSaveGoesThroughTheMainWindowThatHoldsTh
   } saves[] = {{"the client's save", [&] { return services.SaveDocument(server, first); }},
                {"the client's stored entries", [&] {
                   std::set<uint32_t> refused;
-                  return services.SaveStoredEntries(server, first, {first->GetSection(0)->GetEntry(0)->GetID()}, 0,
+                  return services.SaveStoredEntries(server, first, {first->GetSection(0)->GetEntry(0)->GetID()}, L"", 0,
                                                     refused) &&
                          refused.empty();
                 }}};

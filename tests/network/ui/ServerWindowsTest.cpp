@@ -31,6 +31,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/loc/Localisation.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -43,6 +44,7 @@
 #include "section/ui/Section.h"
 #include "storage/ODBC.h"
 #include "storage/ui/SampleDatabaseWindow.h"
+#include "support/TestReporter.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -399,6 +401,18 @@ class ServedWindowThreadTest : public ServerWindowsTest {
     ASSERT_NE(nullptr, doc);
     ASSERT_TRUE(tStartPlovServer(false, doc));
     ASSERT_TRUE(tServedGateHeldByThisThread());
+  }
+  // The sample termbase written into a new SQLite database (ds: the test's
+  // folder, its tables named with prefix), open in the window as anna and
+  // served by this process's server; skipped without the driver.
+  void ServeSampleDatabase(const testsupport::TempDir& dir, const wchar_t* prefix, std::wstring& ds,
+                           tcDocument*& doc) {
+    if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+    ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/served.sqlite|" + prefix;
+    ASSERT_TRUE(OpenSampleDatabase(frame, ds, L"anna:secret"));
+    doc = frame->Documents().Document();
+    ASSERT_NE(nullptr, doc);
+    ASSERT_TRUE(tStartPlovServer(false, doc));
   }
   std::unique_ptr<tcOffThreadEvents> m_offThread;
   // Runs the event loop as the program's does, waiting in it for the next
@@ -779,12 +793,10 @@ TEST_F(ServedWindowThreadTest, AClientsSaveRunsOnTheWindowsThreadOnceItWaits) {
 // finds the entry as it was and no new one.
 TEST_F(ServedWindowThreadTest, AClientsSaveWhoseWaitGaveUpNeverRunsAndIsTakenBack) {
   testsupport::TempDir dir;
-  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
-  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/served.sqlite|gu_";
-  ASSERT_TRUE(OpenSampleDatabase(frame, ds, L"anna:secret"));
-  tcDocument* doc = frame->Documents().Document();
-  ASSERT_NE(nullptr, doc);
-  ASSERT_TRUE(tStartPlovServer(false, doc));
+  std::wstring ds;
+  tcDocument* doc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ServeSampleDatabase(dir, L"gu_", ds, doc));
+  if (IsSkipped()) return;
   tcIO* io = tDocumentIO(doc);
   ASSERT_NE(nullptr, io);
   // The client's changes as the server's requests put them into the served
@@ -820,7 +832,7 @@ TEST_F(ServedWindowThreadTest, AClientsSaveWhoseWaitGaveUpNeverRunsAndIsTakenBac
   std::atomic<int> saved{-1};
   std::set<uint32_t> refused;
   std::thread request([&] {
-    saved = tService<tiDocServerServices>().SaveStoredEntries(*tDocServerLogic(), doc, {changedID, freshID},
+    saved = tService<tiDocServerServices>().SaveStoredEntries(*tDocServerLogic(), doc, {changedID, freshID}, L"",
                                                               anna->GetID(), refused)
                 ? 1
                 : 0;
@@ -859,6 +871,169 @@ TEST_F(ServedWindowThreadTest, AClientsSaveWhoseWaitGaveUpNeverRunsAndIsTakenBac
   ASSERT_TRUE(tWriteNodeToHex(stored, true, read));
   EXPECT_EQ(asStored, read) << "the client's change was stored";
   EXPECT_EQ(nullptr, other.FindNodeInTree(freshID)) << "the client's new entry was stored";
+}
+
+// A client of the served database, in his session on the server's port,
+// saves a changed entry and a new one while the window's thread is busy in
+// a long wait that lets requests in but handles no event: the save's wait
+// gives up before the save began, and he is answered that it failed. His
+// entries stay in his window as he made them, unsaved, and none is taken
+// for stored: the server's document holds them stored nowhere until the
+// window's thread has taken them back, and says nothing of them meanwhile.
+// Once it has, another session hears of the take-back (the changed entry
+// as stored, the new one gone); the sender hears nothing of it, neither a
+// deletion of his new entry nor a "both changed" warning of his changed
+// one. A second save of his before the take-back has run is refused and
+// says why, and one after it stores both. Before, the take-back was told to
+// him too: his new entry was deleted in his window and his changed one
+// warned as changed by someone else; what he sent was read back to him as
+// stored; and a second save before the take-back was cleared by it.
+TEST_F(ServedWindowThreadTest, AGivenUpSaveIsTakenBackForTheOthersWhileTheSenderKeepsHisEntries) {
+  testsupport::TempDir dir;
+  std::wstring ds;
+  tcDocument* doc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ServeSampleDatabase(dir, L"gs_", ds, doc));
+  if (IsSkipped()) return;
+  tDocServerLogic()->m_CheckPassword = [](const std::wstring& p, const std::string&) { return p == L"pw"; };
+  const std::wstring url = L"http://127.0.0.1:" + std::to_wstring(tDocServerPort()) + L"/jsonrpc/";
+  struct tsClient {
+    tcDocument doc;
+    tcClientIO io;
+    tcTestReporter told;
+    tsClient() { io.AttachDoc(&doc); }
+    ~tsClient() {
+      io.SetReporter(nullptr);
+      io.DetachDoc();
+    }
+    // What his reporter heard, from the report of that number on.
+    std::wstring Heard(size_t from = 0) const {
+      std::wstring heard;
+      const auto reports = told.Reports();
+      for (size_t i = from; i < reports.size(); ++i) heard += reports[i].text + L"\n";
+      return heard;
+    }
+  } sender, other;
+  const uint32_t changedID = doc->GetSection(0)->GetEntry(0)->GetID();
+  bool invalidated = false;
+  for (auto [client, user] : {std::make_pair(&sender, L"bob"), std::make_pair(&other, L"anna")}) {
+    client->io.SetReporter(&client->told);
+    client->io.SetAuthCredentials(user, L"pw");
+    ASSERT_EQ(1, client->io.OpenDatasource(url)) << ::testing::PrintToString(client->io.GetLoadErrors());
+    int percent = 0;
+    ASSERT_EQ(0, client->io.LoadDictionary(percent));
+    ASSERT_TRUE(client->io.LoadEntry(client->doc.FindNodeInTree(changedID), invalidated));
+  }
+  // The sender's changes: a term of the first concept gone, and a new
+  // concept.
+  auto* changed = static_cast<tcEntry*>(sender.doc.FindNodeInTree(changedID));
+  tcCheckout status;
+  teChangedStatus was = CHANGED_NONE;
+  ASSERT_TRUE(sender.io.RequestCheckout(changed, status, was));
+  ASSERT_LT(1, changed->GetNumChildren());
+  std::wstring asStored;
+  ASSERT_TRUE(tWriteNodeToHex(changed, true, asStored));
+  uint32_t freshID = 0;
+  {
+    tcReadersWriterWriteLock lock(sender.doc.GetLock());
+    tcNode* gone = changed->GetChild(changed->GetNumChildren() - 1);
+    gone->RemoveNode();
+    sender.doc.DeleteTreeFromMem(gone);
+    changed->SetChanged(true, true);
+  }
+  auto* fresh = static_cast<tcEntry*>(sender.doc.AllocateElementByID(4));
+  ASSERT_NE(nullptr, fresh);
+  fresh->SetLemmaSign(L"sent while the window was busy");
+  fresh->SetNew(true);
+  sender.doc.GetSection(0)->InsertEntry(fresh);
+  freshID = fresh->GetID();
+  ASSERT_NE(0u, freshID);
+  std::wstring sent;
+  ASSERT_TRUE(tWriteNodeToHex(changed, true, sent));
+
+  tSetServedSaveWaitLimit(std::chrono::milliseconds(200));
+  struct tsLimitBack {
+    ~tsLimitBack() { tSetServedSaveWaitLimit(std::chrono::minutes(10)); }
+  } limitBack;
+  std::atomic<int> saved{-2};
+  std::vector<tcEntry*> savedEntries;
+  {
+    // The window's thread waits, letting requests in, and handles no event.
+    tcServedGateWait busy;
+    std::thread save([&] {
+      // His window's thread (the events of his document are his).
+      const tcEventsHeldOnThisThread his;
+      saved = sender.io.Save(savedEntries);
+    });
+    const bool answered = WaitBusy([&] { return saved.load() != -2; });
+    save.join();
+    ASSERT_TRUE(answered) << "the sender's save was never answered";
+    // He saves again before the take-back has run: refused, and why; else
+    // the take-back would clear what this stored, answered as stored.
+    const size_t first = sender.told.Reports().size();
+    std::atomic<int> again{-2};
+    std::thread retry([&] {
+      const tcEventsHeldOnThisThread his;
+      std::vector<tcEntry*> none;
+      again = sender.io.Save(none);
+    });
+    const bool retried = WaitBusy([&] { return again.load() != -2; });
+    retry.join();
+    ASSERT_TRUE(retried) << "the sender's second save was never answered";
+    EXPECT_EQ(-1, again.load()) << "the second save answered as saved";
+    EXPECT_NE(std::wstring::npos, sender.Heard(first).find(loc::Tr("SERVER_ENTRY_SAVE_BEING_TAKEN_BACK")))
+        << tToUTF8(sender.Heard(first));
+    // Meanwhile another session hears of what was sent (as stored over,
+    // and new), and reads neither as stored.
+    std::atomic<bool> polled{false};
+    std::thread poll([&] {
+      const tcEventsHeldOnThisThread its;
+      other.io.SetReporter(nullptr);
+      polled = other.io.PollForUpdates();
+      other.io.SetReporter(&other.told);
+    });
+    EXPECT_TRUE(WaitBusy([&] { return polled.load(); })) << "the other session's poll";
+    poll.join();
+  }
+  EXPECT_EQ(-1, saved.load()) << "answered as saved in part or whole";
+  EXPECT_TRUE(savedEntries.empty());
+  EXPECT_NE(std::wstring::npos, sender.Heard().find(loc::Tr("SERVER_SAVE_FAILED"))) << tToUTF8(sender.Heard());
+  EXPECT_TRUE(fresh->IsNew() && changed->HasChanged()) << "taken for stored";
+  ASSERT_NE(nullptr, other.doc.FindNodeInTree(freshID)) << "the other session did not hear of the new entry";
+
+  // The window's thread gets to its events: the given-up save's job takes
+  // back what the client sent.
+  ASSERT_TRUE(RunLoopUntil([&] { return !tDocServerLogic()->TakeBackAheadOf(changedID); }))
+      << "the given-up save was never taken back";
+  ASSERT_TRUE(RunLoopUntil([] { return !wxTheApp->HasPendingEvents(); }));
+  EXPECT_EQ(nullptr, doc->FindNodeInTree(freshID)) << "the new entry stayed in the served document";
+
+  const size_t heardBefore = sender.told.Reports().size();
+  EXPECT_TRUE(sender.io.PollForUpdates());
+  EXPECT_TRUE(other.io.PollForUpdates());
+  // The sender's window: both as he made them, still to be saved, and no
+  // warning.
+  EXPECT_EQ(fresh, sender.doc.FindNodeInTree(freshID)) << "his new entry was deleted in his window";
+  EXPECT_TRUE(fresh->IsNew());
+  EXPECT_EQ(changed, sender.doc.FindNodeInTree(changedID));
+  EXPECT_TRUE(changed->HasChanged());
+  std::wstring his;
+  ASSERT_TRUE(tWriteNodeToHex(changed, true, his));
+  EXPECT_EQ(sent, his) << "his change was replaced";
+  EXPECT_EQ(L"", sender.Heard(heardBefore));
+  // The other session: the entry as stored, the new one gone.
+  EXPECT_EQ(nullptr, other.doc.FindNodeInTree(freshID)) << "the other session kept the entry taken back";
+  tcNode* theirs = other.doc.FindNodeInTree(changedID);
+  ASSERT_NE(nullptr, theirs);
+  std::wstring read;
+  ASSERT_TRUE(tWriteNodeToHex(theirs, true, read));
+  EXPECT_EQ(asStored, read) << "the other session kept the change taken back";
+  EXPECT_EQ(L"", other.Heard());
+  // His next save, the window's thread free, stores both.
+  savedEntries.clear();
+  EXPECT_EQ(1, sender.io.Save(savedEntries)) << tToUTF8(sender.Heard(heardBefore));
+  EXPECT_EQ(2u, savedEntries.size());
+  sender.io.LogOff();
+  other.io.LogOff();
 }
 
 }  // namespace

@@ -72,15 +72,15 @@ TEST_F(BulkExportRun, TheToolRunsFromTheCommandLineOverTwoSamples) {
   // Each document's export with every option of the mask on, whatever its
   // folder and style sets add to the name.
   std::vector<std::wstring> files;
-  tFindAllFilesW(files, tFromUTF8(home.file("out/")), L"*.txt", false);
-  for (const wchar_t* doc : {L"one.nomyra_", L"two.nomyra_"}) {
+  tFindAllFilesW(files, tFromUTF8(home.file("out/")), L"*.txt", true);
+  for (const wchar_t* doc : {L"/out/one.nomyra_", L"/out/more/two.nomyra_"}) {
     bool found = false;
     for (const std::wstring& f : files)
       found = found || (f.find(doc) != std::wstring::npos && f.find(L"#00000041#_u~dnexA.txt") != std::wstring::npos);
     EXPECT_TRUE(found) << tToUTF8(doc);
   }
   EXPECT_EQ(ReadFile(home.file("out/one.nomyra.lua")), "kept");
-  EXPECT_TRUE(tFileExists(tFromUTF8(home.file("out/more_two.nomyra.lua"))));
+  EXPECT_TRUE(tFileExists(tFromUTF8(home.file("out/more/two.nomyra.lua"))));
 }
 
 // Replacing what is there (OverwriteIfExists on) never replaces a document
@@ -90,11 +90,11 @@ TEST_F(BulkExportRun, AnOpenDocumentAmongItsFilesIsNotReplaced) {
   WriteFile(home.file("out/one.nomyra.lua"), "open elsewhere");
   WriteFile(tToUTF8(tcDocumentLock::LockPathFor(tFromUTF8(home.file("out/one.nomyra.lua")))),
             "elsewhere.example\n4242\nanna\n");
-  WriteFile(home.file("out/more_two.nomyra.lua"), "an earlier run's");
+  WriteFile(home.file("out/more/two.nomyra.lua"), "an earlier run's");
   const std::string log = Run("DoTheseExportOptionFlags=65\nDoLua=true\nOverwriteIfExists=true\n");
   EXPECT_NE(log.find("tBulkExportTest:Done"), std::string::npos) << log;
   EXPECT_EQ(ReadFile(home.file("out/one.nomyra.lua")), "open elsewhere");
-  EXPECT_NE(ReadFile(home.file("out/more_two.nomyra.lua")), "an earlier run's");
+  EXPECT_NE(ReadFile(home.file("out/more/two.nomyra.lua")), "an earlier run's");
   const std::string path = home.file("out/one.nomyra.lua");
   EXPECT_NE(log.find("The file " + path + " is a document open in another program (anna on elsewhere.example"),
             std::string::npos)

@@ -236,7 +236,7 @@ TEST_F(ToolsScreenshotTest, BulkExportOverTwoSamples) {
   EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_TRUE(tApp()->GetNoUserInteraction());
   std::vector<std::wstring> files;
-  tFindAllFilesW(files, out, L"*.txt", false);
+  tFindAllFilesW(files, out, L"*.txt", true);  // the one in more/ into out/more/
   EXPECT_EQ(files.size() % 8, 0u);  // two documents, four flag values each, per style set
   EXPECT_GE(files.size(), 8u);
   EXPECT_TRUE(tFileExists(out + L"one.nomyra__#00000041#_u~dnexA.txt") ||

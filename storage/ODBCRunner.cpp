@@ -107,8 +107,11 @@ bool tcODBCRunner::WaitForConnection() {
 
 void tcODBCRunner::GiveUp() {
   tcLog::LogStr("Reconnect aborted by user, saving automatic backup and terminating.");
-  tiStorageWindows& windows = tService<tiStorageWindows>();
-  windows.CreateAutoBackup();
+  if (m_nGiveUpDeferred > 0) {
+    tcLog::LogStr("The backup waits for the end of the client's save");
+  } else {
+    tService<tiStorageWindows>().CreateAutoBackup();
+  }
   kwSaveErrorLog();
   // The check-outs go back, and the user is logged off, when the database
   // answers once more; otherwise they stay until this user opens the
@@ -118,7 +121,23 @@ void tcODBCRunner::GiveUp() {
     m_Checkouts.ReleaseAll();
     m_Users.LogOff();
   }
+  if (m_nGiveUpDeferred > 0) {
+    m_bGiveUpPending = true;
+    return;
+  }
+  tService<tiStorageWindows>().ExitApplication();
+}
+
+void tcODBCRunner::EndAfterGivingUp() {
+  tiStorageWindows& windows = tService<tiStorageWindows>();
+  windows.CreateAutoBackup();
   windows.ExitApplication();
+}
+
+tcODBCRunner::tcGiveUpAfter::~tcGiveUpAfter() {
+  if (--m_Runner.m_nGiveUpDeferred > 0 || !m_Runner.m_bGiveUpPending) return;
+  m_Runner.m_bGiveUpPending = false;
+  m_Runner.EndAfterGivingUp();
 }
 
 bool tcODBCRunner::Retrying(tsCallSite site, const std::function<bool()>& step, const std::function<void()>& again) {

@@ -119,12 +119,30 @@ class tcODBCRunner {
     tcODBCRunner& m_Runner;
   };
 
+  // While one lives (a save of a client's entries for the document
+  // server), a reconnect given up leaves the automatic backup and the
+  // program's end to the moment the last one goes: by then the save has
+  // taken back what the client sent and the server did not store, which
+  // the backup, the window's user's own work, must not hold as his.
+  class tcGiveUpAfter {
+   public:
+    explicit tcGiveUpAfter(tcODBCRunner& runner) : m_Runner(runner) { ++m_Runner.m_nGiveUpDeferred; }
+    ~tcGiveUpAfter();
+    tcGiveUpAfter(const tcGiveUpAfter&) = delete;
+    tcGiveUpAfter& operator=(const tcGiveUpAfter&) = delete;
+
+   private:
+    tcODBCRunner& m_Runner;
+  };
+
  private:
   // The reconnect window's wait (none unattended): true when reconnected,
   // false when given up.
   bool WaitForConnection();
-  // The ending after a reconnect was given up.
+  // The ending after a reconnect was given up; its backup and the
+  // program's end (EndAfterGivingUp) wait for the last tcGiveUpAfter.
   void GiveUp();
+  void EndAfterGivingUp();
   bool Lost() const;
 
   tcIO& m_IO;
@@ -137,4 +155,7 @@ class tcODBCRunner {
   // fail at once.
   bool m_bInReconnect = false;
   int m_nBulkLoadsRunning = 0;
+  // tcGiveUpAfter scopes living; a give-up whose ending waits for them.
+  int m_nGiveUpDeferred = 0;
+  bool m_bGiveUpPending = false;
 };

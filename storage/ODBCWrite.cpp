@@ -3,6 +3,7 @@
 // whole document into it (tcNewDatabase); restoring an entry's stored
 // state; the statistics.
 #include <functional>
+#include <optional>
 
 #include "common/Privileges.h"
 #include "common/Services.h"
@@ -115,6 +116,10 @@ void tcODBC::TakeBackEntries(const std::set<uint32_t>& ids, std::set<uint32_t>& 
 
 int tcODBC::SaveOrTakeBack(const std::set<uint32_t>& ids, std::vector<tcEntry*>& saved, uint32_t client,
                            std::set<uint32_t>& leftOut, bool run) {
+  // A client's save: a reconnect given up during it writes the window's
+  // backup once what the client sent is taken back below, not with it.
+  std::optional<tcODBCRunner::tcGiveUpAfter> giveUpAfter;
+  if (client) giveUpAfter.emplace(m_Runner);
   // What each of them has to store: an entry new or changed here, or a
   // deletion.
   std::set<uint32_t> pending, deleted;

@@ -1839,10 +1839,17 @@ TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
   ASSERT_EQ(0, s_server->Psql("CREATE TRIGGER " + prefix + "cut BEFORE INSERT ON " + prefix +
                               "tree FOR EACH ROW EXECUTE FUNCTION " + prefix + "cut()"));
   // The reconnect given up asks for the backup and the program's end,
-  // which the window would answer.
+  // which the window would answer. The backup is the window's user's work:
+  // what bob sent and the server did not store is out of the document by
+  // the time it is written.
   tsScopedStorageWindows storage;
   std::vector<std::string> asked;
-  storage->createAutoBackup = [&asked] { asked.push_back("backup"); };
+  bool backupHeldBobs = false;
+  storage->createAutoBackup = [&] {
+    asked.push_back("backup");
+    tcEntry* e = EntryOf(100);
+    backupHeldBobs = !e || e->HasChanged() || (e->GetNumChildren() > 0 && Note(100) == L"by bob");
+  };
   storage->exitApplication = [&asked] { asked.push_back("exit"); };
   tApp()->SetNoUserInteraction(true);
   tSetUnattendedReconnectSeconds(0);
@@ -1853,7 +1860,8 @@ TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
   ASSERT_EQ(0, s_server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS true", "template1"));
   ASSERT_EQ(0, s_server->Psql("DROP TRIGGER " + prefix + "cut ON " + prefix + "tree"));
   EXPECT_FALSE(told) << "bob was told it was saved";
-  EXPECT_FALSE(asked.empty()) << "the reconnect was not given up";
+  EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), asked) << "the reconnect was not given up";
+  EXPECT_FALSE(backupHeldBobs) << "the window's backup was written with bob's unsaved change";
   EXPECT_TRUE(bobs100->HasChanged()) << "his change left his window";
   ASSERT_TRUE(EntryOf(100));
   EXPECT_FALSE(EntryOf(100)->HasChanged()) << "left to the window's save";

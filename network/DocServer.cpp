@@ -1057,17 +1057,13 @@ bool tcPlovServer::SaveStored(const std::set<uint32_t>& ids, const std::wstring&
   const tcServedUse served(*this);
   if (!served.Document()) return false;
   std::set<uint32_t> notStored;
-  bool saved;
-  tcUnattendedReporter reporter;
-  {
-    const tcScopedReporter scope(tDocumentIO(served.Document()), &reporter, true);
-    saved = tService<tiDocServerServices>().SaveStoredEntries(*this, served.Document(), ids, sessionID, client,
-                                                              notStored);
-  }
   // What the save told its user is the client's to hear: he is the one
   // whose entries it judged.
+  std::vector<tcUnattendedReporter::tsReport> told;
+  const bool saved = tService<tiDocServerServices>().SaveStoredEntries(*this, served.Document(), ids, sessionID,
+                                                                       client, notStored, told);
   if (why)
-    for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
+    for (const tcUnattendedReporter::tsReport& r : told)
       if (!r.question && (r.severity == teReportSeverity::Warning || r.severity == teReportSeverity::Error) &&
           why->find(r.text) == std::wstring::npos)
         *why += (why->empty() ? L"" : L" ") + r.text;

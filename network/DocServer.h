@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "fendcore/app/Service.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/work/Locks.h"
 #include "network/LogonBackoff.h"
 #include "network/RpcEnvelope.h"
@@ -81,17 +82,19 @@ class tiDocServerServices : public tiService {
   // where a database document's save failed, all it was to store: the
   // served document holds them as stored again, but for a new one, which
   // stays for the server to take out. sessionID: the session of the
-  // request that stored them. A save whose wait gave up before it began
+  // request that stored them. told gets what the save reported (the
+  // client's to hear: he is the one whose entries it judged), where it
+  // ended: the reporter is handed to the document's IO by the thread that
+  // runs the save, for the save alone (tSaveReportingTo), so that nothing
+  // else the IO reports meanwhile (the window's own work) goes to him. A save whose wait gave up before it began
   // never runs and is answered as failed, refused left empty: its entries
   // are marked on server as to be taken back (tcPlovServer::TakeBackAhead)
   // before the window's thread can come to the job, and that thread takes
   // them back later in its place (tcPlovServer::TakeBackUnsaved). Called
   // as SaveDocument.
-  virtual bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& /*ids*/,
-                                 const std::wstring& /*sessionID*/, uint32_t /*client*/,
-                                 std::set<uint32_t>& /*refused*/) {
-    return SaveDocument(server, doc);
-  }
+  virtual bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
+                                 const std::wstring& sessionID, uint32_t client, std::set<uint32_t>& refused,
+                                 std::vector<tcUnattendedReporter::tsReport>& told);
   // The server's changes to the served document that its windows must
   // learn of. A request makes them with every event of its thread held
   // back (tcEventsHeldOnThisThread: no window handler runs on a request
@@ -634,6 +637,12 @@ class tcPlovServer {
 // *failed, where given, gets the ids of those that could not be loaded.
 bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids,
                          std::unordered_set<uint32_t>* failed = nullptr);
+
+// Runs save on the calling thread with a reporter of its own handed to io
+// for it alone (unless a call of the IO's on this thread has handed one
+// already): told gets what it reported. For a save of a client's entries
+// (tiDocServerServices::SaveStoredEntries).
+bool tSaveReportingTo(tcIO* io, std::vector<tcUnattendedReporter::tsReport>& told, const std::function<bool()>& save);
 
 // Whether the calling thread holds the lock (either side) of a document
 // that a server of this process serves.

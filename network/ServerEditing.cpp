@@ -1055,6 +1055,23 @@ void tiDocServerServices::NodeLeft(tcDocument* doc, tcNode* /*parent*/, tcNode* 
   doc->DeleteTreeFromMem(node);
 }
 
+bool tiDocServerServices::SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>&,
+                                            const std::wstring&, uint32_t, std::set<uint32_t>&,
+                                            std::vector<tcUnattendedReporter::tsReport>& told) {
+  return tSaveReportingTo(tDocumentIO(doc), told, [&] { return SaveDocument(server, doc); });
+}
+
+bool tSaveReportingTo(tcIO* io, std::vector<tcUnattendedReporter::tsReport>& told, const std::function<bool()>& save) {
+  tcUnattendedReporter reporter;
+  bool saved;
+  {
+    const tcScopedReporter scope(io, &reporter, true);
+    saved = save();
+  }
+  told = reporter.Reports();
+  return saved;
+}
+
 namespace {
 
 // A subtree taken out of the document: out of its index too (the nodes

@@ -25,6 +25,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -338,16 +340,22 @@ class tcDocServerServices : public tiDocServerServices {
            }).value_or(false);
   }
   bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
-                         const std::wstring& sessionID, uint32_t client, std::set<uint32_t>& refused) override {
+                         const std::wstring& sessionID, uint32_t client, std::set<uint32_t>& refused,
+                         std::vector<tcUnattendedReporter::tsReport>& told) override {
     // Held by the job too, which the request no longer waits for once its
-    // wait gave up.
+    // wait gave up: what the save left out, and its reporter, which the
+    // job hands to the IO on the window's thread for the save alone (the
+    // window's own work goes on reporting to its user meanwhile) and the
+    // request reads once the job has ended.
     auto left = std::make_shared<std::set<uint32_t>>();
+    auto reporter = std::make_shared<tcUnattendedReporter>();
     const uint64_t serial = doc->GetSerial();
     const std::optional<bool> saved = RunOnGuiThread(
         server, doc, serial,
-        [doc, serial, ids, client, left] {
+        [doc, serial, ids, client, left, reporter] {
           CFrameWindow* frame = FrameHolding(doc, serial);
           if (!frame) return false;
+          const tcScopedReporter scope(tDocumentIO(doc), reporter.get(), true);
           // A database document saves the client's entries alone: the
           // window's other typing and check-outs stay as they are. The
           // client's stored rights judge them, never the window's user's.
@@ -360,7 +368,10 @@ class tcDocServerServices : public tiDocServerServices {
     // What a save that failed left out too: it is as stored again. A save
     // given up before it began stores nothing and takes back on the
     // window's thread (TakeBackGivenUp); it is answered as failed.
-    if (saved) refused = *left;
+    if (saved) {
+      refused = *left;
+      told = reporter->Reports();
+    }
     return saved.value_or(false);
   }
   void EntryChanged(uint32_t entryID) override { m_Changes->Changed(entryID); }

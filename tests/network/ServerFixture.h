@@ -27,6 +27,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
@@ -54,9 +55,12 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   }
   bool SaveDocument(const tcPlovServer&, tcDocument*) override { return saveDocument && saveDocument(); }
   bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, const std::wstring&,
-                         uint32_t client, std::set<uint32_t>& refused) override {
-    if (saveStoredEntriesOf) return saveStoredEntriesOf(ids, client, refused);
-    return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument(server, doc);
+                         uint32_t client, std::set<uint32_t>& refused,
+                         std::vector<tcUnattendedReporter::tsReport>& told) override {
+    return tSaveReportingTo(tDocumentIO(doc), told, [&] {
+      if (saveStoredEntriesOf) return saveStoredEntriesOf(ids, client, refused);
+      return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument(server, doc);
+    });
   }
   void EntryChanged(uint32_t id) override {
     std::lock_guard<std::mutex> guard(changedMutex);

@@ -839,8 +839,9 @@ TEST_F(TwoMainWindowsTest, AServerClientsSaveGoesThroughTheMainWindowThatHoldsTh
   } saves[] = {{"the client's save", [&] { return services.SaveDocument(server, first); }},
                {"the client's stored entries", [&] {
                   std::set<uint32_t> refused;
+                  std::vector<tcUnattendedReporter::tsReport> told;
                   return services.SaveStoredEntries(server, first, {first->GetSection(0)->GetEntry(0)->GetID()}, L"", 0,
-                                                    refused) &&
+                                                    refused, told) &&
                          refused.empty();
                 }}};
   for (const auto& s : saves) {

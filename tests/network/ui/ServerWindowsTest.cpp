@@ -28,6 +28,7 @@
 #include "common/Http.h"
 #include "common/Modify.h"
 #include "common/PreferenceStore.h"
+#include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/NodeStream.h"
@@ -831,9 +832,10 @@ TEST_F(ServedWindowThreadTest, AClientsSaveWhoseWaitGaveUpNeverRunsAndIsTakenBac
   } limitBack;
   std::atomic<int> saved{-1};
   std::set<uint32_t> refused;
+  std::vector<tcUnattendedReporter::tsReport> told;
   std::thread request([&] {
     saved = tService<tiDocServerServices>().SaveStoredEntries(*tDocServerLogic(), doc, {changedID, freshID}, L"",
-                                                              anna->GetID(), refused)
+                                                              anna->GetID(), refused, told)
                 ? 1
                 : 0;
   });
@@ -1034,6 +1036,53 @@ TEST_F(ServedWindowThreadTest, AGivenUpSaveIsTakenBackForTheOthersWhileTheSender
   EXPECT_EQ(2u, savedEntries.size());
   sender.io.LogOff();
   other.io.LogOff();
+}
+
+// While a client's save waits for the window's thread, the window's own
+// work reports through the document's IO as ever: its warning reaches the
+// window's user, and nothing of it goes into the client's answer. Before,
+// the request handed its reporter to the IO for the whole wait, so the
+// window's warnings went to the client and the log.
+TEST_F(ServedWindowThreadTest, TheWindowsWarningDuringAClientsSaveReachesTheWindowsUser) {
+  testsupport::TempDir dir;
+  std::wstring ds;
+  tcDocument* doc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ServeSampleDatabase(dir, L"ww_", ds, doc));
+  if (IsSkipped()) return;
+  tcIO* io = tDocumentIO(doc);
+  ASSERT_NE(nullptr, io);
+  tcTestReporter window;
+  struct tsOwnerBack {
+    tcIO* io;
+    tiReporter* was;
+    ~tsOwnerBack() { io->SetOwnerReporter(was); }
+  } ownerBack{io, io->GetOwnerReporter()};
+  io->SetOwnerReporter(&window);
+  const uint32_t id = doc->GetSection(0)->GetEntry(0)->GetID();
+  std::atomic<int> saved{-1};
+  std::wstring why;
+  std::thread request([&] {
+    tcServedGateRequest gate;  // as the listener runs a request
+    std::set<uint32_t> refused;
+    saved = tDocServerLogic()->SaveStored({id}, L"", 0, &refused, &why) ? 1 : 0;
+  });
+  ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 1; }));
+  {
+    // Let in, the request asks the window for the save and steps out of the
+    // gate to wait for it.
+    tcServedGateWait wait;
+    ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 0 && tServedGateRunningRequests() == 0; }));
+  }
+  const std::wstring own = L"the window's own warning";
+  tReporterOf(io).Message(teReportSeverity::Warning, own);
+  const bool ended = RunLoopUntil([&] { return saved.load() >= 0; });
+  if (!ended) tRemoveWindowThreadGate();
+  request.join();
+  ASSERT_TRUE(ended) << "the save never ran";
+  EXPECT_EQ(std::wstring::npos, why.find(own)) << "in the client's answer: " << tToUTF8(why);
+  bool heard = false;
+  for (const auto& r : window.Reports()) heard = heard || r.text == own;
+  EXPECT_TRUE(heard) << "the window's user was not told";
 }
 
 }  // namespace

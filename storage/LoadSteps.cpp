@@ -268,20 +268,38 @@ bool tcLoadSteps::Info(int32_t* lockUser) {
 
 bool tcLoadSteps::TakeLatestEntryStamp() {
   tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
-  const wxString modified = t->Col("modified");
-  if (!t->StartRead(modified + " DESC", modified + " IS NOT NULL")) return false;
+  std::wstring text;
+  bool found = false;
+  if (!t->ReadLargest("modified", text, found) ||
+      (m_Connection.Main() && m_Connection.Main()->IsConnectionLost()))
+    return false;
   // No entry with a date either: any date a save writes from now on is
   // later than this one.
   wxDateTime latest(1, wxDateTime::Jan, 1970);
-  // A date another tool wrote finer than the milliseconds read back here
-  // (PostgreSQL keeps microseconds) would still be later than the one
-  // read: the stamp is the millisecond after it.
-  if (t->GetRow()) {
-    const wxDateTime stored = t->GetDateTime(5);
-    if (stored.IsValid()) latest = stored + wxTimeSpan::Milliseconds(1);
+  if (found) {
+    // A date finer than the millisecond (PostgreSQL keeps microseconds)
+    // is taken to the millisecond after it, else the entry of that date
+    // would be later than the stamp.
+    wxDateTime stored;
+    const bool parsed = tcDbTable::ParseDateTimeText(text, stored, true);
+    // SQLite compares the dates as texts: a date another tool wrote in
+    // another form ("T" for the space, a time zone) may sort after this
+    // stamp written in the form saves write, though not later in time.
+    const wxString literal = parsed ? t->FormatDateTime(stored) : wxString();
+    const bool sortsAfter =
+        parsed && t->Dbms() == dbmsSQLITE && wxString(text) > literal.Mid(1, literal.size() - 2);
+    const wxDateTime now = t->ReadServerNow();
+    const bool future = parsed && now.IsValid() && stored.IsLaterThan(now);
+    if (parsed && !sortsAfter && !future) {
+      latest = stored;
+    } else {
+      // The server's time now: what is saved from now on is later; only
+      // entries dated later than now (or sorting so) are told changed.
+      latest = now.IsValid() ? now : wxDateTime::Now();
+      kwLog(L"The entries' latest date [%ls] %ls: the poll compares with the server's time", text.c_str(),
+            !parsed ? L"does not parse" : future ? L"is later than the server's time" : L"sorts after its own form");
+    }
   }
-  t->EndRead(true);
-  if (t->ReadFailed() || (m_Connection.Main() && m_Connection.Main()->IsConnectionLost())) return false;
   kwLog(L"The info row has no document date: the poll compares with the entries' latest [%ls]",
         t->FormatDateTime(latest).wc_str());
   m_State.SetStamp(&tsODBCState::tsStamps::document, latest);

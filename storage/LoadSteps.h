@@ -66,6 +66,9 @@ class tcLoadSteps {
   bool Info(int32_t* lockUser = nullptr);
   // The latest modified date of the entries table (with none, a date
   // before any save's) taken as the document stamp; false when unread.
+  // Only that one value is read. A date that does not parse, is later
+  // than the server's time, or (SQLite, comparing texts) sorts after the
+  // stamp's own form gives the server's time instead, logged.
   bool TakeLatestEntryStamp();
   // The document lock found at open (the info row's lock holder): held by
   // this user, it is taken again; held by another user who is logged on,

@@ -488,6 +488,135 @@ bool tcDbTable::StartSQLRead(const wxString& statement, const std::vector<tsDbVa
   return false;
 }
 
+bool tcDbTable::ReadLargest(const wxString& column, std::wstring& text, bool& found) {
+  found = false;
+  text.clear();
+  const wxString col = Col(column);
+  // Only a column the table declares goes into the statement.
+  if (std::none_of(m_aColumns.begin(), m_aColumns.end(), [&](const tsColumn& c) { return c.name == col; })) {
+    DbLog(L"ReadLargest: [%ls] has no column [%ls]", m_sName, column);
+    return false;
+  }
+  if (!RunRead("SELECT MAX(" + col + ") FROM " + m_sName, {}, false)) {
+    DbLog(L"ReadLargest failed [%ls] [%ls]", m_sName, column);
+    return false;
+  }
+  tsDbValue v;
+  v.kind = DBCOL_TEXT;
+  bool ok = true;
+  if (m_pRead->Fetch()) {
+    ok = m_pRead->GetValue(0, DBCOL_TEXT, v) || !m_pRead->ReadFailed();
+    if (ok && !v.isNull) {
+      text = std::move(v.text);
+      found = true;
+    }
+  } else {
+    ok = !m_pRead->ReadFailed();
+  }
+  m_pRead->Close();
+  m_bReading = false;
+  m_bReadFailed = !ok;
+  return ok;
+}
+
+wxDateTime tcDbTable::ReadServerNow() {
+  if (m_bRetired || !m_pDb->ExecSql(m_sNowQuery.ToStdWstring()) || !m_pDb->GetNext()) return wxDateTime();
+  tsDbValue v;
+  wxDateTime now;
+  if (m_dbms == dbmsSQLITE) {
+    // The expression's value is text (with its milliseconds).
+    if (m_pDb->GetData(0, DBCOL_TEXT, v) && !v.isNull) ParseDateTimeText(v.text, now);
+  } else if (m_pDb->GetData(0, DBCOL_TIMESTAMP, v) && !v.isNull) {
+    now = TimestampToDateTime(v.ts);
+  }
+  return now;
+}
+
+namespace {
+// Reads exactly count digits at pos into value.
+bool TakeDigits(const std::wstring& s, size_t& pos, size_t count, int& value) {
+  if (pos + count > s.size()) return false;
+  value = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const wchar_t c = s[pos + i];
+    if (c < L'0' || c > L'9') return false;
+    value = value * 10 + (c - L'0');
+  }
+  pos += count;
+  return true;
+}
+}  // namespace
+
+bool tcDbTable::ParseDateTimeText(const std::wstring& text, wxDateTime& out, bool roundUp) {
+  size_t b = text.find_first_not_of(L" \t"), e = text.find_last_not_of(L" \t");
+  if (b == std::wstring::npos) return false;
+  const std::wstring s = text.substr(b, e - b + 1);
+  size_t pos = 0;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+  if (!TakeDigits(s, pos, 4, y) || pos >= s.size() || s[pos++] != L'-' || !TakeDigits(s, pos, 2, mo) ||
+      pos >= s.size() || s[pos++] != L'-' || !TakeDigits(s, pos, 2, d))
+    return false;
+  bool finer = false;
+  if (pos < s.size() && (s[pos] == L' ' || s[pos] == L'T')) {
+    ++pos;
+    if (!TakeDigits(s, pos, 2, h) || pos >= s.size() || s[pos++] != L':' || !TakeDigits(s, pos, 2, mi)) return false;
+    if (pos < s.size() && s[pos] == L':') {
+      ++pos;
+      if (!TakeDigits(s, pos, 2, sec)) return false;
+      if (pos < s.size() && (s[pos] == L'.' || s[pos] == L',')) {
+        ++pos;
+        const size_t first = pos;
+        for (; pos < s.size() && s[pos] >= L'0' && s[pos] <= L'9'; ++pos) {
+          const size_t nth = pos - first;
+          if (nth < 3)
+            ms = ms * 10 + (s[pos] - L'0');
+          else if (s[pos] != L'0')
+            finer = true;
+        }
+        if (pos == first) return false;
+        for (size_t n = pos - first; n < 3; ++n) ms *= 10;
+      }
+    }
+  }
+  // The time zone, if any.
+  bool zoned = false;
+  long offset = 0;
+  if (pos < s.size() && s[pos] == L' ') ++pos;
+  if (pos < s.size()) {
+    const std::wstring rest = s.substr(pos);
+    if (rest == L"Z" || rest == L"UTC" || rest == L"GMT") {
+      zoned = true;
+    } else if (rest[0] == L'+' || rest[0] == L'-') {
+      size_t z = 1;
+      int zh = 0, zm = 0;
+      if (!TakeDigits(rest, z, 2, zh)) return false;
+      if (z < rest.size() && rest[z] == L':') ++z;
+      if (z < rest.size() && !TakeDigits(rest, z, 2, zm)) return false;
+      if (z != rest.size() || zh > 14 || zm > 59) return false;
+      offset = (zh * 3600L + zm * 60L) * (rest[0] == L'-' ? -1 : 1);
+      zoned = true;
+    } else {
+      return false;
+    }
+  }
+  if (mo < 1 || mo > 12 || d < 1 || d > wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(mo - 1), y) ||
+      h > 23 || mi > 59 || sec > 59)
+    return false;
+  wxDateTime t(static_cast<wxDateTime::wxDateTime_t>(d), static_cast<wxDateTime::Month>(mo - 1), y,
+               static_cast<wxDateTime::wxDateTime_t>(h), static_cast<wxDateTime::wxDateTime_t>(mi),
+               static_cast<wxDateTime::wxDateTime_t>(sec), static_cast<wxDateTime::wxDateTime_t>(ms));
+  if (!t.IsValid()) return false;
+  if (zoned) {
+    // The fields as this machine's local time, moved to the time they name.
+    wxDateTime utc(t);
+    utc.MakeFromTimezone(wxDateTime::TimeZone::Make(offset));
+    t = utc;
+  }
+  if (roundUp && finer) t += wxTimeSpan::Milliseconds(1);
+  out = t;
+  return true;
+}
+
 void tcDbTable::Cancel() {
   std::lock_guard<std::mutex> lock(m_cancelMutex);
   m_bCancelled = true;
@@ -1154,17 +1283,8 @@ bool tcDbTable::ReadBackNow(const tsUpdate& u) {
 }
 
 void tcDbTable::SetNowFromText(const std::wstring& text) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
-  if (swscanf(text.c_str(), L"%d-%d-%d %d:%d:%d.%d", &y, &mo, &d, &h, &mi, &sec, &ms) < 6) return;
-  tsDbTimestamp ts;
-  ts.year = static_cast<int16_t>(y);
-  ts.month = static_cast<uint16_t>(mo);
-  ts.day = static_cast<uint16_t>(d);
-  ts.hour = static_cast<uint16_t>(h);
-  ts.minute = static_cast<uint16_t>(mi);
-  ts.second = static_cast<uint16_t>(sec);
-  ts.fraction = static_cast<uint32_t>(ms) * 1000000u;
-  m_pNow = std::make_unique<wxDateTime>(TimestampToDateTime(ts));
+  wxDateTime t;
+  if (ParseDateTimeText(text, t)) m_pNow = std::make_unique<wxDateTime>(t);
 }
 
 bool tcDbTable::Delete(const wxString& where) {

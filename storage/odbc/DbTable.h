@@ -75,6 +75,21 @@ class tcDbTable {
   bool StartRead(const wxString& orderBy, const wxString& where);
   // The same with "?" in the clauses bound to the values given, in order.
   bool StartRead(const wxString& orderBy, const wxString& where, const std::vector<tsDbValue>& params);
+  // The largest value of one of the table's own columns (by name, as
+  // AddColumn took it) over its rows, NULLs left out, in the text the
+  // server gives for it; found is false when no row has one. One value
+  // crosses, however many rows the table holds.
+  bool ReadLargest(const wxString& column, std::wstring& text, bool& found);
+  // The server's time now; invalid when it could not be read.
+  wxDateTime ReadServerNow();
+  // A date and time in text as databases and other tools write it:
+  // "2024-05-06 07:08:09", with "T" for the space, seconds left out,
+  // fractional seconds of any length (after "." or ","), a time zone ("Z",
+  // "UTC", "+02", "+0200", "+02:00"; the time then taken to this
+  // machine's local time, as the stamps are kept), or the date alone.
+  // Fractional seconds are cut to the millisecond; roundUp takes the next
+  // millisecond where finer digits were cut. False for anything else.
+  static bool ParseDateTimeText(const std::wstring& text, wxDateTime& out, bool roundUp = false);
   // The statement StartRead runs.
   wxString SelectSql(const wxString& orderBy, const wxString& where) const;
   // A whole SELECT that yields the table's columns in order (its "?"

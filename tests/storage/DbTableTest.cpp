@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include "storage/FakeDb.h"
 #include "support/TestSupport.h"
@@ -526,3 +527,63 @@ TEST_F(DbTableTransactions, RowsFillTheColumnsInOrder) {
 }
 
 }  // namespace
+
+// Dates in the texts databases and other tools write: each is read as the
+// time it names (a time zone taken to this machine's local time), and
+// anything else is refused rather than read as some other time.
+TEST(DbTable, DateTextsInTheFormsToolsWrite) {
+  // The time in UTC seconds as local wxDateTime, independent of the parser.
+  auto utc = [](int y, int mo, int d, int h, int mi, int s) {
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    return wxDateTime(static_cast<time_t>(timegm(&tm)));
+  };
+  auto local = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(d), static_cast<wxDateTime::Month>(mo - 1), y,
+                      static_cast<wxDateTime::wxDateTime_t>(h), static_cast<wxDateTime::wxDateTime_t>(mi),
+                      static_cast<wxDateTime::wxDateTime_t>(s), static_cast<wxDateTime::wxDateTime_t>(ms));
+  };
+  const struct {
+    const wchar_t* text;
+    bool roundUp;
+    wxDateTime want;  // invalid: refused
+  } cases[] = {
+      {L"2020-05-06 07:08:09.123", false, local(2020, 5, 6, 7, 8, 9, 123)},
+      {L"2020-05-06T07:08:09", false, local(2020, 5, 6, 7, 8, 9, 0)},
+      {L"2020-05-06 07:08", false, local(2020, 5, 6, 7, 8, 0, 0)},
+      {L"2020-05-06", false, local(2020, 5, 6, 0, 0, 0, 0)},
+      {L" 2020-05-06 07:08:09.5 ", false, local(2020, 5, 6, 7, 8, 9, 500)},
+      {L"2020-05-06 07:08:09,25", false, local(2020, 5, 6, 7, 8, 9, 250)},
+      {L"2020-05-06 07:08:09.123456", false, local(2020, 5, 6, 7, 8, 9, 123)},
+      {L"2020-05-06 07:08:09.123456", true, local(2020, 5, 6, 7, 8, 9, 124)},
+      {L"2020-05-06 07:08:09.123000", true, local(2020, 5, 6, 7, 8, 9, 123)},
+      {L"2020-05-06T07:08:09Z", false, utc(2020, 5, 6, 7, 8, 9)},
+      {L"2020-05-06 07:08:09 UTC", false, utc(2020, 5, 6, 7, 8, 9)},
+      {L"2020-05-06T07:08:09+02:00", false, utc(2020, 5, 6, 5, 8, 9)},
+      {L"2020-05-06 07:08:09+0530", false, utc(2020, 5, 6, 1, 38, 9)},
+      {L"2020-05-06 07:08:09-03", false, utc(2020, 5, 6, 10, 8, 9)},
+      {L"2020-12-31T23:30:00-01:00", false, utc(2021, 1, 1, 0, 30, 0)},
+      {L"06/05/2020 07:08", false, wxDateTime()},
+      {L"May 6, 2020", false, wxDateTime()},
+      {L"2458976.5", false, wxDateTime()},
+      {L"2020-5-6 07:08:09", false, wxDateTime()},
+      {L"2020-02-30 07:08:09", false, wxDateTime()},
+      {L"2020-05-06 25:08:09", false, wxDateTime()},
+      {L"2020-05-06 07:08:09.", false, wxDateTime()},
+      {L"2020-05-06 07:08:09 CEST", false, wxDateTime()},
+      {L"2020-05-06 07:08:09+2", false, wxDateTime()},
+      {L"", false, wxDateTime()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(wxString(c.text));
+    wxDateTime got;
+    const bool parsed = tcDbTable::ParseDateTimeText(c.text, got, c.roundUp);
+    ASSERT_EQ(c.want.IsValid(), parsed);
+    if (parsed) EXPECT_EQ(c.want.GetValue(), got.GetValue()) << got.FormatISOCombined(' ') << " != " << c.want.FormatISOCombined(' ');
+  }
+}

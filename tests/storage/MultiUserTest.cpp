@@ -783,16 +783,28 @@ void AReadWaitsForATableAnotherSessionIsMaking(const std::wstring& ds) {
 }
 
 // A database whose info row has no document date (another tool's, an
-// older version's), its entries dated or not: anna holds 100 (changed
-// here) and 101, and has 102 in memory; bob saves 102 alone. Her poll
-// tells her nothing of the entries she holds, which nobody saved since
-// she opened, and takes bob's 102.
+// older version's), its entries dated as saves date them, in the forms
+// other tools write, or not at all: anna holds 100 (changed here) and
+// 101, and has 102 in memory; bob saves 102 alone. Her poll tells her
+// nothing of the entries she holds, which nobody saved since she opened,
+// and takes bob's 102. Entries dated later than now are told changed at
+// each poll (they are later than any stamp), but bob's save still counts.
 void APollWithoutTheDocumentDateTakesOnlyLaterSaves(const std::wstring& base) {
   const struct {
     const char* what;
     const wchar_t* prefix;
-    bool entriesDated;
-  } cases[] = {{"entries dated", L"nd_", true}, {"nothing dated", L"nn_", false}};
+    const wchar_t* modified;  // SQL for the entries' date; null: as saved
+    bool future;
+  } cases[] = {
+      {"entries dated", L"nd_", nullptr, false},
+      {"nothing dated", L"nn_", L"NULL", false},
+      {"ISO with T", L"nt_", L"'2020-05-06T07:08:09'", false},
+      {"microseconds", L"nu_", L"'2020-05-06 07:08:09.123456'", false},
+      {"time zone", L"nz_", L"'2020-05-06T07:08:09+02:00'", false},
+      {"UTC mark", L"nw_", L"'2020-05-06T07:08:09Z'", false},
+      {"another form", L"no_", L"'06/05/2020 07:08'", false},
+      {"in the future", L"nf_", L"'2999-01-01 00:00:00'", true},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::wstring ds = base + c.prefix;
@@ -802,8 +814,12 @@ void APollWithoutTheDocumentDateTakesOnlyLaterSaves(const std::wstring& base) {
       auto db = ConnectionOf(ds, prefix, error);
       ASSERT_TRUE(db) << wxString(error);
       ASSERT_TRUE(db->ExecSql(L"UPDATE " + prefix + L"info SET document_modified = NULL")) << wxString(db->GetLastError());
-      if (!c.entriesDated)
-        ASSERT_TRUE(db->ExecSql(L"UPDATE " + prefix + L"entries SET modified = NULL")) << wxString(db->GetLastError());
+      if (c.modified && !db->ExecSql(L"UPDATE " + prefix + L"entries SET modified = " + c.modified)) {
+        // A form the database's date column does not take (MariaDB's a time zone).
+        ASSERT_EQ(L'\'', c.modified[0]) << wxString(db->GetLastError());
+        db->RollbackTrans();
+        continue;
+      }
       ASSERT_TRUE(db->CommitTrans());
     }
     AnnaToldAndBob sessions(ds);
@@ -818,8 +834,10 @@ void APollWithoutTheDocumentDateTakesOnlyLaterSaves(const std::wstring& base) {
     bob.SetNote(102, L"bob's");
     ASSERT_EQ(0, bob.Save()) << bob.Errors();
     ASSERT_TRUE(anna.Poll());
-    EXPECT_EQ(std::vector<std::wstring>{}, ToldParagraphs(sessions.reporter, L"modified by someone else"));
-    EXPECT_EQ(std::vector<std::wstring>{}, ToldParagraphs(sessions.reporter, L"changed by someone else"));
+    if (!c.future) {
+      EXPECT_EQ(std::vector<std::wstring>{}, ToldParagraphs(sessions.reporter, L"modified by someone else"));
+      EXPECT_EQ(std::vector<std::wstring>{}, ToldParagraphs(sessions.reporter, L"changed by someone else"));
+    }
     ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(102), invalidated)) << anna.Errors();
     EXPECT_EQ(L"bob's", anna.Entry(102)->GetChild(0)->GetAttributeSByID(3));
     EXPECT_EQ(L"anna's", anna.Entry(100)->GetChild(0)->GetAttributeSByID(3));

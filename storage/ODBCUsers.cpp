@@ -487,9 +487,9 @@ void tcODBCUsers::ForceLogoff(const std::vector<std::wstring>& names) {
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   if (!users || names.empty()) return;
+  // Refused before he is asked to confirm.
   if (!StoredMayForceLogoff()) {
-    tReporterOf(&m_IO).Message(teReportSeverity::Info, g_LocEngine.FindTranslation("ODBC_FORCE_LOGOFF_PRIVILEGE"),
-                               g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+    TellForceLogoffRefused();
     return;
   }
   // Unattended, the caller's request stands.
@@ -503,12 +503,18 @@ bool tcODBCUsers::ForceOff(uint32_t userID) {
   // An administrator's only, whoever asks (the lock wait's button, the
   // opening's stale lock holder, another caller).
   if (!StoredMayForceLogoff()) {
-    kwLog(L"Forcing a logon off refused: the user may not manage the users");
+    TellForceLogoffRefused();
     return false;
   }
   // A stale logon's check-outs are stale too: they go with it.
   return WriteLoggedInMark(userID, 0) && m_Sessions.RemoveOfUser(userID) &&
          m_Checkouts.ReleaseOfUser(userID);
+}
+
+void tcODBCUsers::TellForceLogoffRefused() const {
+  kwLog(L"Forcing a logon off refused: the user may not manage the users");
+  tReporterOf(&m_IO).Message(teReportSeverity::Info, g_LocEngine.FindTranslation("ODBC_FORCE_LOGOFF_PRIVILEGE"),
+                             g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
 }
 
 tiReporter& tcODBCUsers::Reporter() const { return tReporterOf(&m_IO); }

@@ -113,7 +113,8 @@ class tcODBCUsers {
   bool StoredMayForceLogoff();
   // The user's logged-on mark, session rows and check-outs given back (a
   // logon the user left stale); inside a caller's transaction they go
-  // together. Refused (false, nothing changed) without MayForceLogoff.
+  // together. Refused (false, nothing changed, the user told why) without
+  // the stored right.
   bool ForceOff(uint32_t userID);
   // At a log-on: the check-outs of other accounts whose every session
   // ended without logging off (tcSessions::ReadEndedAccounts: its process
@@ -132,6 +133,8 @@ class tcODBCUsers {
   tiReporter& Reporter() const;
 
  private:
+  // The user told (and the log) that he may not force a logon off.
+  void TellForceLogoffRefused() const;
   // Save's parts: each user's row written (inserted or updated); the info
   // row's users stamp.
   bool WriteRows(const std::vector<int32_t>& existing);

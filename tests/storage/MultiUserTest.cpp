@@ -4439,22 +4439,36 @@ void ForcingLogonsOffTakesTheRightWhateverTheCopySays(const std::wstring& ds) {
     }
     users->SetEnabled(true);
   }
-  bob.doc.GetUserManager()->SetEnabled(false);
-  EXPECT_FALSE(bob.io.Users().ForceOff(1));
-  bob.doc.GetUserManager()->SetEnabled(true);
-  EXPECT_EQ(1, CountRows(ds, L"users", annaLoggedOn)) << "bob forced anna off";
-  // Asked by name (the lock window's "Force logoff"), bob is told why not
-  // in the catalogue's words, the caption too.
+  // Asked directly (with his copy's management switched off, which the
+  // stored row overrules) or by name (the lock window's "Force logoff"),
+  // bob is refused and told why once, in the catalogue's words, the
+  // caption too.
   testsupport::tcScopedTranslation localised({
       {"ODBC_FORCE_LOGOFF_PRIVILEGE", L"<Kein Recht dazu>"},
       {"MESSAGETITLE_WARNING", L"<Warnung>"},
   });
-  const size_t before = doubles.messages->shown.size();
-  bob.io.Users().ForceLogoff({L"anna"});
-  ASSERT_EQ(before + 1, doubles.messages->shown.size());
-  EXPECT_EQ(L"<Kein Recht dazu>", doubles.messages->shown.back().text);
-  EXPECT_EQ(L"<Warnung>", doubles.messages->shown.back().caption);
-  EXPECT_EQ(1, CountRows(ds, L"users", annaLoggedOn)) << "bob forced anna off by name";
+  const struct {
+    const char* road;
+    std::function<void()> force;
+  } roads[] = {
+      {"directly",
+       [&] {
+         bob.doc.GetUserManager()->SetEnabled(false);
+         EXPECT_FALSE(bob.io.Users().ForceOff(1));
+         bob.doc.GetUserManager()->SetEnabled(true);
+       }},
+      {"by name", [&] { bob.io.Users().ForceLogoff({L"anna"}); }},
+  };
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    const size_t before = doubles.messages->shown.size();
+    r.force();
+    ASSERT_EQ(before + 1, doubles.messages->shown.size());
+    EXPECT_EQ(L"<Kein Recht dazu>", doubles.messages->shown.back().text);
+    EXPECT_EQ(L"<Warnung>", doubles.messages->shown.back().caption);
+    EXPECT_TRUE(doubles.messages->asked.empty()) << "asked to confirm what he may not do";
+    EXPECT_EQ(1, CountRows(ds, L"users", annaLoggedOn)) << "bob forced anna off";
+  }
   // Nor is another account's mark written through the users bookkeeping a
   // caller reaches (tcODBC::Users()): it refuses bob and anna alike and
   // stores nothing; the session's own count and mark are written as before.

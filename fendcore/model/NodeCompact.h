@@ -22,6 +22,15 @@
 // asked for. Any thread may call them.
 void* tNodeStoreAllocate(size_t bytes);
 void tNodeStoreFree(void* p, size_t bytes) noexcept;
+// While on (a test's), a block freed to the store is overwritten (0xA5 in
+// every byte) and not handed out again: a node read after it was freed
+// reads that, not the fields it had or another node's, so that a test
+// reaching one fails as in the sanitizer's build, where every block is the
+// heap's and a freed one is held back. The blocks freed so stay the
+// process's. Off in the program, where a free asks nothing more than
+// whether it is on.
+void tNodeStoreOverwriteFreedBlocks(bool on);
+bool tNodeStoreOverwritesFreedBlocks();
 
 // A block's place as 32 bits, for tables that hold many block addresses
 // (the document's ID table): the store's slabs lie in one range of

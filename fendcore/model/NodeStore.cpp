@@ -50,12 +50,20 @@
 // was open, and a node never freed went unseen. A long packed text's address
 // may lie 4 bytes off an 8-byte boundary in its owner, where the checker
 // does not look: the text block is not reported, its owner is.
+//
+// Without the sanitizer a freed block keeps what it held until it is handed
+// out again, mostly to the next block of its size: a read of a freed node
+// finds its fields, or another node's, and goes unseen. A test switches the
+// store to overwrite freed blocks and hold them back
+// (tNodeStoreOverwriteFreedBlocks), so that such a read fails there too; the
+// program's frees only ask whether it is on.
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -516,11 +524,24 @@ void CheckFreedSize(const void* p, size_t bytes) {
 }  // namespace
 #endif
 
+namespace {
+std::atomic<bool> g_bOverwriteFreed{false};
+}  // namespace
+
+void tNodeStoreOverwriteFreedBlocks(bool on) { g_bOverwriteFreed.store(on, std::memory_order_relaxed); }
+bool tNodeStoreOverwritesFreedBlocks() { return g_bOverwriteFreed.load(std::memory_order_relaxed); }
+
 void tNodeStoreFree(void* p, size_t bytes) noexcept {
   if (!p) return;
 #ifdef NOMYRA_NODE_STORE_ON_HEAP
   CheckFreedSize(p, bytes);
 #endif
+  if (__builtin_expect(g_bOverwriteFreed.load(std::memory_order_relaxed), false)) {
+    // Nor is it handed out again: a node made meanwhile would take the
+    // place and give a read of the freed one fields that look right.
+    std::memset(p, 0xA5, bytes);
+    return;
+  }
   if (kHeapBlocksOnly || bytes == 0 || bytes > kMaxPooled) {
     ::operator delete(p);
     return;

@@ -12,6 +12,7 @@
 #include "editing/HeldNode.h"
 #include "editing/NodeEdits.h"
 #include "editing/NodeMoves.h"
+#include "support/FreedNodes.h"
 #include "import/ImportTestSupport.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
@@ -502,8 +503,11 @@ TEST_F(NodeEditsTest, TagsAndTaggedMoves) {
 
 // Tagged nodes moved join the texts they bring side by side, where they
 // were and where they went, as a move of one node does: the first text
-// stays the node it was, a tagged text joined to another goes, untagged.
+// stays the node it was, a tagged text joined to another goes, untagged
+// (overwritten as it is freed, so that a read of it fails here as in the
+// sanitizer's build).
 TEST_F(NodeEditsTest, TaggedNodesMovedJoinTheTextsTheyBringTogether) {
+  const tsOverwriteFreedNodes overwritten;
   const struct {
     const char* what;
     std::vector<std::pair<char, std::wstring>> from, into;

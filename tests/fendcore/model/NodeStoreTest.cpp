@@ -605,3 +605,33 @@ TEST(NodeStore, ABlockFreedAsAnotherSizeStopsTheSanitizerBuild) {
   for (const tsCase& c : {tsCase{20, 24}, tsCase{300, 4000}, tsCase{0, 0}}) tNodeStoreFree(tNodeStoreAllocate(c.made), c.freed);
 #endif
 }
+
+// A block freed while the store overwrites freed blocks holds none of what
+// it held, and is not the next block of its size handed out on the thread
+// that freed it, as a node read after it was freed then reads nothing of
+// its fields nor of a node made in its place; without the switch the store
+// hands it out next, its fields still there.
+TEST(NodeStore, AFreedBlockIsOverwrittenAndKeptWhileTheSwitchIsOn) {
+#ifdef NOMYRA_TEST_ADDRESS_SANITIZER
+  GTEST_SKIP() << "every block is the sanitizer's heap's, which reports a freed one read";
+#else
+  const bool was = tNodeStoreOverwritesFreedBlocks();
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "overwritten" : "left");
+    tNodeStoreOverwriteFreedBlocks(on);
+    unsigned char* block = static_cast<unsigned char*>(tNodeStoreAllocate(48));
+    std::memset(block, 0x11, 48);
+    tNodeStoreFree(block, 48);
+    if (on)
+      for (size_t i = 0; i < 48; ++i) ASSERT_EQ(0xA5, block[i]) << i;
+    unsigned char* next = static_cast<unsigned char*>(tNodeStoreAllocate(48));
+    EXPECT_EQ(!on, next == block) << "the thread's last freed block of the size comes first";
+    // (Its first 8 bytes linked it into the free list.)
+    if (!on)
+      for (size_t i = sizeof(void*); i < 48; ++i) ASSERT_EQ(0x11, next[i]) << i;
+    tNodeStoreOverwriteFreedBlocks(false);
+    tNodeStoreFree(next, 48);
+  }
+  tNodeStoreOverwriteFreedBlocks(was);
+#endif
+}

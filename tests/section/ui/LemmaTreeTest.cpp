@@ -36,6 +36,7 @@
 #include "fendcore/registry/LiveObjects.h"
 #include "section/EntryActions.h"
 #include "section/SectionModel.h"
+#include "support/FreedNodes.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/TreeMenuItems.h"
@@ -577,8 +578,11 @@ TEST_F(LemmaTreeTest, ADeleteBetweenTwoTextsShowsTheOneTextASaveAndReopenGive) {
 
 // A tagged text moved after another text of the concept joins it: the
 // tree shows one row, of the text that stood there, and the tag of the text
-// that went is gone with it.
+// that went is gone with it. The text that went is overwritten as it is
+// freed: a read of it after the move (the entries the moved nodes came
+// from) fails here as in the sanitizer's build.
 TEST_F(LemmaTreeTest, ATaggedTextMovedAfterAnotherJoinsIt) {
+  const tsOverwriteFreedNodes overwritten;
   tcServiceDoubles services;
   tcEntry* e = Entry();
   ASSERT_NE(e, nullptr);

@@ -26,6 +26,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
 #include "support/ServiceDoubles.h"
@@ -942,4 +943,48 @@ TEST_F(XMLEditorTest, ASaveAsksBeforeTypedMarkupThatDoesNotParseIsDropped) {
   EXPECT_EQ(L"old", editor->GetWholeText());
   EXPECT_TRUE(tMayLeaveUnappliedText(d.doc.get()));
   EXPECT_EQ(2u, services.messages->asked.size());
+}
+
+// The F7 page with the quick settings' "auto-create" switch on: a user
+// without the right to edit the structure who types an element of a type
+// the structure lacks reads why it is not made in the note under the line
+// (the text not applied); one with the right has the type made and the
+// text applied.
+TEST_F(XMLEditorTest, ATypeTheStructureLacksIsMadeOrItsRefusalNoted) {
+  editor->Hide();
+  ZVXMLEditor* page = new ZVXMLEditor(frame, wxID_ANY, d.doc.get(), false, false, true, tGUID(), wxPoint(0, 0),
+                                      wxSize(480, 260), wxBORDER_SIMPLE);
+  page->SetOverlayHandler(&Gate, nullptr);
+  page->SetPlainText(false);
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  for (const wchar_t* name : {L"anna", L"bob"}) users->AddUser(name, L"pw")->SetAllPrivileges(true);
+  users->FindUserByName(L"bob")->RemovePrivilege(PRIV_STRUCTURE);
+  const bool was = tApp()->Switches().bParseAutoCreateElements;
+  tApp()->Switches().bParseAutoCreateElements = true;
+  for (const wchar_t* user : {L"bob", L"anna"}) {
+    SCOPED_TRACE(tToUTF8(user));
+    ASSERT_TRUE(users->Logon(user, L"pw"));
+    page->SetEditNode(d.notes, 0);
+    page->SetText("old <Usage>at home</Usage>");
+    tFlushPendingEdits();
+    const bool made = std::wstring(user) == L"anna";
+    EXPECT_EQ(!made, page->HoldsUnappliedText());
+    EXPECT_EQ(made, d.doc->GetDTD()->FindElementByName(L"Usage") != nullptr);
+    if (!made) {
+      // The note laid on lines of the page's width.
+      std::wstring note = page->AnnotationGetText(0).ToStdWstring();
+      std::replace(note.begin(), note.end(), L'\n', L' ');
+      EXPECT_NE(std::wstring::npos, note.find(L"were not added to the structure (Usage)")) << tToUTF8(note);
+      uitest::Screenshot(frame, "xml_editor_type_not_made.png", 200);
+      EXPECT_EQ(L"old", d.notes->GetText());
+      page->SetEditNode(d.notes, 0);  // the typed text discarded
+    } else {
+      EXPECT_EQ(L"old <Usage>at home</Usage>", d.notes->GenerateXMLChildren(false));
+    }
+    users->Logoff();
+  }
+  tApp()->Switches().bParseAutoCreateElements = was;
+  users->SetEnabled(false);
+  page->Destroy();
 }

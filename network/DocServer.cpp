@@ -1060,8 +1060,18 @@ bool tcPlovServer::SaveStored(const std::set<uint32_t>& ids, const std::wstring&
   // What the save told its user is the client's to hear: he is the one
   // whose entries it judged.
   std::vector<tcUnattendedReporter::tsReport> told;
+  bool unknown = false;
   const bool saved = tService<tiDocServerServices>().SaveStoredEntries(*this, served.Document(), ids, sessionID,
-                                                                       client, notStored, told);
+                                                                       client, notStored, told, unknown);
+  // A save that began and outlived the wait for it runs on: it may store
+  // them yet. The client hears so, holds every one against what the server
+  // has (refused), and nothing is taken back under him.
+  if (unknown) {
+    tServerLog(L"ERROR: The save of the entries the client stored did not end in time: its outcome is not known");
+    if (refused) refused->insert(ids.begin(), ids.end());
+    if (why) *why = loc::Tr("SERVER_SAVE_OUTCOME_UNKNOWN");
+    return false;
+  }
   if (why)
     for (const tcUnattendedReporter::tsReport& r : told)
       if (!r.question && (r.severity == teReportSeverity::Warning || r.severity == teReportSeverity::Error) &&

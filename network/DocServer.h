@@ -86,7 +86,10 @@ class tiDocServerServices : public tiService {
   // client's to hear: he is the one whose entries it judged), where it
   // ended: the reporter is handed to the document's IO by the thread that
   // runs the save, for the save alone (tSaveReportingTo), so that nothing
-  // else the IO reports meanwhile (the window's own work) goes to him. A save whose wait gave up before it began
+  // else the IO reports meanwhile (the window's own work) goes to him.
+  // outcomeUnknown is set where the save began but had not ended when the
+  // wait was over (twice its time limit): it may still store them, and
+  // nothing of them is taken back. A save whose wait gave up before it began
   // never runs and is answered as failed, refused left empty: its entries
   // are marked on server as to be taken back (tcPlovServer::TakeBackAhead)
   // before the window's thread can come to the job, and that thread takes
@@ -94,7 +97,7 @@ class tiDocServerServices : public tiService {
   // as SaveDocument.
   virtual bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
                                  const std::wstring& sessionID, uint32_t client, std::set<uint32_t>& refused,
-                                 std::vector<tcUnattendedReporter::tsReport>& told);
+                                 std::vector<tcUnattendedReporter::tsReport>& told, bool& outcomeUnknown);
   // The server's changes to the served document that its windows must
   // learn of. A request makes them with every event of its thread held
   // back (tcEventsHeldOnThisThread: no window handler runs on a request

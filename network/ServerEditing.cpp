@@ -1057,7 +1057,7 @@ void tiDocServerServices::NodeLeft(tcDocument* doc, tcNode* /*parent*/, tcNode* 
 
 bool tiDocServerServices::SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>&,
                                             const std::wstring&, uint32_t, std::set<uint32_t>&,
-                                            std::vector<tcUnattendedReporter::tsReport>& told) {
+                                            std::vector<tcUnattendedReporter::tsReport>& told, bool&) {
   return tSaveReportingTo(tDocumentIO(doc), told, [&] { return SaveDocument(server, doc); });
 }
 

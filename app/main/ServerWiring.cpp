@@ -49,7 +49,8 @@ std::atomic<long long> g_nGuiWaitMs{std::chrono::milliseconds(std::chrono::minut
 // A request's job on the GUI thread, which the request waits for. A job
 // whose wait gave up before it began never runs: its request answered
 // that it failed, and the job's givenUp runs in its place. One that began
-// is waited for to its end, so that the answer says what it did.
+// is waited for one more time limit; one that has not ended by then runs
+// on to its end, its request answered that what it did is not known.
 struct tsGuiJob {
   enum teState { kQueued, kRunning, kEnded, kGivenUp };
   std::mutex mutex;
@@ -79,16 +80,19 @@ CFrameWindow* FrameHolding(const tcDocument* doc, uint64_t serial) {
 // stopping it, waiting for this request; once the server no longer serves
 // doc (the window takes it back, and waits for this request); or at the
 // wait's time limit (ten minutes; a save that long is reported as failed).
-// A job that began by then is waited for to its end, as long again at most.
+// A job that began by then is waited for as long again at most; one still
+// running after that goes on, and is told as unfinished.
 // The request of a call the window's thread makes to this server (a client
 // window on it saving) hands fn to that thread, which runs it while it
 // waits for the call's answer: posted to its event loop, fn would wait for
 // the call, which waits for fn.
 // givingUp, where given, runs on the calling thread as the job is given up,
 // before the window's thread can come to it (and run givenUp in its place).
+// unfinished, where given, is set where the job began but did not end
+// within the wait: it may still end, and what it did is not known.
 std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument* doc, uint64_t serial,
                                    const std::function<bool()>& fn, const std::function<void()>& givenUp = nullptr,
-                                   const std::function<void()>& givingUp = nullptr) {
+                                   const std::function<void()>& givingUp = nullptr, bool* unfinished = nullptr) {
   if (wxIsMainThread()) return fn();
   if (!wxTheApp) return std::nullopt;
   auto job = std::make_shared<tsGuiJob>();
@@ -134,9 +138,10 @@ std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument*
       kwLogError(L"The document server's save was given up before it began: %ls", why);
       return std::nullopt;
     }
-    kwLog(L"The document server's save is waited for to its end: %ls", why);
+    kwLog(L"The document server's save that began is waited for once more: %ls", why);
     if (job->ended.wait_for(lock, limit, over)) break;
-    kwLogError(L"The document server's save did not finish");
+    kwLogError(L"The document server's save did not finish: its outcome is not known");
+    if (unfinished) *unfinished = true;
     return std::nullopt;
   }
   return job->result;
@@ -341,7 +346,7 @@ class tcDocServerServices : public tiDocServerServices {
   }
   bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
                          const std::wstring& sessionID, uint32_t client, std::set<uint32_t>& refused,
-                         std::vector<tcUnattendedReporter::tsReport>& told) override {
+                         std::vector<tcUnattendedReporter::tsReport>& told, bool& outcomeUnknown) override {
     // Held by the job too, which the request no longer waits for once its
     // wait gave up: what the save left out, and its reporter, which the
     // job hands to the IO on the window's thread for the save alone (the
@@ -364,7 +369,7 @@ class tcDocServerServices : public tiDocServerServices {
           return frame->Documents().Save();
         },
         [doc, serial, ids, sessionID, changes = m_Changes] { TakeBackGivenUp(doc, serial, ids, sessionID, *changes); },
-        [&server, &ids] { server.TakeBackAhead(ids); });
+        [&server, &ids] { server.TakeBackAhead(ids); }, &outcomeUnknown);
     // What a save that failed left out too: it is as stored again. A save
     // given up before it began stores nothing and takes back on the
     // window's thread (TakeBackGivenUp); it is answered as failed.

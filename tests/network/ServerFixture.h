@@ -56,7 +56,7 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   bool SaveDocument(const tcPlovServer&, tcDocument*) override { return saveDocument && saveDocument(); }
   bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, const std::wstring&,
                          uint32_t client, std::set<uint32_t>& refused,
-                         std::vector<tcUnattendedReporter::tsReport>& told) override {
+                         std::vector<tcUnattendedReporter::tsReport>& told, bool&) override {
     return tSaveReportingTo(tDocumentIO(doc), told, [&] {
       if (saveStoredEntriesOf) return saveStoredEntriesOf(ids, client, refused);
       return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument(server, doc);

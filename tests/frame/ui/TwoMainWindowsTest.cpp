@@ -840,8 +840,9 @@ TEST_F(TwoMainWindowsTest, AServerClientsSaveGoesThroughTheMainWindowThatHoldsTh
                {"the client's stored entries", [&] {
                   std::set<uint32_t> refused;
                   std::vector<tcUnattendedReporter::tsReport> told;
+                  bool unknown = false;
                   return services.SaveStoredEntries(server, first, {first->GetSection(0)->GetEntry(0)->GetID()}, L"", 0,
-                                                    refused, told) &&
+                                                    refused, told, unknown) &&
                          refused.empty();
                 }}};
   for (const auto& s : saves) {

@@ -415,6 +415,24 @@ class ServedWindowThreadTest : public ServerWindowsTest {
     ASSERT_NE(nullptr, doc);
     ASSERT_TRUE(tStartPlovServer(false, doc));
   }
+  // The entry's record as another session on the database (bob's) reads
+  // it: "" where that has no such entry, a text in brackets where it could
+  // not be read.
+  static std::wstring StoredRecord(const std::wstring& ds, uint32_t id) {
+    tcDocument other;
+    tcODBC io;
+    struct tsDetach {
+      tcODBC& io;
+      ~tsDetach() { io.DetachDoc(); }
+    } detach{io};
+    if (!dbtest::OpenSession(io, other, ds, L"bob", L"pw")) return L"(not opened)";
+    tcNode* stored = other.FindNodeInTree(id);
+    if (!stored) return L"";
+    bool invalidated = false;
+    std::wstring hex;
+    if (!io.LoadEntry(stored, invalidated) || !tWriteNodeToHex(stored, true, hex)) return L"(not read)";
+    return hex;
+  }
   std::unique_ptr<tcOffThreadEvents> m_offThread;
   // Runs the event loop as the program's does, waiting in it for the next
   // event (at most ten seconds in all); true when done.
@@ -833,9 +851,10 @@ TEST_F(ServedWindowThreadTest, AClientsSaveWhoseWaitGaveUpNeverRunsAndIsTakenBac
   std::atomic<int> saved{-1};
   std::set<uint32_t> refused;
   std::vector<tcUnattendedReporter::tsReport> told;
+  bool unknown = false;
   std::thread request([&] {
     saved = tService<tiDocServerServices>().SaveStoredEntries(*tDocServerLogic(), doc, {changedID, freshID}, L"",
-                                                              anna->GetID(), refused, told)
+                                                              anna->GetID(), refused, told, unknown)
                 ? 1
                 : 0;
   });
@@ -859,20 +878,8 @@ TEST_F(ServedWindowThreadTest, AClientsSaveWhoseWaitGaveUpNeverRunsAndIsTakenBac
   EXPECT_EQ(nullptr, doc->FindNodeInTree(freshID)) << "the new entry stayed in the served document";
   // The window's own save, and another session on the database.
   EXPECT_TRUE(frame->Documents().Save());
-  tcDocument other;
-  tcODBC otherIO;
-  struct tsDetach {
-    tcODBC& io;
-    ~tsDetach() { io.DetachDoc(); }
-  } detach{otherIO};
-  ASSERT_TRUE(dbtest::OpenSession(otherIO, other, ds, L"bob", L"pw"));
-  tcNode* stored = other.FindNodeInTree(changedID);
-  ASSERT_NE(nullptr, stored);
-  ASSERT_TRUE(otherIO.LoadEntry(stored, invalidated));
-  std::wstring read;
-  ASSERT_TRUE(tWriteNodeToHex(stored, true, read));
-  EXPECT_EQ(asStored, read) << "the client's change was stored";
-  EXPECT_EQ(nullptr, other.FindNodeInTree(freshID)) << "the client's new entry was stored";
+  EXPECT_EQ(asStored, StoredRecord(ds, changedID)) << "the client's change was stored";
+  EXPECT_EQ(L"", StoredRecord(ds, freshID)) << "the client's new entry was stored";
 }
 
 // A client of the served database, in his session on the server's port,
@@ -1083,6 +1090,78 @@ TEST_F(ServedWindowThreadTest, TheWindowsWarningDuringAClientsSaveReachesTheWind
   bool heard = false;
   for (const auto& r : window.Reports()) heard = heard || r.text == own;
   EXPECT_TRUE(heard) << "the window's user was not told";
+}
+
+// A client's save that began on the window's thread and has not ended when
+// its wait is over (twice the wait's time limit) runs on: the client is
+// answered that what became of it is not known yet (not that nothing was
+// stored), every entry named so that he holds it against what the server
+// has, and nothing is taken back under him: once the save ends, the entry
+// is stored as he sent it. Before, he was told that nothing was stored.
+TEST_F(ServedWindowThreadTest, AClientsSaveThatOutlivesItsWaitIsAnsweredAsNotKnownAndTakesNothingBack) {
+  testsupport::TempDir dir;
+  std::wstring ds;
+  tcDocument* doc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ServeSampleDatabase(dir, L"ul_", ds, doc));
+  if (IsSkipped()) return;
+  tcIO* io = tDocumentIO(doc);
+  ASSERT_NE(nullptr, io);
+  tcEntry* changed = doc->GetSection(0)->GetEntry(0);
+  bool invalidated = false;
+  ASSERT_TRUE(io->LoadEntry(changed, invalidated));
+  const uint32_t changedID = changed->GetID();
+  ASSERT_LT(1, changed->GetNumChildren());
+  std::wstring sent;
+  {
+    // As the client's request stored it over.
+    tcReadersWriterWriteLock lock(doc->GetLock());
+    tcNode* gone = changed->GetChild(changed->GetNumChildren() - 1);
+    gone->RemoveNode();
+    doc->DeleteTreeFromMem(gone);
+    changed->SetChanged(true, true);
+    ASSERT_TRUE(tWriteNodeToHex(changed, true, sent));
+  }
+  // The save, once begun, is held up (as its progress shows) until the
+  // request was answered.
+  std::atomic<bool> answered{false};
+  struct tcSlowSave : tcTestReporter {
+    std::atomic<bool>* answered = nullptr;
+    std::atomic<bool> began{false};
+    std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
+                                              int style) override {
+      began = true;
+      wxStopWatch sw;
+      while (!answered->load() && sw.Time() < 10000) wxMilliSleep(5);
+      return tcTestReporter::StartProgress(title, message, maximum, style);
+    }
+  } slow;
+  slow.answered = &answered;
+  const tcScopedReporter reporting(io, &slow);
+  tSetServedSaveWaitLimit(std::chrono::milliseconds(200));
+  struct tsLimitBack {
+    ~tsLimitBack() { tSetServedSaveWaitLimit(std::chrono::minutes(10)); }
+  } limitBack;
+  const tcUser* anna = doc->GetUserManager()->FindUserByName(L"anna");
+  ASSERT_NE(nullptr, anna);
+  std::atomic<int> saved{-1};
+  std::set<uint32_t> refused;
+  std::wstring why;
+  std::thread request([&] {
+    saved = tDocServerLogic()->SaveStored({changedID}, L"", anna->GetID(), &refused, &why) ? 1 : 0;
+    answered = true;
+  });
+  const bool ended = RunLoopUntil([&] { return answered.load(); });
+  if (!ended) tRemoveWindowThreadGate();
+  request.join();
+  ASSERT_TRUE(ended) << "the request was never answered";
+  EXPECT_TRUE(slow.began.load()) << "the save never began";
+  EXPECT_EQ(0, saved.load());
+  EXPECT_EQ(loc::Tr("SERVER_SAVE_OUTCOME_UNKNOWN"), why);
+  EXPECT_EQ(std::set<uint32_t>{changedID}, refused);
+  ASSERT_TRUE(RunLoopUntil([] { return !wxTheApp->HasPendingEvents(); }));
+  // Nothing taken back: the save went on and stored what was sent.
+  EXPECT_FALSE(tDocServerLogic()->TakeBackAheadOf(changedID));
+  EXPECT_EQ(sent, StoredRecord(ds, changedID)) << "what the client sent was not stored";
 }
 
 }  // namespace

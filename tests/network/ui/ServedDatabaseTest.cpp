@@ -1552,7 +1552,13 @@ void ServedDatabase::ADeletionOfASaveNotBegunIsTakenBack() {
 // and again: each request reads its client's row on the database's one
 // connection the requests share. Every one of bob's is given its ID, none
 // handed out twice; every one of carl's is refused as lacking the right, so
-// that no answer is judged by the other's row.
+// that no answer is judged by the other's row. What this guards is the
+// judging by each client's own row under concurrent requests: the request
+// that asks for IDs holds the document's write lock around its whole run
+// already, so the requests here take their turns there, and the test does
+// not reach the write lock AskAsClient takes for a client's read (it
+// passes without it); that lock is for a caller that reads a client's row
+// without holding the write lock itself.
 void ServedDatabase::TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow() {
   ServedDatabase& t = *this;
   ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));

@@ -525,6 +525,8 @@ void CheckFreedSize(const void* p, size_t bytes) {
 #endif
 
 namespace {
+// The process has one node store, so whether it overwrites what it frees is
+// the process's switch (tests turn it on to catch reads of freed nodes).
 std::atomic<bool> g_bOverwriteFreed{false};
 }  // namespace
 

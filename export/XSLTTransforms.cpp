@@ -130,7 +130,9 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
     if (!there.empty() &&
         !reporter.Ask(there.size() == 1
                           ? TrFill("XSLT_RESULT_THERE_ALREADY", {there[0]})
-                          : TrFill("XSLT_RESULTS_THERE_ALREADY", {std::to_wstring(there.size()), there[0]}),
+                          : TrFill("XSLT_RESULTS_THERE_ALREADY",
+                                   {std::to_wstring(there.size()), path,
+                                    tFewFileNames(there, path.substr(0, path.find_last_of(L'/') + 1))}),
                       g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) {
       warn(TrFill("XSLT_NOT_RUN_RESULT_KEPT", {path, there[0]}));
       return 0;

@@ -789,6 +789,61 @@ TEST(XSLTTransforms, FilesOfTheResultsNamesAreReplacedOnlyWhenTheUserAgrees) {
   tcLuaTrust::SetTrustAllDocuments(false);
 }
 
+// A style sheet "copy.xsl" in dir whose result is <copied/>.
+void WriteCopiedSheet(testsupport::TempDir& dir) {
+  testsupport::WriteFile(dir.file("copy.xsl"),
+                         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:template match=\"/\"><copied/></xsl:template></xsl:stylesheet>");
+}
+
+// More results there than one: the question gives how many, the export
+// beside which they are, and the first three of them by name, as the other
+// questions about many files there do.
+TEST(XSLTTransforms, TheQuestionNamesTheResultsThere) {
+  UseEnglishCatalogue();
+  tsTermbaseFixture f;
+  testsupport::TempDir dir;
+  WriteCopiedSheet(dir);
+  const std::string sheet = dir.file("copy.xsl");
+  f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms",
+                                   tFromUTF8(sheet + ";" + sheet + ";" + sheet + ";" + sheet));
+  testsupport::WriteFile(dir.file("in.xml"), "<Lemma LemmaSign=\"bank\"/>");
+  const std::wstring in = tFromUTF8(dir.file("in.xml"));
+  std::vector<std::wstring> results;
+  for (std::wstring name = L"in.xml"; results.size() < 4;) results.push_back(name += L"_transformed.xml");
+  struct {
+    size_t there;
+    std::wstring named;  // empty: the question for one file
+  } cases[] = {
+      {1, L""},
+      {2, results[0] + L", " + results[1]},
+      {4, results[0] + L", " + results[1] + L", " + results[2] + L", ..."},
+  };
+  tcLuaTrust::SetTrustAllDocuments(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.there);
+    for (size_t i = 0; i < results.size(); ++i) {
+      const std::string p = dir.file(tToUTF8(results[i]));
+      if (i < c.there) testsupport::WriteFile(p, "the user's own");
+      else std::remove(p.c_str());
+    }
+    tcTestReporter told;
+    told.yesNo = false;
+    EXPECT_EQ(0, tOptionallyDoXSLTTransforms(&f.doc, in, told));
+    ASSERT_EQ(1u, told.answered.size());
+    const std::wstring& asked = told.answered[0].second;
+    if (c.named.empty())
+      EXPECT_NE(std::wstring::npos, asked.find(tFromUTF8(dir.file(tToUTF8(results[0]))))) << tToUTF8(asked);
+    else
+      EXPECT_EQ(std::to_wstring(c.there) + L" files that the document's XSLT transforms write beside " + in +
+                    L" are there already:\n" + c.named + L"\n\nDo you want to replace them? No runs no transform.",
+                asked);
+    for (size_t i = 0; i < c.there; ++i)
+      EXPECT_EQ("the user's own", testsupport::ReadFile(dir.file(tToUTF8(results[i]))));
+  }
+  tcLuaTrust::SetTrustAllDocuments(false);
+}
+
 // Under a chosen catalogue the question and the warnings are its texts,
 // the names filled in where its markers stand; one whose markers differ
 // from the English text's is held back for the English one.
@@ -796,9 +851,7 @@ TEST(XSLTTransforms, QuestionAndWarningsAreTheChosenCataloguesTexts) {
   UseEnglishCatalogue();
   tsTermbaseFixture f;
   testsupport::TempDir dir;
-  testsupport::WriteFile(dir.file("copy.xsl"),
-                         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                         "<xsl:template match=\"/\"><copied/></xsl:template></xsl:stylesheet>");
+  WriteCopiedSheet(dir);
   f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms", tFromUTF8(dir.file("copy.xsl")));
   testsupport::WriteFile(dir.file("in.xml"), "<Lemma LemmaSign=\"bank\"/>");
   const std::wstring in = tFromUTF8(dir.file("in.xml")), taken = in + L"_transformed.xml";

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ControllerCommands.h"
 #include "app/LaunchInterfaces.h"
 #include "app/NodeCommands.h"
 #include "app/SectionWindowOps.h"
@@ -54,12 +55,12 @@ class tcDocumentWindows : public tiDocumentWindows {
     // The page of the window the script runs for (the one whose page, key,
     // menu or command started it), never another once that one has gone.
     // Only a script no window started (a start-up script, a document's
-    // opening script, a dropped script file) runs in the main window's
-    // selected one.
+    // opening script, a dropped script file) runs in the selected one of
+    // the main window the command running it acts in.
     CSection* section = nullptr;
     if (of.named)
       section = dynamic_cast<CSection*>(of.window);
-    else if (CFrameWindow* frame = tFrameWindow())
+    else if (CFrameWindow* frame = dynamic_cast<CFrameWindow*>(tCommandMainWindow()))
       section = AsSection(frame->SectionWindows().GetSelectedSectionWindow());
     return section && section->Preview().RunPageScript(script, result);
   }

@@ -405,7 +405,7 @@ bool tcDocumentLoad::RunOpeningScriptAndRepairs() {
       if (!output.empty()) tMessageBox(output, Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, &m_Frame);
     }
   }
-  if (!tNoUserInteraction()) CheckFonts(doc);
+  if (!tNoUserInteraction()) CheckFonts(doc, &m_Frame);
   tRepairLegacyDirections(doc, Reporter());
   tRepairStylesAndLabelSets(doc);
   return true;

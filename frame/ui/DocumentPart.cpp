@@ -409,7 +409,7 @@ void CDocumentPart::AdoptIO(tcIO* io) {
   if (tcCheckoutController* controller = tFindCheckoutController(doc)) controller->SetIO(io);
 }
 
-void CheckFonts(tcDocument* doc) {
+void CheckFonts(tcDocument* doc, wxWindow* parent) {
   kwLog(L"CheckFonts");
   const std::wstring message = tMissingFontsMessage(doc);
   if (message.empty()) return;
@@ -419,8 +419,7 @@ void CheckFonts(tcDocument* doc) {
     options->AddProperty(tTYPE_BOOL, L"/UserInterface", L"DontShowMissingFontsWarning", L"0",
                          g_LocEngine.FindEnglish("PREF_USERINTERFACE_DONTSHOWMISSINGFONTSWARNING"));
   tMessageBoxDontShowAgain(options, L"/UserInterface", L"DontShowMissingFontsWarning", message,
-                           Tr("MESSAGETITLE_WARNING"), wxOK | wxICON_INFORMATION,
-                           tFrameWindowHolding(doc) ? tFrameWindowHolding(doc) : tFrameWindow());
+                           Tr("MESSAGETITLE_WARNING"), wxOK | wxICON_INFORMATION, parent);
 }
 
 // ---------------------------------------------------------------- set-up

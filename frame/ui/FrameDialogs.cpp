@@ -1,6 +1,7 @@
 #include "frame/ui/FrameDialogs.h"
 
 
+#include "app/ControllerCommands.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
@@ -9,11 +10,8 @@
 
 namespace {
 
-// The choosers stand over the main window the running command is for.
-wxWindow* ChooserParent() {
-  if (CFrameWindow* frame = tCommandFrame()) return frame;
-  return tFrameWindow();
-}
+// The choosers stand over the main window the running command acts in.
+wxWindow* ChooserParent() { return dynamic_cast<wxWindow*>(tCommandMainWindow()); }
 
 }  // namespace
 

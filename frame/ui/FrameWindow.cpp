@@ -21,6 +21,7 @@
 
 #include "app/AppStartup.h"
 #include "app/Controller.h"
+#include "app/ControllerCommands.h"
 #include "app/DocController.h"
 #include "docconfig/ui/DlgDTD.h"
 #include "app/Preferences.h"
@@ -137,8 +138,9 @@ CFrameWindow* tFrameWindowOfHost(const void* host) {
 CFrameWindow* tFrameWindowOfCommand(const tsCommandContext& context) {
   if (CSection* s = tSectionCommandTarget(context))
     if (CFrameWindow* frame = tFrameWindowOf(s)) return frame;
+  if (CFrameWindow* frame = tFrameWindowOfHost(context.host)) return frame;
   if (CFrameWindow* frame = tFrameWindowHolding(context.document)) return frame;
-  return tFrameWindow();
+  return dynamic_cast<CFrameWindow*>(tCommandMainWindow());
 }
 
 tcDocument* tFrameDocument() { return g_pFrameWindow ? g_pFrameWindow->Documents().Document() : nullptr; }

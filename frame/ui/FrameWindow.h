@@ -222,7 +222,8 @@ CFrameWindow* tFrameWindowOf(const wxWindow* window);
 // command registry's context; null: none of them).
 CFrameWindow* tFrameWindowOfHost(const void* host);
 // The main window a command was run in: the one of the window it was run
-// for, else the one holding its document, else the main window.
+// for, else the one it runs for (its context's host), else the one holding
+// its document, else the main window it acts in (tCommandMainWindow).
 CFrameWindow* tFrameWindowOfCommand(const tsCommandContext& context);
 // The open document and its IO as the main window's document part names
 // them (null without a main window), for the main window's dialogs, tools
@@ -240,8 +241,9 @@ int tFakeIdleRounds(int milliseconds);
 // errors; else the message, closing (when given) after it, in one message
 // of the reporter (the window's: one box, logged without user interaction).
 void tShowSaveErrors(tiReporter& to, int result, tcIO* io, const std::wstring& closing = std::wstring());
-// The missing-fonts warning for a document's styles.
-void CheckFonts(tcDocument* doc);
+// The missing-fonts warning for a document's styles, over parent (the main
+// window opening it).
+void CheckFonts(tcDocument* doc, wxWindow* parent);
 
 // The drawn application icon in its sizes.
 class wxIconBundle;

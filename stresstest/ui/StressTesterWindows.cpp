@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "app/ControllerCommands.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "common/RequestLoad.h"
@@ -281,10 +282,11 @@ class tcStressTester : public tiStressTester {
  public:
   const char* ImplementationName() const override { return "window"; }
   bool Start() override {
-    // For the main window whose command or script starts it.
+    // For the main window whose command or script starts it; one no main
+    // window ran drives the main window it acts in.
     CFrameWindow* f = tCommandFrame();
     Driven().named = true;
-    Driven().frame = f ? f : tFrameWindow();
+    Driven().frame = f ? f : dynamic_cast<CFrameWindow*>(tCommandMainWindow());
     tStressTestsStart();
     return true;
   }

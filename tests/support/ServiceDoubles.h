@@ -155,14 +155,16 @@ class tcQueuedFileChoosers : public tiFileChoosers {
  public:
   const char* ImplementationName() const override { return "test"; }
   std::wstring OpenFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
-                        const std::wstring& wildcard, wxWindow*) override {
+                        const std::wstring& wildcard, wxWindow* parent) override {
     kinds.push_back("open");
+    parents.push_back(parent);
     return Next(title, folder, name, wildcard);
   }
   // One answer for the call: its paths one a line.
   std::vector<std::wstring> OpenFiles(const std::wstring& title, const std::wstring& folder,
-                                      const std::wstring& wildcard, wxWindow*) override {
+                                      const std::wstring& wildcard, wxWindow* parent) override {
     kinds.push_back("open several");
+    parents.push_back(parent);
     const std::wstring answer = Next(title, folder, std::wstring(), wildcard);
     std::vector<std::wstring> paths;
     for (size_t at = 0; at < answer.size();) {
@@ -173,12 +175,14 @@ class tcQueuedFileChoosers : public tiFileChoosers {
     return paths;
   }
   std::wstring SaveFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
-                        const std::wstring& wildcard, wxWindow*) override {
+                        const std::wstring& wildcard, wxWindow* parent) override {
     kinds.push_back("save");
+    parents.push_back(parent);
     return Next(title, folder, name, wildcard);
   }
-  std::wstring Folder(const std::wstring& message, const std::wstring& start, wxWindow*) override {
+  std::wstring Folder(const std::wstring& message, const std::wstring& start, wxWindow* parent) override {
     kinds.push_back("folder");
+    parents.push_back(parent);
     return Next(message, start, std::wstring(), std::wstring());
   }
   std::deque<std::wstring> answers;
@@ -187,6 +191,8 @@ class tcQueuedFileChoosers : public tiFileChoosers {
   // Which chooser each call was: "open", "open several", "save" (asks
   // before replacing a file) or "folder".
   std::vector<std::string> kinds;
+  // The window each call's dialog was to stand over.
+  std::vector<wxWindow*> parents;
 
  private:
   std::wstring Next(const std::wstring& title, const std::wstring& folder, const std::wstring& name,

@@ -40,7 +40,7 @@ TEST_F(MissingFontsWarningTest, ItsOptionIsDescribedInTheInterfaceLanguage) {
   {
     // The warning's own box is closed as it comes.
     uitest::ModalAnswers close({});
-    CheckFonts(doc);
+    CheckFonts(doc, frame);
   }
   tApp()->SetNoUserInteraction(true);
 

@@ -1076,6 +1076,46 @@ TEST_F(TwoMainWindowsTest, ACommandNoMainWindowRanActsInTheControllersMainWindow
   second->TakeOver();
 }
 
+// A file chooser, a window of the command's context and a stress run stand
+// over (or drive) the main window the command acts in: the one it runs for,
+// else the controller's. They took the main window made last when the
+// command ran for another one that showed no document, or when no main
+// window ran it.
+TEST_F(TwoMainWindowsTest, WhatACommandOpensGoesToTheMainWindowItActsIn) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond());
+  frame->TakeOver();
+  ASSERT_EQ(static_cast<CFrameWindowBase*>(frame), tController()->GetFrame());
+  ASSERT_EQ(second, tFrameWindow());
+  tcCommandRegistry& registry = tCommands();
+  tiStressTester& tester = tService<tiStressTester>();
+  const struct {
+    const char* name;
+    CFrameWindow* host;
+    CFrameWindow* actsIn;
+  } cases[] = {
+      {"no main window ran it", nullptr, frame},
+      {"run for the first main window", frame, frame},
+      {"run for the main window made last", second, second},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcCommandRegistry::tcHostScope scope(registry, c.host);
+    services->files->parents.clear();
+    tDlgFileOpen(L"*.*", m_dir.wpath());
+    tDlgFileSave(L"*.*", m_dir.wpath(), L"a.txt");
+    EXPECT_EQ((std::vector<wxWindow*>{c.actsIn, c.actsIn}), services->files->parents)
+        << "a chooser stood over another main window";
+    // A context naming its main window and no document or document window.
+    tsCommandContext context;
+    context.host = c.host;
+    EXPECT_EQ(c.actsIn, tFrameWindowOfCommand(context));
+    tester.Start();
+    EXPECT_EQ(c.actsIn, tStressTestFrame()) << "the stress test drives another main window";
+    tester.Stop();
+  }
+  second->TakeOver();
+}
+
 // A message, a question or a prompt with no window of its own stands over
 // the main window the command asking it ran for, and the word count's page
 // over the main window it counted in: they stood over the main window made

@@ -74,11 +74,23 @@ bool tStoredUserHasPrivilege(int privilege, const tcDocument* doc) {
   return tAsStored(doc, [&] { return tUserHasPrivilege(privilege, doc); });
 }
 
-bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to) {
+std::wstring tStoredExportRefusal(const tcDocument* doc, const std::wstring& noRight) {
+  bool unread = false, may = false;
+  {
+    const tcRightsAsStored stored(doc);
+    unread = stored.Unread();
+    may = !unread && tUserHasPrivilege(PRIV_EXPORT, doc);
+  }
+  if (may) return std::wstring();
+  return unread ? loc::Tr("EXPORT_REFUSED_RIGHTS_NOT_READ") : noRight;
+}
+
+bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to, std::wstring* why) {
   // No store judges the copy an export writes: the right is asked as the
   // store holds it now.
-  if (tStoredUserHasPrivilege(PRIV_EXPORT, doc)) return true;
-  const std::wstring message = tExportNoPrivilegeMessage();
+  const std::wstring message = tStoredExportRefusal(doc, tExportNoPrivilegeMessage());
+  if (why) *why = message;
+  if (message.empty()) return true;
   if (interactive) to.Message(teReportSeverity::Warning, message);
   kwLog(L"%ls", message.c_str());
   return false;

@@ -39,6 +39,11 @@ bool tAsStored(const tcDocument* doc, Ask&& ask) {
 }
 // tUserHasPrivilege judged so.
 bool tStoredUserHasPrivilege(int privilege, const tcDocument* doc);
+// Why the user at work may not export doc, judged so, empty when he may:
+// noRight when he lacks the right; where the store keeps his rights but
+// could not read them now (the connection lost), that they could not be
+// read: an export or copy is judged by no save after, so it fails closed.
+std::wstring tStoredExportRefusal(const tcDocument* doc, const std::wstring& noRight);
 // Privileges 300, 301 and 302; false as well for an XLIFF, TMX or generic
 // XML document passed in, which is not edited entry by entry.
 bool tCanAddEntries(const tcDocument* doc);
@@ -67,10 +72,12 @@ bool tCanExport(const tcDocument* doc);
 // that writes it).
 std::wstring tExportNoPrivilegeMessage();
 // True when the current user may export doc, judged by his rights as the
-// document's store holds them (tStoredUserHasPrivilege). Otherwise the message is
+// document's store holds them (tStoredExportRefusal). Otherwise the message is
 // written to the log, and also told to the user (to: the reporter of the
-// window or script that asked) when there is user interaction.
-bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to);
+// window or script that asked) when there is user interaction; why, when
+// given, takes it.
+bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to,
+                           std::wstring* why = nullptr);
 // Privilege 100: the one rule for what a document holds beside its entries
 // and users: its structure, its style sets (styles, output orders, masks),
 // its sort methods, the record of its root and sections, its properties

@@ -668,8 +668,9 @@ bool RefusedCopy(tcIO* io, bool saveAs) {
   // Told in the window that holds the document (its keeper's owner), as
   // that window's own Save as is; a document no window holds: the windows'.
   tiReporter* window = keeper ? keeper->GetOwnerReporter() : nullptr;
-  if (tCheckExportPrivilege(doc, true, window ? *window : tMessagesReporter())) return false;
-  io->AddSaveProblem(teReportSeverity::Error, tExportNoPrivilegeMessage());
+  std::wstring why;
+  if (tCheckExportPrivilege(doc, true, window ? *window : tMessagesReporter(), &why)) return false;
+  io->AddSaveProblem(teReportSeverity::Error, why);
   return true;
 }
 }  // namespace
@@ -703,9 +704,9 @@ int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions&
                        bool replace) {
   // A copy of the document is an export: the window's Save a copy takes
   // the right to export as well.
-  if (!tStoredUserHasPrivilege(PRIV_EXPORT, io->GetDoc())) {
-    TellExportRefused(io, ExportRefused());
-    io->AddSaveProblem(teReportSeverity::Error, ExportRefused());
+  if (const std::wstring why = tStoredExportRefusal(io->GetDoc(), ExportRefused()); !why.empty()) {
+    TellExportRefused(io, why);
+    io->AddSaveProblem(teReportSeverity::Error, why);
     return -1;
   }
   // A copy holds every field, those the user may not see too.
@@ -719,8 +720,9 @@ int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions&
 }
 
 bool tlMayExport(const tcDocument* doc) {
-  if (!doc || tStoredUserHasPrivilege(PRIV_EXPORT, doc)) return true;
-  TellExportRefused(tDocumentIO(doc), ExportRefused());
+  const std::wstring why = doc ? tStoredExportRefusal(doc, ExportRefused()) : std::wstring();
+  if (why.empty()) return true;
+  TellExportRefused(tDocumentIO(doc), why);
   return false;
 }
 

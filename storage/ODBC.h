@@ -246,7 +246,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // His row read so, under the same lock.
   bool ClientAsStored(uint32_t client, tcUser& out) override;
   // The user at work judged by his row as stored (tcStoredRightsAtWork);
-  // null where it cannot be read.
+  // where it cannot be read, one that says so (Unread) and asks nothing.
   std::unique_ptr<tiRightsAsStored> RightsAsStored() override;
   bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
   void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;

@@ -163,10 +163,11 @@ bool tcODBC::TakeUsersChanges() { return m_Poll.TakeUsers(); }
 std::unique_ptr<tiSharedStorage::tiRightsAsStored> tcODBC::RightsAsStored() {
   struct tsHeld : tiRightsAsStored {
     tsHeld(tcODBCUsers& users, tcDocument* doc) : stored(users, doc) {}
+    bool Unread() const override { return stored.Unread(); }
     tcStoredRightsAtWork stored;
   };
   auto held = std::make_unique<tsHeld>(m_Users, m_pDoc);
-  if (!held->stored.Installed()) return nullptr;
+  if (!held->stored.Installed() && !held->stored.Unread()) return nullptr;
   return held;
 }
 

@@ -141,6 +141,7 @@ tcStoredRightsAtWork::tcStoredRightsAtWork(tcODBCUsers& users, tcDocument* doc)
   if (!m_pUsers || !m_pUsers->GetActingUser()) return;
   if (!users.ReadStoredUserAtWork(m_Stored)) {
     kwLog(L"The stored rights of the user at work could not be read: the rights in memory are asked");
+    m_bUnread = true;
     return;
   }
   tcUser* acting = m_pUsers->GetActingUser();

@@ -185,12 +185,15 @@ class tcStoredRightsAtWork {
   tcStoredRightsAtWork& operator=(const tcStoredRightsAtWork&) = delete;
   // Whether the row was read and its rights are the ones asked.
   bool Installed() const { return m_bInstalled; }
+  // Whether there was a user at work whose row could not be read.
+  bool Unread() const { return m_bUnread; }
 
  private:
   tcUserManager* m_pUsers = nullptr;
   tcUser* m_pActingBefore = nullptr;
   tcUser m_Stored;
   bool m_bInstalled = false;
+  bool m_bUnread = false;
   bool m_bHeldBefore = false;
 };
 

@@ -89,11 +89,15 @@ class tiSharedStorage {
   // document's user at work on this thread are those the store holds for
   // him now: a database reads his row, so a right another session took
   // from him since this one read the users is his no longer. Null (the
-  // rights in memory stand) for a store that keeps no rights of its own
-  // and where the row cannot be read.
+  // rights in memory stand) for a store that keeps no rights of its own.
+  // Where the store keeps them but the row cannot be read (the connection
+  // lost, the read refused) the rights in memory stand as well, and what
+  // this hands back says so (Unread): a road no save judges again (an
+  // export, a copy of the document) refuses rather than go on by them.
   class tiRightsAsStored {
    public:
     virtual ~tiRightsAsStored() = default;
+    virtual bool Unread() const { return false; }
   };
   virtual std::unique_ptr<tiRightsAsStored> RightsAsStored() { return nullptr; }
 };
@@ -109,6 +113,9 @@ class tcRightsAsStored {
   explicit tcRightsAsStored(const tcDocument* doc);
   tcRightsAsStored(const tcRightsAsStored&) = delete;
   tcRightsAsStored& operator=(const tcRightsAsStored&) = delete;
+  // The store keeps the user's rights but could not read them now: the
+  // rights asked are those in memory.
+  bool Unread() const { return m_pStored && m_pStored->Unread(); }
 
  private:
   std::unique_ptr<tiSharedStorage::tiRightsAsStored> m_pStored;

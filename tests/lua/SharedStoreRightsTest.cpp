@@ -32,6 +32,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
+#include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
@@ -45,6 +46,7 @@
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/SharedStorage.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
@@ -3521,6 +3523,63 @@ TEST_F(SQLiteSharedStoreRights, AScriptsChangesTakeTheRightsAsStoredWhenMade) {
     }
   }
   tApp()->Switches().bAdminNoUpdateTimestamps = false;
+  std::filesystem::remove(std::filesystem::path(exported));
+}
+
+// An export or a copy of the document is judged by no save after it, so
+// where the store keeps bob's rights but cannot read them now it is
+// refused, saying so, rather than going on by the rights his session read
+// at the log-on, which grant it. Two ways of losing the read: the
+// connection marked lost (as a cut connection leaves it) and the users
+// table gone from under the session (the read refused). The window's
+// check (behind Export, Save as and the backup) and a script's export
+// are refused with the sentence and write nothing; once the row reads
+// again, the same export goes ahead.
+TEST_F(SQLiteSharedStoreRights, AnExportIsRefusedWhereTheStoredRightsCannotBeRead) {
+  const std::wstring exported = m_dir.wpath() + L"/unread.xml";
+  const std::wstring refusal = loc::Tr("EXPORT_REFUSED_RIGHTS_NOT_READ");
+  ASSERT_NE(std::wstring::npos, refusal.find(L"could not be read")) << tToUTF8(refusal);
+  const struct {
+    const char* what;
+    bool tableGone;  // else the connection marked lost
+  } cases[] = {{"the connection lost", false}, {"the users table gone", true}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"ur" + std::to_wstring(i) + L"_", L"", ds));
+    std::filesystem::remove(std::filesystem::path(exported));
+    tcServiceDoubles doubles;
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    ASSERT_TRUE(tStoredUserHasPrivilege(PRIV_EXPORT, &bob.doc)) << "bob may not export to begin with";
+    const std::wstring users = PrefixOf(ds) + L"users";
+    std::wstring prefix, error;
+    auto other = dbtest::ConnectionOf(ds, prefix, error);
+    ASSERT_TRUE(other) << tToUTF8(error);
+    if (c.tableGone)
+      ASSERT_TRUE(other->ExecSql(L"ALTER TABLE " + users + L" RENAME TO " + users + L"_away") && other->CommitTrans());
+    else
+      bob.io.GetMainConnection()->SetConnectionLost(true);
+    ASSERT_TRUE(tUserHasPrivilege(PRIV_EXPORT, &bob.doc)) << "bob's rights in memory no longer grant the export";
+    std::wstring why;
+    EXPECT_FALSE(tCheckExportPrivilege(&bob.doc, true, tMessagesReporter(), &why));
+    EXPECT_EQ(refusal, why);
+    const std::wstring answer = bob.Run(L"return tostring(Test_ExportXML(g_pDoc, '" + exported + L"'))");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(exported))) << tToUTF8(answer);
+    size_t toldUnread = 0;
+    for (const auto& m : doubles.messages->shown) toldUnread += m.text.find(refusal) != std::wstring::npos;
+    EXPECT_EQ(2u, toldUnread) << "the window's check and the script's export are each told once";
+    EXPECT_EQ(bob.doc.GetUserManager()->GetCurrentUser(), bob.doc.GetUserManager()->GetActingUser())
+        << "the acting user was not put back";
+    if (c.tableGone)
+      ASSERT_TRUE(other->ExecSql(L"ALTER TABLE " + users + L"_away RENAME TO " + users) && other->CommitTrans());
+    else
+      bob.io.GetMainConnection()->SetConnectionLost(false);
+    EXPECT_TRUE(tCheckExportPrivilege(&bob.doc, true, tMessagesReporter()));
+    EXPECT_EQ(L"0", bob.Run(L"return tostring(Test_ExportXML(g_pDoc, '" + exported + L"'))"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(exported))) << "the export once the row reads again";
+  }
   std::filesystem::remove(std::filesystem::path(exported));
 }
 

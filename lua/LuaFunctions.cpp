@@ -346,8 +346,10 @@ void RequirePullRug(lua_State* L, const char* function, const tcNode* node) {
   if (!entry || entry == node)
     tlRefuse(L, function, PullRugTakes());
   std::wstring field;
-  if (tNodeHoldsLockedField(tGetNodeDoc(node), node, false, &field))
-    tlRefuseField(L, field);
+  bool locked = false;
+  const tcDocument* doc = tGetNodeDoc(node);
+  tlWithFieldRightsAsStored(doc, entry, [&] { locked = tNodeHoldsLockedField(doc, node, false, &field); });
+  if (locked) tlRefuseField(L, field);
   tlRequestModifyOf(L, node);
 }
 

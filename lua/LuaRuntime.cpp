@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -651,7 +652,10 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
     tlRequestModifyOf(L, node);
     // Its fields go with it.
     std::wstring field;
-    if (tlDocumentOfPlaced(node) && tNodeHoldsLockedField(doc, node, true, &field)) tlRefuseField(L, field);
+    bool locked = false;
+    if (tlDocumentOfPlaced(node))
+      tlWithFieldRightsAsStored(doc, entry, [&] { locked = tNodeHoldsLockedField(doc, node, true, &field); });
+    if (locked) tlRefuseField(L, field);
     return;
   }
   const bool stored = entry ? !entry->IsNew() : node->HasDescendantsOfClassKind(NODE_ENTRY);
@@ -683,35 +687,69 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* at
   tlRequireFieldRightOf(L, doc, node ? node->GetElement() : nullptr, attribute, entry);
 }
 
+namespace {
+
+// The field rights of doc's user at work as the store holds them, read the
+// first time the run asks of entry and kept for the rest of the run (each
+// time outside a run or without an entry: scratch takes them).
+tsRunState::tsFieldRights& StoredFieldRights(const tcDocument* doc, const tcEntry* entry,
+                                             tsRunState::tsFieldRights& scratch) {
+  const bool kept = s_run.running && entry;
+  if (kept)
+    if (const auto known = s_run.fieldRights.find(entry); known != s_run.fieldRights.end()) return known->second;
+  tsRunState::tsFieldRights taken;
+  tAsStored(doc, [&] {
+    taken.managed = tUserManagementApplies(doc);
+    const tcUserManager* users = doc->GetUserManager();
+    if (const tcUser* u = users ? users->GetActingUser() : nullptr) {
+      taken.rights = *u;
+      taken.user = true;
+    }
+    return true;
+  });
+  if (!kept) return scratch = std::move(taken);
+  return s_run.fieldRights.emplace(entry, std::move(taken)).first->second;
+}
+
+}  // namespace
+
 void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement* element,
                            const tcAttribute* attribute, const tcEntry* entry) {
   if (!doc || !element || !attribute || !tFieldTakesRights(element, attribute)) return;
   const uint32_t e = element->GetID(), a = attribute->GetID();
   // As tHasAttrPrivileges asks them, of the user as the store held him.
-  auto allowed = [e, a](const tsRunState::tsFieldRights& r) {
-    return !r.managed || (r.user && r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_SHOW) &&
-                          r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_EDIT));
-  };
-  const bool kept = s_run.running && entry;
-  const auto known = kept ? s_run.fieldRights.find(entry) : s_run.fieldRights.end();
-  bool ok = false;
-  if (known != s_run.fieldRights.end()) {
-    ok = allowed(known->second);
-  } else {
-    tsRunState::tsFieldRights taken;
-    tAsStored(doc, [&] {
-      taken.managed = tUserManagementApplies(doc);
-      const tcUserManager* users = doc->GetUserManager();
-      if (const tcUser* u = users ? users->GetActingUser() : nullptr) {
-        taken.rights = *u;
-        taken.user = true;
-      }
-      return true;
-    });
-    ok = allowed(taken);
-    if (kept) s_run.fieldRights.emplace(entry, std::move(taken));
-  }
+  tsRunState::tsFieldRights scratch;
+  const tsRunState::tsFieldRights& r = StoredFieldRights(doc, entry, scratch);
+  const bool ok = !r.managed || (r.user && r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_SHOW) &&
+                                 r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_EDIT));
   if (!ok) tlRefuseField(L, element->GetName() + L"/" + attribute->GetName());
+}
+
+void tlWithFieldRightsAsStored(const tcDocument* doc, const tcEntry* entry, const std::function<void()>& judge) {
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  if (!users) return judge();
+  tsRunState::tsFieldRights scratch;
+  tsRunState::tsFieldRights& r = StoredFieldRights(doc, entry, scratch);
+  // Not managed, or nobody at work: the store held nothing of him other
+  // than the copy in memory says.
+  if (!r.managed || !r.user) return judge();
+  // For judge() the copy as stored is the user acting on this thread, his
+  // rights asked whatever the copy of the users says of the management;
+  // the user acting before comes back after.
+  struct tsActing {
+    tcUserManager* users;
+    tcUser* before;
+    bool heldBefore;
+    ~tsActing() {
+      users->HoldManagementOnHere(heldBefore);
+      users->SetActingUser(before);
+    }
+  };
+  tcUser* acting = users->GetActingUser();
+  const tsActing restore{users, acting == users->GetCurrentUser() ? nullptr : acting, users->ManagementHeldOnHere()};
+  users->SetActingUser(&r.rights);
+  users->HoldManagementOnHere(true);
+  judge();
 }
 
 void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID) {
@@ -782,8 +820,11 @@ void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node) 
   RequirePlaceRight(L, parent, node);
   std::wstring field;
   const bool moved = tlDocumentOfPlaced(node) == doc;
-  if (moved ? tNodeHoldsLockedField(doc, node, true, &field) : tNodeBringsLockedField(doc, node, &field))
-    tlRefuseField(L, field);
+  bool locked = false;
+  tlWithFieldRightsAsStored(doc, tGetNodeEntry(moved ? node : parent), [&] {
+    locked = moved ? tNodeHoldsLockedField(doc, node, true, &field) : tNodeBringsLockedField(doc, node, &field);
+  });
+  if (locked) tlRefuseField(L, field);
 }
 
 void tlRequireNodeMayLeave(lua_State* L, const tcNode* node) {
@@ -795,12 +836,16 @@ void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* e
   if (!doc || !node) return;
   RequireRecordRight(L, node);
   std::wstring field;
-  if (tNodeHoldsLockedField(doc, node, false, &field)) tlRefuseField(L, field);
-  if (!element) return;
-  for (const tsAttrValue& v : node->GetAttributeValues()) {
-    const tcAttribute* a = element->FindAttributeByID(v.id);
-    if (tFieldLockedForUser(doc, element, a)) tlRefuseField(L, element->GetName() + L"/" + a->GetName());
-  }
+  tlWithFieldRightsAsStored(doc, tGetNodeEntry(node), [&] {
+    if (tNodeHoldsLockedField(doc, node, false, &field) || !element) return;
+    for (const tsAttrValue& v : node->GetAttributeValues()) {
+      const tcAttribute* a = element->FindAttributeByID(v.id);
+      if (!tFieldLockedForUser(doc, element, a)) continue;
+      field = element->GetName() + L"/" + a->GetName();
+      return;
+    }
+  });
+  if (!field.empty()) tlRefuseField(L, field);
 }
 
 void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, const std::wstring& markup) {
@@ -821,7 +866,9 @@ void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, cons
     }
     for (int i = std::max(0, firstChild); i < node->GetNumChildren(); ++i) tlRequireDeleteRight(L, node->GetChild(i));
   }
-  const std::wstring field = tMarkupChangesLockedField(node, doc, firstChild, markup);
+  std::wstring field;
+  tlWithFieldRightsAsStored(doc, tGetNodeEntry(node),
+                            [&] { field = tMarkupChangesLockedField(node, doc, firstChild, markup); });
   if (!field.empty()) tlRefuseField(L, field);
 }
 
@@ -838,17 +885,22 @@ void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* targe
   // The target's fields the copy gives a value (tlClonedValues, lua/NodeOps.h).
   std::vector<tsClonedValue> values;
   if (!tlClonedValues(source, target, ctx, values).empty()) return;
-  for (const tsClonedValue& v : values) {
-    const tcAttribute* a = e ? e->FindAttributeByID(v.id) : nullptr;
-    if (!tFieldLockedForUser(doc, e, a)) continue;
-    const tcPackedValue* now = target->GetStoredPacked(v.id);
-    if (v.list ? target->GetAttributeListIDs(a) != v.items : !now || now->view() != v.packed)
-      tlRefuseField(L, e->GetName() + L"/" + a->GetName());
-  }
-  if (!tree) return;
   std::wstring field;
-  for (const tcNode* c : source->GetChildren())
-    if (c != target && !target->IsDescendantOf(c) && tNodeBringsLockedField(doc, c, &field)) tlRefuseField(L, field);
+  tlWithFieldRightsAsStored(doc, tGetNodeEntry(target), [&] {
+    for (const tsClonedValue& v : values) {
+      const tcAttribute* a = e ? e->FindAttributeByID(v.id) : nullptr;
+      if (!tFieldLockedForUser(doc, e, a)) continue;
+      const tcPackedValue* now = target->GetStoredPacked(v.id);
+      if (v.list ? target->GetAttributeListIDs(a) != v.items : !now || now->view() != v.packed) {
+        field = e->GetName() + L"/" + a->GetName();
+        return;
+      }
+    }
+    if (!tree) return;
+    for (const tcNode* c : source->GetChildren())
+      if (c != target && !target->IsDescendantOf(c) && tNodeBringsLockedField(doc, c, &field)) return;
+  });
+  if (!field.empty()) tlRefuseField(L, field);
 }
 
 bool tlFieldShown(const tcNode* node, const tcAttribute* attribute) {

@@ -6,6 +6,7 @@
 // make, when a change of a shared document needs the entry checked out, and
 // what the runner gives back when a script run ends.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -250,8 +251,16 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID)
 // per entry and run (null entry: each time), as the entry's change is.
 void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement* element,
                            const tcAttribute* attribute, const tcEntry* entry);
+// judge() (a check of a node's fields, or of a subtree's, through the
+// field rights of common/Privileges.h) with the user at work on this thread
+// judged by the field rights the store holds for him, read as
+// tlRequireFieldRightOf reads them: once per entry and run. It raises
+// nothing itself: the caller refuses after, with the rights in memory
+// acting again.
+void tlWithFieldRightsAsStored(const tcDocument* doc, const tcEntry* entry, const std::function<void()>& judge);
 // The field rights of the user at work on the other routes by which a call
-// changes a field of a node in a section, as the windows apply them; each
+// changes a field of a node in a section, as the windows apply them, judged
+// by the field rights as stored (tlWithFieldRightsAsStored); each
 // raises "modification of the field X refused: your user account may not
 // edit it" before anything changes:
 // - a node going under parent (the "child=" rows): moved from its place in

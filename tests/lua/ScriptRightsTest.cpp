@@ -427,6 +427,24 @@ TEST_F(ScriptRights, ACompareCountsAFieldTheUserMayNotSeeAsEmpty) {
   g_pComparedWith = nullptr;
 }
 
+// Entries 100 and 101 of the fixture as stored: their senses and
+// references, the first sense's note and the homonym numbers.
+void ExpectEntries100And101AsStored(Session& u) {
+  tcEntry* bank = u.Entry(100);
+  tcEntry* other = u.Entry(101);
+  if (!bank || bank->GetNumChildren() != 3 || !other || other->GetNumChildren() != 1) {
+    ADD_FAILURE() << "the senses and references of entries 100 and 101 not as stored";
+    return;
+  }
+  EXPECT_EQ(110u, bank->GetChild(0)->GetID());
+  EXPECT_EQ(5u, bank->GetChild(0)->GetElementTypeID());
+  EXPECT_EQ(L"geography", bank->GetChild(0)->GetAttributeSByID(3));
+  EXPECT_EQ(L"", bank->GetChild(1)->GetAttributeSByID(3));
+  EXPECT_EQ(L"1", bank->GetAttributeSByID(6));
+  EXPECT_EQ(131u, other->GetChild(0)->GetID());
+  EXPECT_EQ(L"2", other->GetAttributeSByID(6));
+}
+
 }  // namespace
 
 // Every other route by which a script's call could change a field the user
@@ -497,19 +515,60 @@ TEST_F(ScriptRights, NoCallChangesAFieldTheUserMayNotEdit) {
       EXPECT_NE(std::wstring::npos,
                 r.find(L"modification of the field " + *c.field + L" refused: your user account may not edit it"))
           << tToUTF8(r);
-      tcEntry* bank = u.Entry(100);
-      tcEntry* other = u.Entry(101);
-      if (!bank || bank->GetNumChildren() != 3 || !other || other->GetNumChildren() != 1) {
-        ADD_FAILURE() << "the senses and references of entries 100 and 101 not as stored";
+      ExpectEntries100And101AsStored(u);
+    }
+  }
+}
+
+// The checks of a whole subtree (a node removed, moved, pulled or taking
+// another element with a field inside it he may not edit, or a node
+// bringing a value of one) are judged by bob's row as the store holds it at
+// the call, as the field setters are: bob opens with every field his, and
+// another connection then takes the senses' notes from him. His session's
+// copy of the users still grants the note; each call is refused with the
+// field's sentence, and entry 100 is as stored. anna's call goes through.
+TEST_F(ScriptRights, ASubtreeWithAFieldLockedAfterTheOpenIsRefusedAtTheCall) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"fl_", L""));
+  const std::wstring sense = L"local s = E(100):GetChild(0) local made = g_pDoc:AllocateElementByID(5)\n";
+  const std::wstring planted = L"local n = g_pDoc:AllocateElementByID(5) n:SetAttributeSByID(3, 'planted')\n";
+  struct tsCase {
+    const wchar_t* what;
+    std::wstring script;
+    bool annaToo;  // anna's run shows the call itself works
+  } const cases[] = {
+      {L"node removed", sense + L"s:RemoveNode()", true},
+      {L"deleted from the document", sense + L"g_pDoc:DeleteTreeFromDoc(s)", true},
+      {L"replaced", sense + L"E(100):ReplaceChild(s, made)", true},
+      {L"moved to another entry", sense + L"s:MoveNode(E(101))", true},
+      {L"pulled from under its children", sense + L"tPullRug(g_pDoc, s)", true},
+      {L"element changed", sense + L"s:SetElement(g_pDoc:GetDTD():GetElementByID(6), false)", false},
+      {L"parsed away", L"E(100):ParseXML('', g_pDoc, 0)", true},
+      {L"planted by a new node", planted + L"E(101):AddChildLast(n)", true},
+      {L"cloned onto another sense", sense + L"s:Clone(E(100):GetChild(1), tcCloneContext())", true},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
+      if (a.everyRight && !c.annaToo) continue;
+      SCOPED_TRACE(std::wstring(a.user));
+      ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L""));
+      Session u(ds, a.user, a.password);
+      ASSERT_TRUE(u.ok);
+      bool invalidated = false;
+      ASSERT_TRUE(u.io.LoadEntry(u.Entry(100), invalidated) && u.io.LoadEntry(u.Entry(101), invalidated));
+      ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:2"));
+      ASSERT_TRUE(tHasAttrPrivileges(&u.doc, 5, 3, ATTRRIGHT_EDIT)) << "the session read the field rights again";
+      const std::wstring r = u.Run(c.script + L"\nreturn 'done'", false);
+      if (a.everyRight) {
+        EXPECT_EQ(L"done", r);
         continue;
       }
-      EXPECT_EQ(110u, bank->GetChild(0)->GetID());
-      EXPECT_EQ(5u, bank->GetChild(0)->GetElementTypeID());
-      EXPECT_EQ(L"geography", bank->GetChild(0)->GetAttributeSByID(3));
-      EXPECT_EQ(L"", bank->GetChild(1)->GetAttributeSByID(3));
-      EXPECT_EQ(L"1", bank->GetAttributeSByID(6));
-      EXPECT_EQ(131u, other->GetChild(0)->GetID());
-      EXPECT_EQ(L"2", other->GetAttributeSByID(6));
+      EXPECT_NE(std::wstring::npos,
+                r.find(L"modification of the field Sense/Note refused: your user account may not edit it"))
+          << tToUTF8(r);
+      ExpectEntries100And101AsStored(u);
+      EXPECT_EQ(u.doc.GetUserManager()->GetCurrentUser(), u.doc.GetUserManager()->GetActingUser())
+          << "the user acting while judged was not put back";
     }
   }
 }

@@ -1,4 +1,5 @@
 #include "tools/BulkExport.h"
+#include "fendcore/base/Crc32.h"
 
 #include <sys/resource.h>
 #include <wx/stopwatch.h>
@@ -14,6 +15,7 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/misc/MemoryInfo.h"
@@ -98,7 +100,7 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
   // output folder (a folder that can't be made fails each write, told).
   const size_t slash = relative.rfind(L'/');
   if (slash != std::wstring::npos) tEnsureFolderTreeExists(s.out + relative.substr(0, slash));
-  const std::wstring lua = s.out + relative + L".lua";
+  const std::wstring lua = s.out + tBulkExportFileName(relative, L".lua");
   auto failed = [&warnings](const std::wstring& file, const std::wstring& why) {
     warnings.Add(why.empty() ? loc::TrFill("BULKEXPORT_FILE_NOT_WRITTEN", {file})
                              : loc::TrFill("BULKEXPORT_FILE_NOT_WRITTEN_WHY", {file, why}));
@@ -146,10 +148,10 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
     for (int flags : tBulkExportFlagValues(s.mask)) {
       SExportOptions options;
       tBulkExportOptions(flags, options);
-      const std::wstring base = s.out + tBulkExportBaseName(relative, set, sets, flags);
+      const std::wstring tail = tBulkExportBaseName(L"", set, sets, flags);
       doc->SetCurrentStyleSet(set);
       if (s.text) {
-        const std::wstring file = base + L".txt";
+        const std::wstring file = s.out + tBulkExportFileName(relative, tail + L".txt");
         kwLog(L"tExportTextFile:%ls [Flags=%d]", file.c_str(), flags);
         writeUnlessKept(file, [&](std::wstring&) {
           std::wstring linksLeft;
@@ -160,7 +162,7 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
       }
       if (s.html)
         for (int k = 1; k <= doc->GetNumSections(); ++k) {
-          const std::wstring file = base + L"_" + std::to_wstring(k) + L".html";
+          const std::wstring file = s.out + tBulkExportFileName(relative, tail + L"_" + std::to_wstring(k) + L".html");
           kwLog(L"tExportHTML:%ls", file.c_str());
           writeUnlessKept(file, [&](std::wstring&) {
             std::wstring linksLeft;
@@ -225,6 +227,17 @@ std::wstring tBulkExportBaseName(const std::wstring& relative, int styleSet, int
   swprintf(hex, 16, L"_#%08x#_", flags);
   return relative + L"_" + (numStyleSets > 1 ? L"(" + std::to_wstring(styleSet + 1) + L")" : std::wstring()) + hex +
          tBulkExportLetters(flags);
+}
+
+std::wstring tBulkExportFileName(const std::wstring& relative, const std::wstring& tail) {
+  const size_t slash = relative.rfind(L'/');
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : relative.substr(0, slash + 1);
+  const std::wstring name = relative.substr(folder.size());
+  if (tToUTF8(name + tail).size() <= 255) return relative + tail;
+  const std::string whole = tToUTF8(relative);
+  wchar_t crc[16];
+  swprintf(crc, 16, L"~%08x", static_cast<unsigned>(tCrc32(whole.data(), whole.size())));
+  return folder + tFitFileName(name, crc + tail);
 }
 
 void tBulkExportTest(tcDocument* open) {

@@ -31,6 +31,11 @@ std::wstring tBulkExportRelativeName(const std::wstring& path, const std::wstrin
 std::wstring tBulkExportKeptText(const std::vector<std::wstring>& kept, const std::wstring& outFolder);
 // R + "_" + "(n)" (only with several style sets) + "_#%08x#_" + letters.
 std::wstring tBulkExportBaseName(const std::wstring& relative, int styleSet, int numStyleSets, int flags);
+// relative (tBulkExportRelativeName) + tail as it stands where its file
+// name fits in 255 bytes; else the file name's stem is cut and given "~" and
+// the CRC-32 of the whole relative name in hex before the tail, which stays
+// whole, so that two long inputs cut alike still get names of their own.
+std::wstring tBulkExportFileName(const std::wstring& relative, const std::wstring& tail);
 
 // Tools menu: "[TEST] BULK EXPORT".
 void tBulkExportTest(tcDocument* open);

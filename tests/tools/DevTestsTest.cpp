@@ -23,7 +23,24 @@
 
 namespace {
 
-class DevTestsTest : public ToolsFixture {};
+class DevTestsTest : public ToolsFixture {
+ protected:
+  // The bulk export's every input opens as doc, with one entry and a style
+  // set.
+  void ServeTheDocumentForEveryInput() {
+    EntryWithTEs(L"cat", {L"chat"});
+    if (doc.GetNumStyleSets() == 0) {
+      tcStyles* set = new tcStyles(L"Set");
+      doc.AddStyleSet(set);
+      tCreateDefaultStyles(&doc, set);
+    }
+    host.open = [this](const std::wstring&) {
+      tApp()->AppSetDoc(&doc);
+      return &doc;
+    };
+    host.close = [] { tApp()->AppSetDoc(nullptr); };
+  }
+};
 
 TEST_F(DevTestsTest, UnitTestsPassAndSayTheirTotals) {
   int total = 0, passed = 0;
@@ -83,6 +100,71 @@ TEST_F(DevTestsTest, BulkExportNamesAndFlagValues) {
   tBulkExportOptions(0x41, o);
   EXPECT_TRUE(o.bExpandTildes && o.bShowAll);
   EXPECT_FALSE(o.bNotes || o.bTimestamps || o.bUsernames);
+}
+
+// An output's file name stays within 255 bytes however long the input's
+// name: its tail (flags, section number, extension) whole, its folder kept,
+// and two inputs cut alike still apart.
+TEST_F(DevTestsTest, BulkExportFileNamesFitAndStayApart) {
+  const std::wstring tail = tBulkExportBaseName(L"", 1, 2, 0x7F) + L"_12.html";
+  const std::wstring longName(240, L'a'), wide(120, L'\u00e9');  // two bytes each in UTF-8
+  struct {
+    const char* name;
+    std::wstring relative, other;  // other: an input cut alike (none: the name fits as it is)
+  } cases[] = {
+      {"fits", L"sub/a.xml", L""},
+      {"long", longName + L"1.xml", longName + L"2.xml"},
+      {"long in a subfolder", L"sub/" + longName + L"1.xml", L"sub/" + longName + L"2.xml"},
+      {"two-byte letters", wide + L"1.xml", wide + L"2.xml"},
+      {"a long path outside the input folder", tBulkExportRelativeName(L"/x/" + longName + L"/" + longName, L"/t/in/"),
+       L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring out = tBulkExportFileName(c.relative, tail);
+    const size_t slash = c.relative.rfind(L'/');
+    const std::wstring folder = slash == std::wstring::npos ? L"" : c.relative.substr(0, slash + 1);
+    ASSERT_EQ(folder, out.substr(0, folder.size()));
+    const std::wstring name = out.substr(folder.size());
+    EXPECT_EQ(std::wstring::npos, name.find(L'/'));
+    EXPECT_LE(tToUTF8(name).size(), 255u) << tToUTF8(name);
+    ASSERT_GE(name.size(), tail.size());
+    EXPECT_EQ(tail, name.substr(name.size() - tail.size()));
+    if (tToUTF8(c.relative.substr(folder.size()) + tail).size() <= 255) EXPECT_EQ(c.relative + tail, out);
+    if (!c.other.empty()) {
+      EXPECT_NE(out, tBulkExportFileName(c.other, tail));
+      EXPECT_EQ(out, tBulkExportFileName(c.relative, tail));  // the same input, the same name in every run
+      EXPECT_EQ(name.substr(0, 40), c.relative.substr(folder.size(), 40));  // the stem gives way at its end
+    }
+  }
+  // The .lua output of a 252-byte name: ".lua" whole.
+  const std::wstring lua = tBulkExportFileName(std::wstring(248, L'b') + L".xml", L".lua");
+  EXPECT_LE(tToUTF8(lua).size(), 255u);
+  EXPECT_EQ(L".lua", lua.substr(lua.size() - 4));
+}
+
+// A run over two inputs of names as long as a file name may be, alike up to
+// their last letters: every output of each is written, under a name of its own.
+TEST_F(DevTestsTest, BulkExportRunOverLongNames) {
+  testsupport::TempDir root;
+  host.documentsFolder = root.wpath();
+  const std::wstring in = root.wpath() + L"/NomyraTests/FILES/";
+  ASSERT_TRUE(tEnsureFolderTreeExists(in));
+  const std::wstring stem(245, L'k');
+  for (const wchar_t* end : {L"1.nomyra", L"2.nomyra"}) std::ofstream(tToUTF8(in + stem + end)) << "x";
+  ServeTheDocumentForEveryInput();
+  store.SetInt(L"/InternalTests/BulkExport", L"DoTheseExportOptionFlags", 0x1);
+  store.SetBool(L"/InternalTests/BulkExport", L"DoLua", true);
+  tApp()->AppSetDoc(nullptr);
+  tBulkExportTest(nullptr);
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(host.closed, 2) << testing::PrintToString(Warnings());
+  EXPECT_FALSE(WarnedAbout(L"not written")) << testing::PrintToString(Warnings());
+  std::vector<std::wstring> files;
+  tFindAllFilesW(files, root.wpath() + L"/NomyraTests/OUT/", L"*", true);
+  // Per input: the Lua text, 2 flag values x (text + each section).
+  EXPECT_EQ(files.size(), 2u * (1 + 2 * (1 + static_cast<size_t>(doc.GetNumSections())))) << testing::PrintToString(files);
+  for (const std::wstring& f : files) EXPECT_LE(tToUTF8(f.substr(f.rfind(L'/') + 1)).size(), 255u);
 }
 
 TEST_F(DevTestsTest, BulkExportRunOverTwoFiles) {
@@ -173,17 +255,7 @@ TEST_F(DevTestsTest, BulkExportKeepsWhatIsThereEvenWhenItCameDuringTheRun) {
   ASSERT_TRUE(tEnsureFolderTreeExists(in));
   ASSERT_TRUE(tEnsureFolderTreeExists(out));
   std::ofstream(tToUTF8(in + L"a.zvdict")) << "x";
-  EntryWithTEs(L"cat", {L"chat"});
-  if (doc.GetNumStyleSets() == 0) {
-    tcStyles* set = new tcStyles(L"Set");
-    doc.AddStyleSet(set);
-    tCreateDefaultStyles(&doc, set);
-  }
-  host.open = [&](const std::wstring&) {
-    tApp()->AppSetDoc(&doc);
-    return &doc;
-  };
-  host.close = [] { tApp()->AppSetDoc(nullptr); };
+  ServeTheDocumentForEveryInput();
   store.SetInt(L"/InternalTests/BulkExport", L"DoTheseExportOptionFlags", 0);
   store.SetBool(L"/InternalTests/BulkExport", L"DoLua", true);
   store.SetBool(L"/InternalTests/BulkExport", L"OverwriteIfExists", false);

@@ -782,7 +782,9 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
     if (node->IsClass(NODE_CDATA)) {
       tcText* cdata = static_cast<tcText*>(node);
       std::wstring text = cdata->GetTextW();
-      if (ReplaceInText(text, true)) {
+      const std::wstring was = text;
+      // A replacement that gives the text back as it was changes nothing.
+      if (ReplaceInText(text, true) && text != was) {
         cdata->SetText(text);
         changedHere = true;
       }
@@ -794,7 +796,8 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
           ctx.aExcludedAttributes.end())
         continue;
       std::wstring text = GetAttributeText(node, a);
-      if (!ReplaceInText(text, true)) continue;
+      const std::wstring was = text;
+      if (!ReplaceInText(text, true) || text == was) continue;
       WriteAttributeText(node, a, text);
       changedHere = true;
       if (tIsHeadword(node, a)) headword = true;
@@ -813,7 +816,9 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
     tcText* textNode = static_cast<tcText*>(child);
     const std::wstring before = textNode->GetTextW();
     std::wstring text = before;
-    if (!ReplaceInText(text, true)) continue;
+    // The same text again changes nothing, unless the replacement's markup
+    // is to be read as markup.
+    if (!ReplaceInText(text, true) || (text == before && !ReplacementHoldsMarkup())) continue;
     // The text is plain text: its "<" and "&" are characters (a file's
     // "&lt;b&gt;", "&amp;amp;"). Only markup the replacement brings is read
     // as markup.
@@ -1177,7 +1182,9 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
     // (a memory's other units) stays as it is.
     std::vector<tsRegReplaced> spans;
     const std::wstring once = tRegReplaceW(before, *re, sReplace, spans);
-    if (spans.empty()) return 0;
+    // Matches replaced by what they were (every further match lies inside
+    // them) change nothing.
+    if (spans.empty() || once == before) return 0;
     std::vector<tsShownElement> elements;
     std::vector<tsRegReplaced> further;
     tRegReplaceOutsideW(once, *re, sReplace, KeptAfterPass({}, spans), further);

@@ -677,6 +677,52 @@ TEST(FindReplace, AReplacementHoldingTheSearchTextReplacesEachOccurrenceOnce) {
     }
 }
 
+// A Replace all whose replacement gives a text back as it was counts and
+// marks only the entries it really changed, in the field search (texts and
+// fields) and in the XML search alike; a document with no real change
+// stays unchanged.
+TEST(FindReplace, AReplacementGivingTheTextBackChangesNothing) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  struct tsCase {
+    const char* name;
+    std::vector<std::wstring> texts;
+    std::wstring find, replace, note;  // note: a field value of the first entry
+    bool regex, caseSensitive;
+    std::vector<std::wstring> after;
+  } const cases[] = {
+      {"the same text", {L"cat", L"dog"}, L"cat", L"cat", L"", false, false, {L"cat", L"dog"}},
+      {"a group put back", {L"a cat sat"}, L"(c|s)at", L"$1at", L"", true, false, {L"a cat sat"}},
+      {"the same case, the search ignoring it", {L"Cat"}, L"cat", L"Cat", L"", false, false, {L"Cat"}},
+      {"in a field too", {L"cat"}, L"cat", L"cat", L"cat note", false, false, {L"cat"}},
+      {"one entry changed, one given back", {L"cat", L"cot"}, L"c[ao]t", L"cat", L"", true, true, {L"cat", L"cat"}},
+  };
+  for (const tsCase& c : cases)
+    for (const int mode : {int(FINDMODE_FIELDS), int(FINDMODE_XML)}) {
+      SCOPED_TRACE(std::string(c.name) + (mode == FINDMODE_XML ? ", XML search" : ", field search"));
+      tsDoc d(c.texts);
+      if (!c.note.empty()) d.Sense(0)->SetAttributeS(d.note, c.note);
+      d.doc.SetDirty(false);
+      tcFindReplace f(&d.doc);
+      f.nSearchMode = mode;
+      f.bRegEx = c.regex;
+      f.bCaseSensitive = c.caseSensitive;
+      f.sLiveFind = c.find;
+      f.sReplace = c.replace;
+      const auto r = f.ReplaceAll(nullptr);
+      int changed = 0;
+      for (size_t i = 0; i < c.texts.size(); ++i) {
+        EXPECT_EQ(c.after[i], d.Text(static_cast<int>(i))) << i;
+        const bool really = c.after[i] != c.texts[i];
+        EXPECT_EQ(really, d.Entry(static_cast<int>(i))->HasChanged()) << i;
+        changed += really;
+      }
+      if (!c.note.empty()) EXPECT_EQ(c.note, d.Sense(0)->GetAttributeS(d.note));
+      EXPECT_EQ(changed, r.nChanged);
+      EXPECT_EQ(changed > 0, d.doc.IsDirty());
+    }
+}
+
 // The XML search's Replace all replaces every match of the entries' XML
 // that is not the work of an earlier pass: the matches a pass joins out of
 // what it put in and the text around it are replaced in further passes,

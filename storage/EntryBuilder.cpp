@@ -176,6 +176,7 @@ void tcEntryMaker::MakeNode(const tsTreeRow& row) {
     case NODE_ERROR: {
       auto* error = static_cast<tcErrorNode*>(tcDocument::NewLoadedNode(NODE_ERROR, 0, 0));
       error->SetErrorType(tTreeRowDataNumber(row));
+      if (!row.numeric) error->SetText(tErrorRowText(row.data.str()));
       n = error;
       break;
     }

@@ -238,6 +238,18 @@ int32_t tTreeRowNumber(const std::wstring& text) {
   return static_cast<int32_t>(v);
 }
 
+std::wstring tErrorRowData(int code, const std::wstring& text) {
+  std::wstring data = std::to_wstring(code);
+  if (!text.empty()) data.append(1, L' ').append(text);
+  return data;
+}
+
+std::wstring tErrorRowText(const std::wstring& data) {
+  size_t i = 0;
+  while (i < data.size() && data[i] >= L'0' && data[i] <= L'9') ++i;
+  return i < data.size() && data[i] == L' ' ? data.substr(i + 1) : std::wstring();
+}
+
 bool tTreeRowHoldsNumber(const tsTreeRow& row) {
   if (row.sortOrder > 0) return true;
   return row.sortOrder < 0 && row.typeID != NODE_TEXTNODE && row.typeID != NODE_CDATA;

@@ -212,6 +212,13 @@ static_assert(sizeof(tsTreeRow) == 56, "a tree row takes 56 bytes");
 // Decimal digits read from left to right (value * 10 + digit); stops at
 // the first character that is not a digit.
 int32_t tTreeRowNumber(const std::wstring& text);
+// An error node's row: its code's digits, then, where the node keeps the
+// text that did not parse, a space and that text. A reader that takes only
+// the leading digits (tTreeRowNumber) still finds the code.
+std::wstring tErrorRowData(int code, const std::wstring& text);
+// The text of an error node's row after its code (empty for a row of the
+// code alone).
+std::wstring tErrorRowText(const std::wstring& data);
 // Whether a row's data is a number by the row's kind: a node's own id, an
 // error node's code, a cross-reference's target.
 bool tTreeRowHoldsNumber(const tsTreeRow& row);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
 #include "storage/odbc/Db.h"
 
@@ -362,9 +363,13 @@ void tSetTreeRowData(tsTreeRow& r, const unsigned char* data, size_t bytes) {
     r.tooLong = bytes;
     return;
   }
-  // A number is not made a text first.
+  // A number is not made a text first; an error node's row may hold its
+  // text after the code.
+  const bool errorText = r.typeID == NODE_ERROR && r.sortOrder < 0;
   if (tTreeRowHoldsNumber(r)) {
-    if (tReadStoredNumber(data, bytes, r.number))
+    size_t digits = 0;
+    while (digits < bytes && data[digits] >= '0' && data[digits] <= '9') ++digits;
+    if ((!errorText || digits == bytes) && tReadStoredNumber(data, bytes, r.number))
       r.numeric = true;
     else
       r.data = tcSQLiteTreeReader::DecodeText(data, bytes);

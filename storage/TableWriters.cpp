@@ -26,6 +26,7 @@
 #include "storage/ODBCTables.h"
 #include "storage/ODBCUsers.h"
 #include "storage/AttributeOrder.h"
+#include "storage/EntryLoad.h"
 #include "storage/OwnRows.h"
 #include "storage/SchemaVersion.h"
 
@@ -548,8 +549,9 @@ bool tcTableWriters::SaveNode(const tcNode* node, uint32_t entryID, int32_t posi
   if (cls == NODE_TEXTNODE || cls == NODE_CDATA || cls == NODE_ERROR) {
     const auto* text = static_cast<const tcText*>(node);
     if (cls == NODE_ERROR)
-      return tree->InsertRow("?????", parentID, eid.c_str(), int32_t(NODE_ERROR),
-                             std::to_wstring(static_cast<const tcErrorNode*>(node)->GetErrorType()).c_str(), position);
+      return tree->InsertRow(
+          "?????", parentID, eid.c_str(), int32_t(NODE_ERROR),
+          tErrorRowData(static_cast<const tcErrorNode*>(node)->GetErrorType(), text->GetTextW()).c_str(), position);
     // Before CDATA rows a CDATA node keeps its text as a text row.
     const int32_t type = cls == NODE_CDATA && !tVersionLess(v, 3.1f) ? NODE_CDATA : NODE_TEXTNODE;
     if (textRows) return tree->InsertRow("?????", parentID, eid.c_str(), type, text->GetTextW().c_str(), position);

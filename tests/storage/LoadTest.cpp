@@ -850,7 +850,14 @@ void BuildRoundTripDocument(tcDocument& doc, int count) {
       sense->AddChildLast(doc.AllocateTextNodeWithID(NODE_TEXTNODE, 0,
                                                      L"sense " + std::to_wstring(k) + L" of " + std::to_wstring(i)));
       if ((i + k) % 4 == 0) sense->AddChildLast(doc.AllocateTextNodeWithID(NODE_CDATA, 0, std::wstring(L"<b>x</b>")));
-      if (i % 13 == 0) sense->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(), PARSEERROR_BAD_TAG));
+      // Error nodes with the text that did not parse (one beginning with
+      // digits and a space, as the row keeps it after the code) and one
+      // without.
+      if (i % 13 == 0) {
+        static const wchar_t* kUnparsed[] = {L"", L"<b x=\"1>bad \u00e9", L"12 <i>", L"a\tb\nc \U0001F600"};
+        sense->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(kUnparsed[(i / 13 + k) % 4]),
+                                                       PARSEERROR_BAD_TAG));
+      }
       if (k == 1) sense->SetAttributeSByID(3, L"note \u00e9 " + std::to_wstring(i));
       // Texts a server's text copy escapes: a tab, line ends, a backslash,
       // its null mark as a text, other control characters.
@@ -1144,6 +1151,25 @@ TEST_F(PostgreSQLLoad, AnUpgradesLockGoesBackWhenTheOpeningEnds) {
 TEST_F(PostgreSQLLoad, AFailedUpgradeGivesBackItsLock) { AFailedUpgradeGivesBackItsLock(L"NomyraTest|fu_"); }
 TEST_F(PostgreSQLLoad, TwoOpeningsOfAnOldDatabase) { TwoOpeningsOfAnOldDatabase(L"NomyraTest|to_"); }
 TEST_F(PostgreSQLLoad, OtherSessionsLeaveACheckoutHeld) { OtherSessionsLeaveACheckoutHeld(L"NomyraTest|os_"); }
+// An error node's row keeps the code where a reader of the code alone finds
+// it, and the text after it; a row of the code alone (as saves wrote it
+// before) gives the code and no text.
+TEST(ErrorNodeRow, KeepsTheCodeForReadersOfTheCodeAloneAndTheTextAfterIt) {
+  const struct {
+    int code;
+    const wchar_t* text;
+  } cases[] = {{PARSEERROR_BAD_TAG, L""}, {PARSEERROR_BAD_TAG, L"<b x=\"1>"}, {3, L"12 34"}, {0, L" lead"},
+               {19, L"a\tb\nc \u00e9"}};
+  for (const auto& c : cases) {
+    const std::wstring data = tErrorRowData(c.code, c.text);
+    SCOPED_TRACE(testing::PrintToString(wxString(data).utf8_string()));
+    EXPECT_EQ(c.code, tTreeRowNumber(data));
+    EXPECT_EQ(c.text, tErrorRowText(data));
+  }
+  EXPECT_EQ(L"2", tErrorRowData(2, L""));
+  for (const wchar_t* old : {L"2", L"", L"7x", L"007"}) EXPECT_EQ(L"", tErrorRowText(old)) << wxString(old);
+}
+
 TEST_F(PostgreSQLLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(L"NomyraTest|rt_", true); }
 // The statistics a new database's save gathers stay (they were rolled back
 // with the connection's next rollback, and the server's planner then
@@ -1958,6 +1984,9 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
     EXPECT_EQ(77, row.entryID);
     if (tTreeRowHoldsNumber(row)) {
       EXPECT_EQ(tTreeRowNumber(decoded), tTreeRowDataNumber(row));
+      // An error node's text after its code is read as the driver reads it.
+      if (row.typeID == NODE_ERROR && row.sortOrder < 0)
+        EXPECT_EQ(tErrorRowText(decoded), row.numeric ? std::wstring() : tErrorRowText(row.data.str()));
     } else {
       EXPECT_FALSE(row.numeric);
       // A text comes as its packed form or decoded, never both.

@@ -741,6 +741,14 @@ void CExportImportPart::DoFileCompare(const tsCommandContext& context, bool text
   const wxSize size(std::max(frame.GetSize().GetWidth() - 25, 200), std::max(frame.GetSize().GetHeight() - 25, 150));
   auto* dialog = new CDlgCompare(path.c_str(), &frame, doc, size, textOutput,
                                  std::make_unique<tcFrameCompareHost>(&frame), [this] { m_pCompareDialog = nullptr; });
+  // A file that did not load (another format, cut short, gone) or whose
+  // logon was refused has had its message: the command ends there, with no
+  // window comparing against nothing.
+  if (!dialog->GetSession().GetRight()) {
+    dialog->Destroy();
+    context.NotDone(L"the other file did not load");
+    return;
+  }
   m_pCompareDialog = dialog;
   dialog->Show();
 }

@@ -624,19 +624,10 @@ TEST_F(CompareDialogTest, ReportAndApplyButtonsRunTheDialogsCommands) {
   } reports[] = {{"compare.save_report", ID_COMPARE_REPORT_FULL, true},
                  {"compare.save_report_shown", ID_COMPARE_REPORT_SHOWN, false}};
 
-  // A file that cannot be read: nothing compared, nothing to report.
-  CDlgCompare* dlg = OpenCompare(m_dir.wpath() + L"/missing.nomyra");
-  ASSERT_NE(dlg, nullptr);
-  ASSERT_EQ(dlg->GetSession().GetRight(), nullptr);
-  for (const auto& r : reports) {
-    EXPECT_FALSE(enabled(dlg, r.button)) << r.name;
-    EXPECT_EQ(run(dlg, r.name), teCommandRun::NotEnabled) << r.name;
-  }
-  EXPECT_FALSE(enabled(dlg, ID_COMPARE_APPLY));
-  dlg->Close();
-  ASSERT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
+  // A file that cannot be read: nothing compared, no window to report from.
+  EXPECT_EQ(OpenCompare(m_dir.wpath() + L"/missing.nomyra"), nullptr);
 
-  dlg = CompareWith(MakeChangedCopy(true));
+  CDlgCompare* dlg = CompareWith(MakeChangedCopy(true));
   ASSERT_NE(dlg, nullptr);
   tcCompareSession& s = dlg->GetSession();
   ASSERT_NE(s.GetRight(), nullptr);

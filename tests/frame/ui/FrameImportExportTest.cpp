@@ -36,6 +36,7 @@
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "common/CommandIds.h"
 #include "common/DocumentHelpers.h"
+#include "compare/ui/DlgCompare.h"
 #include "fendcore/dtd/DTD.h"
 #include "frame/SampleTermbase.h"
 #include "frame/TermbaseProperties.h"
@@ -626,7 +627,7 @@ TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {
   chosenFile.clear();
   Menu(kFileCompare);
   EXPECT_EQ(frame->ExportImport().GetCompareDialog(), nullptr);
-  chosenFile = m_dir.wpath() + L"/Other.nomyra";
+  chosenFile = sample;
   Menu(kFileCompareOutputText);
   wxWindow* first = frame->ExportImport().GetCompareDialog();
   ASSERT_NE(first, nullptr);
@@ -636,6 +637,62 @@ TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {
   wxWindow* second = frame->ExportImport().GetCompareDialog();
   ASSERT_NE(second, nullptr);
   second->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
+}
+
+// The compare reads the program's own files. One that does not load (a TBX
+// chosen through "all files", one cut short, one gone) has its message and
+// ends the command: no compare window, and the open document as it was.
+TEST_F(FrameImportExportTest, CompareEndsAfterTheMessageForAFileThatDoesNotLoad) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  const std::string whole = testsupport::ReadFile(tToUTF8(sample));
+  ASSERT_GT(whole.size(), 1000u);
+  const std::wstring cut = m_dir.wpath() + L"/Cut.nomyra";
+  {
+    std::ofstream out(tToUTF8(cut), std::ios::binary);
+    out << whole.substr(0, whole.size() / 2);
+  }
+  const int entries = AllEntries();
+  const std::wstring source = frame->Status().GetDatasourceName();
+  const auto compareWindows = [] {
+    int n = 0;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (dynamic_cast<CDlgCompare*>(w) && !wxTheApp->IsScheduledForDestruction(w)) ++n;
+    return n;
+  };
+  const struct {
+    const char* what;
+    std::wstring file;
+  } cases[] = {
+      {"a TBX", tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx")},
+      {"a file cut short", cut},
+      {"a file that is not there", m_dir.wpath() + L"/Gone.nomyra"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    services->messages->shown.clear();
+    chosenFile = c.file;
+    Menu(kFileCompare);
+    EXPECT_EQ(frame->ExportImport().GetCompareDialog(), nullptr);
+    EXPECT_EQ(compareWindows(), 0);
+    const std::vector<std::wstring> told = services->messages->Texts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(g_LocEngine.FindTranslation("MERGE_LOAD_ERROR")), std::wstring::npos) << tToUTF8(told[0]);
+    EXPECT_EQ(tApp()->GetCurrentDoc(), doc);
+    EXPECT_EQ(AllEntries(), entries);
+    EXPECT_FALSE(doc->IsDirty());
+    EXPECT_EQ(frame->Status().GetDatasourceName(), source);
+  }
+  EXPECT_TRUE(whole == testsupport::ReadFile(tToUTF8(sample))) << "the open file keeps its bytes";
+  // A file that loads still opens the window.
+  chosenFile = sample;
+  Menu(kFileCompare);
+  wxWindow* shown = frame->ExportImport().GetCompareDialog();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->IsShown());
+  shown->Close();
   EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
 }
 

@@ -1545,7 +1545,10 @@ TEST_F(WindowTourTest, TheDialogsOfTheMenusOnTermbasesAsUsersHaveThem) {
   ClickRow(largest);
   tInterfaceOptions().BuildUIItems();
   const std::wstring out = m_dir.wpath() + L"/out";
-  services->files->answerWith = [out](const std::wstring&, const std::wstring&) { return out; };
+  // The compare's chooser is answered with the sample, a file it reads.
+  services->files->answerWith = [this, out](const std::wstring& title, const std::wstring&) {
+    return title == g_LocEngine.FindTranslation("MERGE_CHOOSE_FILE") ? sample : out;
+  };
   // The styles' General tab takes no more than its width, at every size
   // of screen: on an 800x600 one its two columns of labels and choices and
   // its colour rows needed some 30 px more, their right ends under the

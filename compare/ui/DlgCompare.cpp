@@ -221,6 +221,9 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
   {
     wxBusyCursor wait;
     m_pList = new CCompareList(this, *m_pSession);
+    // Its bar in sight: GTK draws it over the rows only under the pointer,
+    // and a list of hundreds of rows read as ending at its foot.
+    tKeepScrollBarsInSight(m_pList);
     m_pList->SetFont(tMakeInterfaceFont(tGUID()));  // the default interface font item
     std::wstring leftSource;
     if (tcIO* io = tDocumentIO(left)) leftSource = io->GetDatasource();
@@ -968,6 +971,9 @@ CRestrict::CRestrict(wxWindow* parent, CDlgCompare* dialog, tcDocument* left) : 
   // each as much: the page stood wider than a small screen.
   m_pAttrs->SetMinSize(wxSize(24 * GetCharWidth(), -1));
   m_pValues = new wxCheckListBox(this, CompareId(ID_COMPARE_RESTRICT_VALUES));
+  // Both lists keep their bars in sight, as the compare list does.
+  tKeepScrollBarsInSight(m_pAttrs);
+  tKeepScrollBarsInSight(m_pValues);
   pair->Add(m_pAttrs, 1, wxEXPAND | wxALL, 2);
   pair->Add(m_pValues, 1, wxEXPAND | wxALL, 2);
   v->Add(pair, 1, wxEXPAND);

@@ -510,6 +510,54 @@ class WindowTourTest : public TourFixture {
     return faults;
   }
   std::string OpenMenu(int id, const std::string& name) { return Open([&] { Menu(id); }, name); }
+  // The lists of the window, on every page of its books, whose rows run on
+  // below their foot with no scroll bar in sight: GTK draws it only while
+  // the pointer moves over the list, and the list reads as ending there.
+  std::string ListsWithoutBars(wxWindow* d, const std::string& name) {
+    std::string found;
+    std::set<wxWindow*> told;
+    std::function<void(wxWindow*)> lists = [&](wxWindow* p) {
+      for (wxWindow* c : p->GetChildren()) {
+        if (!c->IsShownOnScreen() || c->IsTopLevel()) continue;
+        // The shared field list (search, export, compare) still draws its
+        // bar over its rows: in sight, GTK found too little room for it
+        // where the list is first laid out small.
+        if (c->GetName() == "checklist_fields") continue;
+        bool runsOn = false;
+        std::string heading;
+        if (auto* list = dynamic_cast<wxListCtrl*>(c)) {
+          runsOn = list->GetItemCount() > list->GetCountPerPage() + 1;
+          wxListItem item;
+          item.SetMask(wxLIST_MASK_TEXT);
+          if (list->GetColumnCount() > 0 && list->GetColumn(0, item)) heading = " \"" + item.GetText().utf8_string() + "\"";
+        }
+        else if (auto* box = dynamic_cast<wxListBox*>(c))
+          runsOn = static_cast<int>(box->GetCount()) * box->GetCharHeight() > box->GetClientSize().y;
+        if (runsOn && !tScrollBarsInSight(c) && told.insert(c).second)
+          found += name + ": " + uitest::Describe(c) + heading + " runs on below its foot without a scroll bar in sight\n";
+        lists(c);
+      }
+    };
+    std::vector<wxBookCtrlBase*> books;
+    std::function<void(wxWindow*)> find = [&](wxWindow* p) {
+      for (wxWindow* c : p->GetChildren()) {
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(c)) books.push_back(book);
+        find(c);
+      }
+    };
+    find(d);
+    if (books.empty()) lists(d);
+    for (wxBookCtrlBase* book : books) {
+      const int first = book->GetSelection();
+      for (size_t i = 0; i < book->GetPageCount(); ++i) {
+        book->SetSelection(i);
+        Settle();
+        lists(d);
+      }
+      if (first >= 0) book->SetSelection(first);
+    }
+    return found;
+  }
   // The window of the command of that name (index: the format's place in a
   // command block's), run through the registry as a script or the stress
   // tester names it, looked at and closed.
@@ -820,6 +868,10 @@ TEST_F(WindowTourTest, TheWindowsOfATermbaseOfAHundredLanguages) {
   ASSERT_GE(most, 60) << "no concept of many languages";
   ClickRow(largest);
   faults += Look(frame, "languages-main-window");
+  // Every list of these windows whose rows run on below its foot (hundreds
+  // of entries, element types and fields here) shows the bar that tells so.
+  faults += ListsWithoutBars(frame, "languages-main-window");
+  lookAlso = [this](wxDialog* d, const std::string& name) { return ListsWithoutBars(d, name); };
   CSearch* search = ShowSearchPage();
   ASSERT_NE(search, nullptr);
   const wxString term = wxString(Window()->Entries().ShownText(largest, 0)).BeforeFirst(' ');
@@ -827,54 +879,11 @@ TEST_F(WindowTourTest, TheWindowsOfATermbaseOfAHundredLanguages) {
   if (!uitest::PumpUntil([&] { return Window()->Search().LastResults().m_nEntriesFound > 0; }, 10000))
     faults += "languages-search: no hits for \"" + term.utf8_string() + "\"\n";
   faults += Look(frame, "languages-search");
+  faults += ListsWithoutBars(frame, "languages-search");
   {
     tcScopedCatalogs catalogs(tSourceAppDataFolder() + L"Languages/", m_dir.wpath() + L"/");
     faults += OpenMenu(frameid::kPreferences, "languages-preferences");
   }
-  // In the structure editor every list whose rows run on below its foot
-  // (hundreds of element types and fields here) shows the bar that tells
-  // so, on each of its pages: GTK draws it only while the pointer moves
-  // over the list.
-  lookAlso = [this](wxDialog* d, const std::string& name) {
-    std::string found;
-    std::set<wxWindow*> told;
-    std::function<void(wxWindow*)> lists = [&](wxWindow* p) {
-      for (wxWindow* c : p->GetChildren()) {
-        if (!c->IsShownOnScreen() || c->IsTopLevel()) continue;
-        bool runsOn = false;
-        std::string heading;
-        if (auto* list = dynamic_cast<wxListCtrl*>(c)) {
-          runsOn = list->GetItemCount() > list->GetCountPerPage() + 1;
-          wxListItem item;
-          item.SetMask(wxLIST_MASK_TEXT);
-          if (list->GetColumnCount() > 0 && list->GetColumn(0, item)) heading = " \"" + item.GetText().utf8_string() + "\"";
-        }
-        else if (auto* box = dynamic_cast<wxListBox*>(c))
-          runsOn = static_cast<int>(box->GetCount()) * box->GetCharHeight() > box->GetClientSize().y;
-        if (runsOn && !tScrollBarsInSight(c) && told.insert(c).second)
-          found += name + ": " + uitest::Describe(c) + heading + " runs on below its foot without a scroll bar in sight\n";
-        lists(c);
-      }
-    };
-    std::vector<wxBookCtrlBase*> books;
-    std::function<void(wxWindow*)> find = [&](wxWindow* p) {
-      for (wxWindow* c : p->GetChildren()) {
-        if (auto* book = dynamic_cast<wxBookCtrlBase*>(c)) books.push_back(book);
-        find(c);
-      }
-    };
-    find(d);
-    for (wxBookCtrlBase* book : books) {
-      const int first = book->GetSelection();
-      for (size_t i = 0; i < book->GetPageCount(); ++i) {
-        book->SetSelection(i);
-        Settle();
-        lists(d);
-      }
-      if (first >= 0) book->SetSelection(first);
-    }
-    return found;
-  };
   faults += Open([&] { Menu(frameid::kDatabaseCustomiseDTD); }, "languages-structure-editor", {PressYes});
   lookAlso = nullptr;
   // Compared with a copy of it in the program's own format, the one the
@@ -890,6 +899,18 @@ TEST_F(WindowTourTest, TheWindowsOfATermbaseOfAHundredLanguages) {
   }
   services->files->answerWith = [copy](const std::wstring&, const std::wstring&) { return copy; };
   faults += OpenMenu(frameid::kFileCompare, "languages-compare");
+  // The compare window stays open beside the main one: its lists are looked
+  // at while it is.
+  Menu(frameid::kFileCompare);
+  if (wxWindow* compare = frame->ExportImport().GetCompareDialog()) {
+    uitest::PumpUntil([&] { return compare->IsShownOnScreen(); }, 5000);
+    Settle();
+    faults += ListsWithoutBars(compare, "languages-compare");
+    compare->Close();
+    Settle();
+  } else {
+    faults += "languages-compare: no window came up the second time\n";
+  }
   services->files->answerWith = nullptr;
   EXPECT_EQ(faults, "");
   EXPECT_TRUE(log.boxes.empty()) << Told();

@@ -28,7 +28,7 @@ void tNodeStoreFree(void* p, size_t bytes) noexcept;
 // reaching one fails as in the sanitizer's build, where every block is the
 // heap's and a freed one is held back. The blocks freed so stay the
 // process's. Off in the program, where a free asks nothing more than
-// whether it is on.
+// whether it is on. The sanitizer's build ignores it: its heap does both.
 void tNodeStoreOverwriteFreedBlocks(bool on);
 bool tNodeStoreOverwritesFreedBlocks();
 

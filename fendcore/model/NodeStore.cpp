@@ -536,14 +536,18 @@ bool tNodeStoreOverwritesFreedBlocks() { return g_bOverwriteFreed.load(std::memo
 void tNodeStoreFree(void* p, size_t bytes) noexcept {
   if (!p) return;
 #ifdef NOMYRA_NODE_STORE_ON_HEAP
+  // The sanitizer's heap holds a freed block back and reports a read of it
+  // already: the switch changes nothing here (a block kept would be
+  // reported as leaked).
   CheckFreedSize(p, bytes);
-#endif
+#else
   if (__builtin_expect(g_bOverwriteFreed.load(std::memory_order_relaxed), false)) {
     // Nor is it handed out again: a node made meanwhile would take the
     // place and give a read of the freed one fields that look right.
     std::memset(p, 0xA5, bytes);
     return;
   }
+#endif
   if (kHeapBlocksOnly || bytes == 0 || bytes > kMaxPooled) {
     ::operator delete(p);
     return;

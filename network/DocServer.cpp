@@ -801,12 +801,25 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
-  tServerEnsureLoaded(doc, ids);
+  // Those holding what a given-up save left of them, stored nowhere, are
+  // left out of the answer (as io.LoadEntry refuses them): the client
+  // hears that they were not sent, and reads them once the take-back has
+  // run.
+  std::vector<uint32_t> lent;
+  lent.reserve(ids.size());
+  for (uint32_t id : ids) {
+    if (!TakeBackAheadOf(id)) {
+      lent.push_back(id);
+      continue;
+    }
+    tServerLog(L"LoadEntries: the entry %u waits for the take-back of a save given up", id);
+  }
+  tServerEnsureLoaded(doc, lent);
   tcReadersWriterReadLock lock(doc->GetLock());
   tServerLog(L"LoadEntries");
   const tcFieldLimits limits = FieldLimits(doc, sessionID);
   tcIO* io = tDocumentIO(doc);
-  for (uint32_t id : ids) {
+  for (uint32_t id : lent) {
     tcEntry* e = tServerFindEntry(doc, id);
     if (!e) continue;
     // Its headword alone is no entry: a client would take it for all the

@@ -1002,6 +1002,18 @@ TEST_F(ServedWindowThreadTest, AGivenUpSaveIsTakenBackForTheOthersWhileTheSender
     });
     EXPECT_TRUE(WaitBusy([&] { return polled.load(); })) << "the other session's poll";
     poll.join();
+    // Nor does a batch load lend him what was sent: it is left out of the
+    // answer, the entries stored as before sent.
+    std::atomic<int> batch{-1};
+    std::map<std::wstring, std::wstring> lent;
+    std::thread load([&] {
+      batch = tDocServerLogic()->LoadEntries(other.io.GetAuthSessionID(), {changedID, freshID}, lent, false) ? 1 : 0;
+    });
+    EXPECT_TRUE(WaitBusy([&] { return batch.load() != -1; })) << "the other session's batch load was never answered";
+    load.join();
+    EXPECT_EQ(1, batch.load());
+    EXPECT_EQ(0u, lent.count(std::to_wstring(changedID))) << "a batch load lent what a given-up save left";
+    EXPECT_EQ(0u, lent.count(std::to_wstring(freshID))) << "a batch load lent what a given-up save left";
   }
   EXPECT_EQ(-1, saved.load()) << "answered as saved in part or whole";
   EXPECT_TRUE(savedEntries.empty());

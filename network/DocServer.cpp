@@ -1077,8 +1077,10 @@ bool tcPlovServer::SaveStored(const std::set<uint32_t>& ids, const std::wstring&
   const bool saved = tService<tiDocServerServices>().SaveStoredEntries(*this, served.Document(), ids, sessionID,
                                                                        client, notStored, told, unknown);
   // A save that began and outlived the wait for it runs on: it may store
-  // them yet. The client hears so, holds every one against what the server
-  // has (refused), and nothing is taken back under him.
+  // them yet. The client hears so and holds every one against what the
+  // server has (refused); nothing is taken back under him now. Its job
+  // takes back what it did not store once it ends
+  // (tiDocServerServices::SaveStoredEntries).
   if (unknown) {
     tServerLog(L"ERROR: The save of the entries the client stored did not end in time: its outcome is not known");
     if (refused) refused->insert(ids.begin(), ids.end());

@@ -89,7 +89,8 @@ class tiDocServerServices : public tiService {
   // else the IO reports meanwhile (the window's own work) goes to him.
   // outcomeUnknown is set where the save began but had not ended when the
   // wait was over (twice its time limit): it may still store them, and
-  // nothing of them is taken back. A save whose wait gave up before it began
+  // nothing of them is taken back then; once it ends, what it did not
+  // store is (tcPlovServer::TakeBackUnanswered). A save whose wait gave up before it began
   // never runs and is answered as failed, refused left empty: its entries
   // are marked on server as to be taken back (tcPlovServer::TakeBackAhead)
   // before the window's thread can come to the job, and that thread takes
@@ -447,6 +448,13 @@ class tcPlovServer {
   // (sessionID), who was answered that it failed and keeps his changes;
   // then every one of ids (left or not) is no longer to be taken back.
   void TakeBackUnsaved(const std::wstring& sessionID, const std::set<uint32_t>& left, const std::set<uint32_t>& ids);
+  // On the window's thread, once a client's save that was answered as of
+  // an outcome not known has ended: what it did not store (left) is taken
+  // back as a refused save's is (TakeBackRefused), and each of stored that
+  // is gone from the served document, a deletion the save stored, is told
+  // to every session but the sender's (sessionID).
+  void TakeBackUnanswered(const std::wstring& sessionID, const std::set<uint32_t>& left,
+                          const std::set<uint32_t>& stored);
   // Whether a given-up save's take-back of the entry is still to run.
   bool TakeBackAheadOf(uint32_t entryID);
   // After SaveStored of the changed entries the session stored (SaveEntry):

@@ -1490,6 +1490,22 @@ void tcPlovServer::TakeBackUnsaved(const std::wstring& sessionID, const std::set
       m_TakeBacksAhead.erase(it);
 }
 
+void tcPlovServer::TakeBackUnanswered(const std::wstring& sessionID, const std::set<uint32_t>& left,
+                                      const std::set<uint32_t>& stored) {
+  TakeBackRefused(sessionID, left);
+  std::vector<uint32_t> deleted;
+  {
+    const tcServedUse served(*this);
+    tcDocument* doc = served.Document();
+    if (!doc) return;
+    tcReadersWriterReadLock lock(doc->GetLock());
+    for (uint32_t id : stored)
+      if (!left.count(id) && !tServerFindEntry(doc, id)) deleted.push_back(id);
+  }
+  tcMutexLocker guard(m_Mutex);
+  for (uint32_t id : deleted) QueueDeletionLocked(sessionID, id);
+}
+
 bool tcPlovServer::TakeBackAheadOf(uint32_t entryID) {
   tcMutexLocker guard(m_Mutex);
   return m_TakeBacksAhead.count(entryID) != 0;

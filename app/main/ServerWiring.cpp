@@ -57,6 +57,9 @@ struct tsGuiJob {
   std::condition_variable ended;
   teState state = kQueued;
   bool result = false;
+  // The request answered that it does not know the outcome: the job ends
+  // the save itself (endedUnanswered).
+  bool unanswered = false;
 };
 
 // Whether the server serves doc still, the very document of that serial (a
@@ -90,16 +93,19 @@ CFrameWindow* FrameHolding(const tcDocument* doc, uint64_t serial) {
 // before the window's thread can come to it (and run givenUp in its place).
 // unfinished, where given, is set where the job began but did not end
 // within the wait: it may still end, and what it did is not known.
+// endedUnanswered, where given, runs on the window's thread with fn's
+// result once such a job has ended, nobody waiting for it any more.
 std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument* doc, uint64_t serial,
                                    const std::function<bool()>& fn, const std::function<void()>& givenUp = nullptr,
-                                   const std::function<void()>& givingUp = nullptr, bool* unfinished = nullptr) {
+                                   const std::function<void()>& givingUp = nullptr, bool* unfinished = nullptr,
+                                   const std::function<void(bool)>& endedUnanswered = nullptr) {
   if (wxIsMainThread()) return fn();
   if (!wxTheApp) return std::nullopt;
   auto job = std::make_shared<tsGuiJob>();
   // The request steps out of the gate meanwhile: the window's thread runs
   // fn only once no request holds it up.
   tcServedGateWait outside;
-  auto run = [fn, givenUp, job] {
+  auto run = [fn, givenUp, endedUnanswered, job] {
     bool gaveUp = false;
     {
       std::lock_guard<std::mutex> guard(job->mutex);
@@ -111,12 +117,15 @@ std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument*
       return;
     }
     const bool result = fn();
+    bool unanswered = false;
     {
       std::lock_guard<std::mutex> guard(job->mutex);
       job->result = result;
       job->state = tsGuiJob::kEnded;
+      unanswered = job->unanswered;
     }
     job->ended.notify_all();
+    if (unanswered && endedUnanswered) endedUnanswered(result);
   };
   if (!tServedGateRunForOwnCall(run)) wxTheApp->CallAfter(run);
   const auto limit = std::chrono::milliseconds(g_nGuiWaitMs.load());
@@ -142,6 +151,7 @@ std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument*
     if (job->ended.wait_for(lock, limit, over)) break;
     kwLogError(L"The document server's save did not finish: its outcome is not known");
     if (unfinished) *unfinished = true;
+    job->unanswered = true;
     return std::nullopt;
   }
   return job->result;
@@ -286,6 +296,22 @@ class tcServedChanges : public std::enable_shared_from_this<tcServedChanges> {
 
 namespace {
 
+// The new entries among ids, stored nowhere, taken out of a document the
+// server no longer serves (on the window's thread).
+void TakeOutNew(tcDocument* doc, const std::set<uint32_t>& ids, tcServedChanges& changes) {
+  std::vector<std::pair<tcNode*, tcEntry*>> gone;
+  {
+    const tcWriteLocker writing(doc->GetLock());
+    for (uint32_t id : ids) {
+      tcEntry* entry = tServerFindEntry(doc, id);
+      if (!entry || !entry->IsNew()) continue;
+      gone.emplace_back(entry->GetParent(), entry);
+      entry->RemoveNode();
+    }
+  }
+  for (const auto& [parent, entry] : gone) changes.Left(doc, parent, entry);
+}
+
 // On the window's thread, in place of a save of a client's entries whose
 // request (of the session sessionID) gave up waiting for it and answered
 // that it failed: a database document holds what the client sent as
@@ -310,17 +336,26 @@ void TakeBackGivenUp(tcDocument* doc, uint64_t serial, const std::set<uint32_t>&
     return;
   }
   if (server) server->TakeBackUnsaved(sessionID, {}, ids);
-  std::vector<std::pair<tcNode*, tcEntry*>> gone;
-  {
-    const tcWriteLocker writing(doc->GetLock());
-    for (uint32_t id : left) {
-      tcEntry* entry = tServerFindEntry(doc, id);
-      if (!entry || !entry->IsNew()) continue;
-      gone.emplace_back(entry->GetParent(), entry);
-      entry->RemoveNode();
-    }
+  TakeOutNew(doc, left, changes);
+}
+
+// On the window's thread, once a save of a client's entries whose request
+// (of the session sessionID) was answered that its outcome is not known
+// has ended: what it left out, or all of ids where it failed, is taken
+// back as a refused save's is (a new entry taken out, the other sessions
+// told); a deletion it stored is told to them.
+void EndUnansweredSave(tcDocument* doc, uint64_t serial, bool saved, const std::set<uint32_t>& ids,
+                       const std::set<uint32_t>& left, const std::wstring& sessionID, tcServedChanges& changes) {
+  tcPlovServer* server = tDocServerLogic();
+  if (!FrameHolding(doc, serial)) return;
+  std::set<uint32_t> back = saved ? left : ids;
+  kwLog(L"A save of the server's client that outlived its wait ended: %u entries taken back",
+        static_cast<unsigned>(back.size()));
+  if (server && StillServed(*server, doc, serial)) {
+    server->TakeBackUnanswered(sessionID, back, saved ? ids : std::set<uint32_t>{});
+    return;
   }
-  for (const auto& [parent, entry] : gone) changes.Left(doc, parent, entry);
+  TakeOutNew(doc, back, changes);
 }
 
 class tcDocServerServices : public tiDocServerServices {
@@ -369,7 +404,10 @@ class tcDocServerServices : public tiDocServerServices {
           return frame->Documents().Save();
         },
         [doc, serial, ids, sessionID, changes = m_Changes] { TakeBackGivenUp(doc, serial, ids, sessionID, *changes); },
-        [&server, &ids] { server.TakeBackAhead(ids); }, &outcomeUnknown);
+        [&server, &ids] { server.TakeBackAhead(ids); }, &outcomeUnknown,
+        [doc, serial, ids, sessionID, left, changes = m_Changes](bool ended) {
+          EndUnansweredSave(doc, serial, ended, ids, *left, sessionID, *changes);
+        });
     // What a save that failed left out too: it is as stored again. A save
     // given up before it began stores nothing and takes back on the
     // window's thread (TakeBackGivenUp); it is answered as failed.

@@ -418,6 +418,46 @@ class ServedWindowThreadTest : public ServerWindowsTest {
   // The entry's record as another session on the database (bob's) reads
   // it: "" where that has no such entry, a text in brackets where it could
   // not be read.
+  // The IO's reporter of a save held up, once begun (as its progress
+  // shows), until its request was answered (answered), at most ten seconds.
+  struct tcSlowSave : tcTestReporter {
+    std::atomic<bool>* answered = nullptr;
+    std::atomic<bool> began{false};
+    std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
+                                              int style) override {
+      began = true;
+      wxStopWatch sw;
+      while (!answered->load() && sw.Time() < 10000) wxMilliSleep(5);
+      return tcTestReporter::StartProgress(title, message, maximum, style);
+    }
+  };
+  // The client's (user's) save of ids from a request thread, the wait's
+  // limit 200 ms, the save held up once begun until it was answered (its
+  // outcome then not known): what it answered.
+  static void SaveOutlivingItsWait(tcDocument* doc, const std::set<uint32_t>& ids, const wchar_t* user,
+                                   int& saved, std::set<uint32_t>& refused, std::wstring& why) {
+    std::atomic<bool> answered{false};
+    tcSlowSave slow;
+    slow.answered = &answered;
+    const tcScopedReporter reporting(tDocumentIO(doc), &slow);
+    tSetServedSaveWaitLimit(std::chrono::milliseconds(200));
+    struct tsLimitBack {
+      ~tsLimitBack() { tSetServedSaveWaitLimit(std::chrono::minutes(10)); }
+    } limitBack;
+    const tcUser* client = doc->GetUserManager()->FindUserByName(user);
+    ASSERT_NE(nullptr, client);
+    std::atomic<int> result{-1};
+    std::thread request([&] {
+      result = tDocServerLogic()->SaveStored(ids, L"", client->GetID(), &refused, &why) ? 1 : 0;
+      answered = true;
+    });
+    const bool ended = RunLoopUntil([&] { return answered.load(); });
+    if (!ended) tRemoveWindowThreadGate();
+    request.join();
+    saved = result.load();
+    ASSERT_TRUE(ended) << "the request was never answered";
+    EXPECT_TRUE(slow.began.load()) << "the save never began";
+  }
   static std::wstring StoredRecord(const std::wstring& ds, uint32_t id) {
     tcDocument other;
     tcODBC io;
@@ -1133,47 +1173,66 @@ TEST_F(ServedWindowThreadTest, AClientsSaveThatOutlivesItsWaitIsAnsweredAsNotKno
     changed->SetChanged(true, true);
     ASSERT_TRUE(tWriteNodeToHex(changed, true, sent));
   }
-  // The save, once begun, is held up (as its progress shows) until the
-  // request was answered.
-  std::atomic<bool> answered{false};
-  struct tcSlowSave : tcTestReporter {
-    std::atomic<bool>* answered = nullptr;
-    std::atomic<bool> began{false};
-    std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
-                                              int style) override {
-      began = true;
-      wxStopWatch sw;
-      while (!answered->load() && sw.Time() < 10000) wxMilliSleep(5);
-      return tcTestReporter::StartProgress(title, message, maximum, style);
-    }
-  } slow;
-  slow.answered = &answered;
-  const tcScopedReporter reporting(io, &slow);
-  tSetServedSaveWaitLimit(std::chrono::milliseconds(200));
-  struct tsLimitBack {
-    ~tsLimitBack() { tSetServedSaveWaitLimit(std::chrono::minutes(10)); }
-  } limitBack;
-  const tcUser* anna = doc->GetUserManager()->FindUserByName(L"anna");
-  ASSERT_NE(nullptr, anna);
-  std::atomic<int> saved{-1};
   std::set<uint32_t> refused;
   std::wstring why;
-  std::thread request([&] {
-    saved = tDocServerLogic()->SaveStored({changedID}, L"", anna->GetID(), &refused, &why) ? 1 : 0;
-    answered = true;
-  });
-  const bool ended = RunLoopUntil([&] { return answered.load(); });
-  if (!ended) tRemoveWindowThreadGate();
-  request.join();
-  ASSERT_TRUE(ended) << "the request was never answered";
-  EXPECT_TRUE(slow.began.load()) << "the save never began";
-  EXPECT_EQ(0, saved.load());
+  int saved = -1;
+  ASSERT_NO_FATAL_FAILURE(SaveOutlivingItsWait(doc, {changedID}, L"anna", saved, refused, why));
+  EXPECT_EQ(0, saved);
   EXPECT_EQ(loc::Tr("SERVER_SAVE_OUTCOME_UNKNOWN"), why);
   EXPECT_EQ(std::set<uint32_t>{changedID}, refused);
   ASSERT_TRUE(RunLoopUntil([] { return !wxTheApp->HasPendingEvents(); }));
   // Nothing taken back: the save went on and stored what was sent.
   EXPECT_FALSE(tDocServerLogic()->TakeBackAheadOf(changedID));
   EXPECT_EQ(sent, StoredRecord(ds, changedID)) << "what the client sent was not stored";
+}
+
+// The same save of a client who may not add entries (bob, his stored row
+// says so), with a new entry besides the changed one: answered as not
+// known, it goes on, stores the changed entry and refuses the new one.
+// The job takes that one back itself once the save has ended, as a refused
+// save's: it leaves the served document, so that the window's next save
+// does not write it under the window's user.
+TEST_F(ServedWindowThreadTest, AClientsSaveThatOutlivesItsWaitTakesBackWhatItThenRefuses) {
+  testsupport::TempDir dir;
+  std::wstring ds;
+  tcDocument* doc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ServeSampleDatabase(dir, L"ur_", ds, doc));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES}, false));
+  tcIO* io = tDocumentIO(doc);
+  ASSERT_NE(nullptr, io);
+  tcEntry* changed = doc->GetSection(0)->GetEntry(0);
+  bool invalidated = false;
+  ASSERT_TRUE(io->LoadEntry(changed, invalidated));
+  const uint32_t changedID = changed->GetID();
+  ASSERT_LT(1, changed->GetNumChildren());
+  std::wstring sent;
+  uint32_t freshID = 0;
+  {
+    // As the client's requests put them in.
+    tcReadersWriterWriteLock lock(doc->GetLock());
+    tcNode* gone = changed->GetChild(changed->GetNumChildren() - 1);
+    gone->RemoveNode();
+    doc->DeleteTreeFromMem(gone);
+    changed->SetChanged(true, true);
+    ASSERT_TRUE(tWriteNodeToHex(changed, true, sent));
+    tcEntry* fresh = static_cast<tcEntry*>(doc->AllocateElementByID(4));
+    ASSERT_NE(nullptr, fresh);
+    fresh->SetLemmaSign(L"sent by one who may not add");
+    fresh->SetNew(true);
+    doc->GetSection(0)->InsertEntry(fresh);
+    freshID = fresh->GetID();
+  }
+  std::set<uint32_t> refused;
+  std::wstring why;
+  int saved = -1;
+  ASSERT_NO_FATAL_FAILURE(SaveOutlivingItsWait(doc, {changedID, freshID}, L"bob", saved, refused, why));
+  EXPECT_EQ(loc::Tr("SERVER_SAVE_OUTCOME_UNKNOWN"), why);
+  ASSERT_TRUE(RunLoopUntil([&] { return doc->FindNodeInTree(freshID) == nullptr; }))
+      << "the new entry the save refused stayed in the served document";
+  ASSERT_TRUE(RunLoopUntil([] { return !wxTheApp->HasPendingEvents(); }));
+  EXPECT_EQ(sent, StoredRecord(ds, changedID)) << "the changed entry was not stored";
+  EXPECT_EQ(L"", StoredRecord(ds, freshID)) << "the new entry was stored";
 }
 
 }  // namespace

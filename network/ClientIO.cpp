@@ -1461,11 +1461,13 @@ namespace {
 // the server holds now, and (managed: the server asks his rights, as a
 // database's users always are) his rights are asked on this thread whatever
 // this copy of the users says of their management; the user at work
-// before comes back after.
+// before comes back after. unread: the server did not tell his rights as
+// stored (it could not read his row, or did not answer); stored is then
+// the copy in memory.
 class tcServedRightsAtWork : public tiSharedStorage::tiRightsAsStored {
  public:
-  tcServedRightsAtWork(tcUserManager* users, const tcUser& stored, bool managed)
-      : m_pUsers(users), m_Stored(stored), m_bHeldBefore(users->ManagementHeldOnHere()) {
+  tcServedRightsAtWork(tcUserManager* users, const tcUser& stored, bool managed, bool unread = false)
+      : m_pUsers(users), m_Stored(stored), m_bHeldBefore(users->ManagementHeldOnHere()), m_bUnread(unread) {
     tcUser* acting = users->GetActingUser();
     m_pActingBefore = acting == users->GetCurrentUser() ? nullptr : acting;
     users->SetActingUser(&m_Stored);
@@ -1475,12 +1477,14 @@ class tcServedRightsAtWork : public tiSharedStorage::tiRightsAsStored {
     m_pUsers->HoldManagementOnHere(m_bHeldBefore);
     if (m_pUsers->GetActingUser() == &m_Stored) m_pUsers->SetActingUser(m_pActingBefore);
   }
+  bool Unread() const override { return m_bUnread; }
 
  private:
   tcUserManager* m_pUsers;
   tcUser m_Stored;
   tcUser* m_pActingBefore = nullptr;
   bool m_bHeldBefore;
+  bool m_bUnread;
 };
 
 }  // namespace
@@ -1493,14 +1497,14 @@ std::unique_ptr<tiSharedStorage::tiRightsAsStored> tcClientIO::RightsAsStored() 
   const std::wstring method = L"io.GetRights";
   tcPTree params, result;
   // A refusal is told (after logging on again once where the session
-  // ended); an unanswered call tells nothing here: the caller goes on as
-  // his copy of the users says.
+  // ended); an unanswered call tells nothing here: his copy of the users
+  // is asked, said to be unread (a copy of the document is refused).
   const bool answered = ReadCall(method, params, result, std::wstring());
   tcUser stored = *me;
   if (!answered) {
     if (tPTreeGetString(result, L"refused", L"").empty()) {
       kwLogWarning(L"Client: the server did not tell the rights as it holds them: those in memory are asked");
-      return nullptr;
+      return std::make_unique<tcServedRightsAtWork>(users, stored, false, true);
     }
     stored.SetAllPrivileges(false);
     return std::make_unique<tcServedRightsAtWork>(users, stored, true);
@@ -1510,6 +1514,8 @@ std::unique_ptr<tiSharedStorage::tiRightsAsStored> tcClientIO::RightsAsStored() 
     kwLog(L"Client: the server does not tell the rights as it holds them: those in memory are asked");
     return nullptr;
   }
+  const bool unread = tPTreeGetBool(result, L"Unread", false);
+  if (unread) kwLogWarning(L"Client: the server could not read the rights as stored: those it holds are asked");
   stored.SetAllPrivileges(true);
   for (const auto& kv : result.get_child(L"Lacking", tcPTree()))
     if (const uint32_t privilege = tStringToID(kv.second.data())) stored.RemovePrivilege(static_cast<int>(privilege));
@@ -1518,7 +1524,7 @@ std::unique_ptr<tiSharedStorage::tiRightsAsStored> tcClientIO::RightsAsStored() 
     kwLogWarning(L"Client: the field rights the server holds could not be read");
     stored.SetAllPrivileges(false);
   }
-  return std::make_unique<tcServedRightsAtWork>(users, stored, tPTreeGetBool(result, L"Managed", false));
+  return std::make_unique<tcServedRightsAtWork>(users, stored, tPTreeGetBool(result, L"Managed", false), unread);
 }
 
 // ---------------------------------------------------------------- saving

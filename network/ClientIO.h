@@ -249,9 +249,12 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // ("io.GetRights": his row as the served database holds it), one call
   // each time: a right taken from him there since this session opened
   // holds at once here too. Refused by the server (his session is not
-  // valid), he has none. Null (his copy of the users stands, the server's
-  // own checks of what he stores hold) from a server of the version
-  // before, which does not know the call, and where it did not answer.
+  // valid), he has none. Where the server could not read his row, or did
+  // not answer, the rights it told (else his copy of the users) are asked
+  // and the holder is Unread: a copy of the document is refused. Null
+  // (his copy of the users stands, the server's own checks of what he
+  // stores hold) from a server of the version before, which does not know
+  // the call.
   std::unique_ptr<tiRightsAsStored> RightsAsStored() override;
 
   // Applies the changes other clients made: true when applied or none,

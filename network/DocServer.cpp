@@ -907,7 +907,8 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
   return AppendEntryHex(e, FieldLimits(doc, sessionID), withOrders, hex);
 }
 
-bool tcPlovServer::ClientRightsAsStored(const std::wstring& sessionID, tcUser& out, bool& managed) {
+bool tcPlovServer::ClientRightsAsStored(const std::wstring& sessionID, tcUser& out, bool& managed, bool& unread) {
+  unread = false;
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc) return false;
@@ -925,7 +926,7 @@ bool tcPlovServer::ClientRightsAsStored(const std::wstring& sessionID, tcUser& o
   // the row's read. A store's user is always judged by his rights.
   tcIO* io = tDocumentIO(doc);
   if (tiSharedStorage* store = io ? io->SharedStorage() : nullptr)
-    if (store->ClientAsStored(client, out)) managed = true;
+    if (store->ClientAsStored(client, out, unread) || unread) managed = true;
   return true;
 }
 

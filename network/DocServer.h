@@ -356,12 +356,14 @@ class tcPlovServer {
                                      std::vector<uint32_t>& ids);
   // The session's user with his rights as they stand now: as the
   // document's store holds his row (tiSharedStorage::ClientAsStored: a
-  // database's), else as this server holds him. Judged by the session
-  // alone, whatever the caller says of himself. managed: whether his
-  // rights are asked at all (a database's always are, a file's while its
-  // users' management applies here). False for a session that is not
-  // valid or has no user.
-  bool ClientRightsAsStored(const std::wstring& sessionID, tcUser& out, bool& managed);
+  // database's), else as this server holds him. Where the store keeps his
+  // rights but could not read his row now, out holds this server's copy of
+  // him and unread says so: they are not his rights as stored. Judged by
+  // the session alone, whatever the caller says of himself. managed:
+  // whether his rights are asked at all (a database's always are, a
+  // file's while its users' management applies here). False for a session
+  // that is not valid or has no user.
+  bool ClientRightsAsStored(const std::wstring& sessionID, tcUser& out, bool& managed, bool& unread);
 
   // Editing. Each call works on the document under its lock and then saves
   // what it stored (SaveStored), which lets the window's thread run: what

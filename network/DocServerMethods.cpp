@@ -219,13 +219,17 @@ void FindEntriesHoldingElementType(tcServerMethodMap* m, const tcPTree& p, tcPTr
 // asked by a client before a copy of the whole document leaves it: the
 // privileges he lacks ("Lacking", one number each) and his field rights
 // ("FieldRights", as the users block holds them), and whether they are
-// asked at all ("Managed"). An answer without
+// asked at all ("Managed"). "Unread" where the document's store keeps his
+// rights but could not read his row: the rights told are then those this
+// server holds in memory, which the client does not take for a copy of
+// the document (a client of the version before, which does not know the
+// member, takes them as it took every answer). An answer without
 // "Succeeded" (a server of the version before answers the method as
 // unknown) leaves the client to its copy of the users.
 void GetRights(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   tcUser user;
-  bool managed = false;
-  const bool ok = Srv(m)->ClientRightsAsStored(Session(p), user, managed);
+  bool managed = false, unread = false;
+  const bool ok = Srv(m)->ClientRightsAsStored(Session(p), user, managed, unread);
   result.put(L"Succeeded", ok ? L"true" : L"false");
   if (!ok) {
     // Refused for want of a valid session, whatever the guests may read.
@@ -238,6 +242,7 @@ void GetRights(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   result.add_child(L"Lacking", lacking);
   result.put(L"FieldRights", user.GetFieldRightsText());
   result.put(L"Managed", managed ? L"true" : L"false");
+  if (unread) result.put(L"Unread", L"true");
 }
 
 void PollForUpdates(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {

@@ -244,7 +244,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // marked deleted, may do neither.
   tsEntryRights ClientEntryRights(uint32_t client) override;
   // His row read so, under the same lock.
-  bool ClientAsStored(uint32_t client, tcUser& out) override;
+  bool ClientAsStored(uint32_t client, tcUser& out, bool& unread) override;
   // The user at work judged by his row as stored (tcStoredRightsAtWork);
   // where it cannot be read, one that says so (Unread) and asks nothing.
   std::unique_ptr<tiRightsAsStored> RightsAsStored() override;

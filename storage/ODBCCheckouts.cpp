@@ -189,7 +189,7 @@ void AskAsClient(tcODBCUsers& users, tcDocument* doc, uint32_t client, Ask&& ask
   else
     reading.emplace(doc->GetLock());
   const tcClientAtWork atWork(users, doc, client);
-  ask();
+  ask(atWork);
 }
 
 }  // namespace
@@ -197,17 +197,21 @@ void AskAsClient(tcODBCUsers& users, tcDocument* doc, uint32_t client, Ask&& ask
 tiSharedStorage::tsEntryRights tcODBC::ClientEntryRights(uint32_t client) {
   tsEntryRights rights;
   if (!m_pDoc) return rights;
-  AskAsClient(m_Users, m_pDoc, client, [&] {
+  AskAsClient(m_Users, m_pDoc, client, [&](const tcClientAtWork&) {
     rights.add = tCanAddEntries(m_pDoc);
     rights.edit = tCanEditEntries(m_pDoc);
   });
   return rights;
 }
 
-bool tcODBC::ClientAsStored(uint32_t client, tcUser& out) {
+bool tcODBC::ClientAsStored(uint32_t client, tcUser& out, bool& unread) {
+  unread = false;
   if (!m_pDoc || !client) return false;
   bool read = false;
-  AskAsClient(m_Users, m_pDoc, client, [&] {
+  AskAsClient(m_Users, m_pDoc, client, [&](const tcClientAtWork& atWork) {
+    // His row unread: what the server holds in memory is not handed out
+    // as stored.
+    if ((unread = atWork.Unread())) return;
     tcUserManager* users = m_pDoc->GetUserManager();
     if (const tcUser* acting = users ? users->GetActingUser() : nullptr) {
       out = *acting;

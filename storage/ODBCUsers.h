@@ -208,6 +208,9 @@ class tcClientAtWork {
   ~tcClientAtWork();
   tcClientAtWork(const tcClientAtWork&) = delete;
   tcClientAtWork& operator=(const tcClientAtWork&) = delete;
+  // Whether the client is one the document holds whose row could not be
+  // read: the rights asked are those the server holds in memory.
+  bool Unread() const { return m_pSet && m_pSet != &m_Gone && m_Stored && m_Stored->Unread(); }
 
  private:
   tcUserManager* m_pUsers = nullptr;

@@ -83,8 +83,13 @@ class tiSharedStorage {
   // The document server's client (the ID of the user the server logged
   // him on as) as the store holds his row now: out takes its rights (none
   // for a row gone or marked deleted). False, out as it was, for a store
-  // that keeps no rights of its own: the server's copy of him stands.
-  virtual bool ClientAsStored(uint32_t /*client*/, tcUser& /*out*/) { return false; }
+  // that keeps no rights of its own: the server's copy of him stands; so
+  // too where the store keeps them but could not read his row now, which
+  // unread then tells.
+  virtual bool ClientAsStored(uint32_t /*client*/, tcUser& /*out*/, bool& unread) {
+    unread = false;
+    return false;
+  }
   // For the life of what this hands back, the rights asked of the
   // document's user at work on this thread are those the store holds for
   // him now: a database reads his row, so a right another session took

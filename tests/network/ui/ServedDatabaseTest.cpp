@@ -21,6 +21,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/loc/Localisation.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/RequestLoad.h"
@@ -135,6 +136,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("Homonym") != std::string::npos) return L"hn_";
     if (test.find("StoredRights") != std::string::npos) return L"sr_";
     if (test.find("ExportIsJudged") != std::string::npos) return L"ej_";
+    if (test.find("RowCannotBeRead") != std::string::npos) return L"ur_";
     if (test.find("FailedSave") != std::string::npos) return L"fs_";
     if (test.find("NotReadAgain") != std::string::npos) return L"nr_";
     if (test.find("NotBegun") != std::string::npos) return L"nb_";
@@ -255,6 +257,7 @@ class ServedDatabase : public tcServerTest {
   void AClientsNewHomonymNumbersTheStoredOneWithItsRight();
   void AClientsSaveTakesHisStoredRights();
   void AClientsExportIsJudgedByHisRowAsStoredNow();
+  void AClientsExportIsRefusedWhereHisRowCannotBeRead();
   void AFailedSaveIsAnsweredAsFailed();
   void ADeletionOfASaveNotBegunIsTakenBack();
   void TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow();
@@ -1186,6 +1189,53 @@ void ServedDatabase::AClientsExportIsJudgedByHisRowAsStoredNow() {
   bob.io.ReleaseAllCheckouts();
 }
 
+// carl's client, logged on with the right to export, asks the server for
+// his rights before an export (the check behind Export, Save as and the
+// backup, and a script's export). Where the server cannot read his row
+// (its connection to the database marked lost, as a cut connection leaves
+// it) it answers with the rights it holds in memory, which grant the
+// export, and says they are unread: the export is refused with the
+// sentence that his rights could not be read. Once the row reads again it
+// goes ahead. With the server stopped (the call not answered) it is
+// refused the same way, and nothing is written by the script.
+void ServedDatabase::AClientsExportIsRefusedWhereHisRowCannotBeRead() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"carl", {}}}));
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  tsServedClient carl;
+  ASSERT_TRUE(OpenClientHolding(carl, L"carl", 100));
+  // The window's gate to its IO, as the window has it.
+  const std::shared_ptr<tcCheckoutControllerIO> gate(new tcCheckoutControllerIO(&carl.doc, &carl.io),
+                                                     [&carl](tcCheckoutControllerIO* g) {
+                                                       delete g;
+                                                       carl.doc.SetModifyGate(nullptr);
+                                                     });
+  const std::wstring unread = loc::Tr("EXPORT_REFUSED_RIGHTS_NOT_READ");
+  ASSERT_NE(std::wstring::npos, unread.find(L"could not be read")) << tToUTF8(unread);
+  auto check = [&carl](std::wstring& heard) {
+    tcTestReporter told;
+    const bool allowed = tCheckExportPrivilege(&carl.doc, true, told);
+    heard.clear();
+    for (const auto& report : told.Reports()) heard += report.text + L"\n";
+    return allowed;
+  };
+  std::wstring heard;
+  ASSERT_TRUE(check(heard)) << "carl may not export to begin with: " << tToUTF8(heard);
+  t.m_io.GetMainConnection()->SetConnectionLost(true);
+  EXPECT_FALSE(check(heard)) << "exported on the rights the server holds in memory";
+  EXPECT_NE(std::wstring::npos, heard.find(unread)) << tToUTF8(heard);
+  t.m_io.GetMainConnection()->SetConnectionLost(false);
+  EXPECT_TRUE(check(heard)) << "refused once the row reads again: " << tToUTF8(heard);
+  EXPECT_TRUE(tUserHasPrivilege(PRIV_EXPORT, &carl.doc)) << "the client's copy of the users changed";
+  EXPECT_EQ(carl.doc.GetUserManager()->GetCurrentUser(), carl.doc.GetUserManager()->GetActingUser());
+  carl.io.ReleaseAllCheckouts();
+  // The server not answering.
+  tStopPlovServer();
+  EXPECT_FALSE(check(heard)) << "exported with the server not answering";
+  EXPECT_NE(std::wstring::npos, heard.find(unread)) << tToUTF8(heard);
+  EXPECT_EQ(carl.doc.GetUserManager()->GetCurrentUser(), carl.doc.GetUserManager()->GetActingUser());
+}
+
 // The entries' records as another program instance reads them stored,
 // without the node-ID counter (a refused new entry may have claimed IDs).
 std::wstring StoredEntries(const std::wstring& source) {
@@ -1791,6 +1841,9 @@ TEST_F(MariaDbServedDatabase, AClientsNewHomonymNumbersTheStoredOneWithItsRight)
 
 TEST_F(SQLiteServedDatabase, AClientsSaveTakesHisStoredRights) { AClientsSaveTakesHisStoredRights(); }
 TEST_F(SQLiteServedDatabase, AClientsExportIsJudgedByHisRowAsStoredNow) { AClientsExportIsJudgedByHisRowAsStoredNow(); }
+TEST_F(SQLiteServedDatabase, AClientsExportIsRefusedWhereHisRowCannotBeRead) {
+  AClientsExportIsRefusedWhereHisRowCannotBeRead();
+}
 TEST_F(PostgreSQLServedDatabase, AClientsExportIsJudgedByHisRowAsStoredNow) {
   AClientsExportIsJudgedByHisRowAsStoredNow();
 }

@@ -1060,9 +1060,9 @@ bool tcPlovServer::SaveDocument() {
   const tcServedUse served(*this);
   if (!served.Document()) return false;
   // A save a client asks for has nobody at the server to answer the IO's
-  // questions: what the save reports goes to the log.
-  tcUnattendedReporter reporter;
-  const tcScopedReporter scope(tDocumentIO(served.Document()), &reporter, true);
+  // questions: the thread that runs it hands the IO an unattended reporter
+  // for the save alone (tiDocServerServices::SaveDocument), and what it
+  // reports goes to the log.
   return tService<tiDocServerServices>().SaveDocument(*this, served.Document());
 }
 

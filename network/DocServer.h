@@ -70,7 +70,9 @@ class tiDocServerServices : public tiService {
   // The main window's save of doc, the document the request works on, run
   // on the GUI thread; returns when the save has finished, or false at once
   // once the server no longer serves doc (it is being taken back, and waits
-  // for this request). Called without any document lock.
+  // for this request). Called without any document lock. The thread that
+  // runs the save hands the document's IO an unattended reporter for the
+  // save alone.
   virtual bool SaveDocument(const tcPlovServer& /*server*/, tcDocument* /*doc*/) { return false; }
   // What a client's request stored, saved: a database document saves these
   // entries alone (the main window's other changes and check-outs stay),

@@ -371,12 +371,18 @@ class tcDocServerServices : public tiDocServerServices {
                               const tcDocument* doc) override {
     return tCheckUserAttrPrivilege(user, element, attribute, right, doc);
   }
-  // The window saves the request's document while it still holds it.
+  // The window saves the request's document while it still holds it, with
+  // a reporter the job hands to the IO on the window's thread for the save
+  // alone (the window's own work goes on reporting to its user meanwhile),
+  // held by the job, which may outlive the request's wait.
   bool SaveDocument(const tcPlovServer& server, tcDocument* doc) override {
     const uint64_t serial = doc->GetSerial();
-    return RunOnGuiThread(server, doc, serial, [doc, serial] {
+    auto reporter = std::make_shared<tcUnattendedReporter>();
+    return RunOnGuiThread(server, doc, serial, [doc, serial, reporter] {
              CFrameWindow* frame = FrameHolding(doc, serial);
-             return frame && frame->Documents().Save();
+             if (!frame) return false;
+             const tcScopedReporter scope(tDocumentIO(doc), reporter.get(), true);
+             return frame->Documents().Save();
            }).value_or(false);
   }
   bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,

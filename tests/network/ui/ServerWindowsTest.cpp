@@ -1099,9 +1099,10 @@ TEST_F(ServedWindowThreadTest, AGivenUpSaveIsTakenBackForTheOthersWhileTheSender
 
 // While a client's save waits for the window's thread, the window's own
 // work reports through the document's IO as ever: its warning reaches the
-// window's user, and nothing of it goes into the client's answer. Before,
-// the request handed its reporter to the IO for the whole wait, so the
-// window's warnings went to the client and the log.
+// window's user, and nothing of it goes into the client's answer; so too
+// while his save of the whole document waits. Before, the request handed
+// its reporter to the IO for the whole wait, so the window's warnings went
+// to the client and the log.
 TEST_F(ServedWindowThreadTest, TheWindowsWarningDuringAClientsSaveReachesTheWindowsUser) {
   testsupport::TempDir dir;
   std::wstring ds;
@@ -1118,30 +1119,43 @@ TEST_F(ServedWindowThreadTest, TheWindowsWarningDuringAClientsSaveReachesTheWind
   } ownerBack{io, io->GetOwnerReporter()};
   io->SetOwnerReporter(&window);
   const uint32_t id = doc->GetSection(0)->GetEntry(0)->GetID();
-  std::atomic<int> saved{-1};
-  std::wstring why;
-  std::thread request([&] {
-    tcServedGateRequest gate;  // as the listener runs a request
-    std::set<uint32_t> refused;
-    saved = tDocServerLogic()->SaveStored({id}, L"", 0, &refused, &why) ? 1 : 0;
-  });
-  ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 1; }));
-  {
-    // Let in, the request asks the window for the save and steps out of the
-    // gate to wait for it.
-    tcServedGateWait wait;
-    ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 0 && tServedGateRunningRequests() == 0; }));
+  const struct {
+    const char* name;
+    std::function<bool(std::wstring&)> save;
+  } saves[] = {{"the entries' save",
+                [id](std::wstring& why) {
+                  std::set<uint32_t> refused;
+                  return tDocServerLogic()->SaveStored({id}, L"", 0, &refused, &why);
+                }},
+               {"the document's save", [](std::wstring&) { return tDocServerLogic()->SaveDocument(); }}};
+  for (const auto& each : saves) {
+    SCOPED_TRACE(each.name);
+    const size_t from = window.Reports().size();
+    std::atomic<int> saved{-1};
+    std::wstring why;
+    std::thread request([&] {
+      tcServedGateRequest gate;  // as the listener runs a request
+      saved = each.save(why) ? 1 : 0;
+    });
+    ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 1; }));
+    {
+      // Let in, the request asks the window for the save and steps out of
+      // the gate to wait for it.
+      tcServedGateWait wait;
+      ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 0 && tServedGateRunningRequests() == 0; }));
+    }
+    const std::wstring own = L"the window's own warning";
+    tReporterOf(io).Message(teReportSeverity::Warning, own);
+    const bool ended = RunLoopUntil([&] { return saved.load() >= 0; });
+    if (!ended) tRemoveWindowThreadGate();
+    request.join();
+    ASSERT_TRUE(ended) << "the save never ran";
+    EXPECT_EQ(std::wstring::npos, why.find(own)) << "in the client's answer: " << tToUTF8(why);
+    bool heard = false;
+    const auto reports = window.Reports();
+    for (size_t i = from; i < reports.size(); ++i) heard = heard || reports[i].text == own;
+    EXPECT_TRUE(heard) << "the window's user was not told";
   }
-  const std::wstring own = L"the window's own warning";
-  tReporterOf(io).Message(teReportSeverity::Warning, own);
-  const bool ended = RunLoopUntil([&] { return saved.load() >= 0; });
-  if (!ended) tRemoveWindowThreadGate();
-  request.join();
-  ASSERT_TRUE(ended) << "the save never ran";
-  EXPECT_EQ(std::wstring::npos, why.find(own)) << "in the client's answer: " << tToUTF8(why);
-  bool heard = false;
-  for (const auto& r : window.Reports()) heard = heard || r.text == own;
-  EXPECT_TRUE(heard) << "the window's user was not told";
 }
 
 // A client's save that began on the window's thread and has not ended when

@@ -219,7 +219,7 @@ TEST_F(ResolverTest, AFieldTheUserMayNotEditRefusesTheRun) {
       EXPECT_NE(services->messages->Texts()[0].find(L"link/" + c.locked->GetName()), std::wstring::npos)
           << tToUTF8(services->messages->Texts()[0]);
     }
-    doc.DeleteTreeFromDoc(e);
+    doc.DeleteTree(e);
   }
 }
 

@@ -201,7 +201,7 @@ TEST_F(TextToolsTest, ToolsLeaveAFieldTheUserMayNotEdit) {
   for (const auto& c : cases) {
     for (const bool mayEdit : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (mayEdit ? ", an editor of the field" : ", a reader of the field"));
-      for (tcEntry* old : section->FindEntries(L"w")) doc.DeleteTreeFromDoc(old);
+      for (tcEntry* old : section->FindEntries(L"w")) doc.DeleteTree(old);
       tcEntry* e = EntryWithTEs(L"w", {c.value});
       e->ClearEditedFlags();
       services->messages->shown.clear();

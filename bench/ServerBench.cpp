@@ -65,6 +65,7 @@
 #include "DocumentFiles.h"
 #include "ShapedFiles.h"
 #include "app/main/ServerWiring.h"
+#include "frame/ui/FrameWindow.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Hex.h"
@@ -399,7 +400,7 @@ struct tsRoutesOnPoco : tsRoutes, tsThreadPerConnection {
 // The server's services, installed once for the process.
 void InstallServerServicesOnce() {
   static bool installed = false;
-  if (!installed) tInstallServerServices();
+  if (!installed) tInstallServerServices(tFrameWindowHolding);
   installed = true;
 }
 

@@ -27,6 +27,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/Reporter.h"
+#include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -69,13 +70,28 @@ bool StillServed(const tcPlovServer& server, const tcDocument* doc, uint64_t ser
   return served == doc && served->GetSerial() == serial;
 }
 
-// The main window that holds doc, on the window's thread; null where none
-// does, or where the document at that address is another than the one of
-// that serial, opened after it was closed.
-CFrameWindow* FrameHolding(const tcDocument* doc, uint64_t serial) {
-  CFrameWindow* frame = tFrameWindowHolding(doc);
-  return frame && doc->GetSerial() == serial ? frame : nullptr;
-}
+// The main windows of the served documents, as the composition root hands
+// in the way to find the one that holds a document: the server's jobs on
+// the window's thread reach no other window. None handed in is a fault of
+// the start-up, reported as it is installed; the jobs then reach none.
+class tcServedOwners {
+ public:
+  explicit tcServedOwners(tDocumentOwner owner) : m_Owner(std::move(owner)) {
+    tSoftAssert(static_cast<bool>(m_Owner), __FILE__, __LINE__, "owner",
+                L"The document server's services were handed no main window of its documents");
+  }
+  // The main window that holds doc, on the window's thread (null: none).
+  CFrameWindow* Holding(const tcDocument* doc) const { return m_Owner && doc ? m_Owner(doc) : nullptr; }
+  // As Holding, but null too where the document at that address is another
+  // than the one of that serial, opened after it was closed.
+  CFrameWindow* Holding(const tcDocument* doc, uint64_t serial) const {
+    CFrameWindow* frame = Holding(doc);
+    return frame && doc->GetSerial() == serial ? frame : nullptr;
+  }
+
+ private:
+  const tDocumentOwner m_Owner;
+};
 
 // Runs fn on the GUI thread and waits for its result; none (nullopt) where
 // it did not end. The wait gives up (the job, queued still, never runs
@@ -198,6 +214,9 @@ bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighligh
 // out told as left and freed there, in the order they went.
 class tcServedChanges : public std::enable_shared_from_this<tcServedChanges> {
  public:
+  explicit tcServedChanges(tDocumentOwner owner) : m_Owners(std::move(owner)) {}
+  const tcServedOwners& Owners() const { return m_Owners; }
+
   // From a request thread.
   void Changed(uint32_t id) {
     std::unique_lock<std::mutex> guard(m_Mutex);
@@ -246,18 +265,17 @@ class tcServedChanges : public std::enable_shared_from_this<tcServedChanges> {
       m_bPosted = false;
     }
     // The document the server serves, as the main window that holds it
-    // has it (whichever main window was made last); a node taken out is
+    // has it (none holding it: no window is told); a node taken out is
     // told to the windows of the main window that holds its document.
     CFrameWindow* frame = nullptr;
     if (wxIsMainThread()) {
       tcPlovServer* server = tDocServerLogic();
-      frame = server ? tFrameWindowHolding(server->ServedDocument()) : nullptr;
-      if (!frame) frame = tFrameWindow();
+      frame = server ? m_Owners.Holding(server->ServedDocument()) : nullptr;
     }
     tcDocument* doc = frame ? frame->Documents().Document() : nullptr;
     for (const tsLeft& l : left) {
       const bool shown = doc && l.doc == doc && doc->GetSerial() == l.serial;
-      if (wxIsMainThread() && (shown || FrameHolding(l.doc, l.serial))) {
+      if (wxIsMainThread() && (shown || m_Owners.Holding(l.doc, l.serial))) {
         // As the window's own deletion tells it: the entry is let go of
         // first (the selection, the preview), then its nodes leave.
         if (l.node->IsClass(NODE_ENTRY)) Evt_EntryPreDelete.Trigger(nullptr, l.node);
@@ -286,6 +304,7 @@ class tcServedChanges : public std::enable_shared_from_this<tcServedChanges> {
     if (!left.empty() || !entries.empty()) Evt_DirtyStateChanged.Trigger(doc, nullptr);
   }
 
+  const tcServedOwners m_Owners;
   std::mutex m_Mutex;
   std::set<uint32_t> m_Ids;
   std::vector<tsLeft> m_Left;
@@ -325,7 +344,7 @@ void TakeBackGivenUp(tcDocument* doc, uint64_t serial, const std::set<uint32_t>&
                      tcServedChanges& changes) {
   tcPlovServer* server = tDocServerLogic();
   std::set<uint32_t> left;
-  if (!FrameHolding(doc, serial) || !tTakeBackEntriesAlone(tDocumentIO(doc), ids, left) || left.empty()) {
+  if (!changes.Owners().Holding(doc, serial) || !tTakeBackEntriesAlone(tDocumentIO(doc), ids, left) || left.empty()) {
     if (server) server->TakeBackUnsaved(sessionID, {}, ids);
     return;
   }
@@ -347,7 +366,7 @@ void TakeBackGivenUp(tcDocument* doc, uint64_t serial, const std::set<uint32_t>&
 void EndUnansweredSave(tcDocument* doc, uint64_t serial, bool saved, const std::set<uint32_t>& ids,
                        const std::set<uint32_t>& left, const std::wstring& sessionID, tcServedChanges& changes) {
   tcPlovServer* server = tDocServerLogic();
-  if (!FrameHolding(doc, serial)) return;
+  if (!changes.Owners().Holding(doc, serial)) return;
   std::set<uint32_t> back = saved ? left : ids;
   kwLog(L"A save of the server's client that outlived its wait ended: %u entries taken back",
         static_cast<unsigned>(back.size()));
@@ -360,6 +379,7 @@ void EndUnansweredSave(tcDocument* doc, uint64_t serial, bool saved, const std::
 
 class tcDocServerServices : public tiDocServerServices {
  public:
+  explicit tcDocServerServices(tDocumentOwner owner) : m_Changes(std::make_shared<tcServedChanges>(std::move(owner))) {}
   const char* ImplementationName() const override { return "window"; }
   bool CheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) override {
     return tCheckUserPrivilege(user, privilege, doc);
@@ -378,8 +398,8 @@ class tcDocServerServices : public tiDocServerServices {
   bool SaveDocument(const tcPlovServer& server, tcDocument* doc) override {
     const uint64_t serial = doc->GetSerial();
     auto reporter = std::make_shared<tcUnattendedReporter>();
-    return RunOnGuiThread(server, doc, serial, [doc, serial, reporter] {
-             CFrameWindow* frame = FrameHolding(doc, serial);
+    return RunOnGuiThread(server, doc, serial, [doc, serial, reporter, changes = m_Changes] {
+             CFrameWindow* frame = changes->Owners().Holding(doc, serial);
              if (!frame) return false;
              const tcScopedReporter scope(tDocumentIO(doc), reporter.get(), true);
              return frame->Documents().Save();
@@ -398,8 +418,8 @@ class tcDocServerServices : public tiDocServerServices {
     const uint64_t serial = doc->GetSerial();
     const std::optional<bool> saved = RunOnGuiThread(
         server, doc, serial,
-        [doc, serial, ids, client, left, reporter] {
-          CFrameWindow* frame = FrameHolding(doc, serial);
+        [doc, serial, ids, client, left, reporter, changes = m_Changes] {
+          CFrameWindow* frame = changes->Owners().Holding(doc, serial);
           if (!frame) return false;
           const tcScopedReporter scope(tDocumentIO(doc), reporter.get(), true);
           // A database document saves the client's entries alone: the
@@ -433,17 +453,18 @@ class tcDocServerServices : public tiDocServerServices {
 
  private:
   // Held by the calls posted to the window's thread too, which may run
-  // after the service was replaced.
-  std::shared_ptr<tcServedChanges> m_Changes = std::make_shared<tcServedChanges>();
+  // after the service was replaced; with the main windows of the served
+  // documents.
+  const std::shared_ptr<tcServedChanges> m_Changes;
 };
 
 }  // namespace
 
 void tSetServedSaveWaitLimit(std::chrono::milliseconds limit) { g_nGuiWaitMs = limit.count(); }
 
-void tInstallServerServices() {
+void tInstallServerServices(tDocumentOwner owner) {
   tServerManagerInit();
-  tInstallService<tiDocServerServices>(std::make_shared<tcDocServerServices>());
+  tInstallService<tiDocServerServices>(std::make_shared<tcDocServerServices>(std::move(owner)));
 }
 
 void tApplyServerCommandLine(const std::vector<std::wstring>& settings) {

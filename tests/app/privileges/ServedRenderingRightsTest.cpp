@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/main/ServerWiring.h"
+#include "frame/ui/FrameWindow.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/References.h"
 #include "network/ServerFixture.h"
@@ -18,7 +19,7 @@ class ServedRenderingRightsTest : public tcServerTest {
   void SetUp() override {
     tcServerTest::SetUp();
     // The program's own services: its renderer and its rights.
-    tInstallServerServices();
+    tInstallServerServices(tFrameWindowHolding);
   }
   void BuildDocument() override {
     tcServerTest::BuildDocument();

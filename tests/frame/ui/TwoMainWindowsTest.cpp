@@ -829,7 +829,7 @@ TEST_F(TwoMainWindowsTest, AServerClientsSaveGoesThroughTheMainWindowThatHoldsTh
   // The window's services of the server, as the program installs them.
   const std::shared_ptr<tiService> before = tNamedService(tiDocServerServices::kServiceName);
   const bool hadManager = tGetServerManager() != nullptr;
-  tInstallServerServices();
+  tInstallServerServices(tFrameWindowHolding);
   tcPlovServer server;
   server.Serve(first);
   tiDocServerServices& services = tService<tiDocServerServices>();

@@ -33,6 +33,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -67,7 +68,7 @@ class ServerWindowsTest : public FrameTestFixture {
  protected:
   void SetUp() override {
     FrameTestFixture::SetUp();
-    tInstallServerServices();
+    tInstallServerServices(tFrameWindowHolding);
     tSetPreferenceStore(tOptions());
     tOptions()->SetProperty(1, L"/Server/Network", L"Port", L"0");
   }
@@ -300,6 +301,71 @@ TEST_F(ServerWindowsTest, AServerNoWindowStartedServesNoneOfTwoMainWindows) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, frame->Documents().Document());
   EXPECT_EQ(frame->Documents().Document(), server->ServedDocument());
+}
+
+// What the server's clients changed is told to the main window that holds
+// the served document, found as the program hands it in, and to no other:
+// a server serving none told the main window made last of the change of
+// its own entry of that ID. Services handed no way to find the window say
+// so as they are installed, and tell nobody.
+TEST_F(ServerWindowsTest, ClientsChangesAreToldOnlyToTheMainWindowHoldingTheServedDocument) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* first = frame->Documents().Document();
+  ASSERT_NE(nullptr, first);
+  std::unique_ptr<CFrameWindow> second(
+      new CFrameWindow(*g_pIORegistry, "Nomyra", wxPoint(40, 40), wxSize(800, 560)));
+  second->Show();
+  const std::wstring copy = m_dir.wpath() + L"/Second.nomyra";
+  ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(copy)));
+  second->Documents().OpenDocument(copy, true, true);
+  tcDocument* other = second->Documents().Document();
+  ASSERT_NE(nullptr, other);
+  ASSERT_EQ(second.get(), tFrameWindow());
+  ASSERT_TRUE(tStartPlovServer(false, first));
+  tcPlovServer* server = tDocServerLogic();
+  const uint32_t id = first->GetSection(0)->GetEntry(0)->GetID();
+  ASSERT_NE(nullptr, tServerFindEntry(other, id)) << "the copy has no entry of that ID";
+
+  struct tsSeen : tcAssertHandler {
+    std::vector<const tcNode*> told;
+    int asserts = 0;
+    void HandleAssert(const char*, int, const char*, const wchar_t*) override { ++asserts; }
+    static void Told(tcEvent*, void* owner, void*, void* entry) {
+      static_cast<tsSeen*>(owner)->told.push_back(static_cast<const tcNode*>(entry));
+    }
+  };
+  const struct {
+    const char* what;
+    bool ownerHandedIn;
+    tcDocument* served;
+    tcDocument* toldIn;  // null: nobody is told
+  } cases[] = {{"serving the first main window's document", true, first, first},
+               {"serving none", true, nullptr, nullptr},
+               {"no way to find the window handed in", false, first, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsSeen seen;
+    tcAssertHandler* const before = tcErrorHandlers::GetAssertHandler();
+    tcErrorHandlers::RegisterAssertHandler(&seen);
+    tInstallServerServices(c.ownerHandedIn ? tDocumentOwner(tFrameWindowHolding) : tDocumentOwner());
+    tcErrorHandlers::RegisterAssertHandler(before);
+    EXPECT_EQ(c.ownerHandedIn ? 0 : 1, seen.asserts) << "an unset window lookup was not reported";
+    server->Serve(c.served);
+    Evt_EntryChanged.AddHandler(&seen, &tsSeen::Told);
+    tService<tiDocServerServices>().EntryChanged(id);
+    Evt_EntryChanged.RemoveHandler(&seen);
+    for (const tcNode* entry : seen.told)
+      EXPECT_EQ(c.toldIn, tGetNodeDoc(entry)) << "told in the wrong main window's document";
+    if (c.toldIn)
+      EXPECT_EQ(1u, seen.told.size());
+    else
+      EXPECT_TRUE(seen.told.empty()) << "told in another main window's document";
+  }
+  tInstallServerServices(tFrameWindowHolding);
+  server->Serve(first);
+  other->ClearDirty();
+  ASSERT_TRUE(second->Documents().TryCloseCurrentDocument());
+  second.reset();
 }
 
 // The document's events the windows follow, each counted when it is

@@ -97,8 +97,8 @@ void LogStepTime(tcStopWatch& watch, const wchar_t* name) {
   watch.Restart();
 }
 
-wxFrame* CreateMainWindow(const tsWindowGeometry& g) {
-  wxFrame* frame =
+CFrameWindow* CreateMainWindow(const tsWindowGeometry& g) {
+  CFrameWindow* frame =
       new CFrameWindow(*g_pIORegistry, wxString(g_AppFolders.sAppName), wxPoint(g.x, g.y), wxSize(g.width, g.height));
   frame->SetMinSize(wxSize(640, 480));
   return frame;
@@ -234,7 +234,7 @@ bool PlovdarApp::StartServices() {
   tLogCommandLine(m_asArgs);
   if (m_cmd.bNoUserInteraction) tApp()->SetNoUserInteraction(true);
   InstallServices();
-  tInstallServerServices();
+  tInstallServerServices(tFrameWindowHolding);
   // What a flush of the settings must tell the user (a file that could not
   // be written, other names of it left with the old settings) goes to the
   // windows' messages.
@@ -544,13 +544,13 @@ void PlovdarApp::RunPostStartActions() {
     if (tIsPluginInstallName(m_cmd.sDocument)) {
       kwLog(L"Plug-in install: %ls", tPluginInstallFileName(m_cmd.sDocument).c_str());
       Plugin_Install(m_cmd.sDocument, g_AppFolders.sAppPath);
-    } else if (tFrameWindow()) {
+    } else if (m_pFrame) {
       // A document named on the command line opens with the importers'
       // remembered options, without their dialogs.
       tcRememberedImportOptions remembered;
       std::wstring name = withPassword ? tDocumentNameWithPassword(m_cmd.sDocument, password) : m_cmd.sDocument;
       tWipeText(password);
-      tFrameWindow()->Documents().OpenDocument(name, false, true);
+      m_pFrame->Documents().OpenDocument(name, false, true);
       tWipeText(name);
     }
     kwLogIndentDec();
@@ -559,11 +559,7 @@ void PlovdarApp::RunPostStartActions() {
   tWipeText(password);
   if (tIsStartPageDeferred()) {
     tSetStartPageDeferred(false);
-    if (CFrameWindow* frame = tFrameWindow())
-      frame->CallAfter([] {
-        CFrameWindow* f = tFrameWindow();
-        if (f && !tApp()->GetCurrentDoc() && !f->SectionWindows().GetStartPage()) f->SectionWindows().ShowStartPage();
-      });
+    if (m_pFrame) m_pFrame->SectionWindows().ShowStartPageOnceShown();
   }
 
   kwLog(L"<App:LuaArgs:%d>", static_cast<int>(m_cmd.asLuaScripts.size()));

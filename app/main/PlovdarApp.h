@@ -11,7 +11,7 @@
 
 class tcConfig;
 class tcController;
-class wxFrame;
+class CFrameWindow;
 class wxSingleInstanceChecker;
 class wxIdleEvent;
 class wxEventLoopBase;
@@ -97,7 +97,7 @@ class PlovdarApp : public wxApp {
   // The event loop of a run that ends by itself (--autoexit).
   std::unique_ptr<wxEventLoopBase> m_pAutoExitLoop;
   tcController* m_pController = nullptr;  // owned, from start-up to shut-down
-  wxFrame* m_pFrame = nullptr;
+  CFrameWindow* m_pFrame = nullptr;
   std::unique_ptr<wxSingleInstanceChecker> m_pInstallerMarker;
   // The user's settings, made at start and handed to the context.
   std::unique_ptr<tcConfig> m_pSettings;

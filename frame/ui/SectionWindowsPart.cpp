@@ -681,6 +681,13 @@ void CSectionWindowsPart::ShowStartPage() {
   tcLog::LogStr("[Frm:ShowStartPage:Done]");
 }
 
+void CSectionWindowsPart::ShowStartPageOnceShown() {
+  // A call the window holds: it goes with the window.
+  Host().CallAfter([this] {
+    if (!Host().IsClosing() && !Host().Documents().Document() && !m_pStartPage) ShowStartPage();
+  });
+}
+
 void CSectionWindowsPart::HideStartPage() {
   if (m_pStartPage) m_pStartPage->Hide();
 }

@@ -114,6 +114,10 @@ class CSectionWindowsPart : public CFramePart {
   // ---- Start page
   // Creates the start page when there is none, rebuilds, centres and shows it.
   void ShowStartPage();
+  // Shows the start page once what is queued before it has been handled
+  // (the window has shown): where this main window then holds no document
+  // and has no start page yet, and is not closing.
+  void ShowStartPageOnceShown();
   void HideStartPage();
   CStartPage* GetStartPage() const;
   // Destroys it (the window goes).

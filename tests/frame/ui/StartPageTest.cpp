@@ -3,6 +3,8 @@
 // the help, word-count and replace-as-you-type commands of the main window.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/filefn.h>
@@ -94,6 +96,57 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
   EXPECT_EQ(frame->SectionWindows().GetStartPage(), page);
   EXPECT_TRUE(page->IsShown());
   EXPECT_NE(std::string::npos, page->GetPage().find(link));
+}
+
+// The start page start-up leaves until the window has shown comes in the
+// main window that asked for it, once however often it asked, and only
+// where that window holds no document then: it was shown in the main
+// window made last, and in none while that one held a document.
+TEST_F(StartPageTest, TheStartPageLeftUntilTheWindowShowsComesOnceInItsOwnWindow) {
+  auto pages = [](wxWindow* w) {
+    int n = 0;
+    for (wxWindow* child : w->GetChildren())
+      if (dynamic_cast<CStartPage*>(child)) ++n;
+    return n;
+  };
+  // What the window was asked has run once a call queued after it has.
+  auto ran = [this] {
+    bool done = false;
+    frame->CallAfter([&done] { done = true; });
+    return uitest::PumpUntil([&done] { return done; }, 5000);
+  };
+  std::unique_ptr<CFrameWindow> second(new CFrameWindow(*g_pIORegistry, "Nomyra", wxPoint(40, 40), wxSize(800, 560)));
+  second->Show();
+  const std::wstring copy = m_dir.wpath() + L"/Second.nomyra";
+  ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(copy)));
+  second->Documents().OpenDocument(copy, true, true);
+  ASSERT_NE(nullptr, second->Documents().Document());
+  ASSERT_EQ(second.get(), tFrameWindow());
+  second->SectionWindows().CloseStartPage();
+  const struct {
+    const char* what;
+    bool documentHere;
+  } cases[] = {{"no document here, the main window made last holding one", false}, {"a document here", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.documentHere) {
+      frame->Documents().OpenDocument(sample, true, true);
+      ASSERT_NE(nullptr, frame->Documents().Document());
+    }
+    frame->SectionWindows().CloseStartPage();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return pages(frame) == 0; }, 5000)) << "the page before did not go";
+    frame->SectionWindows().ShowStartPageOnceShown();
+    frame->SectionWindows().ShowStartPageOnceShown();
+    ASSERT_TRUE(ran()) << "the window's queued calls did not run";
+    EXPECT_EQ(c.documentHere ? 0 : 1, pages(frame));
+    CStartPage* page = frame->SectionWindows().GetStartPage();
+    EXPECT_EQ(!c.documentHere, page && page->IsShown());
+    EXPECT_EQ(0, pages(second.get())) << "shown in the main window made last";
+  }
+  frame->Documents().Document()->ClearDirty();
+  second->Documents().Document()->ClearDirty();
+  ASSERT_TRUE(second->Documents().TryCloseCurrentDocument());
+  second.reset();
 }
 
 TEST_F(StartPageTest, BackupsTabListsAndOpensBackupsOutsideTheRecentList) {

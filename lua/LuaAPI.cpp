@@ -122,7 +122,7 @@ struct NoUpdateTimestampsVar {
     bool& now = tApp()->Switches().bAdminNoUpdateTimestamps;
     const bool on = tlToBoolean(L, 2);
     const tcDocument* doc = tScriptDocument();
-    if (on != now && !tAsStored(doc, [&] { return tMayUseSuperuserSwitches(doc); }))
+    if (on != now && !tlAsStored(doc, [&] { return tMayUseSuperuserSwitches(doc); }))
       tlRefuse(L, "g_bAdminNoUpdateTimestamps", tPrivilegeRefusalText(PRIV_STRUCTURE));
     now = on;
     return 0;

@@ -613,7 +613,7 @@ int tlLoadStep(lua_State* L, tcIO* io, int which, int& counter, const std::wstri
 void tlRequireMergeRight(lua_State* L, const tcIO* io) {
   const tcDocument* doc = io ? io->GetDoc() : nullptr;
   std::wstring refusal;
-  tAsStored(doc, [&] {
+  tlAsStored(doc, [&] {
     return (refusal = tMergeRefusal(doc, io && tMergeAddsStructure(io->GetDatasourceType()))).empty();
   });
   if (!refusal.empty()) tlRefuse(L, "LoadMerge", refusal);
@@ -773,7 +773,7 @@ bool tlCanOptimiseIndexes(tcIO* io) {
 void tlRequireRepairRight(lua_State* L, const tcIO* io, const char* method) {
   const tcDocument* doc = io ? io->GetDoc() : nullptr;
   std::wstring refusal;
-  tAsStored(doc, [&] { return (refusal = tRepairRefusal(doc)).empty(); });
+  tlAsStored(doc, [&] { return (refusal = tRepairRefusal(doc)).empty(); });
   if (!refusal.empty()) tlRefuse(L, method, refusal);
 }
 

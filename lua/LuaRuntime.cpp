@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -68,6 +69,22 @@ struct tsMarksAtStart {
   uint32_t marks = 0;
 };
 
+// The rights of the user at work in a document as its store held them
+// (tcRightsAsStored), kept for the rest of a run.
+struct tsStoredRights {
+  // Whose they are: the document (by its number too, an address may be
+  // given again), the IO that keeps it and the user at work then.
+  const tcDocument* doc = nullptr;
+  uint32_t number = 0;
+  const tcIO* io = nullptr;
+  uint32_t userID = 0;
+  bool kept = false;     // the store keeps rights of its own (else those in memory stand)
+  bool held = false;     // the management held on for him as the store judged him
+  bool managed = false;  // the users' rights asked at all
+  bool user = false;     // a user at work (else none may, while managed)
+  tcUser rights;
+};
+
 // What one outermost script run took and has to give back.
 struct tsRunState {
   bool running = false;
@@ -77,14 +94,11 @@ struct tsRunState {
   // Every entry of a document the run asked to change (tlRequestModifyOf)
   // or inserted, with whether it was marked changed when first asked.
   std::map<const tcEntry*, bool> changedAtFirstAsk;
-  // The field rights of the user at work as the store held them when the
-  // run first asked about a field of each entry.
-  struct tsFieldRights {
-    bool managed = false;  // the users' rights asked at all
-    bool user = false;     // a user at work (else none may, while managed)
-    tcUser rights;
-  };
-  std::map<const tcEntry*, tsFieldRights> fieldRights;
+  // The rights of the user at work in each document as its store held them
+  // when the run first asked of that document (tsStoredRights): one read of
+  // his row, or one question to the server, per document and run, however
+  // many entries the run touches.
+  std::deque<tsStoredRights> storedRights;
   std::vector<tcIO*> docLocks;         // IOs a script locked
   std::vector<tsMarksAtStart> marks;   // of every document there was
 };
@@ -286,7 +300,7 @@ void tlRefuseField(lua_State* L, const std::wstring& field) {
 }
 
 void tlRequireRight(lua_State* L, const char* function, const tcDocument* doc, int privilege) {
-  if (!doc || tStoredUserHasPrivilege(privilege, doc)) return;
+  if (!doc || tlStoredUserHasPrivilege(privilege, doc)) return;
   RefuseRight(L, function, privilege);
 }
 
@@ -324,7 +338,7 @@ void tlClearDirty(lua_State* L, tcDocument* doc) {
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDocument* doc) {
-  if (!doc || tStoredUserHasPrivilege(PRIV_STRUCTURE, doc)) return;
+  if (!doc || tlStoredUserHasPrivilege(PRIV_STRUCTURE, doc)) return;
   RefuseStructure(L, function);
 }
 
@@ -508,7 +522,7 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcPropert
 void tlRequirePropertyRight(lua_State* L, const char* function, const tcProperties* properties,
                             const std::wstring& group, const std::wstring& key) {
   const tcDocument* doc = tDocumentOfProperties(properties);
-  if (doc && !tAsStored(doc, [&] { return tMayChangeDocumentProperty(doc, group, key); }))
+  if (doc && !tlAsStored(doc, [&] { return tMayChangeDocumentProperty(doc, group, key); }))
     RefuseStructure(L, function);
 }
 
@@ -561,7 +575,7 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   // changes nothing stored.
   const std::wstring id = std::to_wstring(entry->GetID());
   if (entry->GetParent()) RequireSharedEntriesEditable(L, doc, "SCRIPT_REFUSED_ENTRY_CHANGE_WHY", id);
-  if (entry->GetParent() && !tStoredUserHasPrivilege(entry->IsNew() ? PRIV_ADDENTRIES : PRIV_EDITENTRIES, doc))
+  if (entry->GetParent() && !tlStoredUserHasPrivilege(entry->IsNew() ? PRIV_ADDENTRIES : PRIV_EDITENTRIES, doc))
     tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_ENTRY_CHANGE_WHY",
                                {id, loc::Tr(entry->IsNew() ? "SCRIPT_NO_RIGHT_ADD" : "SCRIPT_NO_RIGHT_EDIT")}));
   // Only documents whose IO checks entries out ask; a file document's
@@ -633,7 +647,7 @@ namespace {
 
 void RequireAddRightIn(lua_State* L, const tcDocument* doc) {
   RequireSharedEntriesEditable(L, doc, "SCRIPT_REFUSED_INSERT_WHY");
-  if (doc && !tStoredUserHasPrivilege(PRIV_ADDENTRIES, doc))
+  if (doc && !tlStoredUserHasPrivilege(PRIV_ADDENTRIES, doc))
     tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_INSERT_WHY", {loc::Tr("SCRIPT_NO_RIGHT_ADD")}));
 }
 
@@ -660,13 +674,13 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
   }
   const bool stored = entry ? !entry->IsNew() : node->HasDescendantsOfClassKind(NODE_ENTRY);
   if (stored) RequireSharedEntriesEditable(L, doc, "SCRIPT_REFUSED_DELETION_WHY");
-  if (stored && !tStoredUserHasPrivilege(PRIV_DELETEENTRIES, doc))
+  if (stored && !tlStoredUserHasPrivilege(PRIV_DELETEENTRIES, doc))
     tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_DELETION_WHY", {loc::Tr("SCRIPT_NO_RIGHT_DELETE")}));
   // A section and the root are the document's record beside its entries:
   // they go only with the right to edit the structure too, as a change of
   // the record does, an empty one as well.
   if (!entry && tlDocumentOfPlaced(node) && (node->IsKindOfClass(NODE_SECTION) || node == doc->GetDocumentRoot()) &&
-      !tStoredUserHasPrivilege(PRIV_STRUCTURE, doc))
+      !tlStoredUserHasPrivilege(PRIV_STRUCTURE, doc))
     RefuseRecordChange(L, true);
   // An entry goes as the window's delete takes it: checked out first.
   if (entry) tlRequestModifyOf(L, entry);
@@ -680,7 +694,7 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* at
   // edit the structure, as the record does.
   if (!entry && node && (node->IsClass(NODE_DICTIONARY) || node->IsClass(NODE_SECTION))) {
     const tcDocument* owner = tGetNodeDoc(node);
-    if (owner && !tStoredUserHasPrivilege(PRIV_STRUCTURE, owner)) RefuseRecordChange(L, false);
+    if (owner && !tlStoredUserHasPrivilege(PRIV_STRUCTURE, owner)) RefuseRecordChange(L, false);
     return;
   }
   const tcDocument* doc = entry && entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
@@ -689,66 +703,105 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* at
 
 namespace {
 
-// The field rights of doc's user at work as the store holds them, read the
-// first time the run asks of entry and kept for the rest of the run (each
-// time outside a run or without an entry: scratch takes them).
-tsRunState::tsFieldRights& StoredFieldRights(const tcDocument* doc, const tcEntry* entry,
-                                             tsRunState::tsFieldRights& scratch) {
-  const bool kept = s_run.running && entry;
-  if (kept)
-    if (const auto known = s_run.fieldRights.find(entry); known != s_run.fieldRights.end()) return known->second;
-  tsRunState::tsFieldRights taken;
-  tAsStored(doc, [&] {
+// The rights of doc's user at work as the store holds them, read the first
+// time the run asks of doc and kept for the rest of the run (each time
+// outside a run: scratch takes them).
+tsStoredRights& StoredRights(const tcDocument* doc, tsStoredRights& scratch) {
+  const tcUserManager* users = doc->GetUserManager();
+  const tcUser* acting = users ? users->GetActingUser() : nullptr;
+  const uint32_t userID = acting ? acting->GetID() : 0;
+  const tcIO* io = tDocumentIO(doc);
+  if (s_run.running)
+    for (tsStoredRights& r : s_run.storedRights)
+      if (r.doc == doc && r.number == doc->GetNumber() && r.io == io && r.userID == userID) return r;
+  tsStoredRights taken;
+  taken.doc = doc;
+  taken.number = doc->GetNumber();
+  taken.io = io;
+  taken.userID = userID;
+  {
+    const tcRightsAsStored stored(doc);
+    taken.kept = stored.Kept();
     taken.managed = tUserManagementApplies(doc);
-    const tcUserManager* users = doc->GetUserManager();
+    if (users) taken.held = users->ManagementHeldOnHere();
     if (const tcUser* u = users ? users->GetActingUser() : nullptr) {
       taken.rights = *u;
       taken.user = true;
     }
-    return true;
-  });
-  if (!kept) return scratch = std::move(taken);
-  return s_run.fieldRights.emplace(entry, std::move(taken)).first->second;
+  }
+  if (!s_run.running) return scratch = std::move(taken);
+  s_run.storedRights.push_back(std::move(taken));
+  return s_run.storedRights.back();
 }
 
+// For its life the copy of the user at work as stored acts on this thread
+// (with the management held on where hold says so); the user acting
+// before comes back after.
+class tcActingAsStored {
+ public:
+  tcActingAsStored(tcUserManager* users, tcUser* stored, bool hold)
+      : m_pUsers(users), m_bHeldBefore(users->ManagementHeldOnHere()) {
+    tcUser* acting = users->GetActingUser();
+    m_pBefore = acting == users->GetCurrentUser() ? nullptr : acting;
+    users->SetActingUser(stored);
+    if (hold) users->HoldManagementOnHere(true);
+  }
+  ~tcActingAsStored() {
+    m_pUsers->HoldManagementOnHere(m_bHeldBefore);
+    m_pUsers->SetActingUser(m_pBefore);
+  }
+  tcActingAsStored(const tcActingAsStored&) = delete;
+  tcActingAsStored& operator=(const tcActingAsStored&) = delete;
+
+ private:
+  tcUserManager* m_pUsers;
+  tcUser* m_pBefore = nullptr;
+  bool m_bHeldBefore;
+};
+
 }  // namespace
+
+bool tlAsStored(const tcDocument* doc, const std::function<bool()>& ask) {
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  if (!users || !s_run.running) return tAsStored(doc, ask);
+  tsStoredRights scratch;
+  tsStoredRights& r = StoredRights(doc, scratch);
+  // A store that keeps no rights of its own: those in memory, as they are
+  // now.
+  if (!r.kept || !r.user) return ask();
+  const tcActingAsStored acting(users, &r.rights, r.held);
+  return ask();
+}
+
+bool tlStoredUserHasPrivilege(int privilege, const tcDocument* doc) {
+  return tlAsStored(doc, [&] { return tUserHasPrivilege(privilege, doc); });
+}
 
 void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement* element,
                            const tcAttribute* attribute, const tcEntry* entry) {
   if (!doc || !element || !attribute || !tFieldTakesRights(element, attribute)) return;
   const uint32_t e = element->GetID(), a = attribute->GetID();
   // As tHasAttrPrivileges asks them, of the user as the store held him.
-  tsRunState::tsFieldRights scratch;
-  const tsRunState::tsFieldRights& r = StoredFieldRights(doc, entry, scratch);
+  (void)entry;
+  tsStoredRights scratch;
+  tsStoredRights& r = StoredRights(doc, scratch);
   const bool ok = !r.managed || (r.user && r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_SHOW) &&
                                  r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_EDIT));
   if (!ok) tlRefuseField(L, element->GetName() + L"/" + attribute->GetName());
 }
 
 void tlWithFieldRightsAsStored(const tcDocument* doc, const tcEntry* entry, const std::function<void()>& judge) {
+  (void)entry;
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   if (!users) return judge();
-  tsRunState::tsFieldRights scratch;
-  tsRunState::tsFieldRights& r = StoredFieldRights(doc, entry, scratch);
+  tsStoredRights scratch;
+  tsStoredRights& r = StoredRights(doc, scratch);
   // Not managed, or nobody at work: the store held nothing of him other
   // than the copy in memory says.
   if (!r.managed || !r.user) return judge();
   // For judge() the copy as stored is the user acting on this thread, his
-  // rights asked whatever the copy of the users says of the management;
-  // the user acting before comes back after.
-  struct tsActing {
-    tcUserManager* users;
-    tcUser* before;
-    bool heldBefore;
-    ~tsActing() {
-      users->HoldManagementOnHere(heldBefore);
-      users->SetActingUser(before);
-    }
-  };
-  tcUser* acting = users->GetActingUser();
-  const tsActing restore{users, acting == users->GetCurrentUser() ? nullptr : acting, users->ManagementHeldOnHere()};
-  users->SetActingUser(&r.rights);
-  users->HoldManagementOnHere(true);
+  // rights asked whatever the copy of the users says of the management.
+  const tcActingAsStored acting(users, &r.rights, true);
   judge();
 }
 
@@ -770,7 +823,7 @@ tcDocument* RecordDocumentOf(const tcNode* node) {
 
 void RequireRecordRight(lua_State* L, const tcNode* node) {
   const tcDocument* doc = RecordDocumentOf(node);
-  if (doc && !tStoredUserHasPrivilege(PRIV_STRUCTURE, doc)) RefuseRecordChange(L, false);
+  if (doc && !tlStoredUserHasPrivilege(PRIV_STRUCTURE, doc)) RefuseRecordChange(L, false);
 }
 
 // What a node going under a section or the root takes beside its field

@@ -111,7 +111,8 @@ void tlRaiseStop(lua_State* L, const char* function);
 // Before a wrapper changes a node: the user at work must have the right to
 // change the node's entry (to add entries for a new one) when it is in a
 // section, and in a document whose IO checks entries out the entry must be
-// checked out (asked once per entry and run); raises "modification of entry
+// checked out (asked once per entry and run, the right judged as
+// tlStoredUserHasPrivilege judges it); raises "modification of entry
 // %d refused" when either is not so.
 void tlRequestModifyOf(lua_State* L, const tcNode* node);
 // A script's withdrawal of an entry's changed mark (tcEntry:SetChanged
@@ -245,16 +246,25 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node);
 // "modification of the field X refused" when not.
 void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* attribute);
 void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID);
+// ask() answered with the rights doc's store holds for the user at work
+// (tAsStored: a database's row, the server's answer), read the first time
+// a run asks of doc and kept for the rest of the run: one read per
+// document and run, however many entries the run touches, and a row
+// changed meanwhile judges him as at that first read (the save judges
+// again). Outside a run each call reads them. A document whose store keeps
+// no rights of its own is asked by the rights in memory as they are now.
+bool tlAsStored(const tcDocument* doc, const std::function<bool()>& ask);
+// tUserHasPrivilege judged so: every right a script's call takes.
+bool tlStoredUserHasPrivilege(int privilege, const tcDocument* doc);
 // The same for the field of element in doc (none: no check), whichever
-// node of entry holds it. Judged by the rights the store holds for the
-// user now (tAsStored: a database's row, the server's answer), read once
-// per entry and run (null entry: each time), as the entry's change is.
+// node of entry holds it. Judged by the field rights as tlAsStored reads
+// them: once per document and run (outside a run each time).
 void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement* element,
                            const tcAttribute* attribute, const tcEntry* entry);
 // judge() (a check of a node's fields, or of a subtree's, through the
 // field rights of common/Privileges.h) with the user at work on this thread
 // judged by the field rights the store holds for him, read as
-// tlRequireFieldRightOf reads them: once per entry and run. It raises
+// tlRequireFieldRightOf reads them: once per document and run. It raises
 // nothing itself: the caller refuses after, with the rights in memory
 // acting again.
 void tlWithFieldRightsAsStored(const tcDocument* doc, const tcEntry* entry, const std::function<void()>& judge);

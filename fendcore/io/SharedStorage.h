@@ -121,6 +121,9 @@ class tcRightsAsStored {
   // The store keeps the user's rights but could not read them now: the
   // rights asked are those in memory.
   bool Unread() const { return m_pStored && m_pStored->Unread(); }
+  // The store keeps rights of its own (read now, or unread): false where
+  // the rights in memory are the only ones there are.
+  bool Kept() const { return m_pStored != nullptr; }
 
  private:
   std::unique_ptr<tiSharedStorage::tiRightsAsStored> m_pStored;

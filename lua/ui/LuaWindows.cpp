@@ -171,7 +171,7 @@ void tlWindowErrorCheck(lua_State* L, CSection* window) {
 
 tcNode* tlAddExample(lua_State* L, CSection* window, const std::wstring& example, const std::wstring& source) {
   const tcDocument* doc = window->GetDocument();
-  if (doc && !example.empty() && !tAsStored(doc, [&] { return tCanEditEntries(doc); }))
+  if (doc && !example.empty() && !tlAsStored(doc, [&] { return tCanEditEntries(doc); }))
     tlRefuse(L, "AddExample", tEntryEditsRefusedText(doc));
   // The window's other refusals (a field of the example he may not edit,
   // the entry's check-out) are raised instead of shown in a box.
@@ -237,16 +237,16 @@ void RequireEntriesNotReadOnly(lua_State* L, const char* function, const tcDocum
 
 void tlRequireWindowAddRight(lua_State* L, CSection* window) {
   const tcDocument* doc = window->GetDocument();
-  if (!doc || !window->IsSectionNode() || tAsStored(doc, [&] { return tCanAddEntries(doc); })) return;
-  if (!tStoredUserHasPrivilege(PRIV_ADDENTRIES, doc))
+  if (!doc || !window->IsSectionNode() || tlAsStored(doc, [&] { return tCanAddEntries(doc); })) return;
+  if (!tlStoredUserHasPrivilege(PRIV_ADDENTRIES, doc))
     tlRefuse(L, "EntryNew", loc::Tr("SCRIPT_NO_RIGHT_ADD"));
   RequireEntriesNotReadOnly(L, "EntryNew", doc);
 }
 
 void tlRequireWindowDeleteRight(lua_State* L, CSection* window, const tcEntry* entry) {
   const tcDocument* doc = window->GetDocument();
-  if (!entry || !doc || tAsStored(doc, [&] { return tCanDeleteEntries(doc); })) return;
-  if (!tStoredUserHasPrivilege(PRIV_DELETEENTRIES, doc))
+  if (!entry || !doc || tlAsStored(doc, [&] { return tCanDeleteEntries(doc); })) return;
+  if (!tlStoredUserHasPrivilege(PRIV_DELETEENTRIES, doc))
     tlRefuse(L, "EntryDelete", loc::Tr("SCRIPT_NO_RIGHT_DELETE"));
   RequireEntriesNotReadOnly(L, "EntryDelete", doc);
 }

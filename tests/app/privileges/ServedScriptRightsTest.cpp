@@ -13,6 +13,7 @@
 // support/DeclaredChanges.h). The server's own check, for a
 // client that skips the program's, is EditingTest's
 // EveryWritingRequestTakesItsRightAtTheServer (tests/network).
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "network/ClientIO.h"
 #include "storage/LoadFixture.h"
 #include "support/DeclaredChanges.h"
+#include "support/LoopbackServer.h"
 #include "support/RecordRefusals.h"
 #include "support/TestReporter.h"
 #include "support/TrustAnswers.h"
@@ -116,13 +118,13 @@ class ServedScriptRights : public tcServedClientsTest {
     tLuaExecuteScriptFromString(L"collectgarbage()", scratch, "main", 0);
     tcServedClientsTest::TearDown();
   }
-  // bob's client on the server, or on one that answers as it does (on
-  // port); a guest's declines to log on.
-  void Open(tsClient& c, int port = 0, bool guest = false) {
+  // bob's client (or user's) on the server, or on one that answers as it
+  // does (on port); a guest's declines to log on.
+  void Open(tsClient& c, int port = 0, bool guest = false, const wchar_t* user = L"bob") {
     if (guest)
       m_logons.clear();
     else
-      m_logons.push_back({L"bob", L"pw"});
+      m_logons.push_back({user, L"pw"});
     ASSERT_EQ(1, c.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(port ? port : m_port) + L"/jsonrpc/"));
     int percent = 0;
     ASSERT_EQ(0, c.io.LoadDictionary(percent));
@@ -414,6 +416,80 @@ TEST_F(ServedScriptRights, AnExportTakesTheRightTheServerHoldsWhenItIsMade) {
     }
   }
   std::filesystem::remove(std::filesystem::path(exported));
+}
+
+// A script that changes every entry of the served document asks the
+// server for its user's rights once ("io.GetRights", counted on the way to
+// the server), however many entries it touches, and what those rights
+// refuse is refused at every entry all the same. Two users, each in a
+// client of his own: ann, with every right, changes the headword and the
+// Status of every entry; bob, whom the server lets see the Status but no
+// longer edit it (his client's copy of the users, read at the opening,
+// still lets him), changes every headword and has every Status refused.
+// Each saves, and the served document holds what each was let change.
+TEST_F(ServedScriptRights, AScriptAsksTheServerForItsRightsOnceHoweverManyEntriesItTouches) {
+  for (int i = 0; i < 30; ++i) Entry(i % 2 ? m_secA : m_secB, (L"extra" + std::to_wstring(i)).c_str());
+  int entries = 0;
+  for (int i = 0; i < m_doc.GetNumSections(); ++i) entries += m_doc.GetSection(i)->GetNumEntries();
+  std::atomic<int> asked{0};
+  const int port = m_port;
+  tcLoopbackServer counting([port, &asked](const tsHttpRequest& r) {
+    if (r.target.find("/io.GetRights/") != std::string::npos) ++asked;
+    const tsHttpReply real = tForwardRequest(port, r.method, r.target, r.headers, r.body);
+    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
+  });
+  const std::wstring script =
+      L"local changed, refused = 0, 0\n"
+      L"for i = 0, g_pDoc:GetNumSections() - 1 do\n"
+      L"  local s = g_pDoc:GetSection(i)\n"
+      L"  for j = 0, s:GetNumEntries() - 1 do\n"
+      L"    local e = s:GetEntry(j)\n"
+      L"    e:SetLemmaSign(e:GetLemmaSign() .. '+')\n"
+      L"    if pcall(function() e:SetAttributeSByID(" + std::to_wstring(m_status->GetID()) + L", 'checked') end)"
+      L" then changed = changed + 1 else refused = refused + 1 end\n"
+      L"    e:SetChanged(true, false)\n"
+      L"  end\n"
+      L"end\n"
+      L"return changed .. '/' .. refused";
+  const struct {
+    const wchar_t* who;
+    bool statusRefused;
+  } users[] = {{L"ann", false}, {L"bob", true}};
+  for (const auto& u : users) {
+    SCOPED_TRACE(tToUTF8(u.who));
+    tsClient c;
+    ASSERT_NO_FATAL_FAILURE(Open(c, counting.Port(), false, u.who));
+    if (u.statusRefused) {
+      m_bob->SetAttrPrivileges(m_entryElement->GetID(), m_status->GetID(), ATTRRIGHT_SHOW);
+      ASSERT_FALSE(tFieldLockedForUser(&c.doc, m_entryElement, m_status)) << "bob's client heard of his rights again";
+    }
+    asked = 0;
+    const std::wstring told = c.Run(script);
+    const std::wstring expected =
+        u.statusRefused ? L"0/" + std::to_wstring(entries) : std::to_wstring(entries) + L"/0";
+    EXPECT_EQ(expected, told);
+    EXPECT_EQ(1, asked.load()) << "the rights were asked of the server more than once (or not at all) in one run";
+    std::vector<tcEntry*> saved;
+    EXPECT_EQ(1, c.io.Save(saved));
+    c.io.ReleaseAllCheckouts();
+    int headwords = 0, statuses = 0;
+    for (int i = 0; i < m_doc.GetNumSections(); ++i)
+      for (int j = 0; j < m_doc.GetSection(i)->GetNumEntries(); ++j) {
+        const tcEntry* e = m_doc.GetSection(i)->GetEntry(j);
+        const std::wstring headword = e->GetLemmaSignL();
+        headwords += headword.size() > 1 && headword.back() == L'+';
+        statuses += e->GetAttributeS(m_status) == L"checked";
+      }
+    EXPECT_EQ(entries, headwords) << "not every headword the script changed was stored";
+    EXPECT_EQ(u.statusRefused ? 0 : entries, statuses) << "a Status the script set was lost, or a refused one stored";
+    // The next user finds the document as it was.
+    for (int i = 0; i < m_doc.GetNumSections(); ++i)
+      for (int j = 0; j < m_doc.GetSection(i)->GetNumEntries(); ++j) {
+        tcEntry* e = m_doc.GetSection(i)->GetEntry(j);
+        e->SetLemmaSign(e->GetLemmaSignL().substr(0, e->GetLemmaSignL().find(L'+')));
+        e->SetAttributeDeprecatedByString(m_status, L"");
+      }
+  }
 }
 
 // A read-only user's script changes nothing, whatever route it takes,

@@ -173,6 +173,9 @@ std::wstring AttributesXML(const Attributes& attrs, teXMLUnfit unfit, std::initi
   return out;
 }
 
+// No place among a start tag's attributes.
+constexpr XMLSize_t kNotAmongAttributes = static_cast<XMLSize_t>(-1);
+
 // The attributes of a start tag in their order, one letter each: l for
 // xml:lang, i for id where withId (else o), o for the others.
 std::wstring AttributeOrder(const Attributes& attrs, bool withId) {
@@ -1644,11 +1647,16 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
   const XMLCh* langValue = nullptr;
   const XMLCh* idValue = nullptr;
   bool otherAttributes = false;
+  // Where the language and the id stand among the attributes, for the
+  // order they were written in.
+  XMLSize_t langAt = kNotAmongAttributes, idAt = kNotAmongAttributes;
   for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i) {
     const XMLCh* q = attrs.getQName(i);
     if (tXMLNameIs(q, "xml:lang")) {
+      if (langAt == kNotAmongAttributes) langAt = i;
       if (!langValue) langValue = attrs.getValue(i);
     } else if (tXMLNameIs(q, "id")) {
+      if (idAt == kNotAmongAttributes) idAt = i;
       if (!idValue) idValue = attrs.getValue(i);
     } else {
       otherAttributes = true;
@@ -1752,9 +1760,11 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
         }
     }
     // Saving writes xml:lang, the id and the others in this order, unless
-    // the file had another.
-    const std::wstring order = AttributeOrder(attrs, true);
-    if (order.find(L'l') != std::wstring::npos) {
+    // the file had another (told from where the two stand, without the
+    // order's text for every language set that has that order).
+    const bool orderAsSaved = langAt == 0 && (idAt == kNotAmongAttributes || idAt == 1);
+    if (langAt != kNotAmongAttributes && !orderAsSaved) {
+      const std::wstring order = AttributeOrder(attrs, true);
       std::wstring written = L"l";
       if (order.find(L'i') != std::wstring::npos) written += L'i';
       written.append(order.size() - written.size(), L'o');

@@ -2189,14 +2189,18 @@ tsCodeUnit CodeUnitOf(const std::wstring& e) {
   return u;
 }
 
-// The form of the file at path from its first 64 KiB.
+// The head of the file at path from its first 64 KiB: its encoding,
+// declaration, prolog and DOCTYPE. How it spells its markup is not looked
+// at (what asks for the head, before an import's parse, needs none of it).
 bool ReadHeadForm(const std::wstring& path, tsXMLFileForm& form) {
   FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
   if (!file) return false;
   std::string bytes(64 * 1024, '\0');
   bytes.resize(std::fread(&bytes[0], 1, bytes.size(), file));
   std::fclose(file);
-  return tReadXMLFileFormOfBytes(bytes, form);
+  bool more = false;
+  size_t rootEnd = std::wstring::npos;
+  return ReadForm(bytes, form, more, nullptr, rootEnd);
 }
 
 }  // namespace

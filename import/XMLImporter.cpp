@@ -1340,6 +1340,16 @@ tcAttribute* tcXMLImporter::AttributeNamed(tcElement* e, const std::wstring& nam
 void tcXMLImporter::KeepOwnPrefix(tcNode* node, const XMLCh* qname, const std::wstring& rootPrefix,
                                   const wchar_t* attribute) {
   if (!m_bNewDocument || !node || !node->GetElement() || !qname) return;
+  // Most names have no prefix, or the root's: told from the parser's units
+  // without a string made for every element.
+  const char16_t* units = reinterpret_cast<const char16_t*>(qname);
+  const size_t length = std::char_traits<char16_t>::length(units);
+  const char16_t* unitColon = std::char_traits<char16_t>::find(units, length, u':');
+  if (!unitColon) return;
+  const size_t prefixUnits = (size_t)(unitColon - units);
+  if (prefixUnits == rootPrefix.size() &&
+      std::equal(units, unitColon, rootPrefix.begin(), [](char16_t u, wchar_t w) { return (wchar_t)u == w; }))
+    return;
   const std::wstring q = tXMLChToWide(qname);
   const size_t colon = q.find(L':');
   if (colon == std::wstring::npos || (q.compare(0, colon, rootPrefix) == 0 && colon == rootPrefix.size())) return;

@@ -731,6 +731,15 @@ TEST_F(InterchangeFidelity, AnElementUnderAPrefixOfItsOwnKeepsIt) {
        "</n:langSec><tbx:langSec xml:lang=\"en\"><tbx:termSec><m:term xmlns:m=\"urn:iso:std:iso:30042:ed-2\">gear</m:term>"
        "</tbx:termSec></tbx:langSec></tbx:conceptEntry></tbx:body></tbx:text></tbx:tbx>\n",
        "Zahnrad", "<m:term xmlns:m=\"urn:iso:std:iso:30042:ed-2\">", "</n:term></n:termSec></n:langSec>", true},
+      {"TBX prefixed, a language section and a term under prefixes that begin as the root's", tKind::TBX,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tbx:tbx xmlns:tbx=\"urn:iso:std:iso:30042:ed-2\" type=\"TBX-Basic\" "
+       "style=\"dca\" xml:lang=\"en\"><tbx:tbxHeader><tbx:fileDesc><tbx:sourceDesc><tbx:p>x</tbx:p></tbx:sourceDesc>"
+       "</tbx:fileDesc></tbx:tbxHeader><tbx:text><tbx:body><tbx:conceptEntry id=\"c1\">"
+       "<tbxx:langSec xml:lang=\"de\" xmlns:tbxx=\"urn:iso:std:iso:30042:ed-2\"><tbxx:termSec><tbxx:term>Zahnrad"
+       "</tbxx:term></tbxx:termSec></tbxx:langSec><tbx:langSec xml:lang=\"en\"><tbx:termSec>"
+       "<tb:term xmlns:tb=\"urn:iso:std:iso:30042:ed-2\">gear</tb:term></tbx:termSec></tbx:langSec></tbx:conceptEntry>"
+       "</tbx:body></tbx:text></tbx:tbx>\n",
+       "Zahnrad", "<tb:term xmlns:tb=\"urn:iso:std:iso:30042:ed-2\">", "</tbxx:term></tbxx:termSec></tbxx:langSec>", true},
       {"TBX martif in a namespace, an ntig and its termGrp under a prefix of their own", tKind::TBX,
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif xmlns=\"urn:iso:std:iso:30042:ed-1\" type=\"TBX-Basic\" "
        "xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc><p>x</p></sourceDesc></fileDesc></martifHeader><text><body>"

@@ -280,6 +280,41 @@ TEST_F(TBXImportTest, LanguageSetsOfLaterConceptsGoWhereTheFirstOnesWent) {
   EXPECT_EQ(1u, Lines(second, L"fr").size());
 }
 
+// A language set's attributes are saved in the order the file wrote them:
+// the order is kept on its line only where it is not the one saving writes
+// (the language, the id, then the others), and the saved start tag is the
+// file's (a set that names no language is saved naming the concept's).
+TEST_F(TBXImportTest, ALanguageSetsAttributesAreSavedInTheOrderTheFileWroteThem) {
+  const struct {
+    const char* attributes;
+    const wchar_t* kept;  // the order kept on the line, "" for none
+    const char* saved;    // the saved start tag's attributes where not the file's
+  } cases[] = {
+      {"xml:lang=\"en\"", L"", nullptr},
+      {"xml:lang=\"en\" id=\"s1\"", L"", nullptr},
+      {"xml:lang=\"en\" tool=\"x\"", L"", nullptr},
+      {"xml:lang=\"en\" id=\"s1\" tool=\"x\"", L"", nullptr},
+      {"id=\"s1\" xml:lang=\"en\"", L"il", nullptr},
+      {"tool=\"x\" xml:lang=\"en\"", L"ol", nullptr},
+      {"xml:lang=\"en\" tool=\"x\" id=\"s1\"", L"loi", nullptr},
+      {"id=\"s1\" tool=\"x\" xml:lang=\"en\"", L"iol", nullptr},
+      {"tool=\"x\" id=\"s1\"", L"", "xml:lang=\"en\" id=\"s1\" tool=\"x\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    const std::string set = std::string("<langSet ") + c.attributes + ">";
+    ASSERT_EQ(0, Load(Wrap("<termEntry>" + set + "<tig><term>a</term></tig></langSet></termEntry>")));
+    tcEntry* e = Concept(0);
+    ASSERT_NE(nullptr, e);
+    std::vector<tcNode*> en = Lines(e, L"en");
+    ASSERT_EQ(1u, en.size());
+    EXPECT_EQ(c.kept, en[0]->GetAttributeSByName(kTBXLangSetOrderAttribute));
+    const std::string saved = tGenerateTBX(*doc);
+    const std::string written = c.saved ? std::string("<langSet ") + c.saved + ">" : set;
+    EXPECT_NE(std::string::npos, saved.find(written)) << saved;
+  }
+}
+
 // The languages chosen for the load are language tags: a tag chosen in one
 // letter case loads the sets spelt in any other, and still leaves out the
 // languages not chosen.

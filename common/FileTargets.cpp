@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentLock.h"
@@ -62,6 +63,19 @@ bool tWriteChosenFile(const std::wstring& path, const std::string& bytes, std::w
                       tiReportMessages& messages) {
   error = tChosenFileRefusal(path);
   return error.empty() && tWriteFileTelling(path, bytes, error, messages);
+}
+
+bool tWriteAgreedFile(const std::wstring& path, const std::string& bytes, std::wstring& error,
+                      tiReportMessages& messages) {
+  error = tChosenFileRefusal(path);
+  if (!error.empty()) return false;
+  tcAtomicFileSet file;
+  std::vector<std::wstring> notices;
+  if (!file.Add(path, bytes.data(), bytes.size(), error, tcAtomicFileSet::teLinks::Replace) ||
+      !file.Commit(error, &notices))
+    return false;
+  for (const std::wstring& notice : notices) tTellHardLinksLeft(messages, notice);
+  return true;
 }
 
 std::wstring tUnaskedReplaceRefusal(const std::wstring& path, bool replace, const std::wstring& ownDatasource) {

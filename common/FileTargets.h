@@ -49,6 +49,12 @@ std::wstring tChosenFileRefusal(const std::wstring& path, teFileTargetUse use = 
 // tChosenFileRefusal says so.
 bool tWriteChosenFile(const std::wstring& path, const std::string& bytes, std::wstring& error,
                       tiReportMessages& messages);
+// As tWriteChosenFile, for a file of a name of the program's the user agreed
+// to replace (one a run writes beside a file he named or into a folder he
+// chose): a symbolic link at path is replaced itself, never written
+// through, so nothing is made or changed where it leads.
+bool tWriteAgreedFile(const std::wstring& path, const std::string& bytes, std::wstring& error,
+                      tiReportMessages& messages);
 // Why a write that no one is asked about (a script's, which runs
 // unattended) must not go to path: a file is there and the caller did not
 // ask to replace it. "" when it may: nothing there, replace asked for, or

@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 
+#include "common/FileTargets.h"
 #include "common/PreferenceStore.h"
 #include "common/Reporters.h"
 #include "fendcore/io/CheckoutController.h"
@@ -301,10 +302,12 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
   // are and the first of them.
   enum class teReplace { No, Yes } replace = teReplace::Yes;
   const std::wstring folder = tFromUTF8(target->GetFolder());
+  // Anything at a name but a folder is there (a link too, one that leads
+  // nowhere as well): asked about, and replaced as itself.
   if (own) {
     std::vector<std::wstring> there;
     for (const std::wstring& name : fileNames)
-      if (tFileExists(folder + L"/" + name)) there.push_back(name);
+      if (!tFilesThere({folder + L"/" + name}).empty()) there.push_back(name);
     replace = !there.empty() && reporter.Ask(tFilesThereQuestion("EXPORT_RAWXML_ONE_FILE_THERE_ASK",
                                                                  "EXPORT_RAWXML_FILES_THERE_ASK", folder, there),
                                              g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)
@@ -319,7 +322,7 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
     if (xml.empty()) continue;
     if (name.find(L'/') != std::wstring::npos) target->EnsureFoldersForFile(name);
     kwLog(L"%ls", name.c_str());
-    if (replace != teReplace::Yes && tFileExists(folder + L"/" + name)) {
+    if (replace != teReplace::Yes && tNameIsTaken(folder + L"/" + name)) {
       ++kept;
       continue;
     }

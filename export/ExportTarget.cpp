@@ -79,7 +79,9 @@ bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& t
     return false;
   }
   if (m_pStaged && !append) {
-    if (m_pStaged->Add(wpath, text.data(), text.size(), error)) return true;
+    // A link at the name is replaced itself: the file is the folder's, and
+    // nothing the link leads to, inside the folder or out of it, is written.
+    if (m_pStaged->Add(wpath, text.data(), text.size(), error, tcAtomicFileSet::teLinks::Replace)) return true;
     ++m_nErrors;
     m_Errors.push_back(tToUTF8(loc::TrFill("EXPORT_FILE_NOT_CREATED", {wpath, error})));
     return false;

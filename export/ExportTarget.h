@@ -59,7 +59,8 @@ class tcExportTargetDisk : public tcExportTarget {
   // WriteNewFileInFolder) are held back until CommitStaged: a file that
   // replaces one is written beside it and put in place with the others at
   // the commit (tcAtomicFileSet), a new file is made at once and
-  // remembered. DiscardStaged, and the target's end without a commit,
+  // remembered. A symbolic link at a name written is replaced by the file,
+  // the link itself, never written through. DiscardStaged, and the target's end without a commit,
   // removes the new files and the folders EnsureFoldersForFile made and
   // replaces nothing, so a run cancelled or stopped part way leaves the
   // folder as it was.

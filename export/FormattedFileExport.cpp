@@ -464,7 +464,11 @@ class tcExportFiles {
       const bool replace = f.first == m_sChosen || there.count(f.first) > 0 ||
                            std::find(written.begin(), written.end(), f.first) != written.end() ||
                            std::find(order.begin(), order.end(), f.first) != order.end();
-      if (replace ? !replaced.Add(f.first, f.second.data(), f.second.size(), why)
+      // The file chosen is written where a link there leads, as every file
+      // the user names; a link at another's name is replaced itself.
+      const auto links =
+          f.first == m_sChosen ? tcAtomicFileSet::teLinks::Through : tcAtomicFileSet::teLinks::Replace;
+      if (replace ? !replaced.Add(f.first, f.second.data(), f.second.size(), why, links)
                   : !tWriteNewFileAtomically(f.first, f.second, why, &existed))
         return fail(existed ? tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_FILE_MADE_MEANWHILE"), {f.first})
                             : tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_FILE_NOT_WRITTEN"), {f.first, why}));

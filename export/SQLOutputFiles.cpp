@@ -59,7 +59,8 @@ bool tcSQLOutputFiles::CloseFile() {
   // file the others are of no use, so the run puts none in place.
   std::wstring error = tChosenFileRefusal(m_FilePaths.back(), teFileTargetUse::RunSetWrite);
   const bool ok =
-      error.empty() && m_Files.Add(m_FilePaths.back(), m_sContent.data(), m_sContent.size(), error);
+      error.empty() &&
+      m_Files.Add(m_FilePaths.back(), m_sContent.data(), m_sContent.size(), error, tcAtomicFileSet::teLinks::Replace);
   m_sContent.clear();
   m_sContent.shrink_to_fit();
   if (!ok) Failed(m_FilePaths.back(), error);
@@ -143,7 +144,8 @@ bool tcSQLOutputFiles::AddBesideFiles(const std::wstring& name, const std::strin
   }
   // A document open under its name stays; the run goes on without it.
   error = tChosenFileRefusal(m_sFolder + name, teFileTargetUse::RunWrite);
-  return error.empty() && m_Files.Add(m_sFolder + name, bytes.data(), bytes.size(), error);
+  return error.empty() &&
+         m_Files.Add(m_sFolder + name, bytes.data(), bytes.size(), error, tcAtomicFileSet::teLinks::Replace);
 }
 
 void tcSQLOutputFiles::Discard() {

@@ -153,7 +153,7 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
     std::wstring error;
     bool existed = false;
     const bool replace = own || std::find(there.begin(), there.end(), out) != there.end();
-    if (!(replace ? tWriteChosenFile(out, output, error, reporter)
+    if (!(replace ? tWriteAgreedFile(out, output, error, reporter)
                   : tWriteNewFileAtomically(out, output, error, &existed))) {
       warn(existed ? TrFill("XSLT_RESULT_NOT_WRITTEN_KEPT", {sheet, out})
                    : TrFill("XSLT_RESULT_NOT_WRITTEN", {sheet, out, error}));

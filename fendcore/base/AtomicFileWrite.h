@@ -97,9 +97,16 @@ class tcAtomicFileSet {
   ~tcAtomicFileSet();
   tcAtomicFileSet(const tcAtomicFileSet&) = delete;
   tcAtomicFileSet& operator=(const tcAtomicFileSet&) = delete;
+  // What a symbolic link at the name a file is added under is: a way to the
+  // file it leads to, which is written (Through, as tWriteFileAtomically),
+  // or a name like any other, which the new file replaces, the link itself
+  // and never what it leads to (Replace: files written into a folder under
+  // names of the program's, where a link is no file the user named).
+  enum class teLinks { Through, Replace };
   // The new contents of path. False with the reason in error: that file is
   // not in the set (the others stay in it).
-  bool Add(const std::wstring& path, const void* data, size_t size, std::wstring& error);
+  bool Add(const std::wstring& path, const void* data, size_t size, std::wstring& error,
+           teLinks links = teLinks::Through);
   // Puts every file of the set in place. notices, when given, gets the
   // sentence of each file replaced that had other names
   // (tHardLinksLeftNotice). False with the reason in error when a sync or a

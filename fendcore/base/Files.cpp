@@ -856,12 +856,14 @@ namespace {
 // clearLeftovers: the hidden files a killed save of this file left go first
 // (a set clears those of all its files at once, at its commit).
 int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bool* needsAnotherName,
-                     tsAtomicWrite& w, bool clearLeftovers = true) {
+                     tsAtomicWrite& w, bool clearLeftovers = true, bool throughLinks = true) {
   if (needsAnotherName) *needsAnotherName = false;
   w.path = path;
   // Through symbolic links: the file they lead to is replaced, in its own
-  // folder, and the links keep leading to it.
-  const std::string target = tToUTF8(tResolveFileLinks(path));
+  // folder, and the links keep leading to it. Otherwise a link at path is
+  // what the new file replaces, whatever it leads to: the new file is this
+  // user's, with a new file's mode.
+  const std::string target = throughLinks ? tToUTF8(tResolveFileLinks(path)) : tToUTF8(path);
   if (target.empty()) return error = tCatalogueText("FILE_NO_NAME_GIVEN"), -1;
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
@@ -874,7 +876,8 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
   umask(mask);
   mode_t newMode = mode < 0 ? (0666 & ~mask) : static_cast<mode_t>(mode);
   struct stat& st = w.st;
-  const bool replaces = stat(target.c_str(), &st) == 0;
+  const bool replaces = throughLinks ? stat(target.c_str(), &st) == 0
+                                     : lstat(target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
   if (replaces) {
     // A folder, device or pipe is not a document to replace: the rename
     // would fail after the whole write, or put a file where a device was.
@@ -1128,7 +1131,8 @@ void tcAtomicFileSet::Discard() {
   m_Pending.clear();
 }
 
-bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t size, std::wstring& error) {
+bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t size, std::wstring& error,
+                          teLinks links) {
   auto pending = std::make_unique<tsPending>();
   tcNewFileOnly* fresh = tcNewFileOnly::For(path);
   if (fresh || ChosenAsNew(path)) {
@@ -1139,7 +1143,7 @@ bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t siz
       return error = fresh ? tCatalogueText("FILE_THERE_ALREADY", {path}) : ChosenTakenError(path), false;
     }
   }
-  const int fd = BeginAtomicWrite(path, -1, error, nullptr, pending->w, false);
+  const int fd = BeginAtomicWrite(path, -1, error, nullptr, pending->w, false, links == teLinks::Through);
   if (fd < 0) return false;
   errno = 0;
   bool ok = tWriteAllToFd(fd, data, size);
@@ -1171,7 +1175,10 @@ std::string KeepAside(const std::string& target, const std::string& dir, bool& m
   moved = false;
   struct stat st;
   if (lstat(target.c_str(), &st) != 0) return std::string();
-  if (!S_ISREG(st.st_mode)) return errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL, std::string();
+  // A symbolic link a set replaces itself is kept aside as the link (a
+  // second name of the link, which link() does not follow).
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    return errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL, std::string();
   const size_t slash = target.rfind('/');
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -1329,9 +1336,10 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
   std::vector<tsInPlace> done;
   for (size_t i = 0; i < m_Pending.size(); ++i) {
     const tsAtomicWrite& w = m_Pending[i]->w;
-    // Counted again at the rename: the file may have got names since.
+    // Counted again at the rename: the file may have got names since. What
+    // the rename replaces is what is at the name (a link itself too).
     struct stat now;
-    const bool replaces = stat(w.target.c_str(), &now) == 0;
+    const bool replaces = lstat(w.target.c_str(), &now) == 0 && S_ISREG(now.st_mode);
     tsInPlace in;
     in.target = w.target;
     errno = 0;

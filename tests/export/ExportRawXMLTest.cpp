@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <xercesc/dom/DOM.hpp>
@@ -112,6 +113,52 @@ TEST(RawXMLExport, FilesAlreadyInTheFolderAreReplacedOnlyWhenTheUserAgrees) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], answer == wxYES ? L"Exported 3 entries."
                                         : L"Exported 1 entry.\n2 files that were there already were left as they were.");
+  }
+}
+
+// A symbolic link in the chosen folder at an entry's name, whether it leads
+// nowhere or to a file outside the folder, is a file there: asked about;
+// agreed to, the link itself is replaced by the entry's file and what it
+// leads to is neither made nor written; declined, the link stays as it was.
+TEST(RawXMLExport, ALinkAtAnEntrysNameIsAskedAboutAndReplacedAsALink) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank");
+  tcEntry* bond = f.Add(f.en, L"bond");
+  const std::string bankXML = tToUTF8(bank->GenerateXML(false, true, true));
+  for (const bool leadsNowhere : {true, false}) {
+    for (const int answer : {wxNO, wxYES}) {
+      SCOPED_TRACE(std::string(leadsNowhere ? "a link leading nowhere" : "a link to a file outside") +
+                   (answer == wxYES ? ", agreed" : ", declined"));
+      testsupport::TempDir outside;
+      const std::string led = outside.file("elsewhere.xml");
+      if (!leadsNowhere) testsupport::WriteFile(led, "a file outside the folder");
+      tsChosenFolder chosen;
+      const std::string at = chosen.dir.file(std::to_string(bank->GetID()) + ".xml");
+      ASSERT_EQ(::symlink(led.c_str(), at.c_str()), 0);
+      chosen.services.messages->answer = answer;
+      EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {bank, bond}, nullptr, true));
+      ASSERT_EQ(chosen.services.messages->asked.size(), 1u) << "the link was not asked about";
+      EXPECT_NE(chosen.services.messages->asked[0].text.find(L"(" + std::to_wstring(bank->GetID()) + L".xml)"),
+                std::wstring::npos)
+          << tToUTF8(chosen.services.messages->asked[0].text);
+      struct stat st;
+      ASSERT_EQ(::lstat(at.c_str(), &st), 0);
+      if (answer == wxYES) {
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link was not replaced itself";
+        EXPECT_EQ(testsupport::ReadFile(at), bankXML);
+      } else {
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+      }
+      // What the link leads to is as it was, whatever the answer.
+      if (leadsNowhere)
+        EXPECT_NE(::lstat(led.c_str(), &st), 0) << "a file was made where the link leads";
+      else
+        EXPECT_EQ(testsupport::ReadFile(led), "a file outside the folder");
+      EXPECT_EQ(testsupport::FolderNames(outside.path()),
+                leadsNowhere ? std::vector<std::string>{} : std::vector<std::string>{"elsewhere.xml"});
+      EXPECT_EQ(testsupport::ReadFile(chosen.dir.file(std::to_string(bond->GetID()) + ".xml")),
+                tToUTF8(bond->GenerateXML(false, true, true)));
+    }
   }
 }
 
@@ -681,10 +728,9 @@ TEST(XSLTTransforms, AResultNotWrittenLeavesTheFileOfItsName) {
             std::string::npos);
 }
 
-// A name the export did not ask about (a link there that leads nowhere yet,
-// as a file made there while the export ran) is never written through: the
-// entry's file is made only as a new file, and what is there is kept and
-// told; the transform's result of such a name is asked about first.
+// A link there that leads nowhere yet is a file there like any other: asked
+// about, and declined it is never written through; what is there is kept
+// and told. The transform's result of such a name is asked about first.
 TEST(RawXMLExport, WhatIsAtANameNotAskedAboutIsKept) {
   UseEnglishCatalogue();
   tsTermbaseFixture f;
@@ -696,7 +742,7 @@ TEST(RawXMLExport, WhatIsAtANameNotAskedAboutIsKept) {
   ASSERT_EQ(0, ::symlink(elsewhere.c_str(), bankFile.c_str()));
   EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {bank, bond}, nullptr, false));
   EXPECT_FALSE(tFileExists(tFromUTF8(elsewhere))) << "written through the link";
-  EXPECT_TRUE(chosen.services.messages->asked.empty());
+  EXPECT_EQ(chosen.services.messages->asked.size(), 1u) << "the link was not asked about";
   EXPECT_EQ(chosen.services.messages->Texts(),
             std::vector<std::wstring>{L"Exported 1 entry.\n1 file that was there already was left as it was."});
 
@@ -718,6 +764,18 @@ TEST(RawXMLExport, WhatIsAtANameNotAskedAboutIsKept) {
   // answers here), the transform does not run and says so.
   EXPECT_NE(std::wstring::npos, warned[0].find(tFromUTF8(in + "_transformed.xml") + L" is there already"))
       << tToUTF8(warned[0]);
+  // Agreed to, the link itself is replaced by the result.
+  tcTestReporter agreed;
+  agreed.yesNo = true;
+  tcLuaTrust::SetTrustAllDocuments(true);
+  EXPECT_EQ(1, tOptionallyDoXSLTTransforms(&f.doc, tFromUTF8(in), agreed));
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_EQ(agreed.answered.size(), 1u);
+  EXPECT_FALSE(tFileExists(tFromUTF8(elsewhere))) << "written through the link";
+  struct stat st;
+  ASSERT_EQ(::lstat((in + "_transformed.xml").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link was not replaced itself";
+  EXPECT_NE(testsupport::ReadFile(in + "_transformed.xml").find("<copied/>"), std::string::npos);
 }
 
 // The results' names are the program's choice, not the user's: a file of

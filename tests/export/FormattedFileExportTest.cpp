@@ -230,8 +230,9 @@ TEST(FormattedFileExport, FilesBesideTheChosenOneAreReplacedOnlyWhenTheUserAgree
     EXPECT_EQ(tFileExists(tFromUTF8(dir.file("g_1_A.html"))), answer == wxYES);
   }
   // A link that leads nowhere has a page's name too: the user is asked
-  // about it as about a file there, and declined, it stays as it was and
-  // nothing is made where it leads.
+  // about it as about a file there; declined, it stays as it was, agreed,
+  // the link itself is replaced by the page, and either way nothing is
+  // made where it leads.
   ASSERT_TRUE(tRmFile(tFromUTF8(dir.file("g_1_A.html"))));
   ASSERT_EQ(0, ::symlink(dir.file("elsewhere.html").c_str(), dir.file("g_1_A.html").c_str()));
   for (const int answer : {wxNO, wxYES}) {
@@ -249,16 +250,16 @@ TEST(FormattedFileExport, FilesBesideTheChosenOneAreReplacedOnlyWhenTheUserAgree
               std::wstring::npos)
         << tToUTF8(services.messages->asked[0].text);
     std::error_code ec;
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("g_1_A.html"), ec));
+    EXPECT_EQ(std::filesystem::is_symlink(dir.file("g_1_A.html"), ec), answer == wxNO);
+    EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("elsewhere.html")))) << "written through the link";
     if (answer == wxNO) {
-      EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("elsewhere.html")))) << "written through the link";
       EXPECT_NE(std::wstring::npos, error.find(L"Nothing was exported: files of the names the export writes are there "
                                                L"already (" + dir.wpath() + L"/g_1_A.html)"))
           << tToUTF8(error);
       EXPECT_EQ(std::wstring::npos, error.find(L"while the export ran")) << tToUTF8(error);
     } else {
-      EXPECT_NE(ReadFile(dir.file("elsewhere.html")).find("class=\"entry\""), std::string::npos)
-          << "agreed, the page is written where the link leads, as any save through a link";
+      EXPECT_NE(ReadFile(dir.file("g_1_A.html")).find("class=\"entry\""), std::string::npos)
+          << "agreed, the link is replaced by the page";
     }
   }
 }

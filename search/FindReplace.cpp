@@ -698,6 +698,61 @@ int tcFindReplace::Replace(wxWindow* parent) {
     m_NotDone.Warn(tEntryEditRefusalText(g_LocEngine.FindTranslation("REFUSED_NOTHING_REPLACED")));
     return REPLACE_RESET;
   }
+  // The match's field's text as it is and what the replace makes of it:
+  // false when the field takes no replace or the replace finds nothing.
+  tcText* textNode = pMatchAttr ? nullptr : AsText(pMatchNode);
+  std::wstring was, text;
+  auto replacement = [&] {
+    if (pMatchAttr) {
+      if (!MayReplaceIn(pMatchNode, pMatchAttr)) return false;
+      was = GetAttributeText(pMatchNode, pMatchAttr);
+    } else if (textNode) {
+      was = textNode->GetTextW();
+    } else {
+      return false;
+    }
+    text = was;
+    // A match of a bulk find line is replaced by its own line's replacement.
+    return m_nMatchPair >= 0 && static_cast<size_t>(m_nMatchPair) < m_Bulk.size()
+               ? ReplaceWithPair(text, static_cast<size_t>(m_nMatchPair), false)
+               : ReplaceInText(text, false);
+  };
+  // The highlights once the match is replaced, diff the change of the
+  // field's length: later ones in the same field move; the next one there
+  // becomes the next target.
+  auto settle = [&](int diff, int newLength) {
+    bool nextInField = false;
+    for (size_t i = 1; i < tFindHighlights().size(); ++i) {
+      tsHighlight& h = tFindHighlights()[i];
+      if (h.pNode != pMatchNode || h.pAttr != pMatchAttr) continue;
+      h.nStart += diff;
+      if (i == 1) {
+        h.style.sColourB = kFindNextColour;
+        nextInField = true;
+      }
+    }
+    if (!tFindHighlights().empty()) {
+      tFindHighlights()[0].nLength += diff;
+      tFindHighlights()[0].style.sColourB = kFindReplacedColour;
+    }
+    if (nextInField) {
+      nMatchPos = tFindHighlights()[0].nStart;
+      nMatchLen = tFindHighlights()[0].nLength;
+    } else {
+      nMatchPos = newLength;
+      nMatchLen = -1;
+    }
+    bReplaced = true;
+  };
+  // A replacement that gives the text back as it was (the match replaced by
+  // itself) changes nothing: the entry is neither taken out for editing nor
+  // marked, and the next press goes on to the next match.
+  auto givenBack = [&] {
+    settle(0, static_cast<int>(was.size()));
+    return REPLACE_NONE;
+  };
+  InitSearchContext();
+  if (replacement() && text == was) return givenBack();
   teChangedStatus status{};
   if (!tRequestModify(pMatchEntry, status, 1, parent)) {
     ResetMatch();
@@ -708,23 +763,11 @@ int tcFindReplace::Replace(wxWindow* parent) {
   }
   if (dangling(L"after checkout")) return REPLACE_RESET;
 
-  InitSearchContext();
-  tcText* textNode = pMatchAttr ? nullptr : AsText(pMatchNode);
-  std::wstring text;
-  if (pMatchAttr) {
-    if (!MayReplaceIn(pMatchNode, pMatchAttr)) return REPLACE_NONE;
-    text = GetAttributeText(pMatchNode, pMatchAttr);
-  } else if (textNode) {
-    text = textNode->GetTextW();
-  } else {
-    return REPLACE_NONE;
-  }
-  const int oldLength = static_cast<int>(text.size());
-  // A match of a bulk find line is replaced by its own line's replacement.
-  const bool replaced = m_nMatchPair >= 0 && static_cast<size_t>(m_nMatchPair) < m_Bulk.size()
-                            ? ReplaceWithPair(text, static_cast<size_t>(m_nMatchPair), false)
-                            : ReplaceInText(text, false);
-  if (!replaced) return REPLACE_NONE;
+  // Again: the checkout may have brought a newer copy of the entry.
+  textNode = pMatchAttr ? nullptr : AsText(pMatchNode);
+  if (!replacement()) return REPLACE_NONE;
+  if (text == was) return givenBack();
+  const int oldLength = static_cast<int>(was.size());
   tcEntry* entry = pMatchEntry;
   const tsConceptHeadword headwordBefore = tConceptHeadwordOf(entry);
   int newLength = 0;
@@ -738,31 +781,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
       newLength = static_cast<int>(text.size());
     }
   }
-  const int diff = newLength - oldLength;
-  // The highlights: later ones in the same field move; the next one there
-  // becomes the next target.
-  bool nextInField = false;
-  for (size_t i = 1; i < tFindHighlights().size(); ++i) {
-    tsHighlight& h = tFindHighlights()[i];
-    if (h.pNode != pMatchNode || h.pAttr != pMatchAttr) continue;
-    h.nStart += diff;
-    if (i == 1) {
-      h.style.sColourB = kFindNextColour;
-      nextInField = true;
-    }
-  }
-  if (!tFindHighlights().empty()) {
-    tFindHighlights()[0].nLength += diff;
-    tFindHighlights()[0].style.sColourB = kFindReplacedColour;
-  }
-  if (nextInField) {
-    nMatchPos = tFindHighlights()[0].nStart;
-    nMatchLen = tFindHighlights()[0].nLength;
-  } else {
-    nMatchPos = newLength;
-    nMatchLen = -1;
-  }
-  bReplaced = true;
+  settle(newLength - oldLength, newLength);
   tNodeModified(m_pDoc, pMatchNode, bUpdateTimestamps, bUpdateModifiedBy);
   m_pDoc->SetDirty();
   ChangedEntry(tGetNodeEntry(pMatchNode));

@@ -723,6 +723,58 @@ TEST(FindReplace, AReplacementGivingTheTextBackChangesNothing) {
     }
 }
 
+// A single Replace whose replacement gives the field's text back as it was
+// leaves the entry as it was: not taken out for editing, not marked, the
+// document unchanged, and the next press goes on to the next match; a real
+// change is made and marked as before.
+TEST(FindReplace, AReplaceGivingTheTextBackChangesNothing) {
+  class tcCountingIO : public tcIO {
+   public:
+    int checkouts = 0;  // the check-outs asked for, and their status read before
+    void ReadCheckoutStatus(tcNode* node, tcCheckout& status) override {
+      ++checkouts;
+      tcIO::ReadCheckoutStatus(node, status);
+    }
+    bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override {
+      ++checkouts;
+      return tcIO::RequestCheckout(node, status, changed);
+    }
+  };
+  tcServiceDoubles doubles;
+  struct tsCase {
+    const char* name;
+    std::wstring text, find, replace;
+    bool regex, caseSensitive;
+    std::wstring after;
+  } const cases[] = {
+      {"replaced by itself, found ignoring the case", L"a Cat sat", L"cat", L"Cat", false, false, L"a Cat sat"},
+      {"an expression given its own match", L"a cat sat", L"(c|s)at", L"$1at", true, false, L"a cat sat"},
+      {"the whole match put back", L"a cat sat", L"c.t", L"$0", true, true, L"a cat sat"},
+      {"a real change", L"a cat sat", L"cat", L"dog", false, false, L"a dog sat"},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsDoc d({c.text, L"cat"});
+    tcCountingIO io;
+    tcCheckoutControllerIO kept(&d.doc, &io);
+    tcFindReplace f(&d.doc);
+    f.bRegEx = c.regex;
+    f.bCaseSensitive = c.caseSensitive;
+    f.sLiveFind = c.find;
+    f.sReplace = c.replace;
+    ASSERT_TRUE(f.DoFind());
+    ASSERT_EQ(d.Entry(0), f.pFoundEntry);
+    const bool really = c.after != c.text;
+    EXPECT_EQ(really ? tcFindReplace::REPLACE_DONE : tcFindReplace::REPLACE_NONE, f.Replace(nullptr));
+    EXPECT_EQ(c.after, d.Text(0));
+    EXPECT_EQ(really, d.Entry(0)->HasChanged());
+    EXPECT_EQ(really, d.doc.IsDirty());
+    EXPECT_EQ(really, io.checkouts > 0) << "taken out for editing: " << io.checkouts;
+    // The next press finds the next match rather than replacing this one again.
+    EXPECT_EQ(tcFindReplace::REPLACE_FIND, f.Replace(nullptr));
+  }
+}
+
 // The XML search's Replace all replaces every match of the entries' XML
 // that is not the work of an earlier pass: the matches a pass joins out of
 // what it put in and the text around it are replaced in further passes,

@@ -419,12 +419,6 @@ void tcXMLImporter::ResetLoadState() {
   m_bCommentDropped = false;
   m_bEntityNotReadTold = false;
   m_sRootNamespace = {};
-  m_sPackedScratch = {};
-  m_AttributesFound = {};
-  m_AttrsRead = {};
-  m_AttrsKept = {};
-  m_AttrsByName = {};
-  m_AttrsLater = {};
   m_EntryElementKnown = {};
   m_sEntryElementKnown = {};
   for (auto& x : m_TagNames) x = {};
@@ -446,10 +440,9 @@ void tcXMLImporter::ResetLoadState() {
   m_pCurrentOrderElement = nullptr;
   m_pNumberingStyle = nullptr;
   m_bDefaultStyleSetReplaced = false;
-  m_NodeIDMap = {};
-  m_OwnEntryOrder = {};
-  m_OwnNodeOrder = {};
-  m_aReflist.clear();
+  // Their memory too, not only their contents (an assignment of {} keeps a
+  // vector's).
+  LetGoOfOwnReadState();
   m_EntryWalk = {};
   m_pOtherWalkParent = nullptr;
   m_OtherWalk = {};

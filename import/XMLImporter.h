@@ -1069,8 +1069,9 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // (kept from entry to entry for their memory).
   std::vector<uint32_t> m_IDsHeld;
   std::vector<tcNode*> m_IDMoveNodes;
-  // Frees the ID map, the orders above, their buffers and the references
-  // still to resolve once the file's parse is over.
+  // Frees the ID map, the orders above, their buffers, the references
+  // still to resolve and the buffers each tag's attributes and each text
+  // reuse once the file's parse is over.
   void LetGoOfOwnReadState();
   // Merging into an open document: the entries the file brought, and the
   // numbering of the headwords they share with entries already there (at

@@ -788,6 +788,14 @@ void tcXMLImporter::LetGoOfOwnReadState() {
   std::vector<uint32_t>().swap(m_IDsHeld);
   std::vector<tcNode*>().swap(m_IDMoveNodes);
   std::vector<std::unique_ptr<tsRefRecord>>().swap(m_aReflist);
+  // The buffers each start tag's attributes and each text's packing reuse:
+  // as large as the largest the file held.
+  std::vector<tcAttribute*>().swap(m_AttributesFound);
+  tXMLAttrList().swap(m_AttrsRead);
+  std::vector<std::pair<std::wstring, std::wstring>*>().swap(m_AttrsKept);
+  std::vector<std::pair<std::wstring, std::wstring>*>().swap(m_AttrsByName);
+  std::vector<const std::pair<std::wstring, std::wstring>*>().swap(m_AttrsLater);
+  std::string().swap(m_sPackedScratch);
 }
 
 void tcXMLImporter::KeepIDsReadBelow() {

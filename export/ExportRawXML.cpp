@@ -84,7 +84,7 @@ void ClearExportInfo() { SetExportInfo(L"", L""); }
 std::wstring ProgressText(int i, int n, const tcEntry* e) {
   std::wstring hw = e->GetLemmaSignL();
   if (hw.size() > 200) hw.resize(200);
-  return L"Entry " + std::to_wstring(i) + L" of " + std::to_wstring(n) + L" [" + hw + L"]";
+  return loc::TrFill("EXPORT_RAWXML_PROGRESS_ENTRY", {std::to_wstring(i), std::to_wstring(n), hw});
 }
 
 // The entry's XML as it goes into the files, in UTF-8: well-formed for any

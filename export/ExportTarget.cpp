@@ -57,7 +57,7 @@ bool tcExportTargetDisk::ChooseTarget() {
   return true;
 }
 
-std::wstring tcExportTargetDisk::GetSettings() { return L"Settings:" + std::wstring(L"\nFolder:") + tFromUTF8(m_sFolder); }
+std::wstring tcExportTargetDisk::GetSettings() { return loc::TrFill("EXPORT_TARGET_SETTINGS", {tFromUTF8(m_sFolder)}); }
 
 std::string tcExportTargetDisk::GetError(int index) {
   if (index < 0 || index >= (int)m_Errors.size()) return std::string();

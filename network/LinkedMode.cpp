@@ -6,6 +6,7 @@
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Text.h"
 
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "network/DocServer.h"
 #include "network/LinkedModeQueues.h"
@@ -59,25 +60,25 @@ class tcLinkedModeHandler : public tcServerRequestHandlerJSONRPCMethodMap {
  public:
   using tcServerRequestHandlerJSONRPCMethodMap::tcServerRequestHandlerJSONRPCMethodMap;
   bool handleRequest(const tsServerRequest& request, tcServerResponse* response) override {
-    const wchar_t* refusal = nullptr;
+    const char* refusal = nullptr;  // the catalogue key of the refusal
     int status = 403;
     if (request.Header("origin") || request.Header("sec-fetch-site")) {
-      refusal = L"Requests from web pages are refused";
+      refusal = "LINKED_REFUSED_FROM_WEB_PAGE";
     } else if (tRPCMethodName(request.target) != L"ServerStatus") {
       const std::string* secret = request.Header(kLinkedModeSecretHeader);
       if (!request.post) {
-        refusal = L"Actions need a POST request";
+        refusal = "LINKED_REFUSED_NOT_POST";
         status = 405;
       } else if (!secret || !SameSecret(*secret, s_Secret)) {
-        refusal = L"The linked-mode secret is missing or wrong";
+        refusal = "LINKED_REFUSED_SECRET";
       }
     }
     if (!refusal) return tcServerRequestHandlerJSONRPCMethodMap::handleRequest(request, response);
-    kwLog(L"Linked mode: refused %ls from %hs: %ls", tServerLogCut(tRPCMethodName(request.target), 64).c_str(),
+    kwLog(L"Linked mode: refused %ls from %hs: %hs", tServerLogCut(tRPCMethodName(request.target), 64).c_str(),
           request.peer.c_str(), refusal);
     response->SetStatus(status);
     tcPTree reply, error;
-    error.put(L"ErrorInfo", refusal);
+    error.put(L"ErrorInfo", loc::Tr(refusal));
     reply.add_child(L"error", error);
     SendResultToClient(response, reply);
     return true;

@@ -249,6 +249,7 @@ TEST(RawXMLExport, AnExportStoppedPartWayLeavesTheFolderAsItWas) {
 }
 
 TEST(RawXMLExport, ClosingReport) {
+  testsupport::tcScopedTranslation german("EXPORT_TARGET_SETTINGS", L"Einstellungen:\nOrdner:%ls");
   tcExportTargetDisk t;
   t.SetFolder("/nonexistent-folder");
   EXPECT_EQ(tRawXMLExportReport(&t, 0, 0), L"");
@@ -258,7 +259,7 @@ TEST(RawXMLExport, ClosingReport) {
   EXPECT_EQ(tRawXMLExportReport(&t, 2, 1),
             L"There were 1 errors during the export\n\nFailed to create file [/nonexistent-folder/a.xml]: Could not "
             L"create a file in the folder: No such file or directory\n\n"
-            L"Settings:\nFolder:/nonexistent-folder"
+            L"Einstellungen:\nOrdner:/nonexistent-folder"
             L"Exported 2 entries.\n1 Entries failed to export.");
 }
 
@@ -485,6 +486,13 @@ TEST(RawXMLExport, ProgressAndAFailureToWriteReachTheReporterHandedIn) {
     ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(path, &f.doc, {bank, bond}, &reporter), teExportResult::Done);
     EXPECT_EQ(reporter.statusTexts, (std::vector<std::wstring>{L"-", L"Entry 0 of 2 [bank]"}));
     EXPECT_TRUE(reporter.Reports().empty());
+  }
+  {
+    // In the catalogue's words.
+    testsupport::tcScopedTranslation german("EXPORT_RAWXML_PROGRESS_ENTRY", L"Eintrag %ls von %ls [%ls]");
+    tcTestReporter reporter;
+    ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(path, &f.doc, {bank, bond}, &reporter), teExportResult::Done);
+    EXPECT_EQ(reporter.statusTexts, (std::vector<std::wstring>{L"-", L"Eintrag 0 von 2 [bank]"}));
   }
   {
     tcTestReporter reporter;

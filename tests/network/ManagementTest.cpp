@@ -476,6 +476,29 @@ TEST_F(LinkedModeTest, OnlyTheToolWithTheSecretActs) {
   EXPECT_EQ(403, Raw("POST /jsonrpc/LinkedModeNewEntry/", newEntry, key).first) << "an old secret still works";
 }
 
+// What the interface answers a refused request says why in the language of
+// the program's catalogue.
+TEST_F(LinkedModeTest, ARefusalSaysWhyInTheCataloguesLanguage) {
+  testsupport::tcScopedTranslation german({{"LINKED_REFUSED_FROM_WEB_PAGE", L"Anfragen von Webseiten abgelehnt"},
+                                           {"LINKED_REFUSED_NOT_POST", L"Aktionen brauchen POST"},
+                                           {"LINKED_REFUSED_SECRET", L"Geheimnis fehlt oder falsch"}});
+  const std::string key = "X-Linked-Secret: " + Secret() + "\r\n";
+  const struct {
+    const char* what;
+    std::string line, headers, said;
+  } refused[] = {
+      {"a browser's Origin", "POST /jsonrpc/LinkedModeNewEntry/", key + "Origin: https://example.org\r\n",
+       "Anfragen von Webseiten abgelehnt"},
+      {"a GET", "GET /jsonrpc/LinkedModeNewEntry/%7B%7D", key, "Aktionen brauchen POST"},
+      {"no secret", "POST /jsonrpc/LinkedModeNewEntry/", "", "Geheimnis fehlt oder falsch"},
+  };
+  for (const auto& c : refused) {
+    const auto r = Raw(c.line, c.line[0] == 'P' ? "{}" : "", c.headers);
+    EXPECT_NE(std::string::npos, r.second.find("\"ErrorInfo\":\"" + c.said + "\"")) << c.what << ": " << r.second;
+  }
+  EXPECT_FALSE(RunOne()) << "a refused request reached the document window";
+}
+
 TEST_F(LinkedModeTest, NestedJsonIsAnsweredAndTheInterfaceGoesOn) {
   // What a page could post as text/plain: refused without the secret; with
   // it, answered with an error. Either way the interface keeps answering.

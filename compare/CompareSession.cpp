@@ -239,7 +239,8 @@ bool tcCompareSession::Logon(tcDocument* right) {
 
 bool tcCompareSession::LoadAndDoCompare() {
   tcDebugInfo scope("CDlgCompare::LoadAndDoCompare");
-  CleanExistingCompare();
+  // What the window shows stays until the other document is there to
+  // compare with (AdoptRightDocument clears it then).
   auto doc = std::make_unique<tcDocument>();
   doc->CreateDoc(L"");
   tGUID guid;
@@ -267,6 +268,8 @@ bool tcCompareSession::LoadAndDoCompare() {
   if (!Logon(doc.get())) {
     io->DetachDoc();
     doc->DeleteDoc();
+    Reporter().Message(teReportSeverity::Info, loc::TrFill("COMPARE_CANCELLED_NO_LOGON", {m_sOtherDatasource}),
+                       Tr("MESSAGETITLE_INFO"));
     return false;
   }
   doc->OnLoaded();

@@ -137,8 +137,10 @@ class tcCompareSession {
   void ReadSettings(wxConfigBase* config, tcProperties* store);
 
   // Loads the right document from the path (its scripts do not run), logs
-  // on to it when needed and runs the first comparison. False (with the
-  // load error shown) when it cannot be loaded or the logon was cancelled.
+  // on to it when needed and runs the first comparison. False when it
+  // cannot be loaded (the load error told) or the logon was cancelled (the
+  // user told that the compare was cancelled); the comparison shown before
+  // then stays as it was.
   bool LoadAndDoCompare();
   // Takes a document that is already loaded as the right one and compares.
   void AdoptRightDocument(std::unique_ptr<tcDocument> right);

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "CompareFixture.h"
+#include <algorithm>
+#include "support/ServiceDoubles.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/io/HalvorFile.h"
 #include "compare/ComparePreview.h"
 #include "compare/MergeDTD.h"
 #include "common/Privileges.h"
@@ -626,6 +630,85 @@ TEST(CompareReporterTest, TheComparisonTellsTheReporterOfItsLeftDocumentsIO) {
     kept[i].controller.reset();
     kept[i].io.DetachDoc();
   }
+}
+
+// A compare whose log-on to the other file the user cancels tells him that
+// the compare was cancelled, through the reporter of the left document's
+// IO, and leaves what the window showed as it was; a log-on he gives, after
+// a wrong password too, compares with the file.
+TEST(CompareReporterTest, ACancelledLogonToTheOtherFileIsToldAndChangesNothing) {
+  tcServiceDoubles services;
+  tcIORegistry registry;
+  registry.RegisterIO(kGuidHalvorFile, kHalvorFileFlags, HALVORFILE_TAG, L"Native", tAllocateHalvorFile);
+  tcIORegistry* const savedRegistry = g_pIORegistry;
+  g_pIORegistry = &registry;
+  struct tsRegistryBack {
+    tcIORegistry* saved;
+    ~tsRegistryBack() { g_pIORegistry = saved; }
+  } back{savedRegistry};
+
+  testsupport::TempDir dir;
+  const std::wstring other = dir.wpath() + L"/Other.nomyra";
+  {
+    tsCompareDoc b{L"B"};
+    b.Add(L"bank");
+    b.Add(L"bond");
+    tcUserManager* users = b.doc->GetUserManager();
+    users->SetEnabled(true);
+    users->SetAllowWithoutLogon(false);
+    ASSERT_TRUE(users->AddUser(L"anna", L"annapw"));
+    tcHalvorFile io;
+    io.AttachDoc(b.doc.get());
+    ASSERT_EQ(io.SaveAs(other), 0);
+    io.DetachDoc();
+  }
+  tsCompareDoc a{L"A"};
+  a.Add(L"bank");
+  tcIO io;
+  io.AttachDoc(a.doc.get());
+  tcCheckoutController controller(a.doc.get());
+  controller.SetIO(&io);
+  // What the window shows before: a comparison with a document of one entry.
+  tcCompareSession session(a.doc.get(), other, false);
+  tsCompareDoc shown{L"C"};
+  shown.Add(L"cash");
+  session.AdoptRightDocument(std::move(shown.doc));
+  const tcDocument* const right = session.GetRight();
+  const int rows = session.GetNumRows();
+  ASSERT_GT(rows, 0);
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::wstring, std::wstring>> logons;  // given in turn; then cancelled
+    bool compared;
+  } cases[] = {
+      {"cancelled at once", {}, false},
+      {"cancelled after a wrong password", {{L"anna", L"wrong"}}, false},
+      {"logged on", {{L"anna", L"wrong"}, {L"anna", L"annapw"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcTestReporter told;
+    told.logons.assign(c.logons.begin(), c.logons.end());
+    io.SetReporter(&told);
+    EXPECT_EQ(c.compared, session.LoadAndDoCompare());
+    io.SetReporter(nullptr);
+    const std::vector<std::wstring> infos = told.Texts(teReportSeverity::Info);
+    const std::wstring cancelled = L"The compare was cancelled: you did not log on to " + other + L".";
+    EXPECT_EQ(!c.compared, std::find(infos.begin(), infos.end(), cancelled) != infos.end())
+        << (infos.empty() ? std::string("nothing told") : tToUTF8(infos.back()));
+    EXPECT_TRUE(told.Texts(teReportSeverity::Error).empty());
+    if (c.compared) {
+      EXPECT_NE(session.GetRight(), right);
+      ASSERT_NE(session.GetRight(), nullptr);
+      EXPECT_EQ(session.GetRight()->GetSection(0)->GetNumEntries(), 2);
+    } else {
+      EXPECT_EQ(session.GetRight(), right) << "the comparison shown went";
+      EXPECT_EQ(session.GetNumRows(), rows);
+    }
+  }
+  session.Detach();
+  controller.SetIO(nullptr);
+  io.DetachDoc();
 }
 
 }  // namespace

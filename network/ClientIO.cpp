@@ -833,6 +833,7 @@ int tcClientIO::Logon(const std::wstring& mode) {
     tcPTree params, result;
     params.put(L"username", user);
     params.put(L"password", password);
+    params.put(L"ErrorTexts", L"true");
     Wipe(password);
     // The opening reports a failed logon in its problems; logging on
     // again, as a warning.
@@ -851,6 +852,7 @@ int tcClientIO::Logon(const std::wstring& mode) {
     if (tPTreeGetString(result, L"authresult", L"") == L"success") {
       m_sAuthSessionID = tPTreeGetString(result, L"authsessionid", L"");
       m_bHearsHolds = false;  // a new session: the server tells its holds from its first poll on
+      m_bErrorTexts = tPTreeGetBool(result, L"ErrorTexts", false);
       m_nAuthUserID = tPTreeGetID(result, L"AuthUserID", 0);
       m_sAuthUserName = tPTreeGetString(result, L"username", L"").substr(0, 200);
       m_bSessionGone = m_bPollLogonDeclined = false;
@@ -943,7 +945,7 @@ bool tcClientIO::LogOnAgain() {
       ReadEntryInto(entry, stored);
       Evt_EntryChanged.Trigger(nullptr, entry);
       std::wstring fresh;
-      if (tWriteNodeToHex(entry, true, fresh)) m_mapCheckoutBase[id].swap(fresh);
+      if (tWriteNodeToHex(entry, true, fresh, nullptr, m_bErrorTexts)) m_mapCheckoutBase[id].swap(fresh);
       continue;
     }
     WarnBothChanged(entry);
@@ -1536,15 +1538,17 @@ struct tcClientIO::tsSaveItem {
 
 namespace {
 
-// The entries of a save, in batches, each written as its node record.
-bool WriteSaveItems(const std::vector<tcClientIO::tsSaveItem>& items, size_t from, size_t n, tcPTree& list) {
+// The entries of a save, in batches, each written in the transfer form
+// (with the error nodes' texts for a server that reads them).
+bool WriteSaveItems(const std::vector<tcClientIO::tsSaveItem>& items, size_t from, size_t n, bool errorTexts,
+                    tcPTree& list) {
   if (n == 0) {
     list.data() = L"";
     return true;
   }
   for (size_t i = from; i < from + n; ++i) {
     std::wstring hex;
-    if (!tWriteNodeToHex(items[i].entry, true, hex)) {
+    if (!tWriteNodeToHex(items[i].entry, true, hex, nullptr, errorTexts)) {
       kwLogError(L"tWriteNodeWithOrders failed");
       return false;
     }
@@ -1682,7 +1686,8 @@ int tcClientIO::SaveEntryBatches(const std::vector<tsSaveItem>& added, const std
     const size_t na = std::min<size_t>(kSaveBatch, added.size() - a);
     const size_t nc = std::min<size_t>(kSaveBatch, changed.size() - c);
     tcPTree params, newList, changedList, result;
-    if (!WriteSaveItems(added, a, na, newList) || !WriteSaveItems(changed, c, nc, changedList)) {
+    if (!WriteSaveItems(added, a, na, m_bErrorTexts, newList) ||
+        !WriteSaveItems(changed, c, nc, m_bErrorTexts, changedList)) {
       AddSaveProblem(teReportSeverity::Error, loc::Tr("SERVER_AN_ENTRY_COULD_NOT_BE_WRITTEN_FOR_THE_SERVER"));
       return 0;
     }
@@ -1814,7 +1819,8 @@ bool tcClientIO::FetchStoredForm(uint32_t id, std::wstring& hex) {
 
 bool tcClientIO::StoredAsHere(const tcEntry* entry) {
   std::wstring stored, here;
-  return FetchStoredForm(entry->GetID(), stored) && tWriteNodeToHex(entry, true, here) && stored == here;
+  return FetchStoredForm(entry->GetID(), stored) && tWriteNodeToHex(entry, true, here, nullptr, m_bErrorTexts) &&
+         stored == here;
 }
 
 void tcClientIO::WarnBothChanged(const tcEntry* entry) {
@@ -2015,13 +2021,13 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
     // Saves made while the session was gone (before a logon again) reached
     // no queue of this one: the loaded copy against the stored form.
     std::wstring stored, here;
-    if (FetchStoredForm(id, stored) && tWriteNodeToHex(entry, true, here) && stored != here)
+    if (FetchStoredForm(id, stored) && tWriteNodeToHex(entry, true, here, nullptr, m_bErrorTexts) && stored != here)
       applied = ReadEntryInto(entry, stored);
   }
   // The stored form the check-out starts from, to tell later whether
   // someone stored the entry while this session was gone.
   std::wstring base;
-  if (!entry->HasChanged() && IsFullyLoaded(id) && tWriteNodeToHex(entry, true, base))
+  if (!entry->HasChanged() && IsFullyLoaded(id) && tWriteNodeToHex(entry, true, base, nullptr, m_bErrorTexts))
     m_mapCheckoutBase[id].swap(base);
   else
     m_mapCheckoutBase.erase(id);

@@ -496,6 +496,11 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // The server tells this session the holds others take and give back
   // (it has polled since the logon, and the server tells them).
   bool m_bHearsHolds = false;
+  // The server sends and reads the error nodes' texts after an entry's
+  // orders (it says so at the logon): the entries written here for it, to
+  // store or to compare with what it sent, carry them; for a server of the
+  // version before they do not, as what it sends has none.
+  bool m_bErrorTexts = false;
   // The check-outs of others' entries as last heard (ShownCheckoutStatus).
   tcShownCheckouts m_HeardCheckouts;
   // The entries whose check-out the server told (its poll's "Holds") that

@@ -261,6 +261,18 @@ std::string tcPlovServer::StandInHash(tcDocument* doc) {
   return m_StandInHashes.emplace(iterations, hash).first->second;
 }
 
+void tcPlovServer::SetReadsErrorTexts(const std::wstring& sessionID) {
+  tcMutexLocker guard(m_Mutex);
+  if (auto session = m_AuthSessions.find(sessionID); session != m_AuthSessions.end())
+    session->second.readsErrorTexts = true;
+}
+
+bool tcPlovServer::ReadsErrorTexts(const std::wstring& sessionID) {
+  tcMutexLocker guard(m_Mutex);
+  const auto session = m_AuthSessions.find(sessionID);
+  return session != m_AuthSessions.end() && session->second.readsErrorTexts;
+}
+
 tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstring& password,
                                  const std::string& address, int* retryAfter, std::wstring* refusal) {
   kwLog(L"USERNAME:%ls", tServerLogCut(userName, 64).c_str());
@@ -787,9 +799,11 @@ namespace {
 // else as the node record alone, the bytes a peer of the version before
 // was handed and writes of its own copy, so that its comparison of the two
 // (after logging on again, at a check-out, after a lost answer) finds an
-// entry nobody changed unchanged.
-bool WriteEntryForPeer(wxOutputStream& out, const tcEntry* e, const tcFieldLimits& limits, bool withOrders) {
-  return withOrders ? tWriteNodeWithOrders(out, e, true, limits.LeaveOut())
+// entry nobody changed unchanged. The error nodes' texts go only to a peer
+// whose session reads them (errorTexts), for the same reason.
+bool WriteEntryForPeer(wxOutputStream& out, const tcEntry* e, const tcFieldLimits& limits, bool withOrders,
+                       bool errorTexts) {
+  return withOrders ? tWriteNodeWithOrders(out, e, true, limits.LeaveOut(), errorTexts)
                     : tWriteNodeToStream(out, e, true, limits.LeaveOut());
 }
 
@@ -815,6 +829,7 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
     tServerLog(L"LoadEntries: the entry %u waits for the take-back of a save given up", id);
   }
   tServerEnsureLoaded(doc, lent);
+  const bool errorTexts = ReadsErrorTexts(sessionID);
   tcReadersWriterReadLock lock(doc->GetLock());
   tServerLog(L"LoadEntries");
   const tcFieldLimits limits = FieldLimits(doc, sessionID);
@@ -830,7 +845,8 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
       return false;
     }
     bool ok = false;
-    std::wstring hex = StreamHex([&](wxOutputStream& s) { return WriteEntryForPeer(s, e, limits, withOrders); }, &ok);
+    std::wstring hex = StreamHex(
+        [&](wxOutputStream& s) { return WriteEntryForPeer(s, e, limits, withOrders, errorTexts); }, &ok);
     if (!ok) {
       kwLogError(L"tWriteNodeWithOrders failed");
       out.clear();
@@ -854,12 +870,12 @@ namespace {
 // The entry's node stream as hex digits after hex, hexed as it is written,
 // without the fields the caller may not see; under the document's read
 // lock. On failure hex is left as it was.
-bool AppendEntryHex(tcEntry* e, const tcFieldLimits& limits, bool withOrders, std::string& hex) {
+bool AppendEntryHex(tcEntry* e, const tcFieldLimits& limits, bool withOrders, bool errorTexts, std::string& hex) {
   const size_t start = hex.size();
   bool written;
   {
     tcHexOutputStream stream(hex);
-    written = WriteEntryForPeer(stream, e, limits, withOrders);
+    written = WriteEntryForPeer(stream, e, limits, withOrders, errorTexts);
   }  // the stream's last bytes are hexed as it goes
   if (!written) {
     hex.resize(start);
@@ -883,6 +899,7 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     tServerLog(L"LoadEntry: the entry %u waits for the take-back of a save given up", id);
     return false;
   }
+  const bool errorTexts = ReadsErrorTexts(sessionID);
   tcEntry* e;
   {
     // An entry in memory already (the usual case) is written under this
@@ -890,7 +907,8 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     tcReadersWriterReadLock lock(doc->GetLock());
     e = tServerFindEntry(doc, id);
     tcIO* io = tDocumentIO(doc);
-    if (e && (!io || io->IsNodeLoaded(e))) return AppendEntryHex(e, FieldLimits(doc, sessionID), withOrders, hex);
+    if (e && (!io || io->IsNodeLoaded(e)))
+      return AppendEntryHex(e, FieldLimits(doc, sessionID), withOrders, errorTexts, hex);
   }
   if (e) tServerEnsureLoaded(doc, {id});
   tcReadersWriterReadLock lock(doc->GetLock());
@@ -904,7 +922,7 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     tServerLog(L"LoadEntry: the entry %u could not be loaded", id);
     return false;
   }
-  return AppendEntryHex(e, FieldLimits(doc, sessionID), withOrders, hex);
+  return AppendEntryHex(e, FieldLimits(doc, sessionID), withOrders, errorTexts, hex);
 }
 
 bool tcPlovServer::ClientRightsAsStored(const std::wstring& sessionID, tcUser& out, bool& managed, bool& unread) {

@@ -289,6 +289,10 @@ class tcPlovServer {
   tsAuthSession Auth(const std::wstring& userName, const std::wstring& password,
                      const std::string& address = std::string(), int* retryAfter = nullptr,
                      std::wstring* refusal = nullptr);
+  // The session's client reads the error nodes' texts ("ErrorTexts" at its
+  // logon): its entries and updates carry them from then on.
+  void SetReadsErrorTexts(const std::wstring& sessionID);
+  bool ReadsErrorTexts(const std::wstring& sessionID);
   // Ends the session at once, with its update queue and check-outs (the
   // client's log-off when it closes the document); false for an unknown id.
   bool LogOff(const std::wstring& id);
@@ -520,6 +524,11 @@ class tcPlovServer {
     // nothing is kept for it.
     bool hearsHolds = false;
     std::map<uint32_t, tsHeardHold> heardHolds;
+    // A client that says at its logon that it reads them is handed the
+    // error nodes' texts after an entry's orders (tWriteNodeWithOrders);
+    // one of the version before compares what it is handed with its own
+    // writing, which has none.
+    bool readsErrorTexts = false;
   };
   friend class tcServedUse;
   std::atomic<tcDocument*> m_pServed{nullptr};

@@ -62,10 +62,14 @@ void Auth(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
     if (!refusal.empty()) result.put(L"refused", refusal);
     return;
   }
+  // A client that reads the error nodes' texts says so, and hears that
+  // this server sends them (one of the version before says nothing).
+  if (tPTreeGetBool(p, L"ErrorTexts", false)) Srv(m)->SetReadsErrorTexts(s.m_sAuthSessionID);
   result.put(L"authresult", L"success");
   result.put(L"username", s.m_pUser->GetName());
   result.put(L"authsessionid", s.m_sAuthSessionID);
   result.put(L"AuthUserID", std::to_wstring(s.m_pUser->GetID()));
+  result.put(L"ErrorTexts", L"true");
 }
 
 void LogOff(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {

@@ -745,7 +745,8 @@ void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* d
   // The other sessions and their users (null: a session whose user is
   // gone, told as nobody, who sees no field the users' rights name), taken
   // under the sessions' lock; the entry is written outside it.
-  std::vector<std::pair<std::wstring, const tcUser*>> listeners;
+  // Each with whether it reads the error nodes' texts.
+  std::vector<std::pair<std::wstring, std::pair<const tcUser*, bool>>> listeners;
   {
     tcMutexLocker guard(m_Mutex);
     ExpireSessionsLocked();
@@ -753,19 +754,20 @@ void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* d
       if (kv.first == sessionID) continue;
       const tcUser* user = kv.second.auth.m_pUser;
       if (!users || users->FindUserByID(kv.second.userID) != user || user->IsDeleted()) user = nullptr;
-      listeners.emplace_back(kv.first, user);
+      listeners.emplace_back(kv.first, std::make_pair(user, kv.second.readsErrorTexts));
     }
   }
   // Each session hears of the entry as its user may see it: one notice per
-  // user with hidden fields, one for all users without; empty where the
-  // entry could not be written.
-  std::map<const tcUser*, std::wstring> notices;
-  std::optional<std::wstring> whole;
+  // user with hidden fields, one for all users without (each with the
+  // error nodes' texts or without, as the session reads them); empty where
+  // the entry could not be written.
+  std::map<std::pair<const tcUser*, bool>, std::wstring> notices;
+  std::optional<std::wstring> whole[2];
   const bool term = tIsTermDocument(doc);
   const std::wstring headword = entry->GetLemmaSignL();
-  auto write = [&](const tcFieldLimits& limits) {
+  auto write = [&](const tcFieldLimits& limits, bool errorTexts) {
     std::wstring hex;
-    if (!tWriteNodeToHex(entry, true, hex, limits.LeaveOut())) {
+    if (!tWriteNodeToHex(entry, true, hex, limits.LeaveOut(), errorTexts)) {
       tServerLog(L"ERROR:the stored entry %u could not be written for the other sessions", entry->GetID());
       return std::wstring();
     }
@@ -774,12 +776,13 @@ void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* d
   };
   for (const auto& l : listeners) {
     if (notices.count(l.second)) continue;
-    const tcFieldLimits limits(doc, l.second);
+    const tcFieldLimits limits(doc, l.second.first);
+    const bool errorTexts = l.second.second;
     if (limits.LeaveOut()) {
-      notices[l.second] = write(limits);
+      notices[l.second] = write(limits, errorTexts);
     } else {
-      if (!whole) whole = write(limits);
-      notices[l.second] = *whole;
+      if (!whole[errorTexts]) whole[errorTexts] = write(limits, errorTexts);
+      notices[l.second] = *whole[errorTexts];
     }
   }
   tcMutexLocker guard(m_Mutex);

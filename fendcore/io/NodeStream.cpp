@@ -396,16 +396,77 @@ tcNode* TestCached_ReadNodeFromStream(tcDocument* doc, wxInputStream& in, tcNode
   return tReadNodeFromStream(in, doc, node, nullptr);
 }
 
+namespace {
+
+// The error nodes of node's record in the order the record holds them:
+// node itself, or those of its subtree depth first (withSubtree), from its
+// child `firstChild` on.
+void CollectErrorNodes(tcNode* node, bool withSubtree, int firstChild, std::vector<tcErrorNode*>& found) {
+  if (node->GetClassType() == NODE_ERROR) {
+    found.push_back(static_cast<tcErrorNode*>(node));
+    return;
+  }
+  if (!withSubtree) return;
+  const tcChildList& children = node->GetChildren();
+  for (int i = std::max(firstChild, 0); i < (int)children.size(); ++i)
+    CollectErrorNodes(children[i], true, 0, found);
+}
+
+bool WriteErrorTexts(wxOutputStream& out, const std::vector<tcErrorNode*>& errors) {
+  if (!Str_WriteInt32(out, (int32_t)errors.size())) return false;
+  for (const tcErrorNode* e : errors)
+    if (!Str_WritePackedString(out, e->GetPackedText())) return false;
+  return true;
+}
+
+// The texts after the orders, one for each of the record's error nodes;
+// nothing left to read (an older writer, or no error node with a text)
+// leaves them as read. A count other than the record's is damage.
+bool ReadErrorTexts(wxInputStream& in, const std::vector<tcErrorNode*>& errors) {
+  if (Str_BytesLeft(in) == 0) return true;
+  int32_t n = 0;
+  if (!ReadCount(in, n, 4) || (size_t)n != errors.size()) return false;
+  for (tcErrorNode* e : errors) {
+    std::wstring text;
+    if (!Str_ReadString(in, text)) return false;
+    e->SetText(std::move(text));
+  }
+  return true;
+}
+
+}  // namespace
+
 bool tWriteNodeWithOrders(wxOutputStream& out, const tcNode* node, bool withSubtree,
-                          const tNodeFieldFilter* leaveOut) {
-  return tWriteNodeToStream(out, node, withSubtree, leaveOut) &&
-         tWriteAttributeOrders(out, *node, withSubtree, leaveOut);
+                          const tNodeFieldFilter* leaveOut, bool withErrorTexts) {
+  if (!tWriteNodeToStream(out, node, withSubtree, leaveOut)) return false;
+  std::vector<tcErrorNode*> errors;
+  if (withErrorTexts) CollectErrorNodes(const_cast<tcNode*>(node), withSubtree, 0, errors);
+  const bool texts = std::any_of(errors.begin(), errors.end(),
+                                 [](const tcErrorNode* e) { return !e->GetPackedText().empty(); });
+  if (!texts) return tWriteAttributeOrders(out, *node, withSubtree, leaveOut);
+  // The texts come after the orders, which then stand even where there
+  // are none (a count of 0), so that a reader of the orders stops before
+  // the texts.
+  wxMemoryOutputStream orders;
+  if (!tWriteAttributeOrders(orders, *node, withSubtree, leaveOut)) return false;
+  const size_t size = orders.GetLength();
+  if (size == 0) {
+    if (!Str_WriteInt32(out, 0)) return false;
+  } else {
+    std::vector<uint8_t> bytes(size);
+    orders.CopyTo(bytes.data(), size);
+    if (!out.Write(bytes.data(), size) || out.LastWrite() != size) return false;
+  }
+  return WriteErrorTexts(out, errors);
 }
 
 tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node, tsNodeStreamChecks* checks) {
   const int before = node ? node->GetNumChildren() : 0;
   tcNode* read = tReadNodeFromStream(in, doc, node, nullptr, checks);
-  if (!read || tReadAttributeOrders(in, *read)) return read;
+  if (!read) return nullptr;
+  std::vector<tcErrorNode*> errors;
+  CollectErrorNodes(read, true, node ? before : 0, errors);
+  if (tReadAttributeOrders(in, *read) && ReadErrorTexts(in, errors)) return read;
   if (!node) {
     doc->DeleteTreeFromMem(read);  // the new entry, out of its section
     return nullptr;
@@ -414,9 +475,10 @@ tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node, ts
   return nullptr;
 }
 
-bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex, const tNodeFieldFilter* leaveOut) {
+bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex, const tNodeFieldFilter* leaveOut,
+                     bool withErrorTexts) {
   wxMemoryOutputStream out;
-  if (!tWriteNodeWithOrders(out, node, withSubtree, leaveOut)) return false;
+  if (!tWriteNodeWithOrders(out, node, withSubtree, leaveOut, withErrorTexts)) return false;
   std::vector<uint8_t> bytes(out.GetLength());
   if (!bytes.empty()) out.CopyTo(bytes.data(), bytes.size());
   hex = tBinToHex(bytes.data(), bytes.size());

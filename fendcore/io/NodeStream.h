@@ -6,7 +6,8 @@
 //
 // Node record, by class of the node:
 //   text 13, CDATA 15   String text
-//   error 14            Int32 error type
+//   error 14            Int32 error type (its text after the orders,
+//                        tWriteNodeWithOrders)
 //   element node        [entry element (ID 4) only: Int32 node ID,
 //                        Int32 index of the entry's parent in its parent]
 //                       [references node only: references block]
@@ -86,8 +87,17 @@ bool ReadSortOrdersFromStream(tcDocument* doc, wxInputStream* in);
 // reader here puts the orders back and reads a record without them as it
 // did. Null on a record or orders that cannot be read (what was read into
 // node's children taken out again).
+// The record carries an error node's code and not its text (the markup
+// kept of what could not be read); withErrorTexts, where the record holds
+// an error node with a text, the orders are followed by the texts:
+//   [Int32 0 where there are no orders] Int32 N, then N x String, the
+//   text of each of the record's error nodes in the order it holds them
+// A reader of the orders alone stops before them, and a record without
+// them reads as before (its error nodes without their texts). A peer that
+// compares what it is handed with its own writing is handed them only
+// where it says it reads them.
 bool tWriteNodeWithOrders(wxOutputStream& out, const tcNode* node, bool withSubtree,
-                          const tNodeFieldFilter* leaveOut = nullptr);
+                          const tNodeFieldFilter* leaveOut = nullptr, bool withErrorTexts = true);
 tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node, tsNodeStreamChecks* checks = nullptr);
 
 // Entry points for callers without a storage back-end (document server,
@@ -99,5 +109,5 @@ tcNode* TestCached_ReadNodeFromStream(tcDocument* doc, wxInputStream& in, tcNode
 // The transfer form (tWriteNodeWithOrders) as upper-case hex text and back
 // (server protocol).
 bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex,
-                     const tNodeFieldFilter* leaveOut = nullptr);
+                     const tNodeFieldFilter* leaveOut = nullptr, bool withErrorTexts = true);
 tcNode* tReadNodeFromHex(const std::wstring& hex, tcDocument* doc, tcNode* node);

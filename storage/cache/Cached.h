@@ -10,7 +10,7 @@
 //
 // Root members: OPENCACHE (present while a program has the file open),
 // INCOMPLETECACHE (present until the first full load is complete),
-// CACHEVERSION (Float 2.4), SOURCE (the masked data-source text, the prefix
+// CACHEVERSION (Float 2.5), SOURCE (the masked data-source text, the prefix
 // and the database's root node id), Timestamps, DTD, SortOrders,
 // DICTIONARY, BLOCKS; groups Partial and Cached.
 //
@@ -96,7 +96,9 @@ class tcCached : public tcIO, private tiODBCFollower {
   // that schema.
   static bool IsCacheVersionValid(float cacheVersion, float schemaVersion);
 
-  static constexpr float kCacheVersion = 2.4f;
+  // 2.5: an entry's error nodes keep their texts (fendcore/io/NodeStream.h);
+  // a file of 2.4 lost them, and is built again from the database.
+  static constexpr float kCacheVersion = 2.5f;
 
  private:
   // The file follows every part the database IO reads or writes (so no

@@ -19,7 +19,6 @@
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/app/StressTestState.h"
-#include "fendcore/io/AttributeOrders.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -708,8 +707,8 @@ bool tcCached::ReadNodesFromFiles() {
       for (tcMemberPipe::tsMember& m : batch) {
         wxMemoryInputStream in(m.bytes.empty() ? nullptr : m.bytes.data(), m.bytes.size());
         if (m.group == tcCacheFile::CACHED) {
-          tcNode* node = TestCached_ReadNodeFromStream(m_pDoc, in, nullptr);
-          if (!node || !tReadAttributeOrders(in, *node)) {
+          tcNode* node = tReadNodeWithOrders(in, m_pDoc, nullptr);
+          if (!node) {
             kwLog(L"The cached entry [%hs] could not be read", m.name.c_str());
             cachedDecoded = false;
             break;
@@ -720,8 +719,8 @@ bool tcCached::ReadNodesFromFiles() {
         }
         if (!loaded.empty()) recordLoaded();
         if (IsLoadedMember(m.name)) continue;
-        tcNode* node = TestCached_ReadNodeFromStream(m_pDoc, in, nullptr);
-        if (!node || !tReadAttributeOrders(in, *node)) {
+        tcNode* node = tReadNodeWithOrders(in, m_pDoc, nullptr);
+        if (!node) {
           kwLog(L"The partial entry [%hs] could not be read", m.name.c_str());
           partialDecoded = false;
           break;

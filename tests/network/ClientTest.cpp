@@ -1787,6 +1787,75 @@ TEST_F(ClientTest, TwoClientsSeeEachOthersSavesAndDeletions) {
   EXPECT_TRUE(b.io.PollForUpdates());
 }
 
+// The text of the last error node of the entry ("(none)" without one).
+std::wstring ErrorTextOf(tcNode* entry) {
+  std::wstring text = L"(none)";
+  if (entry)
+    entry->ForAllNodes([&](tcNode* n) {
+      if (n->IsClass(NODE_ERROR)) text = static_cast<tcErrorNode*>(n)->GetTextW();
+      return true;
+    });
+  return text;
+}
+
+// An error node keeps the markup of what could not be read as its text: the
+// server hands it to its clients with the entry, stores it from a client's
+// save and tells it to the others, and the client's check of a save whose
+// answer was lost finds the entry stored. A client of the version before,
+// which does not say that it reads the texts, is handed the entry in the
+// form of before, the bytes its own copy writes.
+TEST_F(ClientTest, AnErrorNodesTextGoesBothWaysAndAnOlderClientIsHandedTheFormOfBefore) {
+  tcEntry* pear = tServerFindEntry(&m_doc, 7);
+  pear->AddChildLast(m_doc.AllocateErrorNode(PARSEERROR_BAD_TAG, L"<b x=\"1>"));
+  tsClient a, b;
+  Connect(a, L"ann");
+  Connect(b, L"bob");
+  bool invalidated = false;
+  ASSERT_TRUE(b.io.LoadEntry(b.Find(7), invalidated));
+  EXPECT_EQ(L"<b x=\"1>", ErrorTextOf(b.Find(7)));
+
+  ASSERT_NO_FATAL_FAILURE(TakeAndChange(a, 7, L"pearl"));
+  ASSERT_EQ(L"<b x=\"1>", ErrorTextOf(a.Find(7)));
+  ASSERT_TRUE(a.Find(7)->GetLastChild()->IsClass(NODE_ERROR));
+  static_cast<tcErrorNode*>(a.Find(7)->GetLastChild())->SetText(L"</i> & \u00e9");
+  tcEntry* added = static_cast<tcEntry*>(a.doc.AllocateElementByID(4));
+  ASSERT_NE(nullptr, added);
+  added->SetLemmaSign(L"quince");
+  added->SetNew(true);
+  added->AddChildLast(a.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, L"<u"));
+  a.doc.GetSection(0)->InsertEntry(added);
+  const uint32_t addedID = added->GetID();
+  a.io.rewrite = [](const tsCall& call, std::string& reply) {
+    if (call.method == L"io.SaveEntries") reply.clear();
+  };
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(-1, a.io.Save(saved)) << "the answer was lost";
+  EXPECT_EQ(L"</i> & \u00e9", ErrorTextOf(tServerFindEntry(&m_doc, 7)));
+  EXPECT_EQ(L"<u", ErrorTextOf(tServerFindEntry(&m_doc, addedID)));
+  a.io.rewrite = nullptr;
+  a.io.ClearSaveErrors();
+  EXPECT_EQ(1, a.io.Save(saved));
+  EXPECT_FALSE(Reported(a.io, L"The server did not store the entry")) << "the stored form was taken for another";
+  EXPECT_FALSE(a.Find(7)->HasChanged());
+  EXPECT_FALSE(a.Find(addedID)->IsNew());
+
+  EXPECT_TRUE(b.io.PollForUpdates());
+  EXPECT_EQ(L"</i> & \u00e9", ErrorTextOf(b.Find(7)));
+  EXPECT_EQ(L"<u", ErrorTextOf(b.Find(addedID)));
+
+  // A client of the version before logs on without saying it reads them.
+  const std::string older = Logon("bob");
+  ASSERT_FALSE(older.empty());
+  std::wstring before;
+  ASSERT_TRUE(tWriteNodeToHex(tServerFindEntry(&m_doc, 7), true, before, nullptr, false));
+  EXPECT_EQ(before, Result("io.LoadEntry", "{\"entryid\":\"7\",\"AttributeOrders\":\"true\",\"authsessionid\":\"" +
+                                               older + "\"}")
+                        .get<std::wstring>(L"entry", L""));
+  std::wstring now;
+  ASSERT_TRUE(tWriteNodeToHex(tServerFindEntry(&m_doc, 7), true, now));
+  EXPECT_NE(before, now) << "the texts were not written at all";
+}
+
 // Where an entry stands in its section: its index, -1 when it is not there.
 int PlaceIn(const tcLanguage* section, uint32_t id) {
   for (int i = 0; i < section->GetNumEntries(); ++i)

@@ -21,10 +21,12 @@ TEST_F(SessionsTest, LogonAndSessionCheck) {
   tsHttpReply r = Post("/jsonrpc/Auth/", "{\"username\":\"ann\",\"password\":\"pw\"}");
   tcPTree t;
   ASSERT_TRUE(tReadParamJSON(tFromUTF8(r.body), t));
-  // The fields in their order.
+  // The fields in their order, the one a client of the version before
+  // passes over last.
   std::vector<std::wstring> keys;
   for (const auto& kv : t.get_child(L"result")) keys.push_back(kv.first);
-  EXPECT_EQ((std::vector<std::wstring>{L"authresult", L"username", L"authsessionid", L"AuthUserID"}), keys);
+  EXPECT_EQ((std::vector<std::wstring>{L"authresult", L"username", L"authsessionid", L"AuthUserID", L"ErrorTexts"}),
+            keys);
   EXPECT_EQ(L"success", t.get<std::wstring>(L"result.authresult"));
   EXPECT_EQ(std::to_wstring(m_ann->GetID()), t.get<std::wstring>(L"result.AuthUserID"));
   std::string id = tToUTF8(t.get<std::wstring>(L"result.authsessionid"));

@@ -34,6 +34,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
+#include "storage/EntryLoad.h"
 #include "storage/LoadFixture.h"
 #include "storage/PgServer.h"
 #include "storage/StorageUI.h"
@@ -136,6 +137,17 @@ void DamageMember(const std::wstring& path, tcCacheFile::teGroup group, const st
   ASSERT_TRUE(f.Write(group, name, garbage, sizeof garbage));
 }
 
+// The version the closed cache file at path says it is of.
+void WriteCacheVersion(const std::wstring& path, float version) {
+  tcCacheFile f;
+  ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+  wxMemoryOutputStream out;
+  Str_WriteFloat(out, version);
+  std::vector<uint8_t> bytes(out.GetLength());
+  out.CopyTo(bytes.data(), bytes.size());
+  ASSERT_TRUE(f.Write(tcCacheFile::ROOT, "CACHEVERSION", bytes.data(), bytes.size()));
+}
+
 // A save that changed the structure, by a cached open of ds whose file is
 // complete: the reopened cache is used (its structure stamp is the
 // database's) and has the new structure.
@@ -167,11 +179,13 @@ class CachedIO : public PgTestSuite {
   void TearDown() override {
     tSetPreferenceStore(nullptr);
   }
-  // A database of the fixture and a first cached open that fills the
-  // cache with every entry; returns the cache file's path.
-  std::wstring Prepared(const std::wstring& ds, float version = 3.1f) {
+  // A database of the fixture (changed by planted, where given) and a
+  // first cached open that fills the cache with every entry; returns the
+  // cache file's path.
+  std::wstring Prepared(const std::wstring& ds, float version = 3.1f, const std::function<void()>& planted = {}) {
     WriteFixture(ds, version);
     if (HasFatalFailure()) return std::wstring();
+    if (planted) planted();
     // The fixture's entries carry a later stamp than its info row; a saved
     // database has them equal.
     const std::string p = tToUTF8(ds.substr(ds.find(L'|') + 1));
@@ -201,9 +215,11 @@ TEST(CachedVersion, RuleOfCacheAndSchemaVersions) {
     float cache, schema;
     bool valid;
   } cases[] = {
-      {2.4f, 3.1f, true},  {2.4f, 2.5f, true},   {2.2f, 2.0f, true},  {2.2f, 2.9f, true},
-      {2.4f, 3.0f, false}, {2.5f, 3.1f, false},  {2.5f, 2.5f, false}, {2.2f, 3.1f, false},
-      {2.41f, 3.12f, true},
+      {2.5f, 3.1f, true},  {2.5f, 2.5f, true},   {2.2f, 2.0f, true},  {2.4f, 2.9f, true},
+      {2.5f, 3.0f, false}, {2.6f, 3.1f, false},  {2.6f, 2.5f, false}, {2.2f, 3.1f, false},
+      {2.51f, 3.12f, true},
+      // A file written before the error nodes' texts went into it.
+      {2.4f, 3.1f, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.valid, tcCached::IsCacheVersionValid(c.cache, c.schema)) << c.cache << " / " << c.schema;
@@ -487,16 +503,7 @@ TEST_F(CachedIO, FileIsUsedOrRebuilt) {
          ASSERT_TRUE(f.Write(tcCacheFile::ROOT, "INCOMPLETECACHE", &one, 4));
        },
        "Incomplete cache found, removing it and generating a new one"},
-      {"newer version",
-       [&] {
-         tcCacheFile f;
-         ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
-         wxMemoryOutputStream out;
-         Str_WriteFloat(out, 2.5f);
-         std::vector<uint8_t> bytes(out.GetLength());
-         out.CopyTo(bytes.data(), bytes.size());
-         ASSERT_TRUE(f.Write(tcCacheFile::ROOT, "CACHEVERSION", bytes.data(), bytes.size()));
-       },
+      {"newer version", [&] { WriteCacheVersion(path, 2.6f); },
        "Outdated cache version found, removing it and generating a new one"},
       {"structure changed", [&] { ASSERT_EQ(0, server->Psql("UPDATE ph_info SET dtd_modified = now()")); },
        "DTD has changed, so entire cache is invalidated, doing full load ..."},
@@ -895,6 +902,59 @@ TEST_F(CachedIO, OwnSaveKeepsTheFileCurrent) {
   EXPECT_EQ(0, again.io.GetCachePhase()) << "the structure's new stamp went into the file";
   EXPECT_FALSE(again.Entry(101));
   EXPECT_TRUE(again.doc.GetDTD()->FindEntity(L"reg"));
+}
+
+// An error node keeps the markup of what could not be read as its text: an
+// entry read from the file has it as the database has it. A file of the
+// version before, whose entries lost it, is built again from the database.
+TEST_F(CachedIO, AnErrorNodesTextComesBackFromTheFile) {
+  tcServiceDoubles doubles;
+  LogFile log;
+  const std::wstring ds = L"NomyraTest|errtext_";
+  const std::wstring text = L"<b x=\"1> & \u00e9";
+  auto errorText = [](tcEntry* e) {
+    std::wstring found = L"(no error node)";
+    if (e)
+      e->ForAllNodes([&](tcNode* n) {
+        if (!n->IsClass(NODE_ERROR)) return true;
+        found = static_cast<tcErrorNode*>(n)->GetTextW();
+        return false;
+      });
+    return found;
+  };
+  const std::string data = tToUTF8(tErrorRowData(PARSEERROR_BAD_TAG, text));
+  ASSERT_EQ(std::string::npos, data.find('\''));
+  const std::wstring path = Prepared(ds, 3.1f, [&] {
+    EXPECT_EQ(0, server->Psql("UPDATE errtext_tree SET data = '" + data + "' WHERE type_id = " +
+                              std::to_string(NODE_ERROR)));
+  });
+  if (HasFailure()) return;
+  ASSERT_TRUE(HasMember(path, tcCacheFile::CACHED, "102"));
+  {
+    CachedOpen d(ds);
+    ASSERT_TRUE(d.Ok()) << d.Errors();
+    ASSERT_EQ(0, d.io.GetCachePhase()) << "opened from the file";
+    EXPECT_EQ(0, d.io.GetCacheFile().GetNumLibraryReads());
+    EXPECT_EQ(text, errorText(d.Entry(102)));
+    EXPECT_EQ(PARSEERROR_BAD_TAG,
+              [&] {
+                int code = -1;
+                d.Entry(102)->ForAllNodes([&](tcNode* n) {
+                  if (n->IsClass(NODE_ERROR)) code = static_cast<tcErrorNode*>(n)->GetErrorType();
+                  return code < 0;
+                });
+                return code;
+              }());
+  }
+  // The version before wrote the same file without the texts.
+  ASSERT_NO_FATAL_FAILURE(WriteCacheVersion(path, 2.4f));
+  log.Restart();
+  CachedOpen old(ds);
+  ASSERT_TRUE(old.Ok()) << old.Errors();
+  EXPECT_EQ(3, old.io.GetCachePhase()) << "a file of 2.4 served";
+  EXPECT_TRUE(log.Has("Outdated cache version found"));
+  ASSERT_TRUE(old.LoadAll());
+  EXPECT_EQ(text, errorText(old.Entry(102)));
 }
 
 // A deletion the save may not write (bob may not delete entries) leaves

@@ -8,6 +8,7 @@
 #include "IOFixture.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/Stream.h"
+#include "fendcore/io/AttributeOrders.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/docstyles/StylesDoc.h"
@@ -140,10 +141,11 @@ TEST(NodeStream, TheTransferFormCarriesAnOrderOtherThanTheTypesAfterTheRecord) {
   tsRichDoc src;
   std::wstring hex;
   // Every node in its type's order (but for the fixed value, which the
-  // record does not carry): the record alone, whole entry or not.
+  // record does not carry): the record alone, whole entry or not (without
+  // the error node's text, which follows the orders).
   ASSERT_EQ(src.fixed->GetID(), ValueOrder(src.bank1).front());
   for (bool subtree : {true, false}) {
-    ASSERT_TRUE(tWriteNodeToHex(src.bank1, subtree, hex));
+    ASSERT_TRUE(tWriteNodeToHex(src.bank1, subtree, hex, nullptr, false));
     EXPECT_EQ(Hex(Write(src.bank1, subtree)), hex) << "subtree " << subtree;
   }
   // The frequency set again comes after the script, which the type
@@ -192,7 +194,7 @@ TEST(NodeStream, TheTransferFormCarriesAnOrderOtherThanTheTypesAfterTheRecord) {
   ASSERT_TRUE(tWriteNodeToStream(withoutScript, src.bank1, true, &script));
   std::vector<uint8_t> recordWithoutScript(withoutScript.GetLength());
   withoutScript.CopyTo(recordWithoutScript.data(), recordWithoutScript.size());
-  ASSERT_TRUE(tWriteNodeToHex(src.bank1, true, hex, &script));
+  ASSERT_TRUE(tWriteNodeToHex(src.bank1, true, hex, &script, false));
   EXPECT_EQ(Hex(recordWithoutScript), hex);
 
   // Damaged orders after a good record: nothing read, into a given node
@@ -204,6 +206,137 @@ TEST(NodeStream, TheTransferFormCarriesAnOrderOtherThanTheTypesAfterTheRecord) {
   EXPECT_EQ(nullptr, tReadNodeFromHex(record + L"00000005", &damaged.doc, into));
   EXPECT_EQ(0, into->GetNumChildren());
   damaged.doc.DeleteTreeFromMem(into);
+}
+
+// The example of the rich entry's first sense.
+const tcNode* Example(const tcNode* entry) {
+  const tcNode* sense = entry->GetNumChildren() ? entry->GetChild(0) : nullptr;
+  return sense && sense->GetNumChildren() > 1 ? sense->GetChild(1) : nullptr;
+}
+
+std::vector<uint8_t> Bytes(const std::wstring& hex) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(tHexToBinHelper(hex, bytes));
+  return bytes;
+}
+
+// An error node's record is its code; the markup kept of what could not be
+// read follows the orders, for every error node of the record in its order.
+// A reader of the orders alone (an older program) stops before the texts,
+// and a form without them (an older program's) reads as it did.
+TEST(NodeStream, AnErrorNodesTextFollowsTheOrders) {
+  tsRichDoc src;
+  // Numbered as the reader numbers what it reads: written again, a copy
+  // gives the same bytes.
+  src.doc.GetDictionary()->ForAllNodes([](tcNode* n) {
+    CalculateAutoNumbering(n);
+    return true;
+  });
+  const std::wstring record = Hex(Write(src.bank1, true));
+  std::wstring hex;
+  ASSERT_TRUE(tWriteNodeToHex(src.bank1, true, hex));
+  ASSERT_GT(hex.size(), record.size());
+  EXPECT_EQ(record, hex.substr(0, record.size())) << "the record as before";
+
+  // One error node with a text and one without, and values out of their
+  // type's order, so that orders stand before the texts.
+  tcNode* example = const_cast<tcNode*>(Example(src.bank1));
+  example->AddChildLast(src.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, std::wstring()));
+  src.river->AddChildLast(src.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, L"</Notes"));
+  src.bank1->RemoveAttribute(src.freq->GetID());
+  src.bank1->SetAttributeI(src.freq, 42);
+  const std::vector<uint32_t> order = ValueOrder(src.bank1);
+  struct {
+    const char* what;
+    const tcNode* entry;
+    std::vector<std::wstring> texts;  // of the error nodes, in their order
+  } const cases[] = {
+      {"texts after orders, an empty one among them", src.bank1, {L"<broken", L""}},
+      {"texts with no orders before them", src.river, {L"</Notes"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto texts = [](const tcNode* entry) {
+      std::vector<std::wstring> found;
+      const_cast<tcNode*>(entry)->ForAllNodes([&](tcNode* n) {
+        if (n->IsClass(NODE_ERROR)) found.push_back(static_cast<const tcErrorNode*>(n)->GetTextW());
+        return true;
+      });
+      return found;
+    };
+    ASSERT_TRUE(tWriteNodeToHex(c.entry, true, hex));
+    tsTarget dst(src.doc);
+    const tcNode* e = tReadNodeFromHex(hex, &dst.doc, nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(c.texts, texts(e));
+    if (c.entry == src.bank1) EXPECT_EQ(order, ValueOrder(e)) << "the orders read before the texts";
+    // Written again: the same bytes.
+    std::wstring again;
+    ASSERT_TRUE(tWriteNodeToHex(e, true, again));
+    EXPECT_EQ(hex, again);
+
+    // A reader of the record and the orders alone, as an older program's
+    // cache and its client read them, reads the same entry (no texts).
+    tsTarget older(src.doc);
+    const std::vector<uint8_t> bytes = Bytes(hex);
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    tcNode* old = tReadNodeFromStream(in, &older.doc, nullptr);
+    ASSERT_NE(old, nullptr);
+    EXPECT_TRUE(tReadAttributeOrders(in, *old));
+    if (c.entry == src.bank1) EXPECT_EQ(order, ValueOrder(old)) << "an older reader misread the orders";
+    EXPECT_EQ(std::vector<std::wstring>(c.texts.size()), texts(old));
+
+    // Without the texts (for a peer that does not read them, or as an
+    // older program wrote it): the form of before, read as before.
+    std::wstring without;
+    ASSERT_TRUE(tWriteNodeToHex(c.entry, true, without, nullptr, false));
+    EXPECT_LT(without.size(), hex.size());
+    EXPECT_EQ(without, hex.substr(0, without.size()));
+    tsTarget fromOlder(src.doc);
+    const tcNode* plain = tReadNodeFromHex(without, &fromOlder.doc, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(std::vector<std::wstring>(c.texts.size()), texts(plain));
+
+    // Damaged texts: nothing read.
+    tsTarget damaged(src.doc);
+    EXPECT_EQ(nullptr, tReadNodeFromHex(hex.substr(0, hex.size() - 4), &damaged.doc, nullptr)) << "cut short";
+    for (int i = 0; i < damaged.doc.GetNumSections(); ++i) EXPECT_EQ(0, damaged.doc.GetSection(i)->GetNumEntries());
+  }
+
+  // Read into a given node: the texts go to the error nodes read, not to
+  // those it held before.
+  tsTarget dst(src.doc);
+  ASSERT_TRUE(tWriteNodeToHex(src.bank1, true, hex));
+  tcNode* into = dst.doc.AllocateElementWithID(src.bank1->GetElement(), src.bank1->GetID());
+  // Without an ID of its own, which could be one the record names.
+  into->AddChildLast(dst.doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<kept", PARSEERROR_BAD_TAG));
+  ASSERT_EQ(into, tReadNodeFromHex(hex, &dst.doc, into));
+  ASSERT_EQ(src.bank1->GetNumChildren() + 1, into->GetNumChildren());
+  EXPECT_EQ(L"<kept", static_cast<const tcErrorNode*>(into->GetChild(0))->GetTextW());
+  const tcNode* sense = into->GetChild(1);
+  ASSERT_GT(sense->GetNumChildren(), 1);
+  const tcNode* ex = sense->GetChild(1);
+  ASSERT_EQ(4, ex->GetNumChildren());
+  EXPECT_EQ(L"<broken", static_cast<const tcErrorNode*>(ex->GetChild(2))->GetTextW());
+  EXPECT_EQ(PARSEERROR_BAD_TAG, static_cast<const tcErrorNode*>(ex->GetChild(2))->GetErrorType());
+  // A count of texts other than the record's error nodes is damage, and
+  // the children read are taken out again.
+  const std::wstring riverHex = [&] {
+    std::wstring h;
+    EXPECT_TRUE(tWriteNodeToHex(src.river, true, h));
+    return h;
+  }();
+  tcNode* into2 = dst.doc.AllocateElementWithID(src.river->GetElement(), src.river->GetID());
+  std::wstring wrongCount = riverHex;
+  // No orders (a count of 0), then the count of texts, 1, and the one
+  // text of 7 characters: the count stands 4 + 4 + 7 x 2 bytes from the end.
+  const size_t at = wrongCount.size() - 2 * (4 + 4 + 7 * 2);
+  ASSERT_EQ(L"0000000001000000", wrongCount.substr(at - 8, 16));
+  wrongCount.replace(at, 8, L"02000000");
+  EXPECT_EQ(nullptr, tReadNodeFromHex(wrongCount, &dst.doc, into2));
+  EXPECT_EQ(0, into2->GetNumChildren());
+  dst.doc.DeleteTreeFromMem(into);
+  dst.doc.DeleteTreeFromMem(into2);
 }
 
 // A record writes a number field the node holds no value of as 0. In a

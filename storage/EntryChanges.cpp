@@ -113,7 +113,7 @@ bool tcEntryChanges::ReadRows(bool& read) {
   tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
   wxString where;
   if (m_State.stamps.document.IsValid()) {
-    where = t->Col("modified") + " > " + t->FormatDateTime(m_State.stamps.document);
+    where = t->LaterThanSql("modified", m_State.stamps.document);
     kwLog(L"CIDM [%ls]", where.wc_str());
   }
   if (!t->StartRead("", where)) {

@@ -749,6 +749,17 @@ wxString tcDbTable::FormatDateTime(const wxDateTime& t) const {
   return wxString::Format("'%s %s.%03d'", t.FormatISODate(), t.FormatISOTime(), (int)t.GetMillisecond());
 }
 
+wxString tcDbTable::LaterThanSql(const wxString& column, const wxDateTime& t) const {
+  const wxString c = Col(column), at = FormatDateTime(t);
+  if (m_dbms != dbmsSQLITE) return c + " > " + at;
+  // julianday() reads "T" for the space and any fraction; with a zone
+  // ("Z", "+02:00") it gives the time in UTC, which 'localtime' takes to
+  // this machine's time, the stamps' (SQLite runs in this process).
+  return "(CASE WHEN julianday(" + c + ") IS NULL THEN " + c + " > " + at + " WHEN " + c + " GLOB '*[Zz]' OR " + c +
+         " GLOB '*[+-][0-9][0-9]:[0-9][0-9]' THEN julianday(" + c + ", 'localtime') > julianday(" + at +
+         ") ELSE julianday(" + c + ") > julianday(" + at + ") END)";
+}
+
 bool tcDbTable::IsSafeLiteral(const wxString& text) {
   static const wxRegEx number("^[-+]?[0-9]+(\\.[0-9]+)?$", wxRE_ADVANCED);
   static const wxRegEx stamp("^'[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]{1,3})?'$",

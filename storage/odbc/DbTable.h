@@ -177,6 +177,16 @@ class tcDbTable {
   wxDateTime GetLastNow();
   bool HasLastNow() const { return m_pNow != nullptr; }
   wxString FormatDateTime(const wxDateTime& t) const;
+  // The condition that the date column (by name, as AddColumn took it) is
+  // later than t. SQLite keeps dates as the texts written and compares
+  // texts, where a date another tool wrote in another form sorts after
+  // the same or a later time written as FormatDateTime writes it
+  // ("2026-12-28T10:00:00" after "2026-12-28 10:00:00.000", a trailing
+  // "Z" or offset after the fraction): there the column is compared as
+  // a date (a time zone taken to local time, as the stamps are kept), and
+  // a text SQLite reads as no date as a text, as before. Elsewhere the
+  // database compares its dates itself.
+  wxString LaterThanSql(const wxString& column, const wxDateTime& t) const;
 
   // Rows per parameter array of bulk inserts (1 on Oracle); the product.
   teDbms SetWriteBatchRows(int rows);

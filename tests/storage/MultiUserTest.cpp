@@ -782,13 +782,52 @@ void AReadWaitsForATableAnotherSessionIsMaking(const std::wstring& ds) {
   EXPECT_TRUE(anna->ExecSql(L"DROP TABLE " + name) && anna->CommitTrans());
 }
 
+// A database of the fixture at ds dated by another tool: the info row's
+// document date and the entries' (SQL; null: as saved). taken is false
+// where the database's date column does not take the form (MariaDB's a
+// time zone).
+void DatedAsAnotherTool(const std::wstring& ds, const wchar_t* info, const wchar_t* modified, bool& taken) {
+  taken = false;
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  std::wstring prefix, error;
+  auto db = ConnectionOf(ds, prefix, error);
+  ASSERT_TRUE(db) << wxString(error);
+  ASSERT_TRUE(db->ExecSql(L"UPDATE " + prefix + L"info SET document_modified = " + info))
+      << wxString(db->GetLastError());
+  if (modified && !db->ExecSql(L"UPDATE " + prefix + L"entries SET modified = " + modified)) {
+    ASSERT_EQ(L'\'', modified[0]) << wxString(db->GetLastError());
+    db->RollbackTrans();
+    return;
+  }
+  ASSERT_TRUE(db->CommitTrans());
+  taken = true;
+}
+
+// Anna holds 100 (changed here) and 101 and has 102 in memory; bob saves
+// 102 alone.
+void AnnaHoldsAndBobSaves(AnnaToldAndBob& sessions) {
+  User &anna = sessions.anna, &bob = sessions.bob;
+  ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+  tcCheckout status;
+  for (uint32_t id : {100u, 101u}) ASSERT_TRUE(anna.Checkout(id, status)) << anna.Errors();
+  anna.SetNote(100, L"anna's");
+  bool invalidated = false;
+  ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(102), invalidated)) << anna.Errors();
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated)) << bob.Errors();
+  bob.SetNote(102, L"bob's");
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+}
+
 // A database whose info row has no document date (another tool's, an
 // older version's), its entries dated as saves date them, in the forms
 // other tools write, or not at all: anna holds 100 (changed here) and
 // 101, and has 102 in memory; bob saves 102 alone. Her poll tells her
 // nothing of the entries she holds, which nobody saved since she opened,
 // and takes bob's 102. Entries dated later than now are told changed at
-// each poll (they are later than any stamp), but bob's save still counts.
+// each poll (they are later than any stamp), but bob's save still counts,
+// the poll itself takes it, and it is dated by the server's time: a stamp
+// taken from the future date would date every save after it, and hide from
+// the poll every change another tool dates by the time.
 void APollWithoutTheDocumentDateTakesOnlyLaterSaves(const std::wstring& base) {
   const struct {
     const char* what;
@@ -808,38 +847,63 @@ void APollWithoutTheDocumentDateTakesOnlyLaterSaves(const std::wstring& base) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::wstring ds = base + c.prefix;
-    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
-    {
-      std::wstring prefix, error;
-      auto db = ConnectionOf(ds, prefix, error);
-      ASSERT_TRUE(db) << wxString(error);
-      ASSERT_TRUE(db->ExecSql(L"UPDATE " + prefix + L"info SET document_modified = NULL")) << wxString(db->GetLastError());
-      if (c.modified && !db->ExecSql(L"UPDATE " + prefix + L"entries SET modified = " + c.modified)) {
-        // A form the database's date column does not take (MariaDB's a time zone).
-        ASSERT_EQ(L'\'', c.modified[0]) << wxString(db->GetLastError());
-        db->RollbackTrans();
-        continue;
-      }
-      ASSERT_TRUE(db->CommitTrans());
-    }
+    bool taken = false;
+    ASSERT_NO_FATAL_FAILURE(DatedAsAnotherTool(ds, L"NULL", c.modified, taken));
+    if (!taken) continue;
     AnnaToldAndBob sessions(ds);
-    User &anna = sessions.anna, &bob = sessions.bob;
-    ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
-    tcCheckout status;
-    for (uint32_t id : {100u, 101u}) ASSERT_TRUE(anna.Checkout(id, status)) << anna.Errors();
-    anna.SetNote(100, L"anna's");
-    bool invalidated = false;
-    ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(102), invalidated)) << anna.Errors();
-    ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated)) << bob.Errors();
-    bob.SetNote(102, L"bob's");
-    ASSERT_EQ(0, bob.Save()) << bob.Errors();
+    User& anna = sessions.anna;
+    ASSERT_NO_FATAL_FAILURE(AnnaHoldsAndBobSaves(sessions));
+    EXPECT_EQ(0, CountRows(ds, L"entries", "node_id = 102 AND modified > '2100-01-01 00:00:00.000'"))
+        << "bob's save was dated in the future";
     ASSERT_TRUE(anna.Poll());
     if (!c.future) {
       EXPECT_EQ(std::vector<std::wstring>{}, ToldParagraphs(sessions.reporter, L"modified by someone else"));
       EXPECT_EQ(std::vector<std::wstring>{}, ToldParagraphs(sessions.reporter, L"changed by someone else"));
     }
+    EXPECT_EQ(L"bob's", anna.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the poll did not take bob's save";
+    bool invalidated = false;
     ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(102), invalidated)) << anna.Errors();
     EXPECT_EQ(L"bob's", anna.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+    EXPECT_EQ(L"anna's", anna.Entry(100)->GetChild(0)->GetAttributeSByID(3));
+  }
+}
+
+// The poll compares the entries' dates with its stamp as dates, whatever
+// form another tool wrote them in: the info row dated late on a day, the
+// entries dated early that day in the forms other tools write ("T" for the
+// space, a trailing "Z" or offset, a finer fraction), which SQLite would
+// sort after the stamp as saves write it. Anna holds 100 (changed here)
+// and 101 and has 102 in memory; bob saves 102. Her polls tell her nothing
+// of the entries she holds and take bob's 102.
+void APollComparesTheEntriesDatesAsDates(const std::wstring& base) {
+  const struct {
+    const char* what;
+    const wchar_t* prefix;
+    const wchar_t* modified;
+  } cases[] = {
+      {"as saves write it", L"ds_", L"'2026-12-28 01:00:00.000'"},
+      {"T for the space", L"dt_", L"'2026-12-28T01:00:00'"},
+      {"UTC mark", L"dz_", L"'2026-12-28T01:00:00Z'"},
+      {"offset", L"do_", L"'2026-12-28 01:00:00+02:00'"},
+      {"microseconds", L"du_", L"'2026-12-28 01:00:00.123456'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring ds = base + c.prefix;
+    bool taken = false;
+    ASSERT_NO_FATAL_FAILURE(DatedAsAnotherTool(ds, L"'2026-12-28 23:00:00.000'", c.modified, taken));
+    if (!taken) continue;
+    AnnaToldAndBob sessions(ds);
+    User& anna = sessions.anna;
+    ASSERT_NO_FATAL_FAILURE(AnnaHoldsAndBobSaves(sessions));
+    for (int poll = 0; poll < 2; ++poll) {
+      SCOPED_TRACE(poll);
+      ASSERT_TRUE(anna.Poll());
+      EXPECT_EQ(std::vector<std::wstring>{}, ToldParagraphs(sessions.reporter, L"modified by someone else"));
+      EXPECT_EQ(std::vector<std::wstring>{}, ToldParagraphs(sessions.reporter, L"changed by someone else"));
+      EXPECT_TRUE(anna.Entry(100)->HasChanged());
+    }
+    EXPECT_EQ(L"bob's", anna.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the poll did not take bob's save";
     EXPECT_EQ(L"anna's", anna.Entry(100)->GetChild(0)->GetAttributeSByID(3));
   }
 }
@@ -4821,6 +4885,9 @@ TEST_F(PostgreSQLMultiUser, AHeldEntryChangedAroundItsCheckoutIsTold) {
 TEST_F(PostgreSQLMultiUser, APollWithoutTheDocumentDateTakesOnlyLaterSaves) {
   APollWithoutTheDocumentDateTakesOnlyLaterSaves(L"NomyraTest|pd");
 }
+TEST_F(PostgreSQLMultiUser, APollComparesTheEntriesDatesAsDates) {
+  APollComparesTheEntriesDatesAsDates(L"NomyraTest|pq");
+}
 TEST_F(PostgreSQLMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(L"NomyraTest|he_"); }
 TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|dl_"); }
@@ -6048,6 +6115,7 @@ TEST_F(SQLiteMultiUser, AHeldEntryChangedAroundItsCheckoutIsTold) {
 TEST_F(SQLiteMultiUser, APollWithoutTheDocumentDateTakesOnlyLaterSaves) {
   APollWithoutTheDocumentDateTakesOnlyLaterSaves(Source(L"pd"));
 }
+TEST_F(SQLiteMultiUser, APollComparesTheEntriesDatesAsDates) { APollComparesTheEntriesDatesAsDates(Source(L"pq")); }
 TEST_F(SQLiteMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
@@ -6393,6 +6461,7 @@ TEST_F(MariaDbMultiUser, AHeldEntryChangedAroundItsCheckoutIsTold) {
 TEST_F(MariaDbMultiUser, APollWithoutTheDocumentDateTakesOnlyLaterSaves) {
   APollWithoutTheDocumentDateTakesOnlyLaterSaves(Source(L"pd"));
 }
+TEST_F(MariaDbMultiUser, APollComparesTheEntriesDatesAsDates) { APollComparesTheEntriesDatesAsDates(Source(L"pq")); }
 TEST_F(MariaDbMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -634,6 +635,57 @@ TEST(Files, ANewFileOnlyWriteKeepsAFileMadeMeanwhile) {
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     entries += e.path().filename().string()[0] == '.';
   EXPECT_EQ(0u, entries) << "a temporary was left";
+}
+
+// A file added to a set to replace the name itself (teLinks::Replace)
+// replaces a symbolic link there, one leading nowhere or to a file outside
+// the folder, and nothing is made or written where it leads; one added to
+// be written through (the default) writes the file the link leads to. A
+// rename that fails part way puts each link replaced before it back as the
+// link it was.
+TEST(Files, AFileSetReplacesALinkItselfWhenAskedTo) {
+  using tLinks = tcAtomicFileSet::teLinks;
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the third rename fails" : "all put in place");
+    TempDir dir, outside;
+    const std::string nowhere = dir.file("nowhere.xml"), out = dir.file("out.xml"), through = dir.file("through.xml");
+    const std::string missing = outside.file("missing.xml"), theirs = outside.file("theirs.xml"),
+                      followed = outside.file("followed.xml");
+    WriteFile(theirs, "theirs");
+    WriteFile(followed, "followed");
+    ASSERT_EQ(0, ::symlink(missing.c_str(), nowhere.c_str()));
+    ASSERT_EQ(0, ::symlink(theirs.c_str(), out.c_str()));
+    ASSERT_EQ(0, ::symlink(followed.c_str(), through.c_str()));
+    tcAtomicFileSet set;
+    std::wstring error;
+    ASSERT_TRUE(set.Add(tFromUTF8(nowhere), "new", 3, error, tLinks::Replace)) << tToUTF8(error);
+    ASSERT_TRUE(set.Add(tFromUTF8(out), "new", 3, error, tLinks::Replace)) << tToUTF8(error);
+    ASSERT_TRUE(set.Add(tFromUTF8(through), "new", 3, error)) << tToUTF8(error);
+    bool ok;
+    {
+      testsupport::RenameHook failures(fails ? std::set<int>{3} : std::set<int>{}, EIO);
+      ok = set.Commit(error);
+    }
+    EXPECT_EQ(!fails, ok) << tToUTF8(error);
+    struct stat st;
+    for (const std::string& link : {nowhere, out}) {
+      ASSERT_EQ(0, ::lstat(link.c_str(), &st)) << link;
+      EXPECT_EQ(fails, S_ISLNK(st.st_mode)) << link;
+      if (!fails) EXPECT_EQ("new", testsupport::ReadFile(link)) << link;
+    }
+    if (fails) {
+      EXPECT_EQ(std::filesystem::read_symlink(nowhere).string(), missing) << "not put back as the link it was";
+      EXPECT_EQ(std::filesystem::read_symlink(out).string(), theirs) << "not put back as the link it was";
+    }
+    EXPECT_NE(0, ::lstat(missing.c_str(), &st)) << "a file was made where the link leads";
+    EXPECT_EQ("theirs", testsupport::ReadFile(theirs));
+    ASSERT_EQ(0, ::lstat(through.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link written through is still the link";
+    EXPECT_EQ(fails ? "followed" : "new", testsupport::ReadFile(followed));
+    for (const TempDir* d : {&dir, &outside})
+      for (const auto& e : std::filesystem::directory_iterator(d->path()))
+        EXPECT_NE('.', e.path().filename().string()[0]) << "left: " << e.path();
+  }
 }
 
 // A set whose Nth rename fails (an I/O error, a full disk, another file

@@ -134,6 +134,9 @@ class tcODBCRunner {
    private:
     tcODBCRunner& m_Runner;
   };
+  // A reconnect was given up and its ending waits for the last
+  // tcGiveUpAfter: the connection is closed, the backup not yet written.
+  bool GiveUpPending() const { return m_bGiveUpPending; }
 
  private:
   // The reconnect window's wait (none unattended): true when reconnected,

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +48,67 @@ namespace {
 
 // How long a request waits for its job on the GUI thread (tests shorten it).
 std::atomic<long long> g_nGuiWaitMs{std::chrono::milliseconds(std::chrono::minutes(10)).count()};
+
+// Run on the window's thread as each client's save of entries begins
+// (tests hold a save up there); set only while no save runs.
+std::function<void()> g_SavedEntriesBegin;
+
+// The entries of the clients' saves handed to the window's thread and not
+// begun yet, by the serial of their document: what a given-up save takes
+// back leaves them to the later save, which writes them as the client last
+// sent them (or, failing, takes them back itself). Counted: a save of the
+// same entries may be queued more than once.
+class tcQueuedSaves {
+ public:
+  void Add(uint64_t serial, const std::set<uint32_t>& ids) {
+    std::lock_guard<std::mutex> guard(m_Mutex);
+    for (uint32_t id : ids) ++m_Queued[{serial, id}];
+  }
+  void Remove(uint64_t serial, const std::set<uint32_t>& ids) {
+    std::lock_guard<std::mutex> guard(m_Mutex);
+    for (uint32_t id : ids)
+      if (auto it = m_Queued.find({serial, id}); it != m_Queued.end() && --it->second <= 0) m_Queued.erase(it);
+  }
+  // ids less those a save queued still is to write.
+  std::set<uint32_t> Without(uint64_t serial, const std::set<uint32_t>& ids) const {
+    std::lock_guard<std::mutex> guard(m_Mutex);
+    std::set<uint32_t> rest;
+    for (uint32_t id : ids)
+      if (!m_Queued.count({serial, id})) rest.insert(id);
+    return rest;
+  }
+  bool Holds(uint64_t serial, uint32_t id) const {
+    std::lock_guard<std::mutex> guard(m_Mutex);
+    return m_Queued.count({serial, id}) != 0;
+  }
+
+ private:
+  mutable std::mutex m_Mutex;
+  std::map<std::pair<uint64_t, uint32_t>, int> m_Queued;
+};
+tcQueuedSaves& QueuedSaves() {
+  static tcQueuedSaves queued;
+  return queued;
+}
+
+// One save's place among the queued ones, given up once: as its job begins
+// (or is given up in its place), or as its request ends.
+class tcQueuedSave {
+ public:
+  tcQueuedSave(uint64_t serial, const std::set<uint32_t>& ids) : m_nSerial(serial), m_Ids(ids) {
+    QueuedSaves().Add(serial, ids);
+  }
+  ~tcQueuedSave() { Begun(); }
+  void Begun() {
+    if (!m_bQueued.exchange(false)) return;
+    QueuedSaves().Remove(m_nSerial, m_Ids);
+  }
+
+ private:
+  uint64_t m_nSerial;
+  std::set<uint32_t> m_Ids;
+  std::atomic<bool> m_bQueued{true};
+};
 
 // A request's job on the GUI thread, which the request waits for. A job
 // whose wait gave up before it began never runs: its request answered
@@ -340,11 +403,16 @@ void TakeOutNew(tcDocument* doc, const std::set<uint32_t>& ids, tcServedChanges&
 // document keeps them, saved with it, as after a failed save; a document
 // the window no longer holds is left alone. Either way the server no
 // longer holds the entries back (tcPlovServer::TakeBackAhead).
+// A later save of the client's queued for the window's thread meanwhile
+// (sent before this one was given up) writes those of ids it holds as he
+// last sent them: they are left to it, not undone under it.
 void TakeBackGivenUp(tcDocument* doc, uint64_t serial, const std::set<uint32_t>& ids, const std::wstring& sessionID,
                      tcServedChanges& changes) {
   tcPlovServer* server = tDocServerLogic();
   std::set<uint32_t> left;
-  if (!changes.Owners().Holding(doc, serial) || !tTakeBackEntriesAlone(tDocumentIO(doc), ids, left) || left.empty()) {
+  const std::set<uint32_t> back = QueuedSaves().Without(serial, ids);
+  if (!changes.Owners().Holding(doc, serial) || back.empty() || !tTakeBackEntriesAlone(tDocumentIO(doc), back, left) ||
+      left.empty()) {
     if (server) server->TakeBackUnsaved(sessionID, {}, ids);
     return;
   }
@@ -362,12 +430,13 @@ void TakeBackGivenUp(tcDocument* doc, uint64_t serial, const std::set<uint32_t>&
 // (of the session sessionID) was answered that its outcome is not known
 // has ended: what it left out, or all of ids where it failed, is taken
 // back as a refused save's is (a new entry taken out, the other sessions
-// told); a deletion it stored is told to them.
+// told); a deletion it stored is told to them. Those a later save of the
+// client's queued meanwhile is to write are left to it.
 void EndUnansweredSave(tcDocument* doc, uint64_t serial, bool saved, const std::set<uint32_t>& ids,
                        const std::set<uint32_t>& left, const std::wstring& sessionID, tcServedChanges& changes) {
   tcPlovServer* server = tDocServerLogic();
   if (!changes.Owners().Holding(doc, serial)) return;
-  std::set<uint32_t> back = saved ? left : ids;
+  std::set<uint32_t> back = QueuedSaves().Without(serial, saved ? left : ids);
   kwLog(L"A save of the server's client that outlived its wait ended: %u entries taken back",
         static_cast<unsigned>(back.size()));
   if (server && StillServed(*server, doc, serial)) {
@@ -375,6 +444,38 @@ void EndUnansweredSave(tcDocument* doc, uint64_t serial, bool saved, const std::
     return;
   }
   TakeOutNew(doc, back, changes);
+}
+
+// The client's entries among ids saved alone on a database document, on
+// the window's thread (-2 where its IO is no database's): what the save did
+// not store goes into left. Where its reconnect is given up, the new
+// entries it did not store leave the served document (the server's other
+// sessions told, the sender keeping them) before the automatic backup is
+// written: the backup is the window's user's work.
+int SaveClientsEntries(tcPlovServer* server, tcDocument* doc, uint64_t serial, const std::set<uint32_t>& ids,
+                       uint32_t client, const std::wstring& sessionID, std::set<uint32_t>& left,
+                       tcServedChanges* changes) {
+  tcIO* io = tDocumentIO(doc);
+  tcODBC* database = tDatabaseIO(io);
+  if (!database) return -2;
+  const tcODBCRunner::tcGiveUpAfter ending(database->Runner());
+  const int result = tSaveEntriesAlone(io, ids, client, &left);
+  if (!database->Runner().GiveUpPending()) return result;
+  std::set<uint32_t> fresh;
+  {
+    const tcReadLocker reading(doc->GetLock());
+    for (uint32_t id : left)
+      if (const tcEntry* e = tServerFindEntry(doc, id); e && e->IsNew()) fresh.insert(id);
+  }
+  if (fresh.empty()) return result;
+  kwLog(L"A reconnect given up during a save of the server's client: %u new entries of his taken out before the "
+        L"backup",
+        static_cast<unsigned>(fresh.size()));
+  if (server && StillServed(*server, doc, serial))
+    server->TakeBackUnsaved(sessionID, fresh, {});
+  else if (changes)
+    TakeOutNew(doc, fresh, *changes);
+  return result;
 }
 
 class tcDocServerServices : public tiDocServerServices {
@@ -413,27 +514,40 @@ class tcDocServerServices : public tiDocServerServices {
     // job hands to the IO on the window's thread for the save alone (the
     // window's own work goes on reporting to its user meanwhile) and the
     // request reads once the job has ended.
+    // The job's reporter is the client's alone, also where the window's
+    // thread runs the job inside one of its own IO calls (whose reporter
+    // the save would otherwise report to).
     auto left = std::make_shared<std::set<uint32_t>>();
     auto reporter = std::make_shared<tcUnattendedReporter>();
     const uint64_t serial = doc->GetSerial();
+    auto queued = std::make_shared<tcQueuedSave>(serial, ids);
     const std::optional<bool> saved = RunOnGuiThread(
         server, doc, serial,
-        [doc, serial, ids, client, left, reporter, changes = m_Changes] {
+        [doc, serial, ids, client, sessionID, left, reporter, queued, changes = m_Changes] {
+          queued->Begun();
           CFrameWindow* frame = changes->Owners().Holding(doc, serial);
           if (!frame) return false;
-          const tcScopedReporter scope(tDocumentIO(doc), reporter.get(), true);
+          if (g_SavedEntriesBegin) g_SavedEntriesBegin();
+          const tcScopedReporter scope(tDocumentIO(doc), reporter.get());
           // A database document saves the client's entries alone: the
           // window's other typing and check-outs stay as they are. The
           // client's stored rights judge them, never the window's user's.
-          const int alone = tSaveEntriesAlone(tDocumentIO(doc), ids, client, left.get());
+          const int alone =
+              SaveClientsEntries(tDocServerLogic(), doc, serial, ids, client, sessionID, *left, changes.get());
           if (alone != -2) return alone == 0;
           return frame->Documents().Save();
         },
-        [doc, serial, ids, sessionID, changes = m_Changes] { TakeBackGivenUp(doc, serial, ids, sessionID, *changes); },
+        [doc, serial, ids, sessionID, queued, changes = m_Changes] {
+          queued->Begun();
+          TakeBackGivenUp(doc, serial, ids, sessionID, *changes);
+        },
         [&server, &ids] { server.TakeBackAhead(ids); }, &outcomeUnknown,
         [doc, serial, ids, sessionID, left, changes = m_Changes](bool ended) {
           EndUnansweredSave(doc, serial, ended, ids, *left, sessionID, *changes);
         });
+    // Given up, it is no save to come: the take-back of one before it may
+    // undo what it holds (its own takes it back all the same).
+    queued->Begun();
     // What a save that failed left out too: it is as stored again. A save
     // given up before it began stores nothing and takes back on the
     // window's thread (TakeBackGivenUp); it is answered as failed.
@@ -461,6 +575,17 @@ class tcDocServerServices : public tiDocServerServices {
 }  // namespace
 
 void tSetServedSaveWaitLimit(std::chrono::milliseconds limit) { g_nGuiWaitMs = limit.count(); }
+
+void tSetServedEntriesSaveBegins(std::function<void()> begins) { g_SavedEntriesBegin = std::move(begins); }
+
+bool tServedEntryQueuedForSave(const tcDocument* doc, uint32_t id) {
+  return QueuedSaves().Holds(doc->GetSerial(), id);
+}
+
+int tSaveServedClientsEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, uint32_t client,
+                              const std::wstring& sessionID, std::set<uint32_t>& left) {
+  return SaveClientsEntries(&server, doc, doc->GetSerial(), ids, client, sessionID, left, nullptr);
+}
 
 void tInstallServerServices(tDocumentOwner owner) {
   tServerManagerInit();

@@ -3,12 +3,15 @@
 // interface (see network/), applies "--serversetting" values and shuts the
 // servers down.
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 class CFrameWindow;
 class tcDocument;
+class tcPlovServer;
 
 // The main window that holds a document (null: none does).
 using tDocumentOwner = std::function<CFrameWindow*(const tcDocument*)>;
@@ -25,3 +28,18 @@ void tShutDownServers();
 // window's thread (a save) before it gives it up: ten minutes unless a test
 // sets a shorter time.
 void tSetServedSaveWaitLimit(std::chrono::milliseconds limit);
+// Runs begins on the window's thread as each client's save of entries
+// begins, before it writes anything (tests hold a save up so); none by
+// default.
+void tSetServedEntriesSaveBegins(std::function<void()> begins);
+// Whether a client's save of the entry is handed to the window's thread
+// and has not begun yet.
+bool tServedEntryQueuedForSave(const tcDocument* doc, uint32_t id);
+// A client's entries saved alone on the served database document, as the
+// window's thread saves them for the server (its session sessionID, his
+// user client): 0 when saved, -2 where the document is no database's;
+// what was not stored goes into left. A reconnect given up meanwhile takes
+// his new entries that were not stored out of the document before the
+// automatic backup is written.
+int tSaveServedClientsEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, uint32_t client,
+                              const std::wstring& sessionID, std::set<uint32_t>& left);

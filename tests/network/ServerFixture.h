@@ -54,10 +54,11 @@ class tcDocServerServicesDouble : public tiDocServerServices {
     return checkUserAttrPrivilege && checkUserAttrPrivilege(user, element, attribute, right, doc);
   }
   bool SaveDocument(const tcPlovServer&, tcDocument*) override { return saveDocument && saveDocument(); }
-  bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, const std::wstring&,
-                         uint32_t client, std::set<uint32_t>& refused,
+  bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
+                         const std::wstring& sessionID, uint32_t client, std::set<uint32_t>& refused,
                          std::vector<tcUnattendedReporter::tsReport>& told, bool&) override {
     return tSaveReportingTo(tDocumentIO(doc), told, [&] {
+      if (saveClientsEntries) return saveClientsEntries(server, doc, ids, sessionID, client, refused);
       if (saveStoredEntriesOf) return saveStoredEntriesOf(ids, client, refused);
       return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument(server, doc);
     });
@@ -87,6 +88,11 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   // Where set, so, with the client's user ID and what the store refused
   // him (as the program's database save of them).
   std::function<bool(const std::set<uint32_t>&, uint32_t, std::set<uint32_t>&)> saveStoredEntriesOf;
+  // Where set, before saveStoredEntriesOf: the same with the server, the
+  // document and the session of the request.
+  std::function<bool(tcPlovServer&, tcDocument*, const std::set<uint32_t>&, const std::wstring&, uint32_t,
+                     std::set<uint32_t>&)>
+      saveClientsEntries;
   std::function<bool(std::string&, const tcEntry*, std::vector<tsHighlight>*, const tcNodeConditionSet*, bool,
                      const tcStyles*)>
       renderEntry;

@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "app/main/ServerWiring.h"
 #include "fendcore/base/StampTime.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/CheckoutController.h"
@@ -139,6 +140,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("RowCannotBeRead") != std::string::npos) return L"ur_";
     if (test.find("FailedSave") != std::string::npos) return L"fs_";
     if (test.find("NotReadAgain") != std::string::npos) return L"nr_";
+    if (test.find("NotInTheBackup") != std::string::npos) return L"nw_";
     if (test.find("NotBegun") != std::string::npos) return L"nb_";
     if (test.find("TwoClients") != std::string::npos) return L"tc_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
@@ -163,9 +165,10 @@ class ServedDatabase : public tcServerTest {
     m_controller->SetAutoCheckout(true);
     // What a client stored is saved as the program saves it: the entries
     // alone (the test's thread is the window's).
-    serverServices->saveStoredEntriesOf = [this](const std::set<uint32_t>& ids, uint32_t client,
-                                                    std::set<uint32_t>& refused) {
-      return tSaveEntriesAlone(&m_io, ids, client, &refused) == 0;
+    serverServices->saveClientsEntries = [](tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
+                                            const std::wstring& sessionID, uint32_t client,
+                                            std::set<uint32_t>& refused) {
+      return tSaveServedClientsEntries(server, doc, ids, client, sessionID, refused) == 0;
     };
   }
   void TearDown() override {
@@ -1673,6 +1676,26 @@ class SQLiteServedDatabase : public ServedDatabase {
 
 class PostgreSQLServedDatabase : public ServedDatabase {
  protected:
+  // The database ends the session that writes the first row of the tree
+  // table and takes no new session, until CutNoMore.
+  void CutAtTheFirstTreeRow() {
+    const std::string prefix = tToUTF8(Prefix());
+    ASSERT_EQ(0, s_server->Psql("CREATE EXTENSION IF NOT EXISTS dblink"));
+    ASSERT_EQ(0, s_server->Psql("CREATE SEQUENCE " + prefix + "once"));
+    ASSERT_EQ(0, s_server->Psql("CREATE FUNCTION " + prefix +
+                                "cut() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF nextval('" + prefix +
+                                "once') = 1 THEN PERFORM dblink_exec('host=" + s_server->Socket() +
+                                " port=" + std::to_string(s_server->Port()) +
+                                " dbname=template1 user=nomyra', 'ALTER DATABASE postgres ALLOW_CONNECTIONS false'); "
+                                "PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$"));
+    ASSERT_EQ(0, s_server->Psql("CREATE TRIGGER " + prefix + "cut BEFORE INSERT ON " + prefix +
+                                "tree FOR EACH ROW EXECUTE FUNCTION " + prefix + "cut()"));
+  }
+  void CutNoMore() {
+    const std::string prefix = tToUTF8(Prefix());
+    ASSERT_EQ(0, s_server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS true", "template1"));
+    ASSERT_EQ(0, s_server->Psql("DROP TRIGGER " + prefix + "cut ON " + prefix + "tree"));
+  }
   static void SetUpTestSuite() { s_server = new PgServer; }
   static void TearDownTestSuite() {
     delete s_server;
@@ -1886,17 +1909,7 @@ TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
   const std::wstring before = StoredEntries(Source());
   const std::wstring served100 = Result("io.LoadEntry", With(bob, "\"entryid\":\"100\"")).get<std::wstring>(L"entry", L"");
   ASSERT_FALSE(served100.empty());
-  const std::string prefix = tToUTF8(Prefix());
-  ASSERT_EQ(0, s_server->Psql("CREATE EXTENSION IF NOT EXISTS dblink"));
-  ASSERT_EQ(0, s_server->Psql("CREATE SEQUENCE " + prefix + "once"));
-  ASSERT_EQ(0, s_server->Psql("CREATE FUNCTION " + prefix +
-                              "cut() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF nextval('" + prefix +
-                              "once') = 1 THEN PERFORM dblink_exec('host=" + s_server->Socket() +
-                              " port=" + std::to_string(s_server->Port()) +
-                              " dbname=template1 user=nomyra', 'ALTER DATABASE postgres ALLOW_CONNECTIONS false'); "
-                              "PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$"));
-  ASSERT_EQ(0, s_server->Psql("CREATE TRIGGER " + prefix + "cut BEFORE INSERT ON " + prefix +
-                              "tree FOR EACH ROW EXECUTE FUNCTION " + prefix + "cut()"));
+  ASSERT_NO_FATAL_FAILURE(CutAtTheFirstTreeRow());
   // The reconnect given up asks for the backup and the program's end,
   // which the window would answer. The backup is the window's user's work:
   // what bob sent and the server did not store is out of the document by
@@ -1916,8 +1929,7 @@ TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
   const bool told = client.SaveNote(bobs100, L"by bob", heard);
   tSetUnattendedReconnectSeconds(300);
   tApp()->SetNoUserInteraction(false);
-  ASSERT_EQ(0, s_server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS true", "template1"));
-  ASSERT_EQ(0, s_server->Psql("DROP TRIGGER " + prefix + "cut ON " + prefix + "tree"));
+  ASSERT_NO_FATAL_FAILURE(CutNoMore());
   EXPECT_FALSE(told) << "bob was told it was saved";
   EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), asked) << "the reconnect was not given up";
   EXPECT_FALSE(backupHeldBobs) << "the window's backup was written with bob's unsaved change";
@@ -1942,6 +1954,68 @@ TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
   ASSERT_LT(0, EntryOf(100)->GetNumChildren());
   EXPECT_EQ(note100, Note(100));
   Result("io.ReleaseCheckouts", With(bob, ""));
+}
+
+// bob's client stores a new entry while the database ends the server's
+// session as its rows are written and takes no new session: the reconnect
+// is given up. The automatic backup written then is the window's user's
+// work: it holds the window's own new entry, not yet saved, and not bob's,
+// which the server did not store (he keeps it in his window, told the save
+// failed). Before, bob's new entry was still in the document when the
+// backup was written, to be taken out only after the save had returned.
+TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup) {
+  ASSERT_TRUE(m_bOpened);
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}}));
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  const std::string bob = Logon("bob");
+  ASSERT_FALSE(bob.empty());
+  // The window's own new entry, not saved yet.
+  tcEntry* own = nullptr;
+  {
+    tcReadersWriterWriteLock lock(m_doc.GetLock());
+    own = static_cast<tcEntry*>(m_doc.AllocateElementByID(4));
+    ASSERT_NE(nullptr, own);
+    own->SetLemmaSign(L"the window's own");
+    own->SetNew(true);
+    m_doc.GetSection(0)->InsertEntry(own);
+  }
+  const uint32_t ownID = own->GetID();
+  const std::wstring before = StoredEntries(Source());
+  ASSERT_NO_FATAL_FAILURE(CutAtTheFirstTreeRow());
+  tsScopedStorageWindows storage;
+  std::vector<std::string> asked;
+  bool heldBobs = true, heldOwn = false;
+  storage->createAutoBackup = [&] {
+    asked.push_back("backup");
+    heldBobs = !m_doc.GetSection(0)->FindEntries(L"by bob, new").empty();
+    heldOwn = m_doc.FindNodeInTree(ownID) == own;
+  };
+  storage->exitApplication = [&asked] { asked.push_back("exit"); };
+  // bob's new entry, his own record of it, stored through the server.
+  tcDocument made;
+  made.GetDTD()->CopyFrom(*m_doc.GetDTD());
+  tcNode* e = made.AllocateElementWithID(made.GetDTD()->GetElementByID(4), 10485760);
+  e->SetAttributeSByID(1, L"by bob, new");
+  e->AddChildLast(made.AllocateElementWithID(made.GetDTD()->GetElementByID(5), 10485761));
+  std::wstring hex;
+  ASSERT_TRUE(tWriteNodeToHex(e, true, hex));
+  tDeleteNode(e);
+  tApp()->SetNoUserInteraction(true);
+  tSetUnattendedReconnectSeconds(0);
+  const tcPTree r = Result("io.SaveEntries", With(bob, "\"Changed\":[],\"New\":[{\"NodeID\":\"10485760\",\"NodeData\":\"" +
+                                                             tToUTF8(hex) + "\"}]"));
+  tSetUnattendedReconnectSeconds(300);
+  tApp()->SetNoUserInteraction(false);
+  ASSERT_NO_FATAL_FAILURE(CutNoMore());
+  std::string all;
+  tWriteReplyJSON(r, all);
+  EXPECT_TRUE(r.get_child_optional(L"Refused")) << "answered as stored: " << all;
+  EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), asked) << "the reconnect was not given up";
+  EXPECT_FALSE(heldBobs) << "the window's backup was written with bob's new entry the server did not store";
+  EXPECT_TRUE(heldOwn) << "the window's backup was written without the window's own new entry";
+  EXPECT_TRUE(m_doc.GetSection(0)->FindEntries(L"by bob, new").empty()) << "bob's new entry stayed served";
+  ASSERT_TRUE(m_io.Runner().Reconnect());
+  EXPECT_EQ(before, StoredEntries(Source())) << "the database changed";
 }
 
 TEST_F(SQLiteServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }

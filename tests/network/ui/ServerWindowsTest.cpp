@@ -44,6 +44,7 @@
 #include "network/ServedGate.h"
 #include "network/ServerManagement.h"
 #include "section/ui/Section.h"
+#include "network/RpcEnvelope.h"
 #include "storage/ODBC.h"
 #include "storage/ui/SampleDatabaseWindow.h"
 #include "support/TestReporter.h"
@@ -484,45 +485,48 @@ class ServedWindowThreadTest : public ServerWindowsTest {
   // The entry's record as another session on the database (bob's) reads
   // it: "" where that has no such entry, a text in brackets where it could
   // not be read.
-  // The IO's reporter of a save held up, once begun (as its progress
-  // shows), until its request was answered (answered), at most ten seconds.
-  struct tcSlowSave : tcTestReporter {
-    std::atomic<bool>* answered = nullptr;
-    std::atomic<bool> began{false};
-    std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
-                                              int style) override {
-      began = true;
-      wxStopWatch sw;
-      while (!answered->load() && sw.Time() < 10000) wxMilliSleep(5);
-      return tcTestReporter::StartProgress(title, message, maximum, style);
-    }
-  };
   // The client's (user's) save of ids from a request thread, the wait's
   // limit 200 ms, the save held up once begun until it was answered (its
-  // outcome then not known): what it answered.
+  // outcome then not known; at most ten seconds): what it answered.
   static void SaveOutlivingItsWait(tcDocument* doc, const std::set<uint32_t>& ids, const wchar_t* user,
-                                   int& saved, std::set<uint32_t>& refused, std::wstring& why) {
-    std::atomic<bool> answered{false};
-    tcSlowSave slow;
-    slow.answered = &answered;
-    const tcScopedReporter reporting(tDocumentIO(doc), &slow);
-    tSetServedSaveWaitLimit(std::chrono::milliseconds(200));
-    struct tsLimitBack {
-      ~tsLimitBack() { tSetServedSaveWaitLimit(std::chrono::minutes(10)); }
-    } limitBack;
+                                   int& saved, std::set<uint32_t>& refused, std::wstring& why,
+                                   const std::function<void()>& meanwhile = nullptr) {
     const tcUser* client = doc->GetUserManager()->FindUserByName(user);
     ASSERT_NE(nullptr, client);
     std::atomic<int> result{-1};
+    ASSERT_NO_FATAL_FAILURE(RequestOutlivingItsSave(
+        [&] { result = tDocServerLogic()->SaveStored(ids, L"", client->GetID(), &refused, &why) ? 1 : 0; },
+        meanwhile));
+    saved = result.load();
+  }
+  // The request on a thread of its own, the wait's limit 200 ms, its save
+  // held up once begun until the request was answered (at most ten
+  // seconds); then meanwhile (where given) runs, and the save goes on.
+  static void RequestOutlivingItsSave(const std::function<void()>& run, const std::function<void()>& meanwhile) {
+    std::atomic<bool> answered{false};
+    std::atomic<bool> began{false};
+    tSetServedEntriesSaveBegins([&] {
+      began = true;
+      wxStopWatch sw;
+      while (!answered.load() && sw.Time() < 10000) wxMilliSleep(5);
+      if (meanwhile) meanwhile();
+    });
+    tSetServedSaveWaitLimit(std::chrono::milliseconds(200));
+    struct tsLimitBack {
+      ~tsLimitBack() {
+        tSetServedSaveWaitLimit(std::chrono::minutes(10));
+        tSetServedEntriesSaveBegins(nullptr);
+      }
+    } limitBack;
     std::thread request([&] {
-      result = tDocServerLogic()->SaveStored(ids, L"", client->GetID(), &refused, &why) ? 1 : 0;
+      run();
       answered = true;
     });
     const bool ended = RunLoopUntil([&] { return answered.load(); });
     if (!ended) tRemoveWindowThreadGate();
     request.join();
-    saved = result.load();
     ASSERT_TRUE(ended) << "the request was never answered";
-    EXPECT_TRUE(slow.began.load()) << "the save never began";
+    EXPECT_TRUE(began.load()) << "the save never began";
   }
   static std::wstring StoredRecord(const std::wstring& ds, uint32_t id) {
     tcDocument other;
@@ -538,6 +542,37 @@ class ServedWindowThreadTest : public ServerWindowsTest {
     std::wstring hex;
     if (!io.LoadEntry(stored, invalidated) || !tWriteNodeToHex(stored, true, hex)) return L"(not read)";
     return hex;
+  }
+  // A client's changes as his requests put them into the served document
+  // before they save them: the first entry of the first section, loaded,
+  // without its last child (sent: its record so), and a new entry of that
+  // headword.
+  static void PutClientsChanges(tcDocument* doc, const wchar_t* headword, uint32_t& changedID, std::wstring& sent,
+                                uint32_t& freshID) {
+    tcIO* io = tDocumentIO(doc);
+    ASSERT_NE(nullptr, io);
+    tcEntry* changed = doc->GetSection(0)->GetEntry(0);
+    bool invalidated = false;
+    ASSERT_TRUE(io->LoadEntry(changed, invalidated));
+    changedID = changed->GetID();
+    ASSERT_LT(1, changed->GetNumChildren());
+    tcReadersWriterWriteLock lock(doc->GetLock());
+    tcNode* gone = changed->GetChild(changed->GetNumChildren() - 1);
+    gone->RemoveNode();
+    doc->DeleteTreeFromMem(gone);
+    changed->SetChanged(true, true);
+    ASSERT_TRUE(tWriteNodeToHex(changed, true, sent));
+    ASSERT_NO_FATAL_FAILURE(PutClientsNewEntry(doc, headword, freshID));
+  }
+  // A client's new entry of that headword, as his request puts it in (the
+  // caller holds the document's write lock).
+  static void PutClientsNewEntry(tcDocument* doc, const wchar_t* headword, uint32_t& freshID) {
+    tcEntry* fresh = static_cast<tcEntry*>(doc->AllocateElementByID(4));
+    ASSERT_NE(nullptr, fresh);
+    fresh->SetLemmaSign(headword);
+    fresh->SetNew(true);
+    doc->GetSection(0)->InsertEntry(fresh);
+    freshID = fresh->GetID();
   }
   std::unique_ptr<tcOffThreadEvents> m_offThread;
   // Runs the event loop as the program's does, waiting in it for the next
@@ -988,6 +1023,112 @@ TEST_F(ServedWindowThreadTest, AClientsSaveWhoseWaitGaveUpNeverRunsAndIsTakenBac
   EXPECT_EQ(L"", StoredRecord(ds, freshID)) << "the client's new entry was stored";
 }
 
+// A client's save of a changed entry and a new one is given up before it
+// began, the window's thread busy; a second save of his of the same
+// entries (sent before the first was given up, as the server then still
+// took it) is handed to the window's thread behind it. Once that thread
+// gets to them, the first one's take-back leaves the entries to the
+// second, which stores them as he sent them, and is answered so. Before,
+// the take-back read them again as stored and took the new one out, and
+// the second save, finding nothing to store, was answered as saved.
+TEST_F(ServedWindowThreadTest, ASecondSaveQueuedBehindAGivenUpOneStoresWhatItWasSent) {
+  testsupport::TempDir dir;
+  std::wstring ds;
+  tcDocument* doc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ServeSampleDatabase(dir, L"sq_", ds, doc));
+  if (IsSkipped()) return;
+  uint32_t changedID = 0, freshID = 0;
+  std::wstring sent;
+  ASSERT_NO_FATAL_FAILURE(PutClientsChanges(doc, L"sent twice", changedID, sent, freshID));
+  const tcUser* anna = doc->GetUserManager()->FindUserByName(L"anna");
+  ASSERT_NE(nullptr, anna);
+  struct tsLimitBack {
+    ~tsLimitBack() { tSetServedSaveWaitLimit(std::chrono::minutes(10)); }
+  } limitBack;
+  struct tsSave {
+    std::atomic<int> saved{-1};
+    std::set<uint32_t> refused;
+    std::vector<tcUnattendedReporter::tsReport> told;
+    bool unknown = false;
+    std::thread request;
+  } first, second;
+  auto start = [&](tsSave& save) {
+    save.request = std::thread([&save, doc, changedID, freshID, anna] {
+      save.saved = tService<tiDocServerServices>().SaveStoredEntries(*tDocServerLogic(), doc, {changedID, freshID},
+                                                                     L"", anna->GetID(), save.refused, save.told,
+                                                                     save.unknown)
+                       ? 1
+                       : 0;
+    });
+  };
+  // The first one's wait gives up, the window's thread busy (no event
+  // handled).
+  tSetServedSaveWaitLimit(std::chrono::milliseconds(200));
+  start(first);
+  const bool gaveUp = WaitBusy([&] { return first.saved.load() >= 0; });
+  if (!gaveUp) RunLoopUntil([&] { return first.saved.load() >= 0; });
+  first.request.join();
+  ASSERT_TRUE(gaveUp) << "the first save's wait did not give up";
+  EXPECT_EQ(0, first.saved.load()) << "the first save answered as saved";
+  // The second, waiting as long as it takes, is handed to the window's
+  // thread behind it.
+  tSetServedSaveWaitLimit(std::chrono::minutes(10));
+  start(second);
+  const bool queued = WaitBusy([&] { return tServedEntryQueuedForSave(doc, changedID); });
+  const bool answered = RunLoopUntil([&] { return second.saved.load() >= 0; });
+  if (!answered) tRemoveWindowThreadGate();
+  second.request.join();
+  ASSERT_TRUE(queued) << "the second save was never handed to the window's thread";
+  ASSERT_TRUE(answered) << "the second save was never answered";
+  ASSERT_TRUE(RunLoopUntil([] { return !wxTheApp->HasPendingEvents(); }));
+  EXPECT_EQ(1, second.saved.load());
+  EXPECT_TRUE(second.refused.empty()) << ::testing::PrintToString(second.refused);
+  EXPECT_EQ(sent, StoredRecord(ds, changedID)) << "the second save was answered as saved, its change not stored";
+  EXPECT_NE(L"", StoredRecord(ds, freshID)) << "the second save was answered as saved, its new entry not stored";
+  ASSERT_NE(nullptr, doc->FindNodeInTree(freshID)) << "the new entry the second save stored left the document";
+  EXPECT_FALSE(tDocServerLogic()->TakeBackAheadOf(changedID));
+}
+
+// A client's save that the window's thread runs inside one of the window's
+// own IO calls (its thread waiting there for a call of its own) reports to
+// the client alone: bob, who may not add entries, hears that his new entry
+// was refused; the window's call, whose reporter the IO holds meanwhile,
+// hears nothing of it. Before, the save reported to the window's caller and
+// the client heard nothing.
+TEST_F(ServedWindowThreadTest, AClientsSaveInsideTheWindowsOwnCallReportsToTheClientAlone) {
+  testsupport::TempDir dir;
+  std::wstring ds;
+  tcDocument* doc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ServeSampleDatabase(dir, L"rc_", ds, doc));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES}, false));
+  tcIO* io = tDocumentIO(doc);
+  ASSERT_NE(nullptr, io);
+  uint32_t freshID = 0;
+  {
+    tcReadersWriterWriteLock lock(doc->GetLock());
+    ASSERT_NO_FATAL_FAILURE(PutClientsNewEntry(doc, L"sent by one who may not add", freshID));
+  }
+  const tcUser* bob = doc->GetUserManager()->FindUserByName(L"bob");
+  ASSERT_NE(nullptr, bob);
+  tcTestReporter windowsCall;
+  std::set<uint32_t> refused;
+  std::vector<tcUnattendedReporter::tsReport> told;
+  bool unknown = false;
+  {
+    const tcScopedReporter call(io, &windowsCall);
+    tService<tiDocServerServices>().SaveStoredEntries(*tDocServerLogic(), doc, {freshID}, L"", bob->GetID(), refused,
+                                                      told, unknown);
+  }
+  EXPECT_EQ(std::set<uint32_t>{freshID}, refused);
+  const std::wstring refusal = loc::Tr("ODBCSAVE_ENTRIES_REFUSED").substr(0, 30);
+  bool clientHeard = false;
+  for (const auto& r : told) clientHeard = clientHeard || r.text.find(refusal) != std::wstring::npos;
+  EXPECT_TRUE(clientHeard) << "the client was not told of the refusal";
+  for (const auto& r : windowsCall.Reports())
+    EXPECT_EQ(std::wstring::npos, r.text.find(refusal)) << "the window's call heard: " << tToUTF8(r.text);
+}
+
 // A client of the served database, in his session on the server's port,
 // saves a changed entry and a new one while the window's thread is busy in
 // a long wait that lets requests in but handles no event: the save's wait
@@ -1279,30 +1420,9 @@ TEST_F(ServedWindowThreadTest, AClientsSaveThatOutlivesItsWaitTakesBackWhatItThe
   ASSERT_NO_FATAL_FAILURE(ServeSampleDatabase(dir, L"ur_", ds, doc));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES}, false));
-  tcIO* io = tDocumentIO(doc);
-  ASSERT_NE(nullptr, io);
-  tcEntry* changed = doc->GetSection(0)->GetEntry(0);
-  bool invalidated = false;
-  ASSERT_TRUE(io->LoadEntry(changed, invalidated));
-  const uint32_t changedID = changed->GetID();
-  ASSERT_LT(1, changed->GetNumChildren());
+  uint32_t changedID = 0, freshID = 0;
   std::wstring sent;
-  uint32_t freshID = 0;
-  {
-    // As the client's requests put them in.
-    tcReadersWriterWriteLock lock(doc->GetLock());
-    tcNode* gone = changed->GetChild(changed->GetNumChildren() - 1);
-    gone->RemoveNode();
-    doc->DeleteTreeFromMem(gone);
-    changed->SetChanged(true, true);
-    ASSERT_TRUE(tWriteNodeToHex(changed, true, sent));
-    tcEntry* fresh = static_cast<tcEntry*>(doc->AllocateElementByID(4));
-    ASSERT_NE(nullptr, fresh);
-    fresh->SetLemmaSign(L"sent by one who may not add");
-    fresh->SetNew(true);
-    doc->GetSection(0)->InsertEntry(fresh);
-    freshID = fresh->GetID();
-  }
+  ASSERT_NO_FATAL_FAILURE(PutClientsChanges(doc, L"sent by one who may not add", changedID, sent, freshID));
   std::set<uint32_t> refused;
   std::wstring why;
   int saved = -1;
@@ -1313,6 +1433,79 @@ TEST_F(ServedWindowThreadTest, AClientsSaveThatOutlivesItsWaitTakesBackWhatItThe
   ASSERT_TRUE(RunLoopUntil([] { return !wxTheApp->HasPendingEvents(); }));
   EXPECT_EQ(sent, StoredRecord(ds, changedID)) << "the changed entry was not stored";
   EXPECT_EQ(L"", StoredRecord(ds, freshID)) << "the new entry was stored";
+}
+
+// Once a client's save that outlived its wait (answered as not known) has
+// ended, its job finishes it by what it came to: a save that then failed
+// stored nothing, and what it was to store is taken back (the changed
+// entry as stored, the new one out of the served document); a deletion it
+// stored is told to the server's other sessions, not to the sender's.
+TEST_F(ServedWindowThreadTest, AClientsSaveThatOutlivesItsWaitIsEndedByWhatItCameTo) {
+  const struct {
+    const char* what;
+    const wchar_t* prefix;
+    bool deletion;
+  } cases[] = {{"a save that then fails", L"uf_", false}, {"a deletion that is then stored", L"ud_", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    std::wstring ds;
+    tcDocument* doc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ServeSampleDatabase(dir, c.prefix, ds, doc));
+    if (IsSkipped()) return;
+    tcODBC* database = tDatabaseIO(tDocumentIO(doc));
+    ASSERT_NE(nullptr, database);
+    if (!c.deletion) {
+      uint32_t changedID = 0, freshID = 0;
+      std::wstring sent;
+      ASSERT_NO_FATAL_FAILURE(PutClientsChanges(doc, L"sent to a save that fails", changedID, sent, freshID));
+      const std::wstring asStored = StoredRecord(ds, changedID);
+      std::set<uint32_t> refused;
+      std::wstring why;
+      int saved = -1;
+      // A schema the save may not write: it fails once it goes on.
+      const float version = database->Tables().Version();
+      ASSERT_NO_FATAL_FAILURE(SaveOutlivingItsWait(doc, {changedID, freshID}, L"anna", saved, refused, why,
+                                                   [database] { database->Tables().SetVersion(2.0f); }));
+      database->Tables().SetVersion(version);
+      EXPECT_EQ(loc::Tr("SERVER_SAVE_OUTCOME_UNKNOWN"), why);
+      ASSERT_TRUE(RunLoopUntil([] { return !wxTheApp->HasPendingEvents(); }));
+      EXPECT_EQ(nullptr, doc->FindNodeInTree(freshID)) << "the new entry stayed in the served document";
+      auto* changed = static_cast<tcEntry*>(doc->FindNodeInTree(changedID));
+      ASSERT_NE(nullptr, changed);
+      EXPECT_FALSE(changed->HasChanged()) << "left for the window's save";
+      EXPECT_TRUE(frame->Documents().Save());
+      EXPECT_EQ(asStored, StoredRecord(ds, changedID)) << "the client's change was stored";
+      EXPECT_EQ(L"", StoredRecord(ds, freshID)) << "the client's new entry was stored";
+    } else {
+      // Two sessions of anna's, whose stored row gives every right.
+      tDocServerLogic()->m_CheckPassword = [](const std::wstring& p, const std::string&) { return p == L"pw"; };
+      const std::wstring sender = tDocServerLogic()->Auth(L"anna", L"pw", "127.0.0.1").m_sAuthSessionID;
+      const std::wstring other = tDocServerLogic()->Auth(L"anna", L"pw", "127.0.0.1").m_sAuthSessionID;
+      ASSERT_FALSE(sender.empty() || other.empty() || sender == other);
+      tcLanguage* section = doc->GetSection(0);
+      const uint32_t id = section->GetEntry(section->GetNumEntries() - 1)->GetID();
+      ASSERT_NE(L"", StoredRecord(ds, id));
+      std::atomic<bool> deleted{true};
+      ASSERT_NO_FATAL_FAILURE(
+          RequestOutlivingItsSave([&] { deleted = tDocServerLogic()->SaveDeleted(sender, id); }, nullptr));
+      EXPECT_FALSE(deleted.load()) << "answered as stored before it was";
+      ASSERT_TRUE(RunLoopUntil([] { return !wxTheApp->HasPendingEvents(); }));
+      EXPECT_EQ(L"", StoredRecord(ds, id)) << "the deletion was not stored";
+      auto told = [&](const std::wstring& session) {
+        tcPTree reply;
+        EXPECT_TRUE(Request([&] { tDocServerLogic()->PollForUpdates(session, reply, false); }));
+        std::string all;
+        tWriteReplyJSON(reply, all);
+        // The update is a JSON text of its own within the reply.
+        const size_t at = all.find("DeletedNodeID");
+        return at != std::string::npos && all.find(std::to_string(id), at) != std::string::npos;
+      };
+      EXPECT_TRUE(told(other)) << "the other session was not told of the deletion";
+      EXPECT_FALSE(told(sender)) << "the sender was told of his own deletion";
+    }
+    tShutDownServers();
+  }
 }
 
 }  // namespace

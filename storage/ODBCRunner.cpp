@@ -131,6 +131,12 @@ void tcODBCRunner::GiveUp() {
 void tcODBCRunner::EndAfterGivingUp() {
   tiStorageWindows& windows = tService<tiStorageWindows>();
   windows.CreateAutoBackup();
+  // Given up during a client's save on the document server, whose reporter
+  // is the client's: the window's user is told why his program ends, and
+  // where his work is.
+  tiReporter* own = m_IO.GetOwnerReporter();
+  (own ? *own : tReporterOf(nullptr))
+      .Message(teReportSeverity::Error, loc::Tr("ODBC_GIVEN_UP_DURING_CLIENTS_SAVE"), loc::Tr("MESSAGETITLE_ERROR"));
   windows.ExitApplication();
 }
 

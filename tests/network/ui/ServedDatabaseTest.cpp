@@ -1961,8 +1961,11 @@ TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
 // is given up. The automatic backup written then is the window's user's
 // work: it holds the window's own new entry, not yet saved, and not bob's,
 // which the server did not store (he keeps it in his window, told the save
-// failed). Before, bob's new entry was still in the document when the
-// backup was written, to be taken out only after the save had returned.
+// failed). The window's user is told, through the window's reporter, that
+// the document can no longer be saved to the database and that the backup
+// was written, before the program ends. Before, bob's new entry was still
+// in the document when the backup was written, to be taken out only after
+// the save had returned, and the program ended untold.
 TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup) {
   ASSERT_TRUE(m_bOpened);
   ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}}));
@@ -1990,7 +1993,20 @@ TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup)
     heldBobs = !m_doc.GetSection(0)->FindEntries(L"by bob, new").empty();
     heldOwn = m_doc.FindNodeInTree(ownID) == own;
   };
-  storage->exitApplication = [&asked] { asked.push_back("exit"); };
+  // The window's user is told why the program ends, before it does.
+  tcTestReporter window;
+  struct tsOwnerBack {
+    tcIO& io;
+    tiReporter* was;
+    ~tsOwnerBack() { io.SetOwnerReporter(was); }
+  } ownerBack{m_io, m_io.GetOwnerReporter()};
+  m_io.SetOwnerReporter(&window);
+  const std::wstring givenUp = loc::Tr("ODBC_GIVEN_UP_DURING_CLIENTS_SAVE");
+  storage->exitApplication = [&] {
+    bool told = false;
+    for (const auto& report : window.Reports()) told = told || report.text == givenUp;
+    asked.push_back(told ? "told, exit" : "exit");
+  };
   // bob's new entry, his own record of it, stored through the server.
   tcDocument made;
   made.GetDTD()->CopyFrom(*m_doc.GetDTD());
@@ -2010,8 +2026,10 @@ TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup)
   std::string all;
   tWriteReplyJSON(r, all);
   EXPECT_TRUE(r.get_child_optional(L"Refused")) << "answered as stored: " << all;
-  EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), asked) << "the reconnect was not given up";
+  EXPECT_EQ((std::vector<std::string>{"backup", "told, exit"}), asked)
+      << "the reconnect was not given up, or the window's user was not told";
   EXPECT_FALSE(heldBobs) << "the window's backup was written with bob's new entry the server did not store";
+  EXPECT_EQ(std::string::npos, all.find(tToUTF8(givenUp))) << "the client was told the window's end";
   EXPECT_TRUE(heldOwn) << "the window's backup was written without the window's own new entry";
   EXPECT_TRUE(m_doc.GetSection(0)->FindEntries(L"by bob, new").empty()) << "bob's new entry stayed served";
   ASSERT_TRUE(m_io.Runner().Reconnect());

@@ -734,31 +734,6 @@ tsStoredRights& StoredRights(const tcDocument* doc, tsStoredRights& scratch) {
   return s_run.storedRights.back();
 }
 
-// For its life the copy of the user at work as stored acts on this thread
-// (with the management held on where hold says so); the user acting
-// before comes back after.
-class tcActingAsStored {
- public:
-  tcActingAsStored(tcUserManager* users, tcUser* stored, bool hold)
-      : m_pUsers(users), m_bHeldBefore(users->ManagementHeldOnHere()) {
-    tcUser* acting = users->GetActingUser();
-    m_pBefore = acting == users->GetCurrentUser() ? nullptr : acting;
-    users->SetActingUser(stored);
-    if (hold) users->HoldManagementOnHere(true);
-  }
-  ~tcActingAsStored() {
-    m_pUsers->HoldManagementOnHere(m_bHeldBefore);
-    m_pUsers->SetActingUser(m_pBefore);
-  }
-  tcActingAsStored(const tcActingAsStored&) = delete;
-  tcActingAsStored& operator=(const tcActingAsStored&) = delete;
-
- private:
-  tcUserManager* m_pUsers;
-  tcUser* m_pBefore = nullptr;
-  bool m_bHeldBefore;
-};
-
 }  // namespace
 
 bool tlAsStored(const tcDocument* doc, const std::function<bool()>& ask) {
@@ -769,7 +744,7 @@ bool tlAsStored(const tcDocument* doc, const std::function<bool()>& ask) {
   // A store that keeps no rights of its own: those in memory, as they are
   // now.
   if (!r.kept || !r.user) return ask();
-  const tcActingAsStored acting(users, &r.rights, r.held);
+  const tcActingUserScope acting(users, &r.rights, r.held);
   return ask();
 }
 
@@ -801,7 +776,7 @@ void tlWithFieldRightsAsStored(const tcDocument* doc, const tcEntry* entry, cons
   if (!r.managed || !r.user) return judge();
   // For judge() the copy as stored is the user acting on this thread, his
   // rights asked whatever the copy of the users says of the management.
-  const tcActingAsStored acting(users, &r.rights, true);
+  const tcActingUserScope acting(users, &r.rights, true);
   judge();
 }
 

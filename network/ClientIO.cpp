@@ -1469,24 +1469,13 @@ namespace {
 class tcServedRightsAtWork : public tiSharedStorage::tiRightsAsStored {
  public:
   tcServedRightsAtWork(tcUserManager* users, const tcUser& stored, bool managed, bool unread = false)
-      : m_pUsers(users), m_Stored(stored), m_bHeldBefore(users->ManagementHeldOnHere()), m_bUnread(unread) {
-    tcUser* acting = users->GetActingUser();
-    m_pActingBefore = acting == users->GetCurrentUser() ? nullptr : acting;
-    users->SetActingUser(&m_Stored);
-    if (managed) users->HoldManagementOnHere(true);
-  }
-  ~tcServedRightsAtWork() override {
-    m_pUsers->HoldManagementOnHere(m_bHeldBefore);
-    if (m_pUsers->GetActingUser() == &m_Stored) m_pUsers->SetActingUser(m_pActingBefore);
-  }
+      : m_Stored(stored), m_bUnread(unread), m_Acting(users, &m_Stored, managed) {}
   bool Unread() const override { return m_bUnread; }
 
  private:
-  tcUserManager* m_pUsers;
   tcUser m_Stored;
-  tcUser* m_pActingBefore = nullptr;
-  bool m_bHeldBefore;
   bool m_bUnread;
+  tcActingUserScope m_Acting;  // m_Stored acting
 };
 
 }  // namespace

@@ -144,39 +144,21 @@ tcStoredRightsAtWork::tcStoredRightsAtWork(tcODBCUsers& users, tcDocument* doc)
     m_bUnread = true;
     return;
   }
-  tcUser* acting = m_pUsers->GetActingUser();
-  m_pActingBefore = acting == m_pUsers->GetCurrentUser() ? nullptr : acting;
+  const tcUser* acting = m_pUsers->GetActingUser();
   if (tPrivilegesToText(doc, acting) != tPrivilegesToText(doc, &m_Stored) ||
       acting->GetFieldRightsText() != m_Stored.GetFieldRightsText())
     kwLog(L"The rights of %ls in memory differ from his stored ones: the stored ones are asked",
           acting->GetName().c_str());
-  m_bHeldBefore = m_pUsers->ManagementHeldOnHere();
-  m_pUsers->SetActingUser(&m_Stored);
   // A database document is always worked on under its users: a copy with
   // the management switched off, or every user marked deleted, grants
-  // nothing the row does not.
-  m_pUsers->HoldManagementOnHere(true);
-  m_bInstalled = true;
-}
-
-tcStoredRightsAtWork::~tcStoredRightsAtWork() {
-  // A log-on again meanwhile (the poll read the users again) has put the
-  // user at work back already.
-  if (!m_bInstalled) return;
-  m_pUsers->HoldManagementOnHere(m_bHeldBefore);
-  const tcUser* now = m_pUsers->GetActingUser();
-  if (now == &m_Stored)
-    m_pUsers->SetActingUser(m_pActingBefore);
-  else if (!now && !m_pActingBefore)
-    m_pUsers->SetActingUser(nullptr);  // the users read again: the window's user again, not nobody
+  // nothing the row does not. A log-on again meanwhile (the poll read the
+  // users again) puts the user at work back itself.
+  m_Acting.emplace(m_pUsers, &m_Stored, true);
 }
 
 tcClientAtWork::tcClientAtWork(tcODBCUsers& users, tcDocument* doc, uint32_t clientID)
     : m_pUsers(clientID && doc ? doc->GetUserManager() : nullptr) {
   if (!m_pUsers) return;
-  // The acting user as the manager holds him (null: the current user).
-  tcUser* before = m_pUsers->GetActingUser();
-  m_pActingBefore = before == m_pUsers->GetCurrentUser() ? nullptr : before;
   tcUser* client = m_pUsers->FindUserByID(clientID);
   if (!client) {
     m_Gone.SetID(clientID);
@@ -184,7 +166,9 @@ tcClientAtWork::tcClientAtWork(tcODBCUsers& users, tcDocument* doc, uint32_t cli
     m_Gone.SetDeleted(true);
     client = &m_Gone;
   }
-  m_pUsers->SetActingUser(client);
+  // A thread that acted for the window's user before goes back to him
+  // after; one that acted for a user who may be gone stays nobody.
+  m_Acting.emplace(m_pUsers, client, false);
   m_pSet = client;
   m_Stored.emplace(users, doc);
   tcUser* acting = m_pUsers->GetActingUser();
@@ -195,18 +179,6 @@ tcClientAtWork::tcClientAtWork(tcODBCUsers& users, tcDocument* doc, uint32_t cli
     // Unread (the connection lost): the rights the server holds for him.
     kwLog(L"The stored rights of the server's client %u could not be read: those in memory are asked", clientID);
   }
-}
-
-tcClientAtWork::~tcClientAtWork() {
-  if (!m_pUsers) return;
-  m_Stored.reset();
-  // A thread that acted for the window's user before goes back to him;
-  // one that acted for a user who may be gone stays nobody.
-  const tcUser* now = m_pUsers->GetActingUser();
-  if (now == m_pSet)
-    m_pUsers->SetActingUser(m_pActingBefore);
-  else if (!now && !m_pActingBefore)
-    m_pUsers->SetActingUser(nullptr);
 }
 
 uint32_t tcODBCUsers::CurrentID() const {

@@ -180,21 +180,18 @@ class tcODBCUsers {
 class tcStoredRightsAtWork {
  public:
   tcStoredRightsAtWork(tcODBCUsers& users, tcDocument* doc);
-  ~tcStoredRightsAtWork();
   tcStoredRightsAtWork(const tcStoredRightsAtWork&) = delete;
   tcStoredRightsAtWork& operator=(const tcStoredRightsAtWork&) = delete;
   // Whether the row was read and its rights are the ones asked.
-  bool Installed() const { return m_bInstalled; }
+  bool Installed() const { return m_Acting.has_value(); }
   // Whether there was a user at work whose row could not be read.
   bool Unread() const { return m_bUnread; }
 
  private:
   tcUserManager* m_pUsers = nullptr;
-  tcUser* m_pActingBefore = nullptr;
   tcUser m_Stored;
-  bool m_bInstalled = false;
   bool m_bUnread = false;
-  bool m_bHeldBefore = false;
+  std::optional<tcActingUserScope> m_Acting;  // m_Stored acting, once read
 };
 
 // For its life the user at work is the document server's client of that
@@ -205,7 +202,6 @@ class tcStoredRightsAtWork {
 class tcClientAtWork {
  public:
   tcClientAtWork(tcODBCUsers& users, tcDocument* doc, uint32_t clientID);
-  ~tcClientAtWork();
   tcClientAtWork(const tcClientAtWork&) = delete;
   tcClientAtWork& operator=(const tcClientAtWork&) = delete;
   // Whether the client is one the document holds whose row could not be
@@ -214,9 +210,9 @@ class tcClientAtWork {
 
  private:
   tcUserManager* m_pUsers = nullptr;
-  tcUser* m_pActingBefore = nullptr;
   tcUser* m_pSet = nullptr;  // the user this set acting
   tcUser m_Gone;  // stands for a client the document no longer holds
+  std::optional<tcActingUserScope> m_Acting;  // m_pSet acting
   std::optional<tcStoredRightsAtWork> m_Stored;
 };
 

@@ -368,6 +368,25 @@ bool tcUserManager::ManagementHeldOnHere() const {
   return std::find(m_HeldHere.begin(), m_HeldHere.end(), std::this_thread::get_id()) != m_HeldHere.end();
 }
 
+tcActingUserScope::tcActingUserScope(tcUserManager* users, tcUser* user, bool hold) : m_pUsers(users), m_pUser(user) {
+  if (!m_pUsers) return;
+  tcUser* acting = m_pUsers->GetActingUser();
+  m_pBefore = acting == m_pUsers->GetCurrentUser() ? nullptr : acting;
+  m_bHeldBefore = m_pUsers->ManagementHeldOnHere();
+  m_pUsers->SetActingUser(user);
+  if (hold) m_pUsers->HoldManagementOnHere(true);
+}
+
+tcActingUserScope::~tcActingUserScope() {
+  if (!m_pUsers) return;
+  m_pUsers->HoldManagementOnHere(m_bHeldBefore);
+  const tcUser* now = m_pUsers->GetActingUser();
+  if (now == m_pUser)
+    m_pUsers->SetActingUser(m_pBefore);
+  else if (!now && !m_pBefore)
+    m_pUsers->SetActingUser(nullptr);  // the users read again: the logged-on user again, not nobody
+}
+
 bool tcUserManager::UserAtWorkMay(int priv) const {
   if (!ManagementApplies()) return true;
   const tcUser* u = GetActingUser();

@@ -190,6 +190,29 @@ class tcUserManager {
   tcUser* m_pDefault = nullptr;
 };
 
+// For its life user acts on the calling thread (SetActingUser) for users,
+// and with hold the management is held on for that thread alone
+// (HoldManagementOnHere): how a store's copy of the user at work as it
+// holds his row, or the document server's client, is judged. Then the hold
+// is as it was, and the user acting before acts again (none set before:
+// the logged-on user). Where the users were read again meanwhile (the
+// thread's acting user forgotten: nobody) the logged-on user acts again as
+// well; a log-on meanwhile, which set the user at work itself, is left as
+// it is. Null users: nothing changes.
+class tcActingUserScope {
+ public:
+  tcActingUserScope(tcUserManager* users, tcUser* user, bool hold);
+  ~tcActingUserScope();
+  tcActingUserScope(const tcActingUserScope&) = delete;
+  tcActingUserScope& operator=(const tcActingUserScope&) = delete;
+
+ private:
+  tcUserManager* m_pUsers;
+  tcUser* m_pUser;
+  tcUser* m_pBefore = nullptr;
+  bool m_bHeldBefore = false;
+};
+
 // Password hashing. tHashPassword gives an empty text, which no password
 // matches, when the hash can't be computed.
 std::string tHashPassword(const std::wstring& password, int iterations = 120000);

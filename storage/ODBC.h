@@ -239,7 +239,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   bool CanModifyDTDWithoutLocking() override { return false; }
   bool IOUpdate() override;
   bool TakeUsersChanges() override;
-  // His row read as stored (tcClientAtWork), under the document's read
+  // His row read as stored (tcClientAtWork), under the document's write
   // lock; a client the document no longer holds, or whose row is gone or
   // marked deleted, may do neither.
   tsEntryRights ClientEntryRights(uint32_t client) override;

@@ -178,8 +178,9 @@ namespace {
 // read on the main connection, which the server's request threads share:
 // under the document's write lock, as every read of the store from a
 // request is, so that no other request uses the connection (or changes the
-// user at work) meanwhile, whoever calls. Without a client nothing is
-// read: the read lock does.
+// user at work) meanwhile, whoever calls (the read of the row takes it
+// again, on this thread). Without a client nothing is read: the read lock
+// does.
 template <typename Ask>
 void AskAsClient(tcODBCUsers& users, tcDocument* doc, uint32_t client, Ask&& ask) {
   std::optional<tcReadLocker> reading;

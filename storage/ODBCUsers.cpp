@@ -117,6 +117,13 @@ bool tcODBCUsers::ReadStoredUserAtWork(tcUser& out) {
   const tcUser* me = users ? users->GetActingUser() : nullptr;
   tcDbTable* t = m_Tables.Users();
   if (!me || !t || !t->IsOpen()) return false;
+  // The row is read on the main connection, which the document server's
+  // request threads share: under the document's write lock, as the
+  // requests' own reads of the store and the main thread's saves and polls
+  // take it, so that no request uses the connection meanwhile, whoever
+  // asks (a check-out, the document lock, a script's rights, a save; a
+  // client's read under tcODBC's AskAsClient holds it already).
+  const tcWriteLocker writing(doc->GetLock());
   const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
   out = *me;
   bool read = t->StartRead("", wxString::Format("%s = '%u'", t->Col("user_id"), me->GetID()));

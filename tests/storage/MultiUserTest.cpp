@@ -55,6 +55,7 @@
 #include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/work/Locks.h"
+#include "fendcore/io/SharedStorage.h"
 #include "storage/EntryChanges.h"
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
@@ -6094,6 +6095,60 @@ TEST(SQLiteFreshFileRefusal, SpeaksTheCatalogue) {
     target.kind = c.kind;
     EXPECT_EQ(c.told, tFreshSQLiteFileRefusal(target, path, L" Nichts.", proc));
   }
+}
+
+// Every read of the user's row on the main connection (the rights a
+// script or an export asks, a check-out, the document lock) takes the
+// document's write lock, which the document server's request threads
+// hold while they read the store on that same connection: while another
+// thread holds it (as a request reading its client's row does), the read
+// waits for it, and goes ahead once it is given back.
+TEST_F(SQLiteMultiUser, AReadOfTheUsersRowWaitsForTheDocumentsWriteLock) {
+  const std::wstring ds = Source(L"wl_");
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  tcEntry* entry = anna.Entry(100);
+  ASSERT_NE(nullptr, entry);
+  const struct {
+    const char* what;
+    std::function<bool()> read;
+  } roads[] = {
+      {"the rights a script or an export asks",
+       [&] {
+         const std::unique_ptr<tiSharedStorage::tiRightsAsStored> stored = anna.io.RightsAsStored();
+         return stored && !stored->Unread();
+       }},
+      {"a check-out",
+       [&] {
+         tcCheckout status;
+         teChangedStatus changed = CHANGED_NONE;
+         return anna.io.RequestCheckout(entry, status, changed);
+       }},
+      {"the document lock", [&] { return anna.io.RequestDocLock(); }},
+  };
+  tcReadWriteLock& lock = anna.doc.GetLock();
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.what);
+    std::promise<void> held;
+    std::atomic<bool> waitedFor{false};
+    std::thread request([&] {
+      const tcWriteLocker writing(lock);
+      held.set_value();
+      // Bounded: a read that does not take the lock waits for nobody.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (lock.GetNumWaitingWriters() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      waitedFor = lock.GetNumWaitingWriters() > 0;
+    });
+    held.get_future().wait();
+    const bool read = road.read();
+    request.join();
+    EXPECT_TRUE(waitedFor.load()) << "the row was read on the main connection while another thread held the document";
+    EXPECT_TRUE(read) << tToUTF8(anna.Errors());
+  }
+  EXPECT_TRUE(anna.io.RequestDocUnlock());
+  EXPECT_TRUE(anna.io.ReleaseAllCheckouts());
 }
 
 TEST_F(SQLiteMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }

@@ -71,7 +71,6 @@ class CDocumentPart : public CFramePart {
   // A name with or without its IO tag ("tag|data source"); a type that
   // imports rather than opens goes into the open document or a new one.
   void OpenDocument(std::wstring name, bool noInteraction = false, bool addToRecent = true);
-  void LoadMRUItem(const std::wstring& entry) { OpenDocument(entry, false, true); }
   // Prompts for a data source of the type and loads it.
   void DoFileOpen(const tGUID& type);
   // Whether the named data source ("tag|data source", or a plain name of

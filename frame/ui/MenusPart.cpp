@@ -488,7 +488,7 @@ void CMenusPart::OnFileMRU(int index) {
   if (index < 0 || index >= recent.Count()) return;
   tcDebugInfo scope("CFrameWindow::LoadMRUItem");
   kwLog(L"CFrameWindow::LoadMRUItem");
-  Host().Documents().LoadMRUItem(recent.Entry(index));
+  Host().Documents().OpenDocument(recent.Entry(index));
 }
 
 void CMenusPart::OnFileIO_Open(int index) {

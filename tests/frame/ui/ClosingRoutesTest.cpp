@@ -162,7 +162,7 @@ TEST_F(ClosingRoutesTest, TheClosingScriptRunsOnceAndOnlyForACloseThatGoesAhead)
          uitest::ModalAnswers users({});
          Menu(kFileNew);
        }},
-      {"a recent document", false, false, [&](bool) { frame->Documents().LoadMRUItem(other); }},
+      {"a recent document", false, false, [&](bool) { frame->Documents().OpenDocument(other); }},
       {"the window's close button", false, true, [&](bool) { frame->Close(); }},
       {"File > Exit", false, true, [&](bool) { Menu(kExit); }},
   };

@@ -54,10 +54,22 @@ class PagesOnTheScreen : public ::testing::Test {
     sample->window->GetNotebook()->SetSelection(page);
     wxWindow* pane = shown(sample->window);
     ASSERT_NE(nullptr, pane);
+    // The main window says its new size at once, and its windows take
+    // theirs as the toolkit lays them out, the outer ones first: until
+    // then the page stood as wide as in the main window's first size (on
+    // a 1024 px screen, 80 px wider than it stays).
+    const auto inside = [&] {
+      for (wxWindow* w = pane; w && w != sample->frame; w = w->GetParent())
+        if (w->GetParent() && w->GetSize().x > w->GetParent()->GetClientSize().x) return false;
+      return true;
+    };
     ASSERT_TRUE(uitest::PumpUntil(
-        [&] { return sample->frame->GetSize() == size && pane->IsShownOnScreen() && pane->GetSize().x > 100; },
+        [&] {
+          return sample->frame->GetSize() == size && pane->IsShownOnScreen() && pane->GetSize().x > 100 && inside();
+        },
         5000))
-        << "the main window took its size " << size.x << "x" << size.y << " with page " << page << " shown";
+        << "the main window took its size " << size.x << "x" << size.y << " with page " << page
+        << " shown, each window inside its parent";
     uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
     wxYield();
   }

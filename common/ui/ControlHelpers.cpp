@@ -299,17 +299,27 @@ void* ScrolledWidgetOf(wxWindow* control) {
   void* widget = control ? control->GetHandle() : nullptr;
   return widget && type && isA && isA(widget, type()) ? widget : nullptr;
 }
+// Sets one of the scrolled window's settings by GTK's call of that name;
+// false where the control is no scrolled window or GTK has no such call.
+bool SetOnScrolledWidget(wxWindow* control, const char* call, int value) {
+  using tSet = void (*)(void*, int);
+  const auto set = reinterpret_cast<tSet>(dlsym(RTLD_DEFAULT, call));
+  void* widget = ScrolledWidgetOf(control);
+  if (!widget || !set) return false;
+  set(widget, value);
+  return true;
+}
 }  // namespace
 #endif
 
 bool tKeepScrollBarsInSight(wxWindow* control) {
 #if defined(__WXGTK3__)
-  using tSetOverlay = void (*)(void*, int);
-  static const auto overlay =
-      reinterpret_cast<tSetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
-  void* widget = ScrolledWidgetOf(control);
-  if (!widget || !overlay) return false;
-  overlay(widget, 0);
+  if (!SetOnScrolledWidget(control, "gtk_scrolled_window_set_overlay_scrolling", 0)) return false;
+  // Measured once by GTK itself, its bars now taking their room: a list
+  // wxWidgets had already given a size was laid out by a measure GTK had
+  // not taken of its bars, and each bar given less than its least size
+  // (GTK warned at the field list of the find and export dialogs' pages).
+  tToolkitLeastWidth(control);
   return true;
 #else
   (void)control;

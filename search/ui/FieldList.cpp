@@ -22,6 +22,7 @@ CFieldList::CFieldList(tcDocument* doc, bool showAllText, bool showElements, wxW
   m_pCheckList = new wxCheckListBox(this, FieldListId(ID_FIELDLIST_CHECKLIST), wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                     wxLB_HSCROLL);
   m_pCheckList->SetName("checklist_fields");
+  tKeepScrollBarsInSight(m_pCheckList);
   m_ControlMap.AddControl(L"checklist_fields", m_pCheckList, FieldListId(ID_FIELDLIST_CHECKLIST));
   sizer->Add(m_pCheckList, 1, wxEXPAND);
   sizer->Add(new wxButton(this, FieldListId(ID_FIELDLIST_ALL), g_LocEngine.FindTranslation("SEARCH_FIELDS_ALL")), 0, wxEXPAND);

@@ -19,6 +19,7 @@
 #include "common/PreferenceStore.h"
 #include "export/ExportCommon.h"
 #include "common/Reporters.h"
+#include "common/ui/ControlHelpers.h"
 #include "export/FormattedFileExport.h"
 #include "export/ui/DlgExportOptions.h"
 #include "fendcore/loc/Localisation.h"
@@ -409,6 +410,37 @@ TEST(FieldList, ButtonsTicksAndStructureChanges) {
   list.FillInExcludesFromFieldListUI(ex, allText, nullptr);
   EXPECT_EQ(ex, (std::vector<const tcAttribute*>{lemma->GetAttribute(0)}));
   list.m_EventSelectionChanged.RemoveHandler(&fired);
+}
+
+// A structure of more fields than the list shows: the list's scroll bar
+// stands in sight in a room of its own beside the rows (GTK drew it over
+// their ends, and only while the pointer moved there), on a book's page
+// as the find and export dialogs have it, and GTK finds room enough for
+// it (it warned where the bar first took its room).
+TEST(FieldList, ItsScrollBarStandsBesideTheRows) {
+  testsupport::ToolkitWatch watch;
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"d");
+  tcElement* lemma = doc.GetDTD()->GetElementByID(4);
+  for (int i = 0; i < 60; ++i) lemma->AddAttribute(L"Field of the lemma number " + std::to_wstring(i));
+  std::unique_ptr<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, "fields", wxDefaultPosition, wxSize(320, 360)));
+  wxNotebook* book = new wxNotebook(frame.get(), wxID_ANY);
+  CFieldList* list = new CFieldList(&doc, true, true, book, ExportId(ID_EXPORT_FIELDLIST));
+  book->AddPage(list, "Fields");
+  frame->Show();
+  wxCheckListBox* rows = list->GetCheckList();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return rows->IsShownOnScreen() && rows->GetSize().y > 100; }, 5000))
+      << "the field list came on the screen";
+  uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
+  ASSERT_GT(static_cast<int>(rows->GetCount()) * rows->GetCharHeight(), rows->GetSize().y) << "the rows fill the list";
+  EXPECT_TRUE(tScrollBarsInSight(rows)) << "the bar drawn over the rows";
+  // The bar's slider: a dark run down the list's last columns, the pointer
+  // nowhere near.
+  EXPECT_GE(DarkRunAtRightEdge(rows), 16) << "no scroll bar in sight at the list's right edge";
+  uitest::Screenshot(frame.get(), "field-list-scroll-bar.png", 300);
+  frame.reset();
+  EXPECT_EQ("", watch.TakeComplaints());
 }
 
 }  // namespace

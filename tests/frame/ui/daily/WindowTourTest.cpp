@@ -519,10 +519,6 @@ class WindowTourTest : public TourFixture {
     std::function<void(wxWindow*)> lists = [&](wxWindow* p) {
       for (wxWindow* c : p->GetChildren()) {
         if (!c->IsShownOnScreen() || c->IsTopLevel()) continue;
-        // The shared field list (search, export, compare) still draws its
-        // bar over its rows: in sight, GTK found too little room for it
-        // where the list is first laid out small.
-        if (c->GetName() == "checklist_fields") continue;
         bool runsOn = false;
         std::string heading;
         if (auto* list = dynamic_cast<wxListCtrl*>(c)) {

@@ -327,6 +327,16 @@ bool tKeepScrollBarsInSight(wxWindow* control) {
 #endif
 }
 
+bool tFrameAsTheToolkitsLists(wxWindow* control) {
+#if defined(__WXGTK3__)
+  const int shadowIn = 1;  // GTK_SHADOW_IN, as GTK's own lists have it
+  return SetOnScrolledWidget(control, "gtk_scrolled_window_set_shadow_type", shadowIn);
+#else
+  (void)control;
+  return false;
+#endif
+}
+
 wxStaticText* tWrappingText(wxWindow* parent, const wxString& text, long style) {
   // Sized by its sizer alone: sizing itself to each wrapping, it would wrap
   // again at the width it had just taken, narrower each time.

@@ -99,6 +99,11 @@ void tLayOutInNoLessThanNeeded(wxWindow* window);
 // it: a note longer than it shows then tells that it scrolls. False where
 // the control is no scrolled window or the toolkit has no such bars.
 bool tKeepScrollBarsInSight(wxWindow* control);
+// Draws the toolkit's own frame around a list the program draws itself (a
+// report list: wxWidgets' generic one has none under GTK, whatever border
+// style it is given), as GTK frames its own lists and check lists. False
+// where the control is no scrolled window.
+bool tFrameAsTheToolkitsLists(wxWindow* control);
 // The least width the toolkit lays the window out in: GTK's own minimum of
 // its widget, measured without the size request wxGTK keeps on some
 // widgets (the size the program gave them). Allocated less, GTK draws the

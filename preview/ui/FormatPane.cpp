@@ -82,6 +82,9 @@ void CFormat::Init() {
       new wxListCtrl(this, Id(ID_LABELSETS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pLabelSets->AppendColumn(Tr("FORMAT_LABELSET_SETS"), wxLIST_FORMAT_LEFT, 80);
   for (wxListCtrl* list : {m_pLists, m_pLabelSets}) {
+    // Framed as the program's other lists are: unframed, they floated on
+    // the page.
+    tFrameAsTheToolkitsLists(list);
     list->SetMinSize(wxSize(80, 6 * list->GetCharHeight()));
     list->Bind(wxEVT_SIZE, [list](wxSizeEvent& event) {
       event.Skip();

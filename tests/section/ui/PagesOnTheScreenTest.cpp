@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <wx/checklst.h>
 #include <wx/display.h>
@@ -107,6 +108,24 @@ TEST_F(PagesOnTheScreen, TheFormatPageShowsEveryNameWhole) {
       const int need = list->GetTextExtent(list->GetItemText(i)).x + 12;
       EXPECT_LE(need, list->GetClientSize().x) << "\"" << list->GetItemText(i) << "\" is cut";
     }
+  }
+  // Each list framed as the program's other lists are: down its left
+  // edge the theme's frame, darker than the list's white and the page's
+  // grey (unframed, they floated on the page). GTK draws the frame just
+  // outside the rows' area, where wxWidgets places the list.
+  const auto lightOnLeftEdge = [](wxWindow* list) {
+    const wxRect r = list->GetScreenRect();
+    std::vector<unsigned char> rgb;
+    if (!testsupport::CaptureScreen(r.x - 1, r.y, 1, r.height, rgb)) return -1;
+    int light = 0;
+    for (int y = r.height / 4; y < 3 * r.height / 4; ++y)
+      if ((rgb[3 * y] + rgb[3 * y + 1] + rgb[3 * y + 2]) / 3 >= 230) ++light;
+    return light;
+  };
+  for (wxListCtrl* list : {f4->GetListsCtrl(), f4->GetLabelSetsCtrl()}) {
+    // Drawn some moments after the layout.
+    uitest::PumpUntil([&] { return lightOnLeftEdge(list) == 0; }, 3000);
+    EXPECT_EQ(0, lightOnLeftEdge(list)) << uitest::Describe(list) << ": no frame down its left edge";
   }
   uitest::Screenshot(sample->frame, ("format-page-" + tag + ".png").c_str(), 300);
 }

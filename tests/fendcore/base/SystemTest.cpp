@@ -460,25 +460,36 @@ struct tsConstantTableLibrary {
     if (handle) dlclose(handle);
   }
   size_t PresentTablePages() const { return testsupport::LoadedSectionPages(path, map->l_addr, ".rodata").present; }
+  // Reads the whole table until every page of it is in the process at
+  // once, at most `tries` reads: the system may take a page back between
+  // the read and the look when memory is short (another run beside this
+  // one), which says nothing of the program. False when no read held them
+  // all; sumWrong counts the reads that summed wrong.
+  bool ReadUntilAllHeld(size_t pages, long expected, int& sumWrong, int tries = 50) const {
+    for (int i = 0; i < tries; ++i) {
+      sumWrong += sum() != expected;
+      if (PresentTablePages() == pages) return true;
+    }
+    return false;
+  }
 };
 
 TEST(StartUpCode, TheReadOnlyDataGoesAndReadsAsBefore) {
   const tsConstantTableLibrary table;
   ASSERT_NE(table.sum, nullptr) << dlerror();
-  const std::string& path = table.path;
-  link_map* map = table.map;
-  auto sum = table.sum;
   const long expected = 16384L * 16383L / 2 * 7 + 16384L * 3;
-  ASSERT_EQ(sum(), expected);
-  const testsupport::tsSectionPages before = testsupport::LoadedSectionPages(path, map->l_addr, ".rodata");
-  ASSERT_GE(before.pages, 31u) << "the library's constant table";
-  EXPECT_EQ(before.present, before.pages) << "every entry was read";
+  ASSERT_EQ(table.sum(), expected);
+  const size_t pages = testsupport::LoadedSectionPages(table.path, table.map->l_addr, ".rodata").pages;
+  ASSERT_GE(pages, 31u) << "the library's constant table";
+  int sumWrong = 0;
+  // Held before the call, so that none held after it says they went.
+  ASSERT_TRUE(table.ReadUntilAllHeld(pages, expected, sumWrong)) << "the table's pages were never all in the process";
 
-  EXPECT_GE(tLetGoOfStartUpCode(), before.pages * (size_t)sysconf(_SC_PAGESIZE));
-  EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".rodata").present, 0u)
-      << "pages of the read-only data are still in the process";
-  EXPECT_EQ(sum(), expected) << "after the table's pages went";
-  EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".rodata").present, before.pages);
+  EXPECT_GE(tLetGoOfStartUpCode(), pages * (size_t)sysconf(_SC_PAGESIZE));
+  EXPECT_EQ(table.PresentTablePages(), 0u) << "pages of the read-only data are still in the process";
+  EXPECT_EQ(table.sum(), expected) << "after the table's pages went";
+  EXPECT_TRUE(table.ReadUntilAllHeld(pages, expected, sumWrong)) << "reading the table did not bring its pages back";
+  EXPECT_EQ(0, sumWrong) << "the table read otherwise";
 }
 
 // The function the loader runs for a library as the process ends (its

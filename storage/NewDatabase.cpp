@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -18,10 +19,12 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "storage/ODBCConnection.h"
 #include "storage/ODBCRunner.h"
 #include "storage/ODBCState.h"
 #include "storage/ODBCTables.h"
+#include "storage/ODBCUsers.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StoredProperties.h"
 #include "storage/TableWriters.h"
@@ -143,11 +146,40 @@ bool tcNewDatabase::MayWriteTheFile() {
                                     {m_sFile, prefix, std::to_wstring(m_Target.liveSessions)}));
     return false;
   }
+  if (!MayReplaceTheDocument()) return false;
   const std::wstring question = loc::TrFill("NEWDATABASE_REPLACE_QUESTION", {m_sFile, prefix});
   // A script that asked to replace what is there answers it so.
   if (tReporterOf(&m_IO).Ask(question, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), m_IO.IsReplaceAgreed()))
     return true;
   m_IO.AddSaveProblem(teReportSeverity::Warning, loc::TrFill("NEWDATABASE_REPLACE_DECLINED", {m_sFile, prefix}));
+  return false;
+}
+
+bool tcNewDatabase::MayReplaceTheDocument() {
+  // A document without users has no rights to keep: whoever may write the
+  // file may replace it, once he agrees.
+  if (m_Target.users.empty()) return true;
+  const std::wstring& prefix = m_Connection.Prefix();
+  tcUserManager users;
+  for (const tsSQLiteTarget::tsUser& row : m_Target.users)
+    if (tcUser* user = users.AddUserLoad(row.id, row.name, row.passwordHash))
+      tSetUserPrivilegesFromText(nullptr, user, row.permissions);
+  // The name and password this save logs on with, else those the user
+  // gives when asked (nobody to ask, or a cancel, refuses).
+  std::wstring name = m_IO.GetAuthUser(), password = m_IO.GetAuthPassword();
+  const tcUser* user = name.empty() ? nullptr : users.Authenticate(name, password);
+  const std::wstring title = loc::TrFill("NEWDATABASE_REPLACE_LOGON_TITLE", {m_sFile, prefix});
+  while (!user && tReporterOf(&m_IO).AskLogon(title, name, password)) user = users.Authenticate(name, password);
+  std::fill(password.begin(), password.end(), L'D');
+  if (!user) {
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::TrFill("NEWDATABASE_REPLACE_NOT_LOGGED_ON", {m_sFile, prefix}));
+    return false;
+  }
+  if (user->HasPrivilege(PRIV_USERMANAGEMENT) && user->HasPrivilege(PRIV_DELETEENTRIES)) return true;
+  kwLog(L"The user [%ls] may not replace the document under the prefix [%ls] in [%ls]", user->GetName().c_str(),
+        prefix.c_str(), m_sFile.c_str());
+  m_IO.AddSaveProblem(teReportSeverity::Error,
+                      loc::TrFill("NEWDATABASE_REPLACE_NO_RIGHT", {m_sFile, prefix, user->GetName()}));
   return false;
 }
 

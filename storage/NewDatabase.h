@@ -67,6 +67,11 @@ class tcNewDatabase {
   // the document it holds under the prefix dropped where the user agreed
   // to replace it.
   bool MayWriteTheFile();
+  // Whether the user may replace the document under the prefix of the
+  // SQLite file by its own users: the one logged on here (or, where he is
+  // none of them, the one the user logs on as when asked) must hold its
+  // rights to manage users and to delete entries. False: told.
+  bool MayReplaceTheDocument();
   bool TakeTheFile();
   // Export's steps; a failed or cancelled one leaves a SQLite file it made
   // not there and an empty file it wrote into empty again, with their

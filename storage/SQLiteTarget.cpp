@@ -38,20 +38,21 @@ bool EndsWith(const std::wstring& s, const std::wstring& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-// The statement's rows, each its first column as text (the value bound
-// to its one parameter, where given); false when it could not run to its
-// end.
+// The statement's rows, each its first `columns` columns as texts one
+// after another (the value bound to its one parameter, where given); false
+// when it could not run to its end.
 bool Rows(sqlite3* db, const std::string& sql, std::vector<std::wstring>& out, std::wstring& why,
-          const std::wstring* value = nullptr) {
+          const std::wstring* value = nullptr, int columns = 1) {
   sqlite3_stmt* st = nullptr;
   const std::string bound = value ? tToUTF8(*value) : std::string();
   int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
   if (rc == SQLITE_OK && value) rc = sqlite3_bind_text(st, 1, bound.c_str(), -1, SQLITE_STATIC);
   if (rc == SQLITE_OK)
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(st, 0);
-      out.push_back(tFromUTF8(text ? reinterpret_cast<const char*>(text) : ""));
-    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+      for (int c = 0; c < columns; ++c) {
+        const unsigned char* text = sqlite3_column_text(st, c);
+        out.push_back(tFromUTF8(text ? reinterpret_cast<const char*>(text) : ""));
+      }
   if (rc != SQLITE_DONE) why = tFromUTF8(sqlite3_errmsg(db));
   sqlite3_finalize(st);
   return rc == SQLITE_DONE;
@@ -179,6 +180,16 @@ tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring
     }
     const int olderSessions = uncounted.empty() ? 0 : static_cast<int>(std::wcstol(uncounted[0].c_str(), nullptr, 10));
     if (olderSessions > 0 && tSQLiteFileHeldElsewhere(path)) target.liveSessions += olderSessions;
+    // Its users, who may replace it by their rights.
+    std::vector<std::wstring> fields;
+    if (read && documentHere && users != byLower.end())
+      read = Rows(db,
+                  "SELECT user_id, name, pass, permissions FROM \"" + tToUTF8(users->second) +
+                      "\" WHERE COALESCE(deleted, 0) = 0 ORDER BY user_id",
+                  fields, why, nullptr, 4);
+    for (size_t i = 0; i + 3 < fields.size(); i += 4)
+      target.users.push_back({static_cast<uint32_t>(std::wcstoul(fields[i].c_str(), nullptr, 10)), fields[i + 1],
+                              tToUTF8(fields[i + 2]), fields[i + 3]});
   }
   sqlite3_close(db);
   if (!read) {

@@ -8,6 +8,8 @@
 // tables, takes the new one beside them.
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -42,6 +44,16 @@ struct tsSQLiteTarget {
   // (its descriptors or locks: tSQLiteFileHeldElsewhere); replacing it would
   // take the tables from under them.
   int liveSessions = 0;
+  // OursHere: the users of the document under the prefix (those not
+  // deleted), as its users table holds them: a replace is theirs to agree
+  // to, by their rights (an empty list: a document without users).
+  struct tsUser {
+    uint32_t id = 0;
+    std::wstring name;
+    std::string passwordHash;
+    std::wstring permissions;  // the rights taken away, as the table keeps them
+  };
+  std::vector<tsUser> users;
   // Unreadable: why.
   std::wstring why;
 };

@@ -17,6 +17,7 @@
 #include <vector>
 #include <utility>
 #include <thread>
+#include <deque>
 #include <future>
 #include <chrono>
 #include <atomic>
@@ -5185,26 +5186,30 @@ std::string MakeSQLiteFile(const std::string& path, const std::string& sql) {
   return why;
 }
 
-// Save As of the rich document (anna logging on) into a data source by a
-// new IO whose reporter answers a yes/no question so (none: as nobody
-// there); headword: entry 102's, where given.
+// Save As of the rich document (anna logging on, or the user of logOn)
+// into a data source by a new IO whose reporter answers a yes/no question
+// so (none: as nobody there) and a logon with those of logons in turn;
+// headword: entry 102's, where given.
 struct tsSaveAsInto {
   int result = 0;
   std::wstring errors;
   std::vector<std::wstring> asked;
 };
 tsSaveAsInto SaveRichDocumentAs(const std::wstring& ds, std::optional<bool> answer,
-                                const wchar_t* headword = nullptr, tcProgress* progress = nullptr) {
+                                const wchar_t* headword = nullptr, tcProgress* progress = nullptr,
+                                const std::pair<std::wstring, std::wstring>& logOn = {L"anna", L"secret"},
+                                const std::deque<std::pair<std::wstring, std::wstring>>& logons = {}) {
   tsSaveAsInto outcome;
   tcDocument doc;
   BuildRichDocument(doc, true);
   if (headword) static_cast<tcEntry*>(doc.FindNodeInTree(102))->SetLemmaSign(headword);
   tcTestReporter reporter;
   reporter.yesNo = answer;
+  reporter.logons = logons;
   tcODBC out;
   out.SetReporter(&reporter);
   out.AttachDoc(&doc);
-  out.SetAuthCredentials(L"anna", L"secret");
+  out.SetAuthCredentials(logOn.first, logOn.second);
   outcome.result = out.SaveAs(ds, progress);
   for (const std::wstring& e : out.GetSaveErrors()) outcome.errors += e + L"\n";
   for (const auto& r : reporter.Reports())
@@ -5376,6 +5381,74 @@ TEST_F(SQLiteMultiUser, SaveAsOverANomyraDocumentAsksFirst) {
   const tsSaveAsInto intoEmpty = SaveRichDocumentAs(L"Driver=SQLite3;Database=" + tFromUTF8(empty) + L"|zv_", false);
   EXPECT_EQ(1, intoEmpty.result) << intoEmpty.errors;
   EXPECT_TRUE(intoEmpty.asked.empty());
+}
+
+// Save As over a document of a SQLite file replaces it only for one of its
+// own users who may manage its users and delete its entries, whoever the
+// user is in the document saved: bob, who may not delete entries there,
+// is refused and told why, as is anna where the document knows no anna or
+// holds another password of hers and nobody is there to log on otherwise,
+// before anything is asked or written; the file keeps every byte. Logging
+// on there as one of its users with the rights replaces it.
+TEST_F(SQLiteMultiUser, SaveAsReplacesADocumentOnlyForAUserWithTheRightsOverIt) {
+  tcServiceDoubles doubles;
+  // A file holding the rich document, its users then changed by the SQL.
+  auto prepared = [&](const char* name, const wchar_t* sql) {
+    const std::string file = dir.file(name);
+    const std::wstring ds = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_";
+    EXPECT_EQ(1, SaveRichDocumentAs(ds, std::nullopt).result);
+    if (sql) {
+      std::wstring prefix, error;
+      auto db = ConnectionOf(ds, prefix, error);
+      EXPECT_TRUE(db && db->ExecSql(sql) && db->CommitTrans()) << wxString(error);
+    }
+    return std::make_pair(file, ds);
+  };
+  const std::wstring noRight = L" and its user bob may not replace it: that takes the rights to manage its users and "
+                               L"to delete its entries.";
+  const std::wstring nobody = L" which only one of its users may replace, and no user of it logged on.";
+  const struct {
+    const char* what;
+    const char* file;
+    const wchar_t* sql;
+    std::pair<std::wstring, std::wstring> logOn;
+    const std::wstring& told;
+  } refused[] = {
+      {"bob, who may not delete its entries", "bob.sqlite", nullptr, {L"bob", L"pw"}, noRight},
+      {"anna, whom it does not know", "unknown.sqlite", L"UPDATE zv_users SET name = 'anne' WHERE name = 'anna'",
+       {L"anna", L"secret"}, nobody},
+      {"anna, whose password it holds another", "password.sqlite",
+       L"UPDATE zv_users SET pass = (SELECT pass FROM zv_users WHERE name = 'bob') WHERE name = 'anna'",
+       {L"anna", L"secret"}, nobody},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    const auto [file, ds] = prepared(c.file, c.sql);
+    const std::string bytes = ReadFile(file);
+    const tsSaveAsInto into = SaveRichDocumentAs(ds, true, L"refused", nullptr, c.logOn);
+    EXPECT_EQ(-1, into.result);
+    EXPECT_NE(std::wstring::npos, into.errors.find(L"Nothing was saved: the database file " + tFromUTF8(file) +
+                                                   L" holds a document under the table prefix \"zv_\" already," +
+                                                   c.told))
+        << wxString(into.errors);
+    for (const std::wstring& asked : into.asked)
+      EXPECT_EQ(std::wstring::npos, asked.find(L"Do you want to replace it?")) << "asked to replace what it may not";
+    EXPECT_TRUE(ReadFile(file) == bytes) << "the file keeps every byte";
+  }
+  // Anna, whom it knows as anne, logs on there as anne (a wrong password
+  // first).
+  const auto [file, ds] = prepared("as-anne.sqlite", L"UPDATE zv_users SET name = 'anne' WHERE name = 'anna'");
+  const tsSaveAsInto asAnne = SaveRichDocumentAs(ds, true, L"as anne", nullptr, {L"anna", L"secret"},
+                                                 {{L"anne", L"wrong"}, {L"anne", L"secret"}});
+  ASSERT_EQ(1, asAnne.result) << wxString(asAnne.errors);
+  ASSERT_EQ(3u, asAnne.asked.size()) << "two logons, then the question";
+  EXPECT_EQ(L"Log on to replace the document in " + tFromUTF8(file) + L" under the table prefix \"zv_\"",
+            asAnne.asked[0]);
+  EXPECT_NE(std::wstring::npos, asAnne.asked[2].find(L"Do you want to replace it?"));
+  EXPECT_EQ(L"as anne", HeadwordOf102(ds));
+  const tsSaveAsInto anna = SaveRichDocumentAs(ds, true, L"anna's");
+  ASSERT_EQ(1, anna.result) << wxString(anna.errors);
+  EXPECT_EQ(L"anna's", HeadwordOf102(ds));
 }
 
 // A new database's questions, refusals and steps, and the refusals of an

@@ -5,6 +5,7 @@
 #include <wx/ffile.h>
 #include <wx/log.h>
 
+#include "common/CommandRegistry.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
@@ -45,10 +46,30 @@ std::wstring tOpenLinkTarget(const std::wstring& link) {
   return L"http://" + rest;
 }
 
+namespace {
+const char kCommonLinksOwner = 0;
+}  // namespace
+
+void tDeclareCommonLinks(tcCommandRegistry& commands) {
+  if (commands.HasOwner(&kCommonLinksOwner)) return;
+  tcCommandDeclarations d(commands, &kCommonLinksOwner);
+  // The address as the link names it, "http://" in front unless it names
+  // http:// or https://; the desktop's handler refuses any other kind.
+  d.Add("page.open_link").Label("PAGE_OPEN_LINK");
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        if (!tShellExecuteW(a.Text(0), std::wstring())) c.NotDone(L"not an address the browser opens");
+      },
+      {teArgumentKind::Text}, 1);
+}
+
 bool tHandleCommonLink(const std::wstring& link) {
-  std::wstring target = tOpenLinkTarget(link);
+  const std::wstring target = tOpenLinkTarget(link);
   if (target.empty()) return false;
-  tShellExecuteW(target, std::wstring());
+  // Opened by its command, as the user's choice.
+  tcCommandRegistry& commands = tCommands();
+  tDeclareCommonLinks(commands);
+  commands.Run("page.open_link", tsCommandArguments({target}), true);
   return true;
 }
 

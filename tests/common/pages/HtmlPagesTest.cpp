@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/TestSupport.h"
+#include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -119,6 +120,35 @@ TEST(CommonLinks, OpenLinksGoToTheBrowserAndKeepSecureAddresses) {
   EXPECT_TRUE(tHandleCommonLink(L"plov://openlink:www.example.org/"));
   EXPECT_FALSE(tHandleCommonLink(L"plov://SEARCH_TAG_ALL"));
   EXPECT_FALSE(tHandleCommonLink(L""));
+}
+
+// An open link is opened by the registry's command, which scripts and the
+// stress tester reach by its name too: the address is its one argument, and
+// what the desktop's handler does not open is not done.
+TEST(CommonLinks, AnOpenLinkIsTheRegistrysCommand) {
+  testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
+  ASSERT_TRUE(tHandleCommonLink(L"plov://openlink:www.example.org/"));
+  const tsCommand* command = tCommands().Find("page.open_link");
+  ASSERT_NE(nullptr, command) << "the link was opened beside the registry";
+  EXPECT_EQ(std::vector<teArgumentKind>{teArgumentKind::Text}, command->argumentKinds);
+  EXPECT_EQ(1u, command->argumentCount);
+  const struct {
+    const wchar_t* address;
+    teCommandRun run;
+  } cases[] = {{L"https://www.example.org/", teCommandRun::Ran},
+               {L"mailto:someone@example.org", teCommandRun::Ran},
+               {L"javascript:alert(1)", teCommandRun::NotDone},
+               {L"/no/such/file", teCommandRun::NotDone}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.run, tCommands().Run("page.open_link", tsCommandArguments({std::wstring(c.address)}), true))
+        << tToUTF8(c.address);
+  EXPECT_EQ(teCommandRun::TooFewArguments, tCommands().Run("page.open_link", tsCommandArguments(), true));
+  // Declared once, however many links it opened.
+  ASSERT_TRUE(tHandleCommonLink(L"plov://openlink:https://www.example.org/"));
+  size_t declared = 0;
+  for (const tsCommand* c : tCommands().Commands())
+    if (c->name == "page.open_link") ++declared;
+  EXPECT_EQ(1u, declared);
 }
 
 TEST(FileURLs, ByEngine) {

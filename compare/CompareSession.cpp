@@ -227,7 +227,9 @@ bool tcCompareSession::Logon(tcDocument* right) {
   if (leftUsers && leftUsers->GetCurrentUser() &&
       users->LogonHashed(leftUsers->GetCurrentUser()->GetName(), leftUsers->GetCurrentUser()->GetPasswordHashed()))
     return true;
-  if (tApp() && tApp()->GetNoUserInteraction()) return true;
+  // Nobody to ask: the file is compared only where it lets in one who has
+  // not logged on, as when the user cancels.
+  if (tAppUnattended()) return users->GetAllowWithoutLogon();
   std::wstring name = leftUsers && leftUsers->GetCurrentUser() ? leftUsers->GetCurrentUser()->GetName() : L"";
   tiReporter& reporter = Reporter();
   for (;;) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include "support/ServiceDoubles.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/io/HalvorFile.h"
 #include "compare/ComparePreview.h"
 #include "compare/MergeDTD.h"
@@ -634,8 +635,9 @@ TEST(CompareReporterTest, TheComparisonTellsTheReporterOfItsLeftDocumentsIO) {
 
 // A compare whose log-on to the other file the user cancels tells him that
 // the compare was cancelled, through the reporter of the left document's
-// IO, and leaves what the window showed as it was; a log-on he gives, after
-// a wrong password too, compares with the file.
+// IO, and leaves what the window showed as it was; so does a run without
+// user interaction, where nobody can log on; a log-on he gives, after a
+// wrong password too, compares with the file.
 TEST(CompareReporterTest, ACancelledLogonToTheOtherFileIsToldAndChangesNothing) {
   tcServiceDoubles services;
   tcIORegistry registry;
@@ -680,9 +682,11 @@ TEST(CompareReporterTest, ACancelledLogonToTheOtherFileIsToldAndChangesNothing) 
     const char* what;
     std::vector<std::pair<std::wstring, std::wstring>> logons;  // given in turn; then cancelled
     bool compared;
+    bool unattended = false;  // a run without user interaction: nobody is asked
   } cases[] = {
       {"cancelled at once", {}, false},
       {"cancelled after a wrong password", {{L"anna", L"wrong"}}, false},
+      {"nobody to ask", {{L"anna", L"annapw"}}, false, true},
       {"logged on", {{L"anna", L"wrong"}, {L"anna", L"annapw"}}, true},
   };
   for (const auto& c : cases) {
@@ -690,8 +694,12 @@ TEST(CompareReporterTest, ACancelledLogonToTheOtherFileIsToldAndChangesNothing) 
     tcTestReporter told;
     told.logons.assign(c.logons.begin(), c.logons.end());
     io.SetReporter(&told);
+    const bool wasUnattended = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(c.unattended);
     EXPECT_EQ(c.compared, session.LoadAndDoCompare());
+    tApp()->SetNoUserInteraction(wasUnattended);
     io.SetReporter(nullptr);
+    EXPECT_EQ(told.answered.size(), c.unattended ? 0u : c.logons.size()) << "the log-ons asked";
     const std::vector<std::wstring> infos = told.Texts(teReportSeverity::Info);
     const std::wstring cancelled = L"The compare was cancelled: you did not log on to " + other + L".";
     EXPECT_EQ(!c.compared, std::find(infos.begin(), infos.end(), cancelled) != infos.end())

@@ -37,7 +37,14 @@ class tcLoadedEntries {
   void Forget() {
     m_Loaded.clear();
     m_HeldUnread.clear();
+    m_HeadersUnread.clear();
   }
+  // An entry whose stored header (headword, number) a read again could not
+  // read: the header it shows may be one that was never stored (a client's
+  // on the document server). Its next load reads the header too.
+  void MarkHeaderUnread(uint32_t id) { m_HeadersUnread.insert(id); }
+  bool HeaderUnread(uint32_t id) const { return m_HeadersUnread.count(id) != 0; }
+  void HeaderRead(uint32_t id) { m_HeadersUnread.erase(id); }
   // Whether an entry this IO holds checked out has its content in memory:
   // held, and not emptied by a read again that failed (MarkHeldUnread). A
   // load reads an entry held but not in memory as any other.
@@ -80,5 +87,6 @@ class tcLoadedEntries {
   tsODBCState& m_State;
   std::map<uint32_t, tcNode*> m_Loaded;
   std::set<uint32_t> m_HeldUnread;
+  std::set<uint32_t> m_HeadersUnread;
   std::vector<tcNode*> m_aGraveyard;
 };

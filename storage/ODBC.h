@@ -334,6 +334,10 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // The entry as stored, read again (Restore without its checks); false
   // where the database could not be read.
   bool ReadAgainAsStored(tcEntry* entry);
+  // The entry's stored header (headword, number) read into it, on the
+  // window's thread: false where the database could not be reached. One
+  // not read is marked to be read with the entry's next load.
+  bool ReadStoredHeader(tcEntry* entry);
 
   // No class inherits the database IO: an IO that adds to it owns one (the
   // cached IO), and its parts are its own.

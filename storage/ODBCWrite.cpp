@@ -212,28 +212,7 @@ bool tcODBC::ReadAgainAsStored(tcEntry* entry) {
     tcWriteLocker lock(m_pDoc->GetLock());
     m_Loaded.Clear(entry);
   }
-  bool lost = !GetMainConnection();
-  while (!lost) {
-    tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
-    if (!t->StartRead("", t->Col("node_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(id))})) {
-      if (const tcDb* db = GetMainConnection(); !db || db->IsConnectionLost()) {
-        if (db && Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-        lost = true;
-        break;
-      }
-      tAssert("ODBC", __LINE__, "StartRead");
-      break;
-    }
-    if (t->GetRow()) {
-      tcWriteLocker lock(m_pDoc->GetLock());
-      tSetStoredHeader(entry, t->GetString(2).ToStdWstring(), t->GetInt(3));
-    } else {
-      tcLog::LogStr("Restore: LemmasTable GetRow() failed");
-    }
-    t->EndRead(true);
-    break;
-  }
-  m_Connection.EndReadTransaction();
+  const bool lost = !ReadStoredHeader(entry);
   bool invalidated = false;
   const bool reloaded = !lost && tcRelatedLoad(*this, m_Tables, m_Connection, m_Runner, m_Checkouts, m_Loaded, m_Poll,
                                                m_LostWork, entry, true, invalidated).Run(false);
@@ -260,6 +239,41 @@ bool tcODBC::ReadAgainAsStored(tcEntry* entry) {
                                           {tcSavePlanner::DisplayName(entry), std::to_wstring(id)}));
   // Windows and scripts see the entry as stored (its list rows, its tree).
   if (entry->GetParent()) Evt_EntryChanged.Trigger(&Face(), entry);
+  return !lost;
+}
+
+bool tcODBC::ReadStoredHeader(tcEntry* entry) {
+  const uint32_t id = entry->GetID();
+  bool lost = !GetMainConnection(), read = false;
+  while (!lost) {
+    tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
+    if (!t->StartRead("", t->Col("node_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(id))})) {
+      if (const tcDb* db = GetMainConnection(); !db || db->IsConnectionLost()) {
+        if (db && Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+        lost = true;
+        break;
+      }
+      tAssert("ODBC", __LINE__, "StartRead");
+      break;
+    }
+    read = true;
+    if (t->GetRow()) {
+      tcWriteLocker lock(m_pDoc->GetLock());
+      tSetStoredHeader(entry, t->GetString(2).ToStdWstring(), t->GetInt(3));
+    } else {
+      tcLog::LogStr("Restore: LemmasTable GetRow() failed");
+    }
+    t->EndRead(true);
+    break;
+  }
+  m_Connection.EndReadTransaction();
+  // Not read, the entry may show a header never stored (a client's the
+  // server's save failed to store, as the lists show it): read with the
+  // entry's next load, as its content is.
+  if (read)
+    m_Loaded.HeaderRead(id);
+  else
+    m_Loaded.MarkHeaderUnread(id);
   return !lost;
 }
 

@@ -141,6 +141,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("FailedSave") != std::string::npos) return L"fs_";
     if (test.find("NotReadAgain") != std::string::npos) return L"nr_";
     if (test.find("NotInTheBackup") != std::string::npos) return L"nw_";
+    if (test.find("UnreadHeadword") != std::string::npos) return L"hw_";
     if (test.find("NotBegun") != std::string::npos) return L"nb_";
     if (test.find("TwoClients") != std::string::npos) return L"tc_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
@@ -1691,6 +1692,25 @@ class PostgreSQLServedDatabase : public ServedDatabase {
     ASSERT_EQ(0, s_server->Psql("CREATE TRIGGER " + prefix + "cut BEFORE INSERT ON " + prefix +
                                 "tree FOR EACH ROW EXECUTE FUNCTION " + prefix + "cut()"));
   }
+  // bob, who may add, edit and delete entries, logged on to the server
+  // (his session: bob), the entry 100 loaded in the served document.
+  void LogOnBobWith100Loaded(std::string& bob) {
+    ASSERT_TRUE(m_bOpened);
+    ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}}));
+    ASSERT_TRUE(m_io.TakeUsersChanges());
+    bob = Logon("bob");
+    ASSERT_FALSE(bob.empty());
+    bool invalidated = false;
+    ASSERT_TRUE(m_io.LoadEntry(EntryOf(100), invalidated));
+  }
+  // run with nobody at the program, whose reconnect gives up at once.
+  static void GivingUpAtOnce(const std::function<void()>& run) {
+    tApp()->SetNoUserInteraction(true);
+    tSetUnattendedReconnectSeconds(0);
+    run();
+    tSetUnattendedReconnectSeconds(300);
+    tApp()->SetNoUserInteraction(false);
+  }
   void CutNoMore() {
     const std::string prefix = tToUTF8(Prefix());
     ASSERT_EQ(0, s_server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS true", "template1"));
@@ -1895,13 +1915,9 @@ TEST_F(MariaDbServedDatabase, ADeletionOfASaveNotBegunIsTakenBack) { ADeletionOf
 // back, the window's own save stores nothing bob sent, as another program
 // instance reads it, and the entry reads as stored.
 TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
-  ASSERT_TRUE(m_bOpened);
-  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}}));
-  ASSERT_TRUE(m_io.TakeUsersChanges());
-  const std::string bob = Logon("bob");
-  ASSERT_FALSE(bob.empty());
+  std::string bob;
+  ASSERT_NO_FATAL_FAILURE(LogOnBobWith100Loaded(bob));
   bool invalidated = false;
-  ASSERT_TRUE(m_io.LoadEntry(EntryOf(100), invalidated));
   const std::wstring note100 = Note(100);
   tsServedClient client;
   tcEntry* bobs100 = OpenClientHolding(client, L"bob", 100);
@@ -1923,12 +1939,9 @@ TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
     backupHeldBobs = !e || e->HasChanged() || (e->GetNumChildren() > 0 && Note(100) == L"by bob");
   };
   storage->exitApplication = [&asked] { asked.push_back("exit"); };
-  tApp()->SetNoUserInteraction(true);
-  tSetUnattendedReconnectSeconds(0);
   std::wstring heard;
-  const bool told = client.SaveNote(bobs100, L"by bob", heard);
-  tSetUnattendedReconnectSeconds(300);
-  tApp()->SetNoUserInteraction(false);
+  bool told = true;
+  GivingUpAtOnce([&] { told = client.SaveNote(bobs100, L"by bob", heard); });
   ASSERT_NO_FATAL_FAILURE(CutNoMore());
   EXPECT_FALSE(told) << "bob was told it was saved";
   EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), asked) << "the reconnect was not given up";
@@ -2016,12 +2029,11 @@ TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup)
   std::wstring hex;
   ASSERT_TRUE(tWriteNodeToHex(e, true, hex));
   tDeleteNode(e);
-  tApp()->SetNoUserInteraction(true);
-  tSetUnattendedReconnectSeconds(0);
-  const tcPTree r = Result("io.SaveEntries", With(bob, "\"Changed\":[],\"New\":[{\"NodeID\":\"10485760\",\"NodeData\":\"" +
-                                                             tToUTF8(hex) + "\"}]"));
-  tSetUnattendedReconnectSeconds(300);
-  tApp()->SetNoUserInteraction(false);
+  tcPTree r;
+  GivingUpAtOnce([&] {
+    r = Result("io.SaveEntries", With(bob, "\"Changed\":[],\"New\":[{\"NodeID\":\"10485760\",\"NodeData\":\"" +
+                                               tToUTF8(hex) + "\"}]"));
+  });
   ASSERT_NO_FATAL_FAILURE(CutNoMore());
   std::string all;
   tWriteReplyJSON(r, all);
@@ -2034,6 +2046,42 @@ TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup)
   EXPECT_TRUE(m_doc.GetSection(0)->FindEntries(L"by bob, new").empty()) << "bob's new entry stayed served";
   ASSERT_TRUE(m_io.Runner().Reconnect());
   EXPECT_EQ(before, StoredEntries(Source())) << "the database changed";
+}
+
+// bob's client saves the entry 100 under a headword of his while the
+// database ends the server's session as the entry's rows are written and
+// takes no new session: neither the entry nor its stored header can be
+// read again, and the served document shows his headword, which was never
+// stored. The entry is marked to be read, header and all: once the
+// window's connection is back, its next load shows the stored headword,
+// as its content. Before, only the content was read again, and the entry
+// kept bob's headword in the lists until the document was opened again.
+TEST_F(PostgreSQLServedDatabase, AClientsUnreadHeadwordIsReadWithTheEntry) {
+  std::string bob;
+  ASSERT_NO_FATAL_FAILURE(LogOnBobWith100Loaded(bob));
+  bool invalidated = false;
+  const std::wstring stored = EntryOf(100)->GetLemmaSignL(), note100 = Note(100);
+  tsServedClient client;
+  tcEntry* bobs100 = OpenClientHolding(client, L"bob", 100);
+  ASSERT_TRUE(bobs100);
+  bobs100->SetLemmaSign(L"bob's headword");
+  ASSERT_NO_FATAL_FAILURE(CutAtTheFirstTreeRow());
+  tsScopedStorageWindows storage;
+  std::wstring heard;
+  bool told = true;
+  GivingUpAtOnce([&] { told = client.SaveNote(bobs100, L"by bob", heard); });
+  ASSERT_NO_FATAL_FAILURE(CutNoMore());
+  EXPECT_FALSE(told) << "bob was told it was saved";
+  ASSERT_TRUE(EntryOf(100));
+  EXPECT_FALSE(EntryOf(100)->HasChanged()) << "left to the window's save";
+  // The window's connection back, as its reconnect brings it: the entry's
+  // next load.
+  ASSERT_TRUE(m_io.Runner().Reconnect());
+  ASSERT_TRUE(m_io.LoadEntry(EntryOf(100), invalidated));
+  EXPECT_EQ(stored, EntryOf(100)->GetLemmaSignL()) << "the entry kept a headword never stored";
+  EXPECT_EQ(note100, Note(100));
+  EXPECT_TRUE(m_doc.GetSection(0)->FindEntries(L"bob's headword").empty()) << "listed under bob's headword";
+  Result("io.ReleaseCheckouts", With(bob, ""));
 }
 
 TEST_F(SQLiteServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }

@@ -1082,13 +1082,23 @@ class tcTBXWriter {
     std::wstring id, others, spelling;
     std::string order;  // the file's order of the set's attributes
     const tcNode* prefixed = nullptr;  // the line that keeps the set's prefix of its own
+    // A set holding lines of the file takes its fields from those: a line
+    // copied in from another concept's set of the language brings none of
+    // that set's. A set of lines added since alone (a term pasted where
+    // its language had none) takes them from the first line holding them.
+    // The spelling is its first line's where that line is of the file,
+    // none there being the language's code: a line dragged in from a set
+    // spelled "en-GB" does not respell the set "EN-gb" it joins.
+    const bool ofTheFile = std::any_of(group.begin(), group.end(), [this](const tcNode* l) { return !AddedSince(l); });
+    const bool spelledFirst = !group.empty() && !AddedSince(group.front());
     for (const tcNode* line : group) {
+      if (ofTheFile && AddedSince(line)) continue;
       if (order.empty()) order = KeptOrder(line, Kept().langSetOrder);
       if (!prefixed && &OwnName(line, m_Names.langSet, Kept().langSetPrefix) != &m_Names.langSet) prefixed = line;
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().langSetID))
         if (id.empty()) id = line->GetAttributeDisplayAsString(a);
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().langSetSpelling))
-        if (spelling.empty() && line->HasAttribute(a))
+        if (spelling.empty() && line->HasAttribute(a) && (!spelledFirst || line == group.front()))
           spelling = tPercentMarkupToText(line->GetAttributeDisplayAsString(a, L","));
       // Kept as the file wrote them: XML text already.
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().langSetAttributes))

@@ -35,6 +35,7 @@
 #include "import/InterchangeReference.h"
 #include "import/XMLFileForm.h"
 #include "section/ui/LemmaTree.h"
+#include "section/ui/TreePointer.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "support/ScopedTranslation.h"
@@ -816,4 +817,61 @@ TEST_F(InterchangeSaveTest, TextTypedInAPaneFieldReachesTheFileHoweverTheFieldIs
     }
   }
   tApp()->Switches().bUseNewEditController = wasQueue;
+}
+
+// A term copied, cut or dragged in the tree from a concept of a current
+// TBX whose language set spells its language "en-GB" into a concept whose
+// set of that language the file spells "EN-gb" joins that set: the file
+// comes back with that term added there (and, cut or dragged, gone from
+// where it was), the set still spelled as the file spelled it, nothing
+// else changed, as translate-toolkit reads it too.
+TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheSetsSpelling) {
+  const char* const fixture = "interchange/shape-tbx2019-core-ext-bom-crlf.tbx";
+  const std::string original = testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR "/") + fixture);
+  const std::string thumbNut = "<termSec>\r\n            <term>thumb nut &#x1F529;</term>\r\n          </termSec>";
+  enum class How { Copied, Cut, Dragged };
+  for (const How how : {How::Copied, How::Cut, How::Dragged}) {
+    SCOPED_TRACE(how == How::Copied ? "copied" : how == How::Cut ? "cut" : "dragged");
+    std::string path;
+    CSection* w = OpenTermbase(fixture, "fasteners.tbx", path);
+    ASSERT_NE(nullptr, w);
+    tcEntry* from = SelectConcept(w, L"c-101");
+    ASSERT_NE(nullptr, from);
+    // (The document's code of the language is the file's first spelling.)
+    tcNode* line = nullptr;
+    for (tcNode* c : from->GetChildren())
+      if (c->GetElement() && c->GetAttributeSByName(L"Term") == L"thumb nut \U0001F529") line = c;
+    ASSERT_NE(nullptr, line);
+    std::string expected;
+    if (how == How::Dragged) {
+      // Dropped on the set's second term: it goes before that term.
+      tcEntry* to = SelectConcept(w, L"c-100");
+      ASSERT_NE(nullptr, to);
+      const std::wstring onto = L"butterfly nut";
+      tcNode* target = nullptr;
+      for (tcNode* c : to->GetChildren())
+        if (c->GetElement() && c->GetAttributeSByName(L"Term") == onto) target = c;
+      ASSERT_NE(nullptr, target);
+      ASSERT_TRUE(tShownEntryTree(w)->Pointer().DropNode(line, target));
+      expected = testsupport::Changed(original, {{"<term>wing nut</term>", "</termSec>\r\n          <termSec>",
+                                                  "</termSec>\r\n          " + thumbNut + "\r\n          <termSec>"}});
+    } else {
+      ASSERT_TRUE(RunOnRow(w, how == How::Copied ? Node_Copy : Node_Cut, line));
+      tcEntry* to = SelectConcept(w, L"c-100");
+      ASSERT_NE(nullptr, to);
+      ASSERT_TRUE(RunOnRow(w, Node_Paste, to));
+      expected = testsupport::Changed(original, {{"<term>butterfly nut</term>", "</termSec>",
+                                                  "</termSec>\r\n          " + thumbNut}});
+    }
+    if (how != How::Copied) Erase(expected, "\r\n        <langSec xml:lang=\"en-GB\"", "</langSec>");
+    const std::string expectedFile = m_dir.file("expected.tbx");
+    testsupport::WriteFile(expectedFile, expected);
+    services->messages->answers = {wxYES};
+    Menu(kFileSave);
+    EXPECT_FALSE(w->GetDocument()->IsDirty());
+    EXPECT_EQ(expected, testsupport::ReadFile(path));
+    ExpectWrittenAsMeant(expectedFile, path, "tbx");
+    EXPECT_TRUE(services->messages->Texts().empty());
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
 }

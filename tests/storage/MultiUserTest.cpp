@@ -3208,6 +3208,82 @@ void NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(const std::wstring& ds) {
   EXPECT_EQ(before + L"added;", stored(102)) << "the entry was written with a node without an ID";
 }
 
+// One save of anna's numbers the nodes she made without an ID while IDs
+// of the same counter were handed out for a request (as the document
+// server's io.AssignIDs hands them to a client, some of them on nodes of
+// this save, the rest still the client's): a new entry of 450 senses
+// without an ID (past two ranges of the counter) and a stored entry with
+// two senses without one and one under a handed-out ID. Every node is
+// stored under an ID of its own, none of them one handed out, and bob's
+// session reads each sense back under it.
+void NodesWithoutAnIDAreNumberedBesideIDsHandedOut(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  tcIDAssigner* ids = anna.doc.GetIDAssigner();
+  ASSERT_TRUE(ids);
+  std::set<uint32_t> handedOut;
+  auto request = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      const uint32_t id = ids->AssignIDToStore();
+      ASSERT_NE(0u, id);
+      ASSERT_TRUE(handedOut.insert(id).second) << "the request was handed " << id << " twice";
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(request(150));
+  auto sense = [&anna](tcEntry* e, uint32_t id, const std::wstring& note) {
+    tcNode* s = anna.doc.AllocateElementByID(5);
+    if (!s || !s->SetID(id)) return static_cast<tcNode*>(nullptr);
+    s->SetAttributeSByID(3, note);
+    e->AddChildLast(s);
+    return s;
+  };
+  tcCheckout status;
+  ASSERT_TRUE(anna.Checkout(102, status)) << anna.Errors();
+  bool invalidated = false;
+  ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(102), invalidated));
+  tcEntry* stored = anna.Entry(102);
+  const uint32_t given = *handedOut.begin();
+  std::vector<tcNode*> numbered;
+  ASSERT_TRUE(sense(stored, given, L"handed out"));
+  for (const wchar_t* note : {L"first", L"second"}) numbered.push_back(sense(stored, 0, note));
+  stored->SetChanged(true, false);
+  tcEntry* fresh = anna.NewEntry(L"numbered");
+  ASSERT_TRUE(fresh);
+  for (int i = 0; i < 450; ++i) numbered.push_back(sense(fresh, 0, L"n" + std::to_wstring(i)));
+  for (const tcNode* n : numbered) ASSERT_NE(nullptr, n);
+  // More of the same request after the nodes were made.
+  ASSERT_NO_FATAL_FAILURE(request(30));
+  bool saved = false;
+  EXPECT_EQ(L"", anna.SaveTold(saved));
+  ASSERT_TRUE(saved) << anna.Errors();
+  std::set<uint32_t> seen;
+  for (const tcNode* n : numbered) {
+    ASSERT_NE(0u, n->GetID()) << "a node saved without an ID";
+    EXPECT_TRUE(seen.insert(n->GetID()).second) << "two nodes under " << n->GetID();
+    EXPECT_FALSE(handedOut.count(n->GetID())) << "a node numbered with the ID handed out " << n->GetID();
+  }
+  EXPECT_EQ(0u, anna.doc.GetNumElementsWithoutID());
+  // The request's next IDs are none of the nodes' either.
+  const size_t before = handedOut.size();
+  ASSERT_NO_FATAL_FAILURE(request(250));
+  for (auto it = std::next(handedOut.begin(), (long)before); it != handedOut.end(); ++it)
+    EXPECT_FALSE(seen.count(*it)) << "handed out again: " << *it;
+  // Stored: bob reads each sense under its ID.
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  std::map<uint32_t, std::wstring> read;
+  for (uint32_t id : {102u, fresh->GetID()}) {
+    tcEntry* e = bob.Entry(id);
+    ASSERT_TRUE(e && bob.io.LoadEntry(e, invalidated)) << id;
+    for (const tcNode* c : e->GetChildren())
+      if (c->GetElementTypeID() == 5) read[c->GetID()] = c->GetAttributeSByID(3);
+  }
+  EXPECT_EQ(L"handed out", read[given]);
+  for (const tcNode* n : numbered) EXPECT_EQ(n->GetAttributeSByID(3), read[n->GetID()]) << n->GetID();
+}
+
 // A section holds entries alone, but a node of another kind may stand in
 // one (a tool or a plug-in that put it there): anna's save stores her new
 // entry beside it, writes the stray node as no entry, and tells her which
@@ -4973,6 +5049,9 @@ TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
 TEST_F(PostgreSQLMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
   NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(L"NomyraTest|nz_");
 }
+TEST_F(PostgreSQLMultiUser, NodesWithoutAnIDAreNumberedBesideIDsHandedOut) {
+  NodesWithoutAnIDAreNumberedBesideIDsHandedOut(L"NomyraTest|nh_");
+}
 TEST_F(PostgreSQLMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(L"NomyraTest|nr_"); }
 TEST_F(PostgreSQLMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(L"NomyraTest|rc_"); }
 TEST_F(PostgreSQLMultiUser, IDsFollowTheStoredRightsOfAnotherSession) {
@@ -6365,6 +6444,9 @@ TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(SQLiteMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
   NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(Source(L"nz_"));
 }
+TEST_F(SQLiteMultiUser, NodesWithoutAnIDAreNumberedBesideIDsHandedOut) {
+  NodesWithoutAnIDAreNumberedBesideIDsHandedOut(Source(L"nh_"));
+}
 
 TEST_F(SQLiteMultiUser, ANodeInASectionThatIsNoEntryIsLeftOutAndNamed) {
   ANodeInASectionThatIsNoEntryIsLeftOutAndNamed(Source(L"ne_"));
@@ -6652,6 +6734,9 @@ TEST_F(MariaDbMultiUser, ACheckoutTakenSinceTheLastRefreshCounts) {
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(MariaDbMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
   NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(Source(L"nz_"));
+}
+TEST_F(MariaDbMultiUser, NodesWithoutAnIDAreNumberedBesideIDsHandedOut) {
+  NodesWithoutAnIDAreNumberedBesideIDsHandedOut(Source(L"nh_"));
 }
 TEST_F(MariaDbMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(Source(L"nr_")); }
 TEST_F(MariaDbMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(Source(L"rc_")); }

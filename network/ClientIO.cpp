@@ -1508,7 +1508,9 @@ std::unique_ptr<tiSharedStorage::tiRightsAsStored> tcClientIO::RightsAsStored() 
   const bool unread = tPTreeGetBool(result, L"Unread", false);
   if (unread) kwLogWarning(L"Client: the server could not read the rights as stored: those it holds are asked");
   stored.SetAllPrivileges(true);
-  for (const auto& kv : result.get_child(L"Lacking", tcPTree()))
+  // The default lives past the loop: get_child hands back a reference to it.
+  const tcPTree noneLacking;
+  for (const auto& kv : result.get_child(L"Lacking", noneLacking))
     if (const uint32_t privilege = tStringToID(kv.second.data())) stored.RemovePrivilege(static_cast<int>(privilege));
   if (!stored.SetFieldRightsText(tPTreeGetString(result, L"FieldRights", L""))) {
     // Field rights this session cannot read grant no field.

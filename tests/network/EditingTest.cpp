@@ -378,7 +378,8 @@ TEST_F(EditingTest, AssignIDsClampsTheCount) {
   m_doc.GetIDAssigner()->SetNextID(tcIDAssigner::kLastOutsideID - 1);
   const tcPTree last = Result("io.AssignIDs", With(sid, "\"Num\":\"5\""));
   std::vector<std::wstring> ids;
-  for (const auto& kv : last.get_child(L"IDs", tcPTree())) ids.push_back(kv.second.data());
+  const tcPTree noIDs;
+  for (const auto& kv : last.get_child(L"IDs", noIDs)) ids.push_back(kv.second.data());
   EXPECT_EQ((std::vector<std::wstring>{std::to_wstring(tcIDAssigner::kLastOutsideID - 1),
                                        std::to_wstring(tcIDAssigner::kLastOutsideID)}),
             ids);

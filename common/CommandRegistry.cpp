@@ -1,6 +1,7 @@
 #include "common/CommandRegistry.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/CommandInterface.h"
 #include "common/DocumentHelpers.h"
@@ -11,6 +12,7 @@
 #include "fendcore/io/Reporter.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/props/Variant.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/StrUtil.h"
@@ -654,7 +656,7 @@ void tcCommandRegistry::TellNotEnabled(const std::string& name, int id) {
 }
 
 teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, bool chosen,
-                                            const tsCommandArguments& arguments) {
+                                            const tsCommandArguments& arguments, bool asStored) {
   if (!command.HasHandler()) return teCommandRun::NoHandler;
   switch (CheckArguments(command, arguments)) {
     case teCommandRun::TooFewArguments:
@@ -672,7 +674,13 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   }
   if (chosen && !command.usage.empty()) GetImprovementProgram().LogUsageEvent(command.usage);
   std::unique_ptr<tcDebugInfo> scope(command.scope ? new tcDebugInfo(command.scope) : nullptr);
-  if (!Enabled(command, id)) return RefuseRun(command, id, chosen);
+  {
+    // Judged (and a refusal told) with the rights as stored where asked;
+    // the scope ends before the handler acts.
+    std::optional<tcRightsAsStored> stored;
+    if (asStored) stored.emplace(Context().document);
+    if (!Enabled(command, id)) return RefuseRun(command, id, chosen);
+  }
   tsCommandContext context = Context();
   if (!context.Complete()) {
     kwLog(L"Commands: %s: the host names no reporter or switches: not run", command.name.c_str());
@@ -720,6 +728,11 @@ teCommandRun tcCommandRegistry::Run(const std::string& name) {
 teCommandRun tcCommandRegistry::Run(const std::string& name, const tsCommandArguments& arguments, bool chosen) {
   const tsCommand* command = Find(name);
   return command ? RunCommand(*command, command->id, chosen, arguments) : teCommandRun::Unknown;
+}
+
+teCommandRun tcCommandRegistry::RunForScript(const std::string& name, const tsCommandArguments& arguments) {
+  const tsCommand* command = Find(name);
+  return command ? RunCommand(*command, command->id, false, arguments, true) : teCommandRun::Unknown;
 }
 
 bool tcCommandRegistry::Post(const std::string& name, bool chosen) {

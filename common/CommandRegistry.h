@@ -628,6 +628,15 @@ class tcCommandRegistry : public tiService {
   // Runs the named command with its arguments, as chosen by the user (a
   // menu row: usage line) or not (a script).
   teCommandRun Run(const std::string& name, const tsCommandArguments& arguments, bool chosen);
+  // Runs the named command with its arguments for a script (its tDoCommand,
+  // a window's method): as Run(name, arguments, false), but its needs,
+  // rights and rule are judged by the rights the store of the context's
+  // document holds for the user at work now (tcRightsAsStored: a database's
+  // row, the server's answer), as its handler's own checks judge them, not
+  // by the copy of the users this session read: a right another session
+  // took from him since greys the command for his scripts at once. The
+  // handler runs after, with the rights as they were.
+  teCommandRun RunForScript(const std::string& name, const tsCommandArguments& arguments = {});
   // Runs the command of the id as chosen by the user, on the target (null:
   // the host's): the entry of a popup menu shown for that window. A target
   // gone meanwhile is none.
@@ -684,7 +693,10 @@ class tcCommandRegistry : public tiService {
   // soft assertion) for an empty or taken name or an id of another
   // command's block. Commands come in through their declarations alone.
   int Register(tsCommand command);
-  teCommandRun RunCommand(const tsCommand& command, int id, bool chosen, const tsCommandArguments& arguments);
+  // asStored: its needs, rights and rule judged by the rights as stored
+  // (RunForScript).
+  teCommandRun RunCommand(const tsCommand& command, int id, bool chosen, const tsCommandArguments& arguments,
+                          bool asStored = false);
   // The answer to a run its rules said no to: Refused, the user told why
   // through the context's reporter, where the command's refusal names a
   // reason or, for a run the user chose, where the account's rights grey it

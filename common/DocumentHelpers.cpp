@@ -654,9 +654,12 @@ bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
     case teCommandRun::Unknown:
       kwLog(L"Unknown command: %ls", command.c_str());
       return false;
-    case teCommandRun::NotEnabled:
+    case teCommandRun::NotEnabled: {
+      // Why, as the run judged it: by the rights as stored.
+      const tcRightsAsStored stored(tCommands().Context().document);
       tCommands().TellNotEnabled(tToUTF8(command));
       return false;
+    }
     case teCommandRun::NoHandler:
       kwLog(L"Command without a handler: %ls", command.c_str());
       return false;
@@ -676,7 +679,7 @@ const char* const kShowDocumentCommand = "window.show_document";
 bool tDoCommand(const std::wstring& command) { return tRunScriptCommand(command) == teCommandRun::Ran; }
 
 teCommandRun tRunScriptCommand(const std::wstring& command) {
-  const teCommandRun run = tCommands().Run(tToUTF8(command));
+  const teCommandRun run = tCommands().RunForScript(tToUTF8(command));
   ScriptCommandRan(command, run);
   return run;
 }
@@ -686,7 +689,7 @@ bool tDoCommand(const std::wstring& command, const std::wstring& argument) {
 }
 
 bool tDoCommand(const std::wstring& command, const std::vector<std::wstring>& arguments) {
-  return ScriptCommandRan(command, tCommands().Run(tToUTF8(command), arguments, false));
+  return ScriptCommandRan(command, tCommands().RunForScript(tToUTF8(command), arguments));
 }
 
 std::wstring tExecJavascript(const tsScriptWindow& of, const std::wstring& script) {

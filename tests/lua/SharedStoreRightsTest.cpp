@@ -30,11 +30,15 @@
 #include <thread>
 #include <vector>
 
+#include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/io/Reporter.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/app/Service.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/collate/SortLocale.h"
@@ -3441,6 +3445,22 @@ TEST_F(SQLiteSharedStoreRights, AClientActingOnAnotherThreadLendsTheWindowsScrip
   EXPECT_EQ(before, reader.Entry(100)->GetLemmaSignL());
 }
 
+// anna's session takes the right from bob and stores the users; a session
+// opened after finds it stored, while bob's session (bobs, open before)
+// still holds it in its copy of the users.
+void TakeBobsRightInAnnasSession(const std::wstring& ds, int right, const tcDocument& bobs) {
+  tsUserSession anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.ok);
+  anna.doc.GetUserManager()->FindUserByName(L"bob")->RemovePrivilege(right);
+  anna.doc.m_cUsersChanged = 1;
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, anna.io.Save(saved));
+  tsUserSession reader(ds, L"anna", L"secret");
+  ASSERT_TRUE(reader.ok);
+  ASSERT_EQ(std::to_wstring(right), Lacking(reader, L"bob")) << "anna's session did not store bob's rights";
+  ASSERT_TRUE(tUserHasPrivilege(right, &bobs)) << "bob's session read the users again";
+}
+
 // A script's changes are judged by the rights the store holds for its user
 // when he makes them, not by those his session read at the log-on: one
 // table of calls, each with the one right it takes, run for bob as a
@@ -3501,16 +3521,7 @@ TEST_F(SQLiteSharedStoreRights, AScriptsChangesTakeTheRightsAsStoredWhenMade) {
       Session bob(ds, L"bob", L"pw");
       ASSERT_TRUE(bob.ok);
       if (u.demoted) {
-        tsUserSession anna(ds, L"anna", L"secret");
-        ASSERT_TRUE(anna.ok);
-        anna.doc.GetUserManager()->FindUserByName(L"bob")->RemovePrivilege(c.right);
-        anna.doc.m_cUsersChanged = 1;
-        std::vector<tcEntry*> saved;
-        ASSERT_EQ(0, anna.io.Save(saved));
-        tsUserSession reader(ds, L"anna", L"secret");
-        ASSERT_TRUE(reader.ok);
-        ASSERT_EQ(right, Lacking(reader, L"bob")) << "anna's session did not store bob's rights";
-        ASSERT_TRUE(tUserHasPrivilege(c.right, &bob.doc)) << "bob's session read the users again";
+        ASSERT_NO_FATAL_FAILURE(TakeBobsRightInAnnasSession(ds, c.right, bob.doc));
       }
       tSetScriptsDocument(&bob.doc);
       const std::wstring answer = bob.Run(c.script);
@@ -3581,6 +3592,93 @@ TEST_F(SQLiteSharedStoreRights, AnExportIsRefusedWhereTheStoredRightsCannotBeRea
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(exported))) << "the export once the row reads again";
   }
   std::filesystem::remove(std::filesystem::path(exported));
+}
+
+// A command a script runs (tDoCommand) is judged by the rights the store
+// holds for its user when it runs, as its handler's own checks are, not by
+// the copy of the users his session read at the opening: bob, whose right
+// to edit entries anna's session took away after he opened the document,
+// has a command that takes that right refused (its handler never runs,
+// the script is told false and bob why); with the right, and after a
+// demotion of another right, it runs. A user who lacked the right from
+// the start is refused as before.
+TEST_F(SQLiteSharedStoreRights, AScriptsCommandIsJudgedByTheRightsAsStored) {
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> installed(registry);
+  registry->SetIdAllocator([](int count) {
+    static int next = 32000;
+    next += count;
+    return next - count;
+  });
+  int ran = 0;
+  const char owner = 0;
+  {
+    tcCommandDeclarations d(*registry, &owner);
+    d.Add("test.edit_entries")
+        .Text(L"Edit them")
+        .Needs(teCommandNeed::Document)
+        .Rights(kRightEditEntries)
+        .Run([&ran](const tsCommandContext&, int) { ++ran; });
+    ASSERT_NE(0, d.Done());
+  }
+  const std::wstring refusal =
+      loc::TrFill("COMMAND_NOT_RUN_FOR_WANT_OF_RIGHT", {L"", L"Edit them"}).substr(2);  // ': "Edit them" was not run.'
+  const struct {
+    const char* who;
+    const wchar_t* lacking;  // from the start
+    int demoted;             // by anna after bob opened the document (0: none)
+    bool runs;
+  } cases[] = {
+      {"a user with every right", L"", 0, true},
+      {"a user demoted by another session after he opened the document", L"", PRIV_EDITENTRIES, false},
+      {"a user another session took another right from", L"", PRIV_DELETEENTRIES, true},
+      {"a user lacking the right from the start", L"301", 0, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"cmd" + std::to_wstring(n++) + L"_", c.lacking, ds));
+    tcServiceDoubles doubles;
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    if (c.demoted) {
+      ASSERT_NO_FATAL_FAILURE(TakeBobsRightInAnnasSession(ds, c.demoted, bob.doc));
+    }
+    // bob's window: the state and context its commands are judged by.
+    const char host = 0;
+    tcUnattendedReporter reporter;
+    tsCoreSwitches switches;
+    registry->SetStateSource(&host, [&bob] {
+      tsCommandState state;
+      state.document = true;
+      state.rights = tUserHasPrivilege(PRIV_EDITENTRIES, &bob.doc) ? kRightEditEntries : 0u;
+      state.hasPrivilege = [&bob](int privilege) { return tUserHasPrivilege(privilege, &bob.doc); };
+      return state;
+    });
+    registry->SetContextSource(&host, [&] {
+      tsCommandContext context;
+      context.document = &bob.doc;
+      context.io = &bob.io;
+      context.reporter = &reporter;
+      context.switches = &switches;
+      return context;
+    });
+    ran = 0;
+    EXPECT_EQ(c.runs ? L"true" : L"false", bob.Run(L"return tostring(tDoCommand('test.edit_entries'))"));
+    EXPECT_EQ(c.runs ? 1 : 0, ran) << "the handler ran against the rule, or not at all";
+    std::wstring told;
+    for (const auto& r : reporter.Reports()) told += r.text + L"\n";
+    if (c.runs)
+      EXPECT_EQ(L"", told);
+    else
+      EXPECT_NE(std::wstring::npos, told.find(tPrivilegeRefusalText(PRIV_EDITENTRIES).substr(0, 20)))
+          << "bob was not told why: " << tToUTF8(told);
+    if (!c.runs) EXPECT_NE(std::wstring::npos, told.find(refusal)) << tToUTF8(told);
+    // The rights in memory are his session's again after the judgement.
+    EXPECT_TRUE(bob.doc.GetUserManager()->GetActingUser() == bob.doc.GetUserManager()->GetCurrentUser());
+    registry->RemoveOwner(&host);
+  }
 }
 
 }  // namespace storerights

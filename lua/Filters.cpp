@@ -105,5 +105,5 @@ std::vector<uint32_t> tlFilterEntries(tcFilter* filter) {
 
 void tlCheckProgramFilter(lua_State* L, int lo) {
   if (tlIsMade(L, lo))
-    tlError(L, "a filter the script made can't be set on the document: apply it in a section window", nullptr);
+    tlError(L, tToUTF8(loc::Tr("SCRIPT_FILTER_MADE_NOT_FOR_DOCUMENT")).c_str(), nullptr);
 }

@@ -11,6 +11,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -72,8 +73,11 @@ struct EventVar {
     // The program triggers E with what E's handlers take: handlers that
     // take other things would misread them.
     if (from && from != E && !tlEventTakesAlike(E, from))
-      return tlError(L, lua_pushfstring(L, "%s cannot take the handlers of %s: they take other arguments",
-                                        E->GetName(), from->GetName()), nullptr);
+      return tlError(L,
+                     tToUTF8(loc::TrFill("SCRIPT_EVENT_HANDLERS_TAKE_OTHERS",
+                                         {tFromUTF8(E->GetName()), tFromUTF8(from->GetName())}))
+                         .c_str(),
+                     nullptr);
     if (from && from != E) *E = *from;
     return 0;
   }

@@ -73,8 +73,7 @@ bool CheckBlockArgs(lua_State* L, int first, const char* guidType, tsLuaError* e
 }
 
 int RefuseData(lua_State* L, const char* fn) {
-  return tlError(L, lua_pushfstring(L, "'%s': the data must be nil or the data of a block, at most its size", fn),
-                 nullptr);
+  return tlError(L, tToUTF8(loc::TrFill("SCRIPT_BLOCK_DATA_REFUSED", {tFromUTF8(fn)})).c_str(), nullptr);
 }
 
 int DocSetBlock(lua_State* L, bool load) {
@@ -86,7 +85,7 @@ int DocSetBlock(lua_State* L, bool load) {
     return tlFallThrough(L, lua_tostring(L, -1), &err);
   }
   tcDocument* doc = static_cast<tcDocument*>(tlToUserType(L, 1));
-  if (!doc) return tlError(L, lua_pushfstring(L, "invalid 'self' in function '%s'", fn), nullptr);
+  if (!doc) return tlError(L, tToUTF8(loc::TrFill("SCRIPT_INVALID_SELF", {tFromUTF8(fn)})).c_str(), nullptr);
   // The plug-in blocks are the document's as its properties are: a user
   // who may not edit the structure and styles is refused here, before the
   // block changes, as a save would keep it back.
@@ -537,7 +536,7 @@ int tlBlockCreate(lua_State* L) {
   if (!(tlIsUserType(L, 1, "tcBlock", 0, &err) && CheckBlockArgs(L, 2, "const tGUID", &err)))
     return tlFallThrough(L, "#ferror in function 'Create'.", &err);
   tcBlock* b = static_cast<tcBlock*>(tlToUserType(L, 1));
-  if (!b) return tlError(L, "invalid 'self' in function 'Create'", nullptr);
+  if (!b) return tlError(L, tToUTF8(loc::TrFill("SCRIPT_INVALID_SELF", {L"Create"})).c_str(), nullptr);
   const tGUID* guid = static_cast<const tGUID*>(tlToUserType(L, 2));
   if (!guid) {
     err.index = 2;
@@ -565,7 +564,7 @@ int tlBlockSet(lua_State* L) {
         tlIsNumber(L, 4, 0, &err) && tlIsNoObj(L, 5, &err)))
     return tlFallThrough(L, "#ferror in function 'Set'.", &err);
   tcBlock* b = static_cast<tcBlock*>(tlToUserType(L, 1));
-  if (!b) return tlError(L, "invalid 'self' in function 'Set'", nullptr);
+  if (!b) return tlError(L, tToUTF8(loc::TrFill("SCRIPT_INVALID_SELF", {L"Set"})).c_str(), nullptr);
   const void* data = tlToUserType(L, 3);
   uint32_t size = tlToUnsigned(L, 4);
   if (!CheckBlockData(data, size)) return RefuseData(L, "Set");

@@ -241,6 +241,14 @@ void tlPushObject(lua_State* L, const void* p, const char* type) {
 
 void tlRaiseText(lua_State* L, const std::wstring& text) { tlError(L, tToUTF8(text).c_str(), nullptr); }
 
+int tlRaiseInvalidSelf(lua_State* L, const char* function) {
+  return tlError(L, tToUTF8(loc::TrFill("SCRIPT_INVALID_SELF", {tFromUTF8(function)})).c_str(), nullptr);
+}
+
+int tlRaiseInvalidSelfOfVariable(lua_State* L, const char* variable) {
+  return tlError(L, tToUTF8(loc::TrFill("SCRIPT_INVALID_SELF_VARIABLE", {tFromUTF8(variable)})).c_str(), nullptr);
+}
+
 void tlRefuse(lua_State* L, const char* function, const std::wstring& why) {
   tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED", {tFromUTF8(function), why}));
 }
@@ -993,9 +1001,8 @@ void tlEndModify(lua_State*, int mark) {
 
 void tlCheckChild(lua_State* L, const tcNode* node) {
   tcDocument* doc = node ? node->GetDoc() : nullptr;
-  if (doc && doc->GetDocumentRoot() == node) tlError(L, "a document's root can't be put under another node", nullptr);
-  if (doc && doc->GetClipboard() == node)
-    tlError(L, "a document's clipboard can't be put under another node", nullptr);
+  if (doc && doc->GetDocumentRoot() == node) tlRaiseText(L, loc::Tr("SCRIPT_ROOT_UNDER_NODE"));
+  if (doc && doc->GetClipboard() == node) tlRaiseText(L, loc::Tr("SCRIPT_CLIPBOARD_UNDER_NODE"));
 }
 
 void tlRequireChildPlace(lua_State* L, const char* function, const tcNode* parent, const tcNode* node) {
@@ -1050,7 +1057,7 @@ void tlAdopt(lua_State* L, int lo) { tlSetOwned(L, lo, false); }
 bool tlMayAdopt(lua_State* L, int lo) {
   if (lua_isnoneornil(L, lo)) return false;
   if (!tlIsMade(L, lo))
-    tlError(L, lua_pushfstring(L, "the %s belongs to the program already", tlTypeName(L, lo).c_str()), nullptr);
+    tlRaiseText(L, loc::TrFill("SCRIPT_BELONGS_TO_PROGRAM_ALREADY", {tFromUTF8(tlTypeName(L, lo))}));
   return true;
 }
 

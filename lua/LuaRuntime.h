@@ -87,6 +87,11 @@ void tlPushObject(lua_State* L, const void* p, const char* type);
 // script console, a message box, or as the error text a script catches),
 // so taken from the message catalogue.
 void tlRaiseText(lua_State* L, const std::wstring& text);
+// Raises "invalid 'self' in function 'F'" (of a field: "invalid 'self' in
+// accessing variable 'V'"), in the catalogue's words: a method or field
+// asked of nil or of an object that is gone.
+int tlRaiseInvalidSelf(lua_State* L, const char* function);
+int tlRaiseInvalidSelfOfVariable(lua_State* L, const char* variable);
 // Raises the catalogue's "'X' refused: <why>" (SCRIPT_REFUSED).
 void tlRefuse(lua_State* L, const char* function, const std::wstring& why);
 // Raises the refusal of a change of a field ("element/attribute") the user

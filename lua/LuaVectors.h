@@ -9,6 +9,8 @@
 
 #include <wx/string.h>
 
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "lua/LuaRuntime.h"
 
 namespace luavec {
@@ -78,10 +80,11 @@ struct Vec {
 
   static V* Self(lua_State* L) { return static_cast<V*>(tlToUserType(L, 1)); }
   static int NoSelf(lua_State* L, const char* fn) {
-    return tlError(L, lua_pushfstring(L, "invalid 'self' in function '%s'", fn), nullptr);
+    return tlError(L, tToUTF8(loc::TrFill("SCRIPT_INVALID_SELF", {tFromUTF8(fn)})).c_str(), nullptr);
   }
   static int BadIndex(lua_State* L, int i, const char* fn) {
-    return tlError(L, lua_pushfstring(L, "index %d out of range in function '%s'", i, fn), nullptr);
+    return tlError(L, tToUTF8(loc::TrFill("SCRIPT_INDEX_OUT_OF_RANGE", {std::to_wstring(i), tFromUTF8(fn)})).c_str(),
+                   nullptr);
   }
   template <bool kOwned>
   static int New(lua_State* L) {

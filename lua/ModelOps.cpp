@@ -498,12 +498,15 @@ void tlTriggerEvent(lua_State* L, tcEvent* evt) {
       const int lo = 2 + i;
       if (lua_isnoneornil(L, lo) || (*wanted[i] && tlIsUserType(L, lo, wanted[i], 0, nullptr))) continue;
       const std::string given = tlTypeName(L, lo);
-      const char* which = i == 0 ? "first" : "second";
+      const std::wstring which = loc::Tr(i == 0 ? "SCRIPT_ARGUMENT_FIRST" : "SCRIPT_ARGUMENT_SECOND");
+      const std::wstring name = tFromUTF8(evt->GetName());
       if (*wanted[i])
-        tlError(L, lua_pushfstring(L, "'Trigger' refused: %s takes %s or nil as its %s argument, not %s",
-                                   evt->GetName(), wanted[i], which, given.c_str()), nullptr);
-      tlError(L, lua_pushfstring(L, "'Trigger' refused: %s takes nil as its %s argument, not %s", evt->GetName(),
-                                 which, given.c_str()), nullptr);
+        tlError(L,
+                tToUTF8(loc::TrFill("SCRIPT_TRIGGER_TAKES_TYPE_OR_NIL",
+                                    {name, tFromUTF8(wanted[i]), which, tFromUTF8(given)}))
+                    .c_str(),
+                nullptr);
+      tlError(L, tToUTF8(loc::TrFill("SCRIPT_TRIGGER_TAKES_NIL", {name, which, tFromUTF8(given)})).c_str(), nullptr);
     }
   }
   // Held back by a freeze (or for a re-emit), the trigger keeps the values
@@ -580,7 +583,7 @@ bool BlockArg(lua_State* L, int lo, uint32_t size, std::vector<unsigned char>& o
   const tcSortMethod* m =
       it == s_blocks.end() ? nullptr : tcLiveObjects::ResolveAs<tcSortMethod>(it->second, kLiveCfgMethod);
   if (!m || m->GetCfgData() != p || size > m->GetCfgSize()) {
-    tlError(L, "a configuration block must be nil or one that GetCfgData gave, with at most its size", nullptr);
+    tlError(L, tToUTF8(loc::Tr("SCRIPT_CFG_BLOCK_REFUSED")).c_str(), nullptr);
     return false;
   }
   out.assign(static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + size);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
@@ -160,13 +161,12 @@ void ClonedValues(const tcNode* n, const tcElement* te, bool entries, const tcCl
     const std::wstring from = se->GetName() + L"/" + sa->GetName();
     const tcAttribute* ta = te->FindAttributeByName(sa->GetName());
     if (!ta) {
-      NoteReason(reasons, L"a node of the type " + te->GetName() + L" has no field " + sa->GetName() +
-                              L" for the value of " + from);
+      NoteReason(reasons, loc::TrFill("SCRIPT_CLONE_NO_FIELD", {te->GetName(), sa->GetName(), from}));
       continue;
     }
     const std::wstring to = te->GetName() + L"/" + ta->GetName();
     if (sa->IsList() != ta->IsList() || (!sa->IsList() && sa->GetType() != ta->GetType())) {
-      NoteReason(reasons, to + L" holds another kind of value than " + from);
+      NoteReason(reasons, loc::TrFill("SCRIPT_CLONE_OTHER_KIND", {to, from}));
       continue;
     }
     if (!sa->IsList()) {
@@ -175,8 +175,7 @@ void ClonedValues(const tcNode* n, const tcElement* te, bool entries, const tcCl
     }
     const std::vector<uint32_t> ids = n->GetAttributeListIDs(sa);
     if (ids.size() > 1 && !ta->IsMultiList()) {
-      NoteReason(reasons, to + L" holds one item of its list, and the value of " + from + L" holds " +
-                              std::to_wstring(ids.size()));
+      NoteReason(reasons, loc::TrFill("SCRIPT_CLONE_ONE_ITEM", {to, from, std::to_wstring(ids.size())}));
       continue;
     }
     tsClonedValue value{ta->GetID(), true, std::string(), {}};
@@ -186,7 +185,7 @@ void ClonedValues(const tcNode* n, const tcElement* te, bool entries, const tcCl
                             : ta->GetList() && !text.empty() ? ta->GetList()->FindIDByText(text)
                                                              : 0;
       if (!item && !(addItems && ta->GetList() && !text.empty()))
-        NoteReason(reasons, L"the list of " + to + L" holds no item \u201C" + text + L"\u201D of " + from);
+        NoteReason(reasons, loc::TrFill("SCRIPT_CLONE_NO_LIST_ITEM", {to, text, from}));
       value.items.push_back(item);
     }
     values.push_back(std::move(value));
@@ -204,7 +203,7 @@ void CopyReasons(const tcNode* c, const tcCloneContext& ctx, std::vector<std::ws
   const tcElement* te = tCloneTargetElement(se, ctx);
   if (se && !te) {
     if (!ctx.bMergeDTDs) {
-      NoteReason(reasons, L"the target's structure has no element type " + se->GetName() + L" for a node of that type");
+      NoteReason(reasons, loc::TrFill("SCRIPT_CLONE_NO_ELEMENT_TYPE", {se->GetName()}));
       return;
     }
     te = se;  // the copy adds the type, with each of its fields

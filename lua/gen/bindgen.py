@@ -316,7 +316,7 @@ class Gen:
             tname, cpp = self.m.type_of(cls)
             c = 'const ' if r.const else ''
             o.append('  %s%s* self = static_cast<%s%s*>(tlToUserType(L, 1));' % (c, cpp, c, cpp))
-            o.append('  if (!self) return tlError(L, "invalid \'self\' in function \'%s\'", nullptr);' % fname)
+            o.append('  if (!self) return tlRaiseInvalidSelf(L, "%s");' % fname)
             selfexpr = 'self'
         for x in objs:
             o.append('  ' + x)
@@ -454,7 +454,7 @@ class Gen:
         base = 'f%d_%s' % (self.n, re.sub(r'\W', '_', r.name))
         o = self.out
         selfline = ('  %s* self = static_cast<%s*>(tlToUserType(L, 1));\n'
-                    '  if (!self) return tlError(L, "invalid \'self\' in accessing variable \'%s\'", nullptr);'
+                    '  if (!self) return tlRaiseInvalidSelfOfVariable(L, "%s");'
                     % (cpp, cpp, r.name))
         k = r.fkind
         member = k.startswith('member ')

@@ -325,7 +325,7 @@ void tlAddAndApplyUserFilter(lua_State* L, CSection* window, tcFilter* filter, i
 
 void tlApplyWindowFilter(lua_State* L, CSection* window, tcFilter* filter) {
   if (!IsCondition(window, filter)) {
-    tlError(L, "the filter is not one of the window's conditions", nullptr);
+    tlRaiseText(L, loc::Tr("SCRIPT_FILTER_NOT_OF_WINDOW"));
     return;
   }
   window->Filters().ApplySpecialFilter(filter);
@@ -333,7 +333,7 @@ void tlApplyWindowFilter(lua_State* L, CSection* window, tcFilter* filter) {
 
 void tlSelectFilterCondition(lua_State* L, CSection* window, tcFilter* filter, bool include, bool select) {
   if (!IsCondition(window, filter)) {
-    tlError(L, "the filter is not one of the window's conditions", nullptr);
+    tlRaiseText(L, loc::Tr("SCRIPT_FILTER_NOT_OF_WINDOW"));
     return;
   }
   window->Filters().TickCondition(filter, include, select);

@@ -1076,6 +1076,25 @@ TEST_F(LuaAPI, AFilterExpressionsErrorSpeaksTheCatalogue) {
   ExpectResults({{L"tcFilter('AND(')", L"Filterausdruck: expected a quoted condition or a combination at 4"}}, true);
 }
 
+// What a script's author is told of a call the program refuses speaks the
+// interface language, with what the call names filled in: a method called
+// on nothing (a declared wrapper's
+// check), an index past a vector's end, a filter the script made set on
+// the document.
+TEST_F(LuaAPI, AScriptAuthorsErrorsSpeakTheCatalogue) {
+  const testsupport::tcScopedTranslation german({
+      {"SCRIPT_INVALID_SELF", L"ung\u00fcltiges 'self' in der Funktion '%ls'"},
+      {"SCRIPT_INDEX_OUT_OF_RANGE", L"Index %ls liegt au\u00dferhalb, in der Funktion '%ls'"},
+      {"SCRIPT_FILTER_MADE_NOT_FOR_DOCUMENT", L"ein Filter des Skripts gilt nicht f\u00fcr das Dokument"},
+  });
+  ExpectResults({
+      {L"return tcNode.GetID(nil)", L"ung\u00fcltiges 'self' in der Funktion 'GetID'"},
+      {L"local v = vector_int_() v:push_back(1) return v[1]",
+       L"Index 1 liegt au\u00dferhalb, in der Funktion 'operator[]'"},
+      {L"g_pDoc:SetFilter(0, tcFilter('[Text:bear]'))", L"ein Filter des Skripts gilt nicht f\u00fcr das Dokument"},
+  }, true);
+}
+
 // Entry IDs past 2^31 reach a script as the IDs they are: a filter of
 // them is made, passes its entry and lists them, and the deleted entries
 // list such an entry's ID.

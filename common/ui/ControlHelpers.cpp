@@ -337,6 +337,40 @@ bool tFrameAsTheToolkitsLists(wxWindow* control) {
 #endif
 }
 
+bool tFrameAsTheToolkitsFields(wxWindow* control) {
+#if defined(__WXGTK3__)
+  // wxWidgets draws a simple border in the border colour of the window's
+  // style, a plain window's being its text's (black): the theme's colour
+  // of borders, the one its text fields and lists are framed in, takes its
+  // place. Only the colour: the border keeps its width.
+  using tContextOf = void* (*)(void*);
+  using tNew = void* (*)();
+  using tLoad = int (*)(void*, const char*, long, void**);
+  using tAdd = void (*)(void*, void*, unsigned);
+  static const auto contextOf = reinterpret_cast<tContextOf>(dlsym(RTLD_DEFAULT, "gtk_widget_get_style_context"));
+  static void* const provider = [] {
+    const auto make = reinterpret_cast<tNew>(dlsym(RTLD_DEFAULT, "gtk_css_provider_new"));
+    const auto load = reinterpret_cast<tLoad>(dlsym(RTLD_DEFAULT, "gtk_css_provider_load_from_data"));
+    void* made = make && load ? make() : nullptr;
+    static const char css[] = "* { border-color: @borders; }";
+    return made && load(made, css, -1, nullptr) ? made : nullptr;
+  }();
+  static const auto add = reinterpret_cast<tAdd>(dlsym(RTLD_DEFAULT, "gtk_style_context_add_provider"));
+  // The border is drawn in the colour of the client area's widget (inside
+  // the scrolled window where the window scrolls).
+  void* widget = control && control->HasFlag(wxBORDER_SIMPLE) ? static_cast<void*>(control->m_wxwindow) : nullptr;
+  void* context = widget && contextOf ? contextOf(widget) : nullptr;
+  if (!context || !provider || !add) return false;
+  const unsigned applicationPriority = 600;  // GTK_STYLE_PROVIDER_PRIORITY_APPLICATION
+  add(context, provider, applicationPriority);
+  control->Refresh();
+  return true;
+#else
+  (void)control;
+  return false;
+#endif
+}
+
 wxStaticText* tWrappingText(wxWindow* parent, const wxString& text, long style) {
   // Sized by its sizer alone: sizing itself to each wrapping, it would wrap
   // again at the width it had just taken, narrower each time.

@@ -104,6 +104,12 @@ bool tKeepScrollBarsInSight(wxWindow* control);
 // style it is given), as GTK frames its own lists and check lists. False
 // where the control is no scrolled window.
 bool tFrameAsTheToolkitsLists(wxWindow* control);
+// Draws the simple one-pixel border of a window the program draws itself
+// (a styled text made with wxBORDER_SIMPLE) in the theme's frame colour,
+// as the toolkit's own text fields are framed, where it is otherwise
+// black; the window's size and client area stay as they are. False where
+// the window has no simple border or the toolkit has no such frames.
+bool tFrameAsTheToolkitsFields(wxWindow* control);
 // The least width the toolkit lays the window out in: GTK's own minimum of
 // its widget, measured without the size request wxGTK keeps on some
 // widgets (the size the program gave them). Allocated less, GTK draws the

@@ -610,6 +610,8 @@ void CAttributes1::MakeXML(tsAttrControl& rec, const tsF1Row& row, int y, bool k
     rec.pXML = new ZVXMLEditor(this, rec.nID, m_pHost->AttrPane_Document(), true, row.bReadOnly,
                                m_pHost->AttrPane_UseColours(), tGUID(), wxPoint(labelWidth, y),
                                wxSize(FieldWidth(Room().GetWidth(), labelWidth, 0), m_nRowHeight), wxBORDER_SIMPLE);
+    // Framed in the theme's grey, as the text fields of the rows around it.
+    tFrameAsTheToolkitsFields(rec.pXML);
     rec.pXML->SetPlainText(row.bPlainText);
     rec.pXML->SetEditNode(node, first);
     rec.pXML->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);

@@ -271,10 +271,29 @@ static int TextInset(wxWindow* field) {
   return -1;
 }
 
+// The frame down a field's left edge as the display shows it: the mean
+// brightness (0-255), over the field's middle half, of the darkest of the
+// columns about its edge (GTK draws some frames just outside the place
+// wxWidgets reports); -1 where the display was not read.
+static int LeftFrameBrightness(wxWindow* field) {
+  const wxRect r = field->GetScreenRect();
+  int darkest = -1;
+  for (int x = r.x - 1; x <= r.x + 1; ++x) {
+    std::vector<unsigned char> rgb;
+    if (!testsupport::CaptureScreen(x, r.y, 1, r.height, rgb)) return -1;
+    int sum = 0, n = 0;
+    for (int y = r.height / 4; y < 3 * r.height / 4; ++y, ++n) sum += (rgb[3 * y] + rgb[3 * y + 1] + rgb[3 * y + 2]) / 3;
+    if (n && (darkest < 0 || sum / n < darkest)) darkest = sum / n;
+  }
+  return darkest;
+}
+
 // A field's text shows as the user reads and types it, whether he may
 // edit it or only read it: a note "<saved> & kept" shows so, never as its
 // stored markup ("&lt;saved&gt; &amp; kept"); so do a text field's value,
-// a text in front of an inline element and the heading's items.
+// a text in front of an inline element and the heading's items. The
+// note's field is framed as the text field beside it, in the theme's grey
+// (it had a black line of its own), and keeps the row's height.
 TEST_F(AttrPanesTest, AFieldsTextShowsAsTheUserTypedIt) {
   static_cast<tcText*>(d.notes->GetChild(0))->SetText(L"<saved> & kept");
   d.definition->SetAttributeSByName(L"Definition", L"<saved> & kept");
@@ -303,6 +322,17 @@ TEST_F(AttrPanesTest, AFieldsTextShowsAsTheUserTypedIt) {
     const int note = TextInset(notes->pXML), field = TextInset(definition->pText);
     EXPECT_GE(note, 4) << "the text touches the border";
     EXPECT_LE(std::abs(note - field), 3) << "note " << note << " px in, definition " << field;
+    int noteFrame = -1, fieldFrame = -1;
+    uitest::PumpUntil([&] {
+      noteFrame = LeftFrameBrightness(notes->pXML);
+      fieldFrame = LeftFrameBrightness(definition->pText);
+      // Black until drawn: the text field's grey frame tells the pane shows.
+      return fieldFrame > 100 && fieldFrame < 230 && std::abs(noteFrame - fieldFrame) <= 40;
+    }, 3000);
+    EXPECT_LE(std::abs(noteFrame - fieldFrame), 40)
+        << "the note's frame " << noteFrame << ", the text field's " << fieldFrame << " (0 black, 255 white)";
+    EXPECT_LT(fieldFrame, 230) << "the text field beside it shows no frame to compare with";
+    EXPECT_EQ(notes->pXML->GetSize().y, definition->pText->GetSize().y) << "the rows' heights changed";
   }
 }
 

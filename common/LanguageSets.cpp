@@ -127,3 +127,14 @@ tcNode* tcLanguageSetKeeper::Keep(const tcNode* leaving) {
   for (tcNode* c : SetChildren(owner)) c->MoveNode(heir, at++);
   return heir;
 }
+
+void tJoinLanguageSet(tcNode* line, const std::vector<tcNode*>& before) {
+  const std::vector<tcNode*> now = tLanguageSetLines(line);
+  if (now.size() < 2) return;
+  for (const tcNode* l : now)
+    if (l != line && std::find(before.begin(), before.end(), l) != before.end()) return;
+  for (const wchar_t* name : kSetAttributes)
+    if (const tcAttribute* a = line->GetElement()->FindAttributeByName(name))
+      if (line->HasAttribute(a)) line->RemoveAttribute(a->GetID());
+  tcLanguageSetKeeper(line).Keep();
+}

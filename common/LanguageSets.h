@@ -49,3 +49,11 @@ class tcLanguageSetKeeper {
   std::vector<tcNode*> m_Lines;
   tcNode* m_pOwner = nullptr;  // the line holding the set's fields
 };
+
+// A line moved in among the lines of another set of its language (dragged
+// from a set of its own in another concept) becomes one of that set's
+// lines: the fields it kept of the set it came from (its spelling, id,
+// attributes, start mark) go, and the set's own stay the set's, on its
+// first line. before: the lines of the set the line was in before the
+// move. Nothing changes where the line stays in that set or is alone.
+void tJoinLanguageSet(tcNode* line, const std::vector<tcNode*>& before);

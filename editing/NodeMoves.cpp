@@ -508,6 +508,7 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
   tcNode* oldParent = source->GetParent();
   const tsNodesMet from = tNodesBeside(source);
   tcLanguageSetKeeper set(source);
+  const std::vector<tcNode*> setBefore = tLanguageSetLines(source);
   if (index >= 0) {
     // Detached without a deletion report: the node stays in the document.
     const bool before = oldParent == parent && source->FindOurIndex() < index;
@@ -518,6 +519,7 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
     source->MoveNode(parent);
   }
   set.Keep();
+  tJoinLanguageSet(source, setBefore);
   MarkRefCache(source, parent, parent);
   tNodeModified(doc, source, true, true);
   if (source->IsKindOfClass(NODE_TEXTNODE)) {

@@ -829,9 +829,9 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
   const char* const fixture = "interchange/shape-tbx2019-core-ext-bom-crlf.tbx";
   const std::string original = testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR "/") + fixture);
   const std::string thumbNut = "<termSec>\r\n            <term>thumb nut &#x1F529;</term>\r\n          </termSec>";
-  enum class How { Copied, Cut, Dragged };
-  for (const How how : {How::Copied, How::Cut, How::Dragged}) {
-    SCOPED_TRACE(how == How::Copied ? "copied" : how == How::Cut ? "cut" : "dragged");
+  enum class How { Copied, Cut, Dragged, DraggedFirst };
+  for (const How how : {How::Copied, How::Cut, How::Dragged, How::DraggedFirst}) {
+    SCOPED_TRACE(how == How::Copied ? "copied" : how == How::Cut ? "cut" : how == How::Dragged ? "dragged" : "dragged first");
     std::string path;
     CSection* w = OpenTermbase(fixture, "fasteners.tbx", path);
     ASSERT_NE(nullptr, w);
@@ -843,18 +843,22 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
       if (c->GetElement() && c->GetAttributeSByName(L"Term") == L"thumb nut \U0001F529") line = c;
     ASSERT_NE(nullptr, line);
     std::string expected;
-    if (how == How::Dragged) {
-      // Dropped on the set's second term: it goes before that term.
+    if (how == How::Dragged || how == How::DraggedFirst) {
+      // Dropped on a term of the set: it goes before that term (the
+      // second, or the first, which the comment before it stays with).
       tcEntry* to = SelectConcept(w, L"c-100");
       ASSERT_NE(nullptr, to);
-      const std::wstring onto = L"butterfly nut";
+      const std::wstring onto = how == How::Dragged ? L"butterfly nut" : L"wing nut";
       tcNode* target = nullptr;
       for (tcNode* c : to->GetChildren())
         if (c->GetElement() && c->GetAttributeSByName(L"Term") == onto) target = c;
       ASSERT_NE(nullptr, target);
       ASSERT_TRUE(tShownEntryTree(w)->Pointer().DropNode(line, target));
-      expected = testsupport::Changed(original, {{"<term>wing nut</term>", "</termSec>\r\n          <termSec>",
-                                                  "</termSec>\r\n          " + thumbNut + "\r\n          <termSec>"}});
+      expected = how == How::Dragged
+                     ? testsupport::Changed(original, {{"<term>wing nut</term>", "</termSec>\r\n          <termSec>",
+                                                        "</termSec>\r\n          " + thumbNut + "\r\n          <termSec>"}})
+                     : testsupport::Changed(original, {{"<langSec xml:lang=\"EN-gb\">", "<!-- preferred term -->",
+                                                        thumbNut + "\r\n          <!-- preferred term -->"}});
     } else {
       ASSERT_TRUE(RunOnRow(w, how == How::Copied ? Node_Copy : Node_Cut, line));
       tcEntry* to = SelectConcept(w, L"c-100");

@@ -25,18 +25,35 @@ bool Storable(const std::wstring& name) {
 }  // namespace
 
 bool tcXMLLayout::Meet(const tsPlace& place, const std::wstring& run, bool* unlikeType) {
+  static_assert(sizeof(tsEntry) == 32, "a table entry's index in its place's padding");
   if (unlikeType) *unlikeType = false;
-  tsEntry& recent = m_Recent.Of(place);
-  if (recent.run != kNoRunIndex && recent.Is(place)) return m_RunTexts[recent.run] == run;
-  if (const tsEntry* found = Find(place)) {
-    recent = *found;
-    return m_RunTexts[found->run] == run;
+  tsMet* last = m_nLastMet != kNone ? &m_Met[m_nLastMet] : nullptr;
+  // The place after the one met last, as the last time: where it is that
+  // one, no table is looked in.
+  uint32_t at = last ? last->next : kNone;
+  if (at == kNone || !(m_Met[at] == place)) {
+    tsEntry& recent = m_Recent.Of(place);
+    if (recent.at != kNone && recent == place) {
+      at = recent.at;
+    } else {
+      const auto found = m_Runs.find(place);
+      at = found != m_Runs.end() ? found->at : kNone;
+      if (at != kNone) recent = *found;
+    }
+    if (at != kNone && last) last->next = at;
+  }
+  if (at != kNone) {
+    m_nLastMet = at;
+    return m_RunTexts[m_Met[at].run] == run;
   }
   const uint32_t index = RunIndex(run);
-  m_Runs.insert({place.parent, place.prev, place.name, place.depth, index});
-  m_Order.push_back(place);
-  const auto type = m_FirstOfType.insert({place.parent, nullptr, place.name, place.depth, index});
-  if (unlikeType) *unlikeType = !type.second && type.first->run != index;
+  at = static_cast<uint32_t>(m_Met.size());
+  m_Met.push_back({place, index, kNone});
+  if (m_nLastMet != kNone) m_Met[m_nLastMet].next = at;
+  m_nLastMet = at;
+  m_Runs.insert({place, at});
+  const auto type = m_FirstOfType.insert({{place.parent, nullptr, place.name, place.depth}, index});
+  if (unlikeType) *unlikeType = !type.second && type.first->at != index;
   return true;
 }
 
@@ -54,11 +71,11 @@ void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) {
   // text is then measured and made from those alone (a many-language
   // termbase keeps thousands of places, half a megabyte of text, as its
   // import reaches its peak).
-  std::vector<std::pair<const tsPlace*, const std::wstring*>> kept;
-  kept.reserve(m_Order.size());
+  std::vector<std::pair<const tsMet*, const std::wstring*>> kept;
+  kept.reserve(m_Met.size());
   size_t size = 6;
-  for (const tsPlace& p : m_Order) {
-    const std::wstring& run = m_RunTexts[Find(p)->run];
+  for (const tsMet& p : m_Met) {
+    const std::wstring& run = m_RunTexts[p.run];
     if (!p.parent || !Storable(p.parent->GetName()) || (p.prev && !Storable(p.prev->GetName())) ||
         (p.name && !Storable(p.name->GetName())) || run.find(L'|') != std::wstring::npos)
       continue;
@@ -93,7 +110,8 @@ bool tcXMLLayout::Read(const tcDocument& doc, const wchar_t* group) {
   m_RunTexts.clear();
   m_RunIndex.clear();
   m_Recent.Forget();
-  m_Order.clear();
+  m_Met.clear();
+  m_nLastMet = kNone;
   m_FirstOfType.clear();
   tcProperties* props = doc.GetProperties();
   const tcDTD* dtd = doc.GetDTD();
@@ -126,19 +144,19 @@ bool tcXMLLayout::Read(const tcDocument& doc, const wchar_t* group) {
 }
 
 const std::wstring& tcXMLLayout::RunAt(const tsPlace& place) const {
-  if (const tsEntry* found = Find(place)) return m_RunTexts[found->run];
+  if (const tsMet* found = Find(place)) return m_RunTexts[found->run];
   // A place the file did not have (an element added, or one removed
   // before it): as a sibling of the same type stands, else as any other
   // element of the parent (an end as another end).
-  const tsPlace* before = nullptr;
-  const tsPlace* any = nullptr;
-  for (const tsPlace& p : m_Order) {
+  const tsMet* before = nullptr;
+  const tsMet* any = nullptr;
+  for (const tsMet& p : m_Met) {
     if (p.parent != place.parent || p.depth != place.depth || (p.name == nullptr) != (place.name == nullptr)) continue;
     if (p.name == place.name && !before) before = &p;
     if (!any) any = &p;
   }
-  const tsPlace* p = before ? before : any;
-  return p ? m_RunTexts[Find(*p)->run] : NoRun();
+  const tsMet* p = before ? before : any;
+  return p ? m_RunTexts[p->run] : NoRun();
 }
 
 

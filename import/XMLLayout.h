@@ -121,22 +121,27 @@ class tcXMLLayout {
   static tsPlace PlaceOf(const tcNode* parent, int index);
 
  private:
-  static constexpr uint32_t kNoRunIndex = UINT32_MAX;
-  // A place with the index of its run among m_RunTexts: a table entry of
-  // 32 bytes. A many-language termbase meets thousands of places (a term
-  // line's type is its language's), most of them a few times a concept in
-  // no order the slots below can follow, so most look-ups are the table's:
-  // the smaller its entries, the fewer of them miss the caches.
-  struct tsEntry {
-    const tcElement* parent = nullptr;
-    const tcElement* prev = nullptr;
-    const tcElement* name = nullptr;
-    uint32_t depth = 0;
-    uint32_t run = kNoRunIndex;
-    tsPlace Place() const { return {parent, prev, name, depth}; }
-    bool Is(const tsPlace& p) const {
-      return parent == p.parent && prev == p.prev && name == p.name && depth == p.depth;
-    }
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // A place as met, in the order met (the property's order): its run's
+  // index among m_RunTexts, and the place met after it the last time it
+  // was met (kNone: none yet). A file laid out alike meets its places in
+  // the same order concept after concept, and a language set's places
+  // follow its start in every concept: most tags find their place as the
+  // one after the place before, in an entry met just after that one's, so
+  // most often beside it in memory, without a hash or a probe.
+  struct tsMet : tsPlace {
+    uint32_t run = kNone;
+    uint32_t next = kNone;
+  };
+  // A place with the index of what it keeps (its entry among m_Met, or
+  // for m_FirstOfType a run's among m_RunTexts): a table entry of 32
+  // bytes (the index in the place's padding). A many-language termbase
+  // meets thousands of places (a term line's type is its language's), most
+  // of them a few times a concept, so the lookups that miss the chain
+  // above are the table's: the smaller its entries, the fewer of them miss
+  // the caches.
+  struct tsEntry : tsPlace {
+    uint32_t at = kNone;
   };
   static size_t HashOf(const void* parent, const void* prev, const void* name, uint32_t depth) {
     size_t h = std::hash<const void*>()(parent);
@@ -147,31 +152,31 @@ class tcXMLLayout {
   struct tsHash {
     using is_transparent = void;
     size_t operator()(const tsPlace& p) const { return HashOf(p.parent, p.prev, p.name, p.depth); }
-    size_t operator()(const tsEntry& e) const { return HashOf(e.parent, e.prev, e.name, e.depth); }
   };
   struct tsSamePlace {
     using is_transparent = void;
-    bool operator()(const tsEntry& a, const tsEntry& b) const { return a.Is(b.Place()); }
-    bool operator()(const tsEntry& a, const tsPlace& b) const { return a.Is(b); }
-    bool operator()(const tsPlace& a, const tsEntry& b) const { return b.Is(a); }
+    bool operator()(const tsPlace& a, const tsPlace& b) const { return a == b; }
   };
-  // The entry of place, or null.
-  const tsEntry* Find(const tsPlace& place) const {
+  // The entry of place among m_Met, or null.
+  const tsMet* Find(const tsPlace& place) const {
     const auto found = m_Runs.find(place);
-    return found != m_Runs.end() ? &*found : nullptr;
+    return found != m_Runs.end() ? &m_Met[found->at] : nullptr;
   }
   // The index of run among m_RunTexts, added where it is not there yet.
   uint32_t RunIndex(const std::wstring& run);
-  // Looked up at every tag of a file read: a flat table. The runs
-  // themselves are few (a file indents alike throughout), each kept once.
+  // Looked up at the tags of a file read whose place is not the one after
+  // the place before: a flat table. The runs themselves are few (a file
+  // indents alike throughout), each kept once.
   boost::unordered_flat_set<tsEntry, tsHash, tsSamePlace> m_Runs;
+  std::vector<tsMet> m_Met;  // as met (the property's order)
+  uint32_t m_nLastMet = kNone;  // the place met last
   std::vector<std::wstring> m_RunTexts;
   boost::unordered_flat_map<std::wstring, uint32_t> m_RunIndex;
-  // The places met lately, each with its run's index: a file laid out
-  // alike meets the same few places concept after concept, and most tags
-  // find theirs here without the table's hash and probe. A slot may hold
-  // any place (a look-up compares it whole); an index stays valid as the
-  // table grows, and a copy of the layout copies the runs it points into.
+  // The places met lately, each with its entry's index among m_Met: a tag
+  // whose place is not the one after the place before often finds it
+  // here without the table's hash and probe. A slot may hold any place (a
+  // look-up compares it whole); an index stays valid as the table grows,
+  // and a copy of the layout copies the entries it points into.
   // A slot is an entry of 32 bytes, aligned so that none spans two cache
   // lines.
   static constexpr unsigned kRecentBits = 7;
@@ -179,7 +184,7 @@ class tcXMLLayout {
   struct tsRecentPlaces {
     alignas(64) tsEntry slot[kRecentSlots];
     void Forget() {
-      for (tsEntry& r : slot) r.run = kNoRunIndex;
+      for (tsEntry& r : slot) r.at = kNone;
     }
     tsEntry& Of(const tsPlace& p) {
       // The element types lie apart by their size and the place's
@@ -192,7 +197,6 @@ class tcXMLLayout {
     }
   };
   tsRecentPlaces m_Recent;
-  std::vector<tsPlace> m_Order;  // as met (the property's order)
   // The run (its index) of the first place of each parent, depth and type
   // (prev null).
   boost::unordered_flat_set<tsEntry, tsHash, tsSamePlace> m_FirstOfType;

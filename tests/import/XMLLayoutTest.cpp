@@ -203,4 +203,58 @@ TEST(XMLLayout, KeptTextHoldsTheStorablePlacesInTheirOrderAndEndsTheReading) {
   EXPECT_FALSE(read.Had({entry, lang, odd, 0}));
 }
 
+// A file's concepts meet their places in the same order, one after
+// another, but not always: a concept lacks a language set, holds one more,
+// or has one deeper. Each tag's place is then not the one met after the
+// place before the last time, and may differ from that one in a single
+// part; every place keeps the run it was first met with, in the layout, in
+// a copy taken midway and in one read back.
+TEST(XMLLayout, PlacesMetInAnotherOrderThanLastTimeKeepTheirFirstRuns) {
+  tcDocument doc;
+  const std::vector<const tcElement*> types = ThreeTypes(doc, L"a", L"b", L"c");
+  const tcElement *a = types[0], *b = types[1], *c = types[2];
+  ASSERT_TRUE(a && b && c);
+  // Neighbours in one part each: the parent, the element before, the
+  // element, the end, the depth.
+  const std::vector<tcXMLLayout::tsPlace> places = {
+      {a, nullptr, b, 0}, {b, nullptr, c, 1}, {b, c, nullptr, 1}, {a, b, b, 0}, {b, nullptr, c, 2},
+      {c, nullptr, c, 1}, {b, b, nullptr, 1}, {a, b, nullptr, 0}, {a, b, c, 0},  {a, c, nullptr, 0}};
+  const std::wstring runs[] = {L"\n  ", L"\n    ", L"\n\t", L""};
+  // The concepts: the usual order, then each of its deviations, then the
+  // usual order again.
+  const std::vector<std::vector<size_t>> concepts = {
+      {0, 1, 2, 3, 1, 2, 7},    {0, 1, 2, 3, 1, 2, 7},    {0, 4, 2, 3, 1, 2, 7},  // one deeper
+      {0, 1, 2, 3, 1, 2, 7},    {0, 5, 2, 3, 1, 6, 7},    {0, 1, 2, 8, 1, 2, 9},  // another parent, element, end
+      {0, 1, 2, 7},             {0, 1, 2, 3, 1, 2, 3, 1, 2, 7},                   // one language set fewer, more
+      {0, 1, 2, 3, 1, 2, 7},    {3, 1, 2, 0, 1, 2, 7}};
+  std::vector<int> first(places.size(), -1);
+  tcXMLLayout layout, copy;
+  bool copied = false;
+  for (size_t ci = 0; ci < concepts.size(); ++ci) {
+    for (size_t ti = 0; ti < concepts[ci].size(); ++ti) {
+      const size_t k = concepts[ci][ti];
+      // A run of its own now and then, so that a place met again with
+      // another run is told apart.
+      const int run = (int)((ci * 7 + ti * 3 + k) % 4);
+      const bool expected = first[k] < 0 || first[k] == run;
+      if (first[k] < 0) first[k] = run;
+      ASSERT_EQ(layout.Meet(places[k], runs[run]), expected) << "concept " << ci << ", tag " << ti;
+      if (copied) ASSERT_EQ(copy.Meet(places[k], runs[run]), expected) << "copy: concept " << ci << ", tag " << ti;
+    }
+    if (ci == 4) {
+      copy = layout;
+      copied = true;
+    }
+  }
+  layout.Keep(*doc.GetProperties(), L"/X");
+  tcXMLLayout read;
+  ASSERT_TRUE(read.Read(doc, L"/X"));
+  for (size_t k = 0; k < places.size(); ++k) {
+    ASSERT_GE(first[k], 0) << k;
+    EXPECT_EQ(copy.RunAt(places[k]), runs[first[k]]) << k;
+    EXPECT_EQ(read.RunAt(places[k]), runs[first[k]]) << k;
+    for (const std::wstring& other : runs) EXPECT_EQ(read.Meet(places[k], other), other == runs[first[k]]) << k;
+  }
+}
+
 }  // namespace

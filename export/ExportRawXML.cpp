@@ -306,8 +306,11 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
   // nowhere as well): asked about, and replaced as itself.
   if (own) {
     std::vector<std::wstring> there;
+    // What is beyond a link in a name's folders is not the folder's: that
+    // name is refused when written, not asked about.
     for (const std::wstring& name : fileNames)
-      if (!tFilesThere({folder + L"/" + name}).empty()) there.push_back(name);
+      if (tLinkedFolderInName(folder, name).empty() && !tFilesThere({folder + L"/" + name}).empty())
+        there.push_back(name);
     replace = !there.empty() && reporter.Ask(tFilesThereQuestion("EXPORT_RAWXML_ONE_FILE_THERE_ASK",
                                                                  "EXPORT_RAWXML_FILES_THERE_ASK", folder, there),
                                              g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)
@@ -322,7 +325,9 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
     if (xml.empty()) continue;
     if (name.find(L'/') != std::wstring::npos) target->EnsureFoldersForFile(name);
     kwLog(L"%ls", name.c_str());
-    if (replace != teReplace::Yes && tNameIsTaken(folder + L"/" + name)) {
+    // A name through a link is refused by the write below, not kept.
+    if (replace != teReplace::Yes && tLinkedFolderInName(folder, name).empty() &&
+        tNameIsTaken(folder + L"/" + name)) {
       ++kept;
       continue;
     }

@@ -99,11 +99,24 @@ bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& t
   return false;
 }
 
+bool tcExportTargetDisk::RefusedAsLeavingFolder(const std::string& name) {
+  const std::wstring link = tLinkedFolderInName(tFromUTF8(m_sFolder), tFromUTF8(name));
+  if (link.empty()) return false;
+  ++m_nErrors;
+  m_Errors.push_back(tToUTF8(loc::TrFill(
+      "EXPORT_FILE_NOT_CREATED",
+      {tFromUTF8(m_sFolder + "/" + name), loc::TrFill("EXPORT_NAME_THROUGH_LINK", {link, tFromUTF8(m_sFolder)})})));
+  return true;
+}
+
 bool tcExportTargetDisk::WriteFileInFolder(const std::string& name, const std::string& text, bool append) {
+  if (RefusedAsLeavingFolder(name)) return false;
   return WriteFile(m_sFolder + "/" + name, text, append);
 }
 
 bool tcExportTargetDisk::WriteNewFileInFolder(const std::string& name, const std::string& text, bool& existed) {
+  existed = false;
+  if (RefusedAsLeavingFolder(name)) return false;
   const std::string path = m_sFolder + "/" + name;
   std::wstring error;
   if (tWriteNewFileAtomically(tFromUTF8(path), text, error, &existed)) {
@@ -119,6 +132,8 @@ bool tcExportTargetDisk::WriteNewFileInFolder(const std::string& name, const std
 bool tcExportTargetDisk::EnsureFoldersForFile(const std::wstring& path) {
   std::wstring full = m_sFolder.empty() ? path : tFromUTF8(m_sFolder) + L"/" + path;
   if (full.empty()) return true;
+  // No folder is made through a link in the name (the write is refused).
+  if (!m_sFolder.empty() && !tLinkedFolderInName(tFromUTF8(m_sFolder), path).empty()) return false;
   // Innermost first; the part after the last "/" is the file itself.
   std::vector<std::wstring> todo;
   size_t p = full.rfind(L'/');

@@ -46,13 +46,17 @@ class tcExportTargetDisk : public tcExportTarget {
   bool EnsureFolder(const std::wstring& folder) override;
   bool WriteFile(const std::string& path, const std::string& text, bool append) override;
 
-  // Writes name (relative to the target folder, may hold "/") through WriteFile.
+  // Writes name (relative to the target folder, may hold "/") through
+  // WriteFile. A folder of the name that is a symbolic link is not gone
+  // through, wherever it leads (tLinkedFolderInName): the file is refused
+  // as an error of the target, and so is it by the two below.
   bool WriteFileInFolder(const std::string& name, const std::string& text, bool append);
   // Writes name as a new file (tWriteNewFileAtomically): false with existed
   // set when something is there, which is kept (not counted as an error).
   bool WriteNewFileInFolder(const std::string& name, const std::string& text, bool& existed);
   // Makes every missing folder above the file (relative to the target
-  // folder); false as soon as one cannot be made.
+  // folder); false as soon as one cannot be made, or, making none, when one
+  // of them is a symbolic link.
   bool EnsureFoldersForFile(const std::wstring& path);
 
   // From here on the files written (WriteFile without append, and
@@ -78,6 +82,10 @@ class tcExportTargetDisk : public tcExportTarget {
   void SetFolder(const std::string& folderUTF8) { m_sFolder = folderUTF8; }
 
  protected:
+  // True, with the error kept, when name would be written through a link
+  // in one of its folders.
+  bool RefusedAsLeavingFolder(const std::string& name);
+
   std::string m_sFolder;
   std::set<std::wstring> m_MadeFolders;
   int m_nErrors = 0;

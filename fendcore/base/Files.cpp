@@ -207,6 +207,22 @@ bool tPathIsInsideFolder(const std::wstring& path, const std::wstring& folder) {
   return true;
 }
 
+std::wstring tLinkedFolderInName(const std::wstring& folder, const std::wstring& name) {
+  std::wstring at = folder;
+  size_t start = 0;
+  for (size_t end = name.find(L'/'); end != std::wstring::npos; start = end + 1, end = name.find(L'/', start)) {
+    const std::wstring part = name.substr(start, end - start);
+    if (part.empty()) continue;
+    at += L"/" + part;
+    if (part == L"." || part == L"..") return at;
+    struct stat st;
+    // A part not there yet is made as a folder, and so is all below it.
+    if (lstat(tToUTF8(at).c_str(), &st) != 0) return std::wstring();
+    if (S_ISLNK(st.st_mode)) return at;
+  }
+  return std::wstring();
+}
+
 bool tRmDir(const std::wstring& path, bool recursive) {
   if (path.empty()) return false;
   std::error_code ec;

@@ -41,6 +41,14 @@ bool tMatchesFileMask(const std::wstring& name, const std::wstring& mask);
 // resolved (in the parts of both that exist), so a link inside the folder
 // that leads out of it does not count as inside.
 bool tPathIsInsideFolder(const std::wstring& path, const std::wstring& folder);
+// The first folder of name (relative to folder, parts split at "/") that
+// is a symbolic link, or a "." or ".." part, as the path of folder and name
+// up to it; empty when every folder part of name that exists is a folder
+// itself. A file written at folder + "/" + name then stays under folder
+// whatever the name's parts say: a link there is not gone through, even
+// one that leads to another folder inside (where it leads may change
+// before the write). The last part, the file itself, is not looked at.
+std::wstring tLinkedFolderInName(const std::wstring& folder, const std::wstring& name);
 
 bool tFileExists(const std::wstring& path);    // a regular file (or a link to one)
 bool tFolderExists(const std::wstring& path);

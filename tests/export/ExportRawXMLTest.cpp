@@ -293,6 +293,68 @@ TEST(RawXMLExport, NamingScriptPlacesFilesInSubfolders) {
   EXPECT_TRUE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(bond->GetID()) + ".xml"))));
 }
 
+// A folder in a naming script's name that is a symbolic link in the chosen
+// folder is not gone through, wherever it leads: out of the folder, or to
+// another folder inside it. The entry's file is refused, and the report
+// says why; nothing is made or changed where the link leads, and a file
+// there is not asked about. A folder of the chosen one itself is used.
+TEST(RawXMLExport, ANamesFolderThatIsALinkIsNotWrittenThrough) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank");
+  const std::string bankXML = tToUTF8(bank->GenerateXML(false, true, true));
+  tcLuaTrust::SetTrustAllDocuments(true);
+  testsupport::AtScopeEnd untrust([&] {
+    tcLuaTrust::SetTrustAllDocuments(false);
+    f.doc.GetProperties()->SetString(L"/Exporters/RawXML", L"OutputFolderStructureLua", L"");
+  });
+  struct tsCase {
+    const char* what;
+    std::wstring name;  // what the naming script gives
+    std::string link;   // made in the chosen folder: leading out ("out") or to its folder "real" ("in")
+    bool written;
+  } const cases[] = {
+      {"a link out of the folder", L"out/bank.xml", "out", false},
+      {"a link out, with a folder to make beyond it", L"out/new/bank.xml", "out", false},
+      {"a link out, deeper down", L"real/out/bank.xml", "real/out", false},
+      {"a link to a folder inside", L"in/bank.xml", "in", false},
+      {"a folder of the chosen one", L"real/bank.xml", "", true},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsChosenFolder chosen;
+    testsupport::TempDir outside;
+    testsupport::WriteFile(outside.file("bank.xml"), "a file outside the folder");
+    ASSERT_EQ(::mkdir(chosen.dir.file("real").c_str(), 0700), 0);
+    const bool in = c.link == "in";
+    if (!c.link.empty())
+      ASSERT_EQ(::symlink((in ? chosen.dir.file("real") : outside.path()).c_str(), chosen.dir.file(c.link).c_str()), 0);
+    f.doc.GetProperties()->SetString(L"/Exporters/RawXML", L"OutputFolderStructureLua",
+                                     L"function GetFileOutputName(s) return '" + c.name + L"' end");
+    chosen.services.messages->answer = wxYES;
+    tcTestReporter reporter;
+    EXPECT_EQ(c.written ? teExportResult::Done : teExportResult::Failed,
+              tExport_RawXMLEntries(&f.doc, {bank}, nullptr, true, &reporter));
+    EXPECT_TRUE(chosen.services.messages->asked.empty()) << "a file beyond the link was asked about";
+    EXPECT_EQ(testsupport::FolderNames(outside.path()), std::vector<std::string>{"bank.xml"});
+    EXPECT_EQ(testsupport::ReadFile(outside.file("bank.xml")), "a file outside the folder");
+    if (c.written) {
+      EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("real/bank.xml")), bankXML);
+      continue;
+    }
+    EXPECT_EQ(testsupport::FolderNames(chosen.dir.file("real")),
+              c.link == "real/out" ? std::vector<std::string>{"out"} : std::vector<std::string>{});
+    const std::wstring link = chosen.dir.wpath() + L"/" + tFromUTF8(c.link);
+    const std::vector<std::wstring> errors = reporter.Texts(teReportSeverity::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(L"\nFailed to create file [" + chosen.dir.wpath() + L"/" + c.name + L"]: " + link +
+                             L" is a symbolic link, and an export writes only into folders inside " +
+                             chosen.dir.wpath() + L" itself, never through a link to somewhere else\n"),
+              std::wstring::npos)
+        << tToUTF8(errors[0]);
+    EXPECT_NE(errors[0].find(L"1 Entries failed to export."), std::wstring::npos) << tToUTF8(errors[0]);
+  }
+}
+
 // A naming script that gives two entries one name (by headword, say, with
 // two homographs) wrote the second entry over the first and counted both
 // as exported. Each entry now has a file of its own: a name given before

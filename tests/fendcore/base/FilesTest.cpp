@@ -366,6 +366,37 @@ TEST(Files, SyncBehindSyncsTheStepsWrittenAndCarriesTheirFailure) {
   EXPECT_TRUE(testsupport::ReadFile(path) == all);
 }
 
+// The folders of a name beneath a folder are looked at themselves: the
+// first that is a link (wherever it leads) or a "." or ".." part is named;
+// parts not there yet, and the file itself, are not.
+TEST(Files, ALinkedFolderInANameIsFound) {
+  testsupport::TempDir dir;
+  testsupport::TempDir outside;
+  const std::wstring D = dir.wpath();
+  ASSERT_EQ(::mkdir(dir.file("real").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(outside.path().c_str(), dir.file("out").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("real").c_str(), dir.file("in").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.file("real/gone").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.path().c_str(), dir.file("real/file.xml").c_str()), 0);
+  const struct {
+    const wchar_t* name;
+    std::wstring found;
+  } cases[] = {
+      {L"plain.xml", L""},
+      {L"real/a.xml", L""},
+      {L"real/new/deeper/a.xml", L""},
+      {L"real/file.xml", L""},  // the file's own name is the writer's to handle
+      {L"out/a.xml", D + L"/out"},
+      {L"out/new/a.xml", D + L"/out"},
+      {L"in/a.xml", D + L"/in"},
+      {L"real/gone/a.xml", D + L"/real/gone"},
+      {L"real/../out/a.xml", D + L"/real/.."},
+      {L"../a.xml", D + L"/.."},
+      {L"real/./a.xml", D + L"/real/."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tLinkedFolderInName(D, c.name), c.found) << tToUTF8(c.name);
+}
+
 TEST(Files, PathPieces) {
   struct Ext { std::wstring path, ext; };
   const Ext exts[] = {{L"a/b.txt", L"txt"}, {L"a.b/c", L""}, {L"x.tar.gz", L"gz"}, {L".profile", L""},

@@ -16,7 +16,7 @@ namespace {
 
 int Twice(lua_State* L) {
   tsLuaError err;
-  if (!tlIsNumber(L, 1, 0, &err) || !tlIsNoObj(L, 2, &err)) return tlFallThrough(L, "#ferror in function 'Twice'.", &err);
+  if (!tlIsNumber(L, 1, 0, &err) || !tlIsNoObj(L, 2, &err)) return tlFallThrough(L, "#fTwice", &err);
   lua_pushnumber(L, 2 * tlToNumber(L, 1));
   return 1;
 }

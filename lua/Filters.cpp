@@ -49,11 +49,11 @@ int New(lua_State* L, bool owned) {
   tsLuaError err;
   if (!(tlIsUserTable(L, 1, "tcFilter", 0, &err) && tlIsString(L, 2, 0, &err) &&
         tlIsUserType(L, 3, "tcDocument", 1, &err) && tlIsNoObj(L, 4, &err)))
-    return tlFallThrough(L, "#ferror in function 'new'.", &err);
+    return tlFallThrough(L, "#fnew", &err);
   if (lua_isnil(L, 2)) {
     err.index = 2;
     err.type = "string";
-    return tlError(L, "#ferror in function 'new'.", &err);
+    return tlError(L, "#fnew", &err);
   }
   tcFilter* made = nullptr;
   {

@@ -28,7 +28,7 @@
 
 namespace {
 
-const char kAssign[] = "#vinvalid type in variable assignment.";
+const char kAssign[] = "#v";
 
 // Pointer variables: the getter pushes the object (nil for null); the setter
 // takes an object of the class (or a derived one) or nil.

@@ -80,7 +80,7 @@ int DocSetBlock(lua_State* L, bool load) {
   const char* fn = load ? "SetBlockLoad" : "SetBlock";
   tsLuaError err;
   if (!(tlIsUserType(L, 1, "tcDocument", 0, &err) && CheckBlockArgs(L, 2, "tGUID", &err))) {
-    std::string msg = std::string("#ferror in function '") + fn + "'.";
+    std::string msg = std::string("#f") + fn + "";
     lua_pushstring(L, msg.c_str());
     return tlFallThrough(L, lua_tostring(L, -1), &err);
   }
@@ -94,7 +94,7 @@ int DocSetBlock(lua_State* L, bool load) {
   if (!guid) {
     err.index = 2;
     err.type = "tGUID";
-    std::string msg = std::string("#ferror in function '") + fn + "'.";
+    std::string msg = std::string("#f") + fn + "";
     lua_pushstring(L, msg.c_str());
     return tlError(L, lua_tostring(L, -1), &err);
   }
@@ -534,14 +534,14 @@ int tlDocSetBlockLoad(lua_State* L) { return DocSetBlock(L, true); }
 int tlBlockCreate(lua_State* L) {
   tsLuaError err;
   if (!(tlIsUserType(L, 1, "tcBlock", 0, &err) && CheckBlockArgs(L, 2, "const tGUID", &err)))
-    return tlFallThrough(L, "#ferror in function 'Create'.", &err);
+    return tlFallThrough(L, "#fCreate", &err);
   tcBlock* b = static_cast<tcBlock*>(tlToUserType(L, 1));
   if (!b) return tlError(L, tToUTF8(loc::TrFill("SCRIPT_INVALID_SELF", {L"Create"})).c_str(), nullptr);
   const tGUID* guid = static_cast<const tGUID*>(tlToUserType(L, 2));
   if (!guid) {
     err.index = 2;
     err.type = "const tGUID";
-    return tlError(L, "#ferror in function 'Create'.", &err);
+    return tlError(L, "#fCreate", &err);
   }
   const void* data = tlToUserType(L, 5);
   uint32_t size = tlToUnsigned(L, 6);
@@ -562,7 +562,7 @@ int tlBlockSet(lua_State* L) {
   tsLuaError err;
   if (!(tlIsUserType(L, 1, "tcBlock", 0, &err) && tlIsString(L, 2, 0, &err) && tlIsUserData(L, 3, 0, &err) &&
         tlIsNumber(L, 4, 0, &err) && tlIsNoObj(L, 5, &err)))
-    return tlFallThrough(L, "#ferror in function 'Set'.", &err);
+    return tlFallThrough(L, "#fSet", &err);
   tcBlock* b = static_cast<tcBlock*>(tlToUserType(L, 1));
   if (!b) return tlError(L, tToUTF8(loc::TrFill("SCRIPT_INVALID_SELF", {L"Set"})).c_str(), nullptr);
   const void* data = tlToUserType(L, 3);

@@ -90,7 +90,7 @@ struct Vec {
   static int New(lua_State* L) {
     tsLuaError err;
     if (!(tlIsUserTable(L, 1, *kName, 0, &err) && tlIsNoObj(L, 2, &err)))
-      return tlFallThrough(L, "#ferror in function 'new'.", &err);
+      return tlFallThrough(L, "#fnew", &err);
     V* v = new V();
     if (kOwned)
       tlPushUserTypeOwned(L, v, *kName);
@@ -101,7 +101,7 @@ struct Vec {
   static int Delete(lua_State* L) {
     tsLuaError err;
     if (!(tlIsUserType(L, 1, *kName, 0, &err) && tlIsNoObj(L, 2, &err)))
-      return tlFallThrough(L, "#ferror in function 'delete'.", &err);
+      return tlFallThrough(L, "#fdelete", &err);
     V* v = Self(L);
     if (!v) return NoSelf(L, "delete");
     tlPrepareDelete(L, 1, *kName, v);
@@ -117,7 +117,7 @@ struct Vec {
     tsLuaError err;
     if (!(tlIsUserType(L, 1, kConstForm ? *kConst : *kName, 0, &err) && tlIsNumber(L, 2, 0, &err) &&
           tlIsNoObj(L, 3, &err)))
-      return tlFallThrough(L, "#ferror in function '.geti'.", &err);
+      return tlFallThrough(L, "#f.geti", &err);
     V* v = Self(L);
     if (!v) return NoSelf(L, "operator[]");
     int i = tlToInt(L, 2);
@@ -129,7 +129,7 @@ struct Vec {
     tsLuaError err;
     if (!(tlIsUserType(L, 1, *kName, 0, &err) && tlIsNumber(L, 2, 0, &err) && K::Check(L, 3, &err) &&
           tlIsNoObj(L, 4, &err)))
-      return tlFallThrough(L, "#ferror in function '.seti'.", &err);
+      return tlFallThrough(L, "#f.seti", &err);
     V* v = Self(L);
     if (!v) return NoSelf(L, "operator&[]");
     int i = tlToInt(L, 2);
@@ -140,7 +140,7 @@ struct Vec {
   static int PushBack(lua_State* L) {
     tsLuaError err;
     if (!(tlIsUserType(L, 1, *kName, 0, &err) && K::Check(L, 2, &err) && tlIsNoObj(L, 3, &err)))
-      return tlFallThrough(L, "#ferror in function 'push_back'.", &err);
+      return tlFallThrough(L, "#fpush_back", &err);
     V* v = Self(L);
     if (!v) return NoSelf(L, "push_back");
     if (!StoreAt(L, v, 0, true)) return NilCopy(L, 2, "push_back");
@@ -149,7 +149,7 @@ struct Vec {
   static int Clear(lua_State* L) {
     tsLuaError err;
     if (!(tlIsUserType(L, 1, *kName, 0, &err) && tlIsNoObj(L, 2, &err)))
-      return tlFallThrough(L, "#ferror in function 'clear'.", &err);
+      return tlFallThrough(L, "#fclear", &err);
     V* v = Self(L);
     if (!v) return NoSelf(L, "clear");
     v->clear();
@@ -158,7 +158,7 @@ struct Vec {
   static int Size(lua_State* L) {
     tsLuaError err;
     if (!(tlIsUserType(L, 1, *kConst, 0, &err) && tlIsNoObj(L, 2, &err)))
-      return tlFallThrough(L, "#ferror in function 'size'.", &err);
+      return tlFallThrough(L, "#fsize", &err);
     V* v = Self(L);
     if (!v) return NoSelf(L, "size");
     tlPushInteger(L, static_cast<int64_t>(v->size()));
@@ -178,7 +178,7 @@ struct Vec {
     tsLuaError err;
     err.index = lo;
     err.type = "";
-    std::string msg = std::string("#ferror in function '") + fn + "'.";
+    std::string msg = std::string("#f") + fn + "";
     lua_pushstring(L, msg.c_str());  // kept on the stack while the error is raised
     return tlError(L, lua_tostring(L, -1), &err);
   }

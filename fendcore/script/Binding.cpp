@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"
 
@@ -514,20 +515,24 @@ int HelperGetPeer(lua_State* L) {
   return 1;
 }
 
-// Pushes the rendered error text with the script position in front.
+// Pushes the rendered error text with the script position in front. A "#f"
+// message names the function whose arguments did not fit, a "#v" message is
+// a field's or variable's value that did not; the words come from the
+// catalogue, the names and types are filled in.
 void PushErrorText(lua_State* L, const char* msg, const tsLuaError* err) {
   std::string text;
   if (err && (strncmp(msg, "#f", 2) == 0 || strncmp(msg, "#v", 2) == 0)) {
-    std::string found = tlTypeName(L, err->index);
-    if (err->stale) found = "deleted " + found;
-    char buf[512];
+    std::wstring found = tFromUTF8(tlTypeName(L, err->index));
+    if (err->stale) found = loc::TrFill("SCRIPT_DELETED_TYPE", {found});
+    const std::wstring expected = tFromUTF8(err->type ? err->type : "");
+    std::wstring rendered;
     if (msg[1] == 'f')
-      snprintf(buf, sizeof buf, "%s\n     argument #%d is '%s'; '%s' expected.\n", msg + 2,
-               err->index, found.c_str(), err->type);
+      rendered = loc::TrFill("SCRIPT_ERROR_IN_FUNCTION", {tFromUTF8(msg + 2)}) + L"\n     " +
+                 loc::TrFill("SCRIPT_ARGUMENT_TYPE", {std::to_wstring(err->index), found, expected});
     else
-      snprintf(buf, sizeof buf, "%s\n     value is '%s'; '%s' expected.\n", msg + 2, found.c_str(),
-               err->type);
-    text = buf;
+      rendered = loc::Tr("SCRIPT_INVALID_ASSIGNMENT") + L"\n     " +
+                 loc::TrFill("SCRIPT_VALUE_TYPE", {found, expected});
+    text = tToUTF8(rendered) + "\n";
   } else {
     text = msg;
   }
@@ -837,10 +842,10 @@ bool tlIsString(lua_State* L, int lo, int def, tsLuaError* err) {
     // Every text argument of a bound function passes here before the call:
     // the one place where a document script's text can be too large.
     const unsigned long long n = lua_rawlen(L, lo);
-    tlError(L,
-            lua_pushfstring(L, "argument #%d is a text of %s bytes: document scripts may hand at most %d bytes to the program",
-                            lo, std::to_string(n).c_str(), static_cast<int>(kLuaDocumentTextLimit)),
-            nullptr);
+    const std::string why = tToUTF8(loc::TrFill(
+        "SCRIPT_TEXT_TOO_LARGE", {std::to_wstring(lo), std::to_wstring(n), std::to_wstring(kLuaDocumentTextLimit)}));
+    lua_pushlstring(L, why.data(), why.size());  // kept on the stack while the error is raised
+    tlError(L, lua_tostring(L, -1), nullptr);
   }
   return lua_isnil(L, lo) || lua_isstring(L, lo) || Fail(err, lo, "string");
 }

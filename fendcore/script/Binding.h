@@ -91,7 +91,8 @@ void tlBindConstant(lua_State* L, const char* name, double value);
 void tlBindVariable(lua_State* L, const char* name, lua_CFunction getter, lua_CFunction setter);
 
 // Overload fall-through for a wrapper whose checks failed. msg is "#f" and
-// the text, e.g. "#ferror in function 'GetName'.". Returns the earlier
+// the function's name, e.g. "#fGetName"; "#v" stands for a field's or
+// variable's value (the words are the catalogue's). Returns the earlier
 // registration's results, or raises the error.
 int tlFallThrough(lua_State* L, const char* msg, const tsLuaError* err);
 // Raises a script error. "#f..." and "#v..." messages are rendered with the

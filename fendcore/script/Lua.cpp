@@ -338,14 +338,14 @@ int GetCurrentNode(lua_State* L) {
 // of a class derived from it) or nil.
 int SetCurrentEntry(lua_State* L) {
   tsLuaError err;
-  if (!tlIsUserType(L, 2, "tcEntry", 0, &err)) return tlError(L, "#vinvalid type in variable assignment.", &err);
+  if (!tlIsUserType(L, 2, "tcEntry", 0, &err)) return tlError(L, "#v", &err);
   gCurrentEntry = static_cast<tcEntry*>(tlToUserType(L, 2));
   return 0;
 }
 
 int SetCurrentNode(lua_State* L) {
   tsLuaError err;
-  if (!tlIsUserType(L, 2, "tcNode", 0, &err)) return tlError(L, "#vinvalid type in variable assignment.", &err);
+  if (!tlIsUserType(L, 2, "tcNode", 0, &err)) return tlError(L, "#v", &err);
   gCurrentNode = static_cast<tcNode*>(tlToUserType(L, 2));
   return 0;
 }

@@ -265,7 +265,7 @@ class Gen:
         o.append('  tsLuaError err;')
         checks, convs, refchecks, objs = [], [], [], []
         pos = 1
-        errname = "#ferror in function '%s'." % fname
+        errname = "#f%s" % fname
         if cls is not None:
             tname, cpp = self.m.type_of(cls)
             if r.static:
@@ -493,7 +493,7 @@ class Gen:
                 o.append('  tlRequireStructureRight(L, "%s", self);' % r.name)
             o.append('  tsLuaError err;')
             if check:
-                o.append('  if (!%s(L, 2, 0, &err)) return tlError(L, "#vinvalid type in variable assignment.", &err);' % check)
+                o.append('  if (!%s(L, 2, 0, &err)) return tlError(L, "#v", &err);' % check)
                 o.append('  {')
                 o.append('    auto v = %s;' % conv)
                 if k in ('text', 'bytes'):
@@ -512,7 +512,7 @@ class Gen:
                 o.append('  if (%s) {' % cond)
                 o.append('    err.index = 2;')
                 o.append('    err.type = "%s";' % otype)
-                o.append('    return tlError(L, "#vinvalid type in variable assignment.", &err);')
+                o.append('    return tlError(L, "#v", &err);')
                 o.append('  }')
                 o.append('  auto v = static_cast<%s>(tlToUserType(L, 2));' % optr)
                 if r.set:

@@ -1086,12 +1086,24 @@ TEST_F(LuaAPI, AScriptAuthorsErrorsSpeakTheCatalogue) {
       {"SCRIPT_INVALID_SELF", L"ung\u00fcltiges 'self' in der Funktion '%ls'"},
       {"SCRIPT_INDEX_OUT_OF_RANGE", L"Index %ls liegt au\u00dferhalb, in der Funktion '%ls'"},
       {"SCRIPT_FILTER_MADE_NOT_FOR_DOCUMENT", L"ein Filter des Skripts gilt nicht f\u00fcr das Dokument"},
+      {"SCRIPT_ERROR_IN_FUNCTION", L"Fehler in der Funktion '%ls'."},
+      {"SCRIPT_ARGUMENT_TYPE", L"Argument Nr. %d ist '%ls'; '%ls' erwartet."},
+      {"SCRIPT_INVALID_ASSIGNMENT", L"Falscher Typ in der Zuweisung."},
+      {"SCRIPT_VALUE_TYPE", L"Wert ist '%ls'; '%ls' erwartet."},
   });
+  gCurrentNode = sec1->GetEntry(0);
   ExpectResults({
       {L"return tcNode.GetID(nil)", L"ung\u00fcltiges 'self' in der Funktion 'GetID'"},
       {L"local v = vector_int_() v:push_back(1) return v[1]",
        L"Index 1 liegt au\u00dferhalb, in der Funktion 'operator[]'"},
       {L"g_pDoc:SetFilter(0, tcFilter('[Text:bear]'))", L"ein Filter des Skripts gilt nicht f\u00fcr das Dokument"},
+      // A generated wrapper's and a hand-written one's argument checks, and
+      // a variable's: the names and types are filled into the words.
+      {L"return gCurrentNode:GetID(nil)",
+       L"Fehler in der Funktion 'GetID'.\n     Argument Nr. 2 ist 'nil'; '[no object]' erwartet.\n"},
+      {L"local v = vector_tcNode__() v:push_back('x')",
+       L"Fehler in der Funktion 'push_back'.\n     Argument Nr. 2 ist 'string'; 'tcNode' erwartet.\n"},
+      {L"g_nZoom = 'big'", L"Falscher Typ in der Zuweisung.\n     Wert ist 'string'; 'number' erwartet.\n"},
   }, true);
 }
 

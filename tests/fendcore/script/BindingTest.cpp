@@ -27,7 +27,7 @@ int g_collected = 0;
 int NodeName(lua_State* L) {
   tsLuaError err;
   if (!tlIsUserType(L, 1, "const tcNode", 0, &err) || !tlIsNoObj(L, 2, &err))
-    return tlFallThrough(L, "#ferror in function 'NodeName'.", &err);
+    return tlFallThrough(L, "#fNodeName", &err);
   Thing* t = static_cast<Thing*>(tlToUserType(L, 1));
   tlPushString(L, t ? t->name : L"(null)");
   return 1;
@@ -37,7 +37,7 @@ int NodeName(lua_State* L) {
 int SetName(lua_State* L) {
   tsLuaError err;
   if (!tlIsUserType(L, 1, "tcNode", 0, &err) || !tlIsString(L, 2, 0, &err) || !tlIsNoObj(L, 3, &err))
-    return tlFallThrough(L, "#ferror in function 'SetName'.", &err);
+    return tlFallThrough(L, "#fSetName", &err);
   Thing* t = static_cast<Thing*>(tlToUserType(L, 1));
   if (!t) return tlError(L, "invalid 'self' in function 'SetName'", nullptr);
   const wchar_t* s = tlToWChars(L, 2);
@@ -68,14 +68,14 @@ int CollectText(lua_State* L) {
 int DescribeNumber(lua_State* L) {
   tsLuaError err;
   if (!tlIsNumber(L, 1, 0, &err) || !tlIsNoObj(L, 2, &err))
-    return tlFallThrough(L, "#ferror in function 'Describe'.", &err);
+    return tlFallThrough(L, "#fDescribe", &err);
   lua_pushfstring(L, "number %d", static_cast<int>(tlToNumber(L, 1)));
   return 1;
 }
 int DescribeNode(lua_State* L) {
   tsLuaError err;
   if (!tlIsUserType(L, 1, "const tcNode", 0, &err) || !tlIsNoObj(L, 2, &err))
-    return tlFallThrough(L, "#ferror in function 'Describe'.", &err);
+    return tlFallThrough(L, "#fDescribe", &err);
   lua_pushstring(L, "node");
   return 1;
 }
@@ -85,7 +85,7 @@ std::vector<int> g_list = {10, 20, 30};
 int ListGet(lua_State* L) {
   tsLuaError err;
   if (!tlIsUserType(L, 1, "const vector_int_", 0, &err) || !tlIsNumber(L, 2, 0, &err))
-    return tlFallThrough(L, "#ferror in function '.geti'.", &err);
+    return tlFallThrough(L, "#f.geti", &err);
   auto* v = static_cast<std::vector<int>*>(tlToUserType(L, 1));
   size_t i = static_cast<size_t>(tlToNumber(L, 2));
   if (!v || i >= v->size()) return tlError(L, "index out of range", nullptr);
@@ -95,7 +95,7 @@ int ListGet(lua_State* L) {
 int ListSet(lua_State* L) {
   tsLuaError err;
   if (!tlIsUserType(L, 1, "vector_int_", 0, &err) || !tlIsNumber(L, 2, 0, &err) || !tlIsNumber(L, 3, 0, &err))
-    return tlFallThrough(L, "#ferror in function '.seti'.", &err);
+    return tlFallThrough(L, "#f.seti", &err);
   auto* v = static_cast<std::vector<int>*>(tlToUserType(L, 1));
   size_t i = static_cast<size_t>(tlToNumber(L, 2));
   if (!v || i >= v->size()) return tlError(L, "index out of range", nullptr);
@@ -134,7 +134,7 @@ int SetValue(lua_State* L) {
   tsLuaError err;
   Thing* t = static_cast<Thing*>(tlToUserType(L, 1));
   if (!t) return tlError(L, "invalid 'self' in accessing variable 'value'", nullptr);
-  if (!tlIsNumber(L, 2, 0, &err)) return tlError(L, "#vinvalid type in variable assignment.", &err);
+  if (!tlIsNumber(L, 2, 0, &err)) return tlError(L, "#v", &err);
   t->value = tlToNumber(L, 2);
   return 0;
 }
@@ -148,7 +148,7 @@ int GetZoom(lua_State* L) {
 }
 int SetZoom(lua_State* L) {
   tsLuaError err;
-  if (!tlIsNumber(L, 2, 0, &err)) return tlError(L, "#vinvalid type in variable assignment.", &err);
+  if (!tlIsNumber(L, 2, 0, &err)) return tlError(L, "#v", &err);
   g_zoom = static_cast<int>(tlToNumber(L, 2));
   return 0;
 }

@@ -130,13 +130,15 @@ void tcODBCRunner::GiveUp() {
 
 void tcODBCRunner::EndAfterGivingUp() {
   tiStorageWindows& windows = tService<tiStorageWindows>();
-  windows.CreateAutoBackup();
+  const bool backedUp = windows.CreateAutoBackup();
   // Given up during a client's save on the document server, whose reporter
   // is the client's: the window's user is told why his program ends, and
-  // where his work is.
+  // whether his work is in a backup (a backup that failed was told why).
   tiReporter* own = m_IO.GetOwnerReporter();
   (own ? *own : tReporterOf(nullptr))
-      .Message(teReportSeverity::Error, loc::Tr("ODBC_GIVEN_UP_DURING_CLIENTS_SAVE"), loc::Tr("MESSAGETITLE_ERROR"));
+      .Message(teReportSeverity::Error,
+               loc::Tr(backedUp ? "ODBC_GIVEN_UP_DURING_CLIENTS_SAVE" : "ODBC_GIVEN_UP_DURING_CLIENTS_SAVE_NO_BACKUP"),
+               loc::Tr("MESSAGETITLE_ERROR"));
   windows.ExitApplication();
 }
 

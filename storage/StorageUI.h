@@ -53,8 +53,9 @@ class tiStorageWindows : public tiService {
   }
   // The main window's automatic backup of the open document, written
   // before the program ends (even while an operation such as a save holds
-  // the document).
-  virtual void CreateAutoBackup() {}
+  // the document). True when every open document's backup was written; a
+  // backup that failed was told to the user already.
+  virtual bool CreateAutoBackup() { return false; }
   // Asks the application to end once control is back in its event loop.
   virtual void ExitApplication() {}
   // The users dialog with user management switched on, for a document

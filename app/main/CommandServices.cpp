@@ -67,10 +67,13 @@ class tcStorageWindows : public tiStorageWindows {
   tcDocLockWindow* DocLockWindow(tsForceLogoff forceLogoff) override {
     return tNewDocLockWindow(std::move(forceLogoff));
   }
-  void CreateAutoBackup() override {
+  bool CreateAutoBackup() override {
     // The storage asks for it only when the program is about to end: every
     // main window's document goes with it.
-    for (CFrameWindow* frame : tFrameWindows()) frame->Documents().CreateBackupBeforeExit();
+    bool written = true;
+    for (CFrameWindow* frame : tFrameWindows())
+      if (frame->Documents().Document() && frame->Documents().CreateBackupBeforeExit().empty()) written = false;
+    return written;
   }
   void ExitApplication() override {
     if (wxTheApp) wxTheApp->Exit();

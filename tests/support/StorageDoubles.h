@@ -17,14 +17,16 @@ class tcStorageWindowsDouble : public tiStorageWindows {
   tcDocLockWindow* DocLockWindow(tForceLogoff forceLogoff) override {
     return docLockWindow ? docLockWindow(std::move(forceLogoff)) : nullptr;
   }
-  void CreateAutoBackup() override {
+  bool CreateAutoBackup() override {
     if (createAutoBackup) createAutoBackup();
+    return backupWritten;
   }
   void ExitApplication() override {
     if (exitApplication) exitApplication();
   }
   std::function<tcDocLockWindow*(tForceLogoff)> docLockWindow;
   std::function<void()> createAutoBackup, exitApplication;
+  bool backupWritten = true;  // what CreateAutoBackup answers
 };
 
 // The double, installed for the life of the object.

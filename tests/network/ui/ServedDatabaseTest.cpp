@@ -1939,12 +1939,26 @@ TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
     backupHeldBobs = !e || e->HasChanged() || (e->GetNumChildren() > 0 && Note(100) == L"by bob");
   };
   storage->exitApplication = [&asked] { asked.push_back("exit"); };
+  // The backup is not written here (its failure was the window's to tell):
+  // the window's user is not told that his work is in one.
+  storage->backupWritten = false;
+  tcTestReporter window;
+  struct tsOwnerBack {
+    tcIO& io;
+    tiReporter* was;
+    ~tsOwnerBack() { io.SetOwnerReporter(was); }
+  } ownerBack{m_io, m_io.GetOwnerReporter()};
+  m_io.SetOwnerReporter(&window);
   std::wstring heard;
   bool told = true;
   GivingUpAtOnce([&] { told = client.SaveNote(bobs100, L"by bob", heard); });
   ASSERT_NO_FATAL_FAILURE(CutNoMore());
   EXPECT_FALSE(told) << "bob was told it was saved";
   EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), asked) << "the reconnect was not given up";
+  std::vector<std::wstring> windowHeard;
+  for (const auto& report : window.Reports()) windowHeard.push_back(report.text);
+  EXPECT_EQ(std::vector<std::wstring>{loc::Tr("ODBC_GIVEN_UP_DURING_CLIENTS_SAVE_NO_BACKUP")}, windowHeard)
+      << "the window's user was told of a backup that was not written";
   EXPECT_FALSE(backupHeldBobs) << "the window's backup was written with bob's unsaved change";
   EXPECT_TRUE(bobs100->HasChanged()) << "his change left his window";
   ASSERT_TRUE(EntryOf(100));

@@ -96,6 +96,15 @@ struct tsBulkSettings {
 bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSettings& s, tcToolWarnings& warnings,
                     std::vector<std::wstring>& kept) {
   const std::wstring relative = tBulkExportRelativeName(path, s.in);
+  // A subfolder of the output folder that is a symbolic link is not gone
+  // through, wherever it leads: the document's files are not written, told.
+  const std::wstring outFolder = s.out.size() > 1 && s.out.back() == L'/' ? s.out.substr(0, s.out.size() - 1) : s.out;
+  const std::wstring link = tLinkedFolderInName(outFolder, relative);
+  if (!link.empty()) {
+    warnings.Add(loc::TrFill("BULKEXPORT_FILE_NOT_WRITTEN_WHY",
+                             {s.out + relative, loc::TrFill("EXPORT_NAME_THROUGH_LINK", {link, outFolder})}));
+    return true;
+  }
   // The output of a file in a subfolder goes into the same subfolder of the
   // output folder (a folder that can't be made fails each write, told).
   const size_t slash = relative.rfind(L'/');

@@ -4,6 +4,8 @@
 // stop tools.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -101,4 +103,30 @@ TEST_F(BulkExportRun, AnOpenDocumentAmongItsFilesIsNotReplaced) {
       << log;
   EXPECT_NE(log.find(" The export leaves it as it is and writes the other files."), std::string::npos) << log;
   EXPECT_EQ(log.find("choose another name"), std::string::npos) << log;
+}
+
+// A subfolder of the output folder that is a symbolic link, whether it
+// leads out of the folder or to another folder inside it, is not written
+// through: the document of that subfolder is told as not written, naming
+// the link, and the other documents' files are written.
+TEST_F(BulkExportRun, ASubfolderThatIsALinkIsNotWrittenThrough) {
+  for (const bool out : {true, false}) {
+    SCOPED_TRACE(out ? "a link out of the folder" : "a link to a folder inside");
+    TempDir outside;
+    const std::string real = home.file(out ? "elsewhere" : "out/real");
+    ASSERT_TRUE(tEnsureFolderTreeExists(tFromUTF8(out ? outside.path() : real)));
+    ::unlink(home.file("out/more").c_str());
+    ::unlink(home.file("data/Log64.txt").c_str());  // the run before's
+    ASSERT_EQ(::symlink((out ? outside.path() : real).c_str(), home.file("out/more").c_str()), 0);
+    const std::string log = Run("DoTheseExportOptionFlags=65\nDoLua=true\nOverwriteIfExists=true\n");
+    EXPECT_NE(log.find("tBulkExportTest:Done"), std::string::npos) << log;
+    EXPECT_TRUE(FolderNames(out ? outside.path() : real).empty()) << "written through the link";
+    EXPECT_TRUE(tFileExists(tFromUTF8(home.file("out/one.nomyra.lua"))));
+    EXPECT_NE(log.find("The file " + home.file("out/more/two.nomyra") + " could not be written: " +
+                       home.file("out/more") +
+                       " is a symbolic link, and an export writes only into folders inside " + home.file("out") +
+                       " itself, never through a link to somewhere else"),
+              std::string::npos)
+        << log;
+  }
 }

@@ -1,6 +1,7 @@
 // The XML importer frame: text rules, parser errors, safety limits, local-only
 // entity resolution, progress and cancellation.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "ImportTestSupport.h"
 #include "fendcore/base/AppFolders.h"
@@ -213,9 +214,11 @@ TEST(XMLImportFrame, ExternalEntitiesAreNeverReadButTheDocumentsDTDIs) {
 
 // A DOCTYPE that only names a DTD: one not at hand (a missing file, a URL,
 // which is never fetched) declares nothing, and the file reads as without
-// it, untold; one refused (a file outside the document's folder) is told as
-// before; one at hand gives its entity and its default attribute, whichever
-// scanner the file would otherwise get.
+// it, untold; one refused (a file outside the document's folder, reached
+// by "..", or through a symbolic link in the folder that leads out of it)
+// is told as before; one at hand (through a link that stays in the folder
+// too) gives its entity and its default attribute, whichever scanner the
+// file would otherwise get.
 TEST(XMLImportFrame, ADoctypeThatOnlyNamesADTDIsReadAsItsDTDIs) {
   testsupport::TempDir other;
   testsupport::WriteFile(other.file("outside.dtd"), "<!ATTLIST Lemma Source CDATA \"outside\">");
@@ -230,6 +233,8 @@ TEST(XMLImportFrame, ADoctypeThatOnlyNamesADTDIsReadAsItsDTDIs) {
       {"not at hand", "missing.dtd", "a &amp; b", L"a & b", L"", 0},
       {"a URL", "http://127.0.0.1:9/lex.dtd", "a &amp; b", L"a & b", L"", 0},
       {"outside the document's folder", outside, "a &amp; b", L"a & b", L"", 1},
+      {"through a link out of the document's folder", "out/outside.dtd", "a &amp; b", L"a & b", L"", 1},
+      {"through a link that stays in the folder", "in/here.dtd", "a &fromdtd;", L"a DTDTEXT", L"dtd-default", 0},
       {"at hand, an entity and a default", "here.dtd", "a &fromdtd;", L"a DTDTEXT", L"dtd-default", 0},
       {"at hand, a default alone", "here.dtd", "a &amp; b", L"a & b", L"dtd-default", 0},
   };
@@ -238,6 +243,8 @@ TEST(XMLImportFrame, ADoctypeThatOnlyNamesADTDIsReadAsItsDTDIs) {
     tsImportRun run;
     testsupport::WriteFile(run.dir.file("here.dtd"),
                            "<!ENTITY fromdtd \"DTDTEXT\"><!ATTLIST Lemma Source CDATA \"dtd-default\">");
+    ASSERT_EQ(::symlink(other.path().c_str(), run.dir.file("out").c_str()), 0);
+    ASSERT_EQ(::symlink(run.dir.path().c_str(), run.dir.file("in").c_str()), 0);
     tcDocument doc;
     tcXMLImporter io;
     ASSERT_EQ(run.Run(doc, io, "<?xml version=\"1.0\"?>\n<!-- before -->\n<!DOCTYPE halvorlexicon SYSTEM \"" + c.dtd +

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,14 @@ TEST(LinkWords, MediaFilesOnlyInsideTheSoundFolder) {
   EXPECT_EQ(tMediaLinkPath(sounds, dir.wpath() + L"/x.mp3"), L"") << "an absolute path";
   EXPECT_EQ(tMediaLinkPath(sounds, L"sub/missing.mp3"), L"");
   EXPECT_EQ(tMediaLinkPath(L"", L"sub/a.mp3"), L"") << "no sound folder";
+  // A link in the sound folder is where it leads: out of the folder it is
+  // refused, a folder or a file; one that stays inside is opened.
+  ASSERT_EQ(::symlink(dir.path().c_str(), (dir.path() + "/sounds/out").c_str()), 0);
+  ASSERT_EQ(::symlink((dir.path() + "/x.mp3").c_str(), (dir.path() + "/sounds/led.mp3").c_str()), 0);
+  ASSERT_EQ(::symlink((dir.path() + "/sounds/sub").c_str(), (dir.path() + "/sounds/in").c_str()), 0);
+  EXPECT_EQ(tMediaLinkPath(sounds, L"out/x.mp3"), L"") << "through a folder linked out";
+  EXPECT_EQ(tMediaLinkPath(sounds, L"led.mp3"), L"") << "a file linked out";
+  EXPECT_EQ(tMediaLinkPath(sounds, L"in/a.mp3"), sounds + L"/in/a.mp3");
 }
 
 // A document with elements to resolve link arguments against.

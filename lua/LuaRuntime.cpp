@@ -79,6 +79,7 @@ struct tsStoredRights {
   const tcIO* io = nullptr;
   uint32_t userID = 0;
   bool kept = false;     // the store keeps rights of its own (else those in memory stand)
+  bool unread = false;   // it keeps them but could not read them
   bool held = false;     // the management held on for him as the store judged him
   bool managed = false;  // the users' rights asked at all
   bool user = false;     // a user at work (else none may, while managed)
@@ -99,15 +100,21 @@ struct tsRunState {
   // his row, or one question to the server, per document and run, however
   // many entries the run touches.
   std::deque<tsStoredRights> storedRights;
+  bool takingRights = false;  // a reading of them under way (the store is read)
   std::vector<tcIO*> docLocks;         // IOs a script locked
   std::vector<tsMarksAtStart> marks;   // of every document there was
 };
 tsRunState s_run;
 
+// What asks the rights as stored outside the script methods during a run
+// (tcRunReading, below).
+tiRunRightsReading& RunReading();
+
 void OnRunBegin() {
   tlTreeChanged();
   s_run = tsRunState();
   s_run.running = true;
+  tSetRunRightsReading(&RunReading());
   s_run.preventCount = tApp()->GetBackgroundPreventCount();
   s_run.inRequestLoad = tApp()->IsInRequestLoad();
   for (const tcDocument* doc : tLiveDocuments())
@@ -162,6 +169,7 @@ void OnRunEnd(bool failed) {
   tlReleaseEventHolds();
   s_modify.clear();  // records a script error cut short
   (void)failed;
+  tSetRunRightsReading(nullptr);
   s_run = tsRunState();
 }
 
@@ -728,8 +736,13 @@ tsStoredRights& StoredRights(const tcDocument* doc, tsStoredRights& scratch) {
   taken.io = io;
   taken.userID = userID;
   {
+    // The store itself is read here, not the run's reading being taken.
+    const bool taking = s_run.takingRights;
+    s_run.takingRights = true;
     const tcRightsAsStored stored(doc);
+    s_run.takingRights = taking;
     taken.kept = stored.Kept();
+    taken.unread = stored.Unread();
     taken.managed = tUserManagementApplies(doc);
     if (users) taken.held = users->ManagementHeldOnHere();
     if (const tcUser* u = users ? users->GetActingUser() : nullptr) {
@@ -740,6 +753,28 @@ tsStoredRights& StoredRights(const tcDocument* doc, tsStoredRights& scratch) {
   if (!s_run.running) return scratch = std::move(taken);
   s_run.storedRights.push_back(std::move(taken));
   return s_run.storedRights.back();
+}
+
+// The run's reading as what asks the rights as stored outside the script
+// methods takes it (a check-out, an export the script makes).
+class tcRunReading : public tiRunRightsReading {
+ public:
+  std::unique_ptr<tiSharedStorage::tiRightsAsStored> Take(const tcDocument* doc) override {
+    tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+    if (!users || !s_run.running || s_run.takingRights) return nullptr;
+    tsStoredRights scratch;
+    tsStoredRights& r = StoredRights(doc, scratch);
+    if (!r.kept || !r.user || r.unread) return nullptr;
+    struct tsActing : tiSharedStorage::tiRightsAsStored {
+      tsActing(tcUserManager* users, tsStoredRights& r) : acting(users, &r.rights, r.held) {}
+      tcActingUserScope acting;
+    };
+    return std::make_unique<tsActing>(users, r);
+  }
+};
+tiRunRightsReading& RunReading() {
+  static tcRunReading reading;
+  return reading;
 }
 
 }  // namespace

@@ -46,10 +46,15 @@ void tcODBC::ReadCheckoutStatus(tcNode* node, tcCheckout& status) { m_Checkouts.
 bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
   // A new check-out keeps everyone else from the entry: the right to edit
   // entries it takes is the user's as stored (one held already, or of a new
-  // entry, is not asked again).
+  // entry, is not asked again). Inside a script run it is the run's
+  // reading of his row, one read however many entries the run checks out.
   const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  std::unique_ptr<tiRightsAsStored> asRead;
   std::optional<tcStoredRightsAtWork> stored;
-  if (entry && !entry->IsNew() && !m_Checkouts.Holds(entry->GetID())) stored.emplace(m_Users, m_pDoc);
+  if (entry && !entry->IsNew() && !m_Checkouts.Holds(entry->GetID())) {
+    asRead = tRunRightsReading(m_pDoc);
+    if (!asRead) stored.emplace(m_Users, m_pDoc);
+  }
   return m_Checkouts.Request(node, status, changed);
 }
 

@@ -124,6 +124,7 @@ bool tcODBCUsers::ReadStoredUserAtWork(tcUser& out) {
   // asks (a check-out, the document lock, a script's rights, a save; a
   // client's read under tcODBC's AskAsClient holds it already).
   const tcWriteLocker writing(doc->GetLock());
+  ++m_nStoredUserReads;
   const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
   out = *me;
   bool read = t->StartRead("", wxString::Format("%s = '%u'", t->Col("user_id"), me->GetID()));

@@ -66,6 +66,9 @@ class tcODBCUsers {
   // with his row marked deleted, a copy with no privilege. False where there is no user at work or the table
   // could not be read.
   bool ReadStoredUserAtWork(tcUser& out);
+  // How many times ReadStoredUserAtWork has read the row (what a test
+  // counts of the reads a run makes).
+  uint64_t StoredUserReads() const { return m_nStoredUserReads; }
 
   // The user whose check-outs are this IO's: the logged-on user, else the
   // user manager's default user (0 when none).
@@ -166,6 +169,7 @@ class tcODBCUsers {
   // The password columns not usable, as their rows hold them, by user ID;
   // those the user was told of.
   std::map<uint32_t, std::string> m_UnusablePasswords, m_ToldUnusable;
+  uint64_t m_nStoredUserReads = 0;
 };
 
 // For its life the rights asked of the document's user at work are those

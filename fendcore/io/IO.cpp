@@ -290,8 +290,21 @@ tiSharedStorage::~tiSharedStorage() = default;
 
 tiSharedStorage* tSharedStorage(tcIO* io) { return io ? io->SharedStorage() : nullptr; }
 
+namespace {
+thread_local tiRunRightsReading* t_runRights = nullptr;
+}  // namespace
+
+void tSetRunRightsReading(tiRunRightsReading* reading) { t_runRights = reading; }
+
+std::unique_ptr<tiSharedStorage::tiRightsAsStored> tRunRightsReading(const tcDocument* doc) {
+  return t_runRights && doc ? t_runRights->Take(doc) : nullptr;
+}
+
 tcRightsAsStored::tcRightsAsStored(const tcDocument* doc) {
-  if (tiSharedStorage* shared = doc ? tSharedStorage(tDocumentIO(doc)) : nullptr) m_pStored = shared->RightsAsStored();
+  tiSharedStorage* shared = doc ? tSharedStorage(tDocumentIO(doc)) : nullptr;
+  if (!shared) return;
+  m_pStored = tRunRightsReading(doc);
+  if (!m_pStored) m_pStored = shared->RightsAsStored();
 }
 
 bool tTakeUsersChanges(tcIO* io) {

@@ -107,12 +107,34 @@ class tiSharedStorage {
   virtual std::unique_ptr<tiRightsAsStored> RightsAsStored() { return nullptr; }
 };
 
+// The reading of the rights a script run keeps: the rights of a
+// document's user at work as the store held them at the run's first ask.
+// While a run on a thread installs one (tSetRunRightsReading), what asks
+// the rights as stored there (tcRightsAsStored, a store's own check before
+// a check-out) is judged by that reading rather than reading the store
+// again, however many entries the run touches.
+class tiRunRightsReading {
+ public:
+  virtual ~tiRunRightsReading() = default;
+  // For the life of what this hands back the user at work in doc on this
+  // thread is the run's reading of him (taken now where the run had none).
+  // Null where the run has none to give (the store keeps no rights of its
+  // own, there is no user at work, or the store could not read them): the
+  // caller reads the store as it would outside a run.
+  virtual std::unique_ptr<tiSharedStorage::tiRightsAsStored> Take(const tcDocument* doc) = 0;
+};
+// The calling thread's run reading (null: none, as outside a run).
+void tSetRunRightsReading(tiRunRightsReading* reading);
+// What the calling thread's run reading hands back for doc (null without one).
+std::unique_ptr<tiSharedStorage::tiRightsAsStored> tRunRightsReading(const tcDocument* doc);
+
 // For its life the rights asked of doc's user at work on this thread are
 // those the document's store holds now (tiSharedStorage::RightsAsStored):
 // asked before a change that no store judges again as it is written (an
 // export, a copy of the document) or that is refused at the call rather
 // than at the save. A document no one else shares keeps its rights in
-// memory.
+// memory. Inside a script run they are the run's reading of them
+// (tiRunRightsReading).
 class tcRightsAsStored {
  public:
   explicit tcRightsAsStored(const tcDocument* doc);

@@ -3594,6 +3594,65 @@ TEST_F(SQLiteSharedStoreRights, AnExportIsRefusedWhereTheStoredRightsCannotBeRea
   std::filesystem::remove(std::filesystem::path(exported));
 }
 
+// A script that edits every stored entry of the document and then exports
+// it reads bob's row once, at its first ask, however many entries it
+// checks out (all anna does not hold): each check-out and the export
+// are judged by that reading, not by one read of their own. The reading is the row as stored then:
+// bob, from whom anna's session took a right after he opened the document
+// (his copy in memory still grants it), is refused what that right takes
+// in every entry, or the export, while the rest goes ahead. The count of
+// reads is the store's own (tcODBCUsers::StoredUserReads).
+TEST_F(SQLiteSharedStoreRights, AScriptRunReadsItsUsersRowOnceForItsCheckoutsAndExports) {
+  const std::wstring exported = m_dir.wpath() + L"/run.xml";
+  const std::wstring script =
+      L"local edited, refused = 0, 0\n"
+      L"for i = 0, g_pDoc:GetNumSections() - 1 do local s = g_pDoc:GetSection(i)\n"
+      L" for j = 0, s:GetNumEntries() - 1 do local e = s:GetEntry(j)\n"
+      L"  if pcall(function() e:SetLemmaSign(e:GetLemmaSign() .. '!') end) then edited = edited + 1"
+      L" else refused = refused + 1 end end end\n"
+      L"return edited .. ' ' .. refused .. ' ' .. tostring(Test_ExportXML(g_pDoc, '" + exported + L"'))";
+  const struct {
+    const char* who;
+    int demoted;  // by anna after bob opened the document (0: none)
+    bool edits, exports;
+  } cases[] = {
+      {"a user with every right", 0, true, true},
+      {"a user another session took the right to edit entries from", PRIV_EDITENTRIES, false, true},
+      {"a user another session took the right to export from", PRIV_EXPORT, true, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"once" + std::to_wstring(n++) + L"_", L"", ds));
+    std::filesystem::remove(std::filesystem::path(exported));
+    tcServiceDoubles doubles;
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    if (c.demoted) {
+      ASSERT_NO_FATAL_FAILURE(TakeBobsRightInAnnasSession(ds, c.demoted, bob.doc));
+    }
+    size_t entries = 0;
+    for (int i = 0; i < bob.doc.GetNumSections(); ++i) entries += bob.doc.GetSection(i)->GetNumEntries();
+    ASSERT_GE(entries, 4u) << "the fixture holds too few entries to tell one read from one per entry";
+    ASSERT_TRUE(bob.Entry(200)) << "the entry anna holds checked out";
+    // Every entry but the fixture's 200, which anna holds checked out until
+    // a session of hers (the one that takes bob's right) gives it back.
+    const size_t free = c.demoted ? entries : entries - 1;
+    tSetScriptsDocument(&bob.doc);
+    const uint64_t before = bob.io.Users().StoredUserReads();
+    const std::wstring answer = bob.Run(script);
+    EXPECT_EQ(1u, bob.io.Users().StoredUserReads() - before) << "reads of bob's row in one run; " << tToUTF8(answer);
+    const std::wstring edited = std::to_wstring(c.edits ? free : 0);
+    const std::wstring refused = std::to_wstring(c.edits ? entries - free : entries);
+    EXPECT_EQ(edited + L" " + refused + (c.exports ? L" 0" : L" -1"), answer);
+    EXPECT_EQ(c.exports, std::filesystem::exists(std::filesystem::path(exported)));
+    EXPECT_EQ(static_cast<int>(c.edits ? free : 0), bob.io.GetNumCheckouts()) << "the entries bob's session holds checked out";
+    EXPECT_TRUE(bob.doc.GetUserManager()->GetActingUser() == bob.doc.GetUserManager()->GetCurrentUser());
+  }
+  std::filesystem::remove(std::filesystem::path(exported));
+}
+
 // A command a script runs (tDoCommand) is judged by the rights the store
 // holds for its user when it runs, as its handler's own checks are, not by
 // the copy of the users his session read at the opening: bob, whose right

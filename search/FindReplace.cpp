@@ -13,6 +13,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/ElementCreation.h"
+#include "common/LanguageSets.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/RequestLoad.h"
@@ -28,6 +29,7 @@
 #include "fendcore/filter/MoreFilters.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/InterchangeForm.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -507,8 +509,34 @@ bool tcFindReplace::IsReplaceableAttribute(const tcAttribute* a) {
   }
 }
 
+namespace {
+
+// Whether the format of the file the document was read from fixes the
+// attribute's value, so that a replace in the fields must leave it: the
+// xml: attributes (xml:space, xml:lang, xml:id) and namespace declarations
+// everywhere; every attribute of a TMX or XLIFF document (its ids and the
+// links of its codes, states, languages, code types: the texts users
+// replace there are the segments, notes and props); the attributes an XML
+// file's DTD declares with a list of values (read as lists); and in a
+// termbase read from TBX the ids and links of its elements and their data
+// categories.
+bool FormatFixesValue(const tcDocument* doc, const tcAttribute* a) {
+  const std::wstring& name = a->GetName();
+  if (name.compare(0, 4, L"xml:") == 0 || tIsXMLMachineryAttribute(a)) return true;
+  if (!doc) return false;
+  if (tDocIsTMX(doc) || tDocIsXLIFF(doc)) return true;
+  if (tDocIsGenericXML(doc)) return a->IsList();
+  if (!tReadFromInterchangeFile(*doc, L"/TBX")) return false;
+  static const wchar_t* const kTBXLinked[] = {L"id", kTBXLangSetIDAttribute, L"target", L"type", L"datatype"};
+  for (const wchar_t* n : kTBXLinked)
+    if (name == n) return true;
+  return false;
+}
+
+}  // namespace
+
 bool tcFindReplace::MayReplaceIn(const tcNode* node, const tcAttribute* a) const {
-  if (!IsReplaceableAttribute(a)) return false;
+  if (!IsReplaceableAttribute(a) || FormatFixesValue(m_pDoc, a)) return false;
   // The field rights of the attributes pane: a field the user may not see
   // or edit keeps its text.
   const tcElement* element = node ? node->GetElement() : nullptr;
@@ -1294,7 +1322,7 @@ void tcFindReplace::ExcludeUnreplaceableAttributes() {
     if (!e || tIsSpecialElementID(e->GetID())) continue;
     for (int k = 0; k < e->GetNumAttributes(); ++k) {
       tcAttribute* a = e->GetAttribute(k);
-      if (a && !IsReplaceableAttribute(a) &&
+      if (a && (!IsReplaceableAttribute(a) || FormatFixesValue(m_pDoc, a)) &&
           std::find(ctx.aExcludedAttributes.begin(), ctx.aExcludedAttributes.end(), a) ==
               ctx.aExcludedAttributes.end())
         ctx.aExcludedAttributes.push_back(a);

@@ -168,7 +168,10 @@ class tcFindReplace {
   // Replacing.
   static bool IsReplaceableAttribute(const tcAttribute* attribute);
   // A replaceable field of the node that the user at work may see and edit
-  // (the field rights of the attributes pane).
+  // (the field rights of the attributes pane), and whose value the format of
+  // the file the document was read from leaves free: never an xml: attribute,
+  // an attribute of a TMX or XLIFF document, one an XML file's DTD declares
+  // with a list of values, nor a TBX element's id, link or data category.
   bool MayReplaceIn(const tcNode* node, const tcAttribute* attribute) const;
   static std::wstring GetAttributeText(const tcNode* node, const tcAttribute* attribute);
   // One pair: the whole text (all) or the first occurrence from the match

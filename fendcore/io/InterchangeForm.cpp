@@ -47,6 +47,11 @@ bool tIsInterchangeFormProperty(const std::wstring& group, const std::wstring& n
   return false;
 }
 
+bool tReadFromInterchangeFile(const tcDocument& doc, const wchar_t* group) {
+  tcProperties* props = doc.GetProperties();
+  return props && !props->GetValue(group, L"XMLEncoding", L"").empty();
+}
+
 bool tWriteInterchangeForm(wxOutputStream& out, const tcDocument& doc) {
   const tcProperties* props = doc.GetProperties();
   std::vector<uint32_t> carried;

@@ -29,6 +29,10 @@ class wxInputStream;
 class wxOutputStream;
 
 bool tIsInterchangeFormProperty(const std::wstring& group, const std::wstring& name);
+// Whether doc was read from a file of the format whose properties are kept
+// under group ("/TBX", "/TMX", "/XLIFF"): the import kept the file's
+// encoding there.
+bool tReadFromInterchangeFile(const tcDocument& doc, const wchar_t* group);
 
 bool tWriteInterchangeForm(wxOutputStream& out, const tcDocument& doc);
 // Sets what the bytes carry in doc's properties, as read, not as an edit

@@ -425,6 +425,71 @@ TEST_F(InterchangeEdits, ReplaceAllChangesOnlyTheWordsReplaced) {
   ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(EditFixture("edit-basic.tbx")), {{"<note>", "see also", "compare"}}));
 }
 
+// The markup of a file (its tags with their attributes, comments,
+// instructions, the DOCTYPE) in order, and the texts between.
+void SplitMarkup(const std::string& file, std::vector<std::string>& tags, std::vector<std::string>& texts) {
+  size_t at = 0;
+  while (at < file.size()) {
+    const size_t open = file.find('<', at);
+    texts.push_back(file.substr(at, open == std::string::npos ? std::string::npos : open - at));
+    if (open == std::string::npos) break;
+    const size_t close = file.find('>', open);
+    tags.push_back(file.substr(open, close == std::string::npos ? std::string::npos : close + 1 - open));
+    if (close == std::string::npos) break;
+    at = close + 1;
+  }
+}
+
+// Replace all in the fields, of a letter that every attribute of these
+// files holds somewhere (XLIFF 2.0 states, xml:space and xml:lang, ids and
+// the code links, XLIFF 1.2 state qualifiers, TMX types and dates, TBX data
+// categories and ids), over files other tools wrote: the texts take the
+// replacement, and each tag of the file is written as it was, every
+// attribute's value the format allows unchanged; translate-toolkit reads
+// the file as many units as before.
+TEST_F(InterchangeEdits, AReplaceAllInTheFieldsLeavesTheValuesTheFormatFixes) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  const struct {
+    const char* file;
+    EditKind kind;
+    const char* changedText;  // a text the replace changes, as saved
+  } cases[] = {
+      {"shape-editor-modules-crlf20.xlf", EditKind::XLIFF, "MEnu itEm &amp; tooltip"},
+      {"edit-modules20.xlf", EditKind::XLIFF, "ClosE thE filE"},
+      {"edit-states12.xlf", EditKind::XLIFF, "Hallo <g id=\"1\">WElt</g> &amp; allE"},
+      {"attribute-order.tmx", EditKind::TMX, "SpEichErn"},
+      {"edit-basic.tbx", EditKind::TBX, "<term>valvE</term>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.file)));
+    const std::string original = testsupport::ReadFile(EditFixture(c.file));
+    tcFindReplace f(doc.get());
+    f.sLiveFind = L"e";
+    f.sReplace = L"E";
+    EXPECT_LE(1, f.ReplaceAll(nullptr).nChanged);
+    const std::string saved = Save();
+    EXPECT_NE(std::string::npos, saved.find(c.changedText)) << saved;
+    std::vector<std::string> tagsBefore, textsBefore, tagsAfter, textsAfter;
+    SplitMarkup(original, tagsBefore, textsBefore);
+    SplitMarkup(saved, tagsAfter, textsAfter);
+    ASSERT_EQ(tagsBefore.size(), tagsAfter.size()) << saved;
+    for (size_t i = 0; i < tagsBefore.size(); ++i) EXPECT_EQ(tagsBefore[i], tagsAfter[i]) << "tag " << i;
+    ASSERT_EQ(textsBefore.size(), textsAfter.size());
+    for (size_t i = 0; i < textsBefore.size(); ++i) {
+      std::string replaced = textsBefore[i];
+      std::replace(replaced.begin(), replaced.end(), 'e', 'E');
+      EXPECT_TRUE(textsAfter[i] == textsBefore[i] || textsAfter[i] == replaced)
+          << "text " << i << ": " << textsBefore[i] << " -> " << textsAfter[i];
+    }
+    if (!testsupport::HaveTranslateToolkit()) continue;
+    const char* ttk = c.kind == EditKind::TBX ? "tbx" : c.kind == EditKind::TMX ? "tmx" : "xliff";
+    EXPECT_EQ(testsupport::TranslateToolkitUnitLines(ttk, EditFixture(c.file)).size(),
+              testsupport::TranslateToolkitUnitLines(ttk, path).size());
+  }
+}
+
 // Replace all in XML mode, which rewrites the markup of every entry holding
 // a match, over files other tools wrote (XLIFF 1.2 under a prefix with
 // extension elements, a comment and an instruction; TMX 1.4b with inline

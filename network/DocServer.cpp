@@ -172,12 +172,19 @@ bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids, std:
   bool ok = true;
   for (uint32_t id : missing) {
     tcEntry* e = tServerFindEntry(doc, id);  // not deleted meanwhile, nor by a load before
+    if (!e || io->IsNodeLoaded(e)) continue;
+    // The load may read the stored header too (one a failed save left
+    // unread): the windows learn of it on their own thread.
+    const std::wstring headword = e->GetLemmaSignL();
+    const int number = e->GetHomNum();
     // A load that says it succeeded but left the entry unmarked gave the
     // entry nothing the server can hand out as all it holds.
-    if (e && !io->IsNodeLoaded(e) && (!tRequestLoadSafe(e) || !io->IsNodeLoaded(e))) {
+    if (!tRequestLoadSafe(e) || !io->IsNodeLoaded(e)) {
       ok = false;
       if (failed) failed->insert(id);
     }
+    if (e->GetLemmaSignL() != headword || e->GetHomNum() != number)
+      tService<tiDocServerServices>().EntryChanged(id);
   }
   return ok;
 }

@@ -334,9 +334,11 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // The entry as stored, read again (Restore without its checks); false
   // where the database could not be read.
   bool ReadAgainAsStored(tcEntry* entry);
-  // The entry's stored header (headword, number) read into it, on the
-  // window's thread: false where the database could not be reached. One
-  // not read is marked to be read with the entry's next load.
+  // The entry's stored header (headword, number) read into it: false where
+  // the database could not be reached. One not read is marked to be read
+  // with the entry's next load. Its windows are told on the window's
+  // thread; read for a request of the document server, the entry is only
+  // placed by it, and the server tells them on their own thread.
   bool ReadStoredHeader(tcEntry* entry);
 
   // No class inherits the database IO: an IO that adds to it owns one (the

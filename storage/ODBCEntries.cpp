@@ -106,9 +106,10 @@ tcIO::teStoreAnswer tcODBC::FindEntriesHoldingElementType(uint32_t elementTypeID
 // One entry and its related entries
 
 bool tcODBC::LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate) {
-  // A header a read again could not read is read with the entry, where its
-  // windows can be told (the window's thread).
-  if (wxIsMainThread() && entry && entry->GetClassType() == NODE_ENTRY && m_Loaded.HeaderUnread(entry->GetID()))
+  // A header a read again could not read is read with the entry, also for
+  // a request of the document server (whose client would be handed the
+  // header never stored otherwise).
+  if (entry && entry->GetClassType() == NODE_ENTRY && m_Loaded.HeaderUnread(entry->GetID()))
     ReadStoredHeader(static_cast<tcEntry*>(entry));
   return tcRelatedLoad(*this, m_Tables, m_Connection, m_Runner, m_Checkouts, m_Loaded, m_Poll, m_LostWork, entry, false,
                        invalidated).Run(checkUpToDate);

@@ -2,9 +2,12 @@
 // the first save of a document into a database, through the export of the
 // whole document into it (tcNewDatabase); restoring an entry's stored
 // state; the statistics.
+#include <wx/thread.h>
+
 #include <functional>
 #include <optional>
 
+#include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
@@ -259,7 +262,10 @@ bool tcODBC::ReadStoredHeader(tcEntry* entry) {
     read = true;
     if (t->GetRow()) {
       tcWriteLocker lock(m_pDoc->GetLock());
-      tSetStoredHeader(entry, t->GetString(2).ToStdWstring(), t->GetInt(3));
+      if (wxIsMainThread())
+        tSetStoredHeader(entry, t->GetString(2).ToStdWstring(), t->GetInt(3));
+      else
+        tPlaceByStoredHeader(entry, t->GetString(2).ToStdWstring(), t->GetInt(3));
     } else {
       tcLog::LogStr("Restore: LemmasTable GetRow() failed");
     }

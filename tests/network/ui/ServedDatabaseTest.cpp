@@ -141,7 +141,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("FailedSave") != std::string::npos) return L"fs_";
     if (test.find("NotReadAgain") != std::string::npos) return L"nr_";
     if (test.find("NotInTheBackup") != std::string::npos) return L"nw_";
-    if (test.find("UnreadHeadword") != std::string::npos) return L"hw_";
+    if (test.find("UnreadHeadword") != std::string::npos) return test.find("/carl") != std::string::npos ? L"hc_" : L"hw_";
     if (test.find("NotBegun") != std::string::npos) return L"nb_";
     if (test.find("TwoClients") != std::string::npos) return L"tc_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
@@ -2068,9 +2068,17 @@ TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup)
 // read again, and the served document shows his headword, which was never
 // stored. The entry is marked to be read, header and all: once the
 // window's connection is back, its next load shows the stored headword,
-// as its content. Before, only the content was read again, and the entry
-// kept bob's headword in the lists until the document was opened again.
-TEST_F(PostgreSQLServedDatabase, AClientsUnreadHeadwordIsReadWithTheEntry) {
+// as its content, whoever loads it: the window, or a request of another
+// client of the server (carl's session), which is handed the stored
+// headword and whose load tells the windows. Before, only the content was
+// read again, and the entry kept bob's headword in the lists until the
+// document was opened again; then the window's load alone read the
+// header, and carl was handed bob's headword.
+class PostgreSQLServedUnreadHeadword : public PostgreSQLServedDatabase,
+                                       public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PostgreSQLServedUnreadHeadword, AClientsUnreadHeadwordIsReadWithTheEntry) {
+  const bool byClient = std::string(GetParam()) == "carl";
   std::string bob;
   ASSERT_NO_FATAL_FAILURE(LogOnBobWith100Loaded(bob));
   bool invalidated = false;
@@ -2091,12 +2099,39 @@ TEST_F(PostgreSQLServedDatabase, AClientsUnreadHeadwordIsReadWithTheEntry) {
   // The window's connection back, as its reconnect brings it: the entry's
   // next load.
   ASSERT_TRUE(m_io.Runner().Reconnect());
-  ASSERT_TRUE(m_io.LoadEntry(EntryOf(100), invalidated));
+  if (byClient) {
+    {
+      std::lock_guard<std::mutex> guard(serverServices->changedMutex);
+      serverServices->changed.clear();
+    }
+    tsServedClient carl;
+    doubles.messages->logonAnswer = [](const std::wstring&, std::wstring& u, std::wstring& password) {
+      u = L"carl";
+      password = L"pw";
+      return true;
+    };
+    ASSERT_EQ(1, carl.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"));
+    int percent = 0;
+    ASSERT_EQ(0, carl.io.LoadDictionary(percent));
+    auto* carls100 = static_cast<tcEntry*>(carl.doc.FindNodeInTree(100));
+    ASSERT_TRUE(carls100);
+    ASSERT_TRUE(carl.io.LoadEntry(carls100, invalidated)) << "carl's load refused";
+    carls100 = static_cast<tcEntry*>(carl.doc.FindNodeInTree(100));
+    ASSERT_TRUE(carls100);
+    EXPECT_EQ(stored, carls100->GetLemmaSignL()) << "carl was handed a headword never stored";
+    EXPECT_EQ(note100, carls100->GetChild(0)->GetAttributeSByID(3));
+    EXPECT_EQ(1u, serverServices->Changed().count(100)) << "the windows were not told of the headword";
+  } else {
+    ASSERT_TRUE(m_io.LoadEntry(EntryOf(100), invalidated));
+  }
   EXPECT_EQ(stored, EntryOf(100)->GetLemmaSignL()) << "the entry kept a headword never stored";
   EXPECT_EQ(note100, Note(100));
   EXPECT_TRUE(m_doc.GetSection(0)->FindEntries(L"bob's headword").empty()) << "listed under bob's headword";
   Result("io.ReleaseCheckouts", With(bob, ""));
 }
+
+INSTANTIATE_TEST_SUITE_P(LoadedBy, PostgreSQLServedUnreadHeadword, ::testing::Values("window", "carl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(SQLiteServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
 TEST_F(PostgreSQLServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }

@@ -495,14 +495,16 @@ class tcDocServerServices : public tiDocServerServices {
   // The window saves the request's document while it still holds it, with
   // a reporter the job hands to the IO on the window's thread for the save
   // alone (the window's own work goes on reporting to its user meanwhile),
-  // held by the job, which may outlive the request's wait.
+  // held by the job, which may outlive the request's wait. It is the save's
+  // also where the window's thread runs the job inside one of its own IO
+  // calls, whose caller is not to hear of the client's save.
   bool SaveDocument(const tcPlovServer& server, tcDocument* doc) override {
     const uint64_t serial = doc->GetSerial();
     auto reporter = std::make_shared<tcUnattendedReporter>();
     return RunOnGuiThread(server, doc, serial, [doc, serial, reporter, changes = m_Changes] {
              CFrameWindow* frame = changes->Owners().Holding(doc, serial);
              if (!frame) return false;
-             const tcScopedReporter scope(tDocumentIO(doc), reporter.get(), true);
+             const tcScopedReporter scope(tDocumentIO(doc), reporter.get());
              return frame->Documents().Save();
            }).value_or(false);
   }

@@ -1093,8 +1093,11 @@ TEST_F(ServedWindowThreadTest, ASecondSaveQueuedBehindAGivenUpOneStoresWhatItWas
 // own IO calls (its thread waiting there for a call of its own) reports to
 // the client alone: bob, who may not add entries, hears that his new entry
 // was refused; the window's call, whose reporter the IO holds meanwhile,
-// hears nothing of it. Before, the save reported to the window's caller and
-// the client heard nothing.
+// hears nothing of it. So too a client's save of the whole document (the
+// window's user, anna, having lost the right to add entries in the store,
+// the new entry is refused): what it reports is the save's, and the
+// window's call hears nothing. Before, the save reported to the window's
+// caller and the client heard nothing.
 TEST_F(ServedWindowThreadTest, AClientsSaveInsideTheWindowsOwnCallReportsToTheClientAlone) {
   testsupport::TempDir dir;
   std::wstring ds;
@@ -1102,31 +1105,54 @@ TEST_F(ServedWindowThreadTest, AClientsSaveInsideTheWindowsOwnCallReportsToTheCl
   ASSERT_NO_FATAL_FAILURE(ServeSampleDatabase(dir, L"rc_", ds, doc));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES}, false));
+  ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"anna", {PRIV_ADDENTRIES}, false));
   tcIO* io = tDocumentIO(doc);
   ASSERT_NE(nullptr, io);
-  uint32_t freshID = 0;
-  {
-    tcReadersWriterWriteLock lock(doc->GetLock());
-    ASSERT_NO_FATAL_FAILURE(PutClientsNewEntry(doc, L"sent by one who may not add", freshID));
-  }
   const tcUser* bob = doc->GetUserManager()->FindUserByName(L"bob");
   ASSERT_NE(nullptr, bob);
-  tcTestReporter windowsCall;
-  std::set<uint32_t> refused;
-  std::vector<tcUnattendedReporter::tsReport> told;
-  bool unknown = false;
-  {
-    const tcScopedReporter call(io, &windowsCall);
-    tService<tiDocServerServices>().SaveStoredEntries(*tDocServerLogic(), doc, {freshID}, L"", bob->GetID(), refused,
-                                                      told, unknown);
-  }
-  EXPECT_EQ(std::set<uint32_t>{freshID}, refused);
+  const uint32_t bobID = bob->GetID();
   const std::wstring refusal = loc::Tr("ODBCSAVE_ENTRIES_REFUSED").substr(0, 30);
-  bool clientHeard = false;
-  for (const auto& r : told) clientHeard = clientHeard || r.text.find(refusal) != std::wstring::npos;
-  EXPECT_TRUE(clientHeard) << "the client was not told of the refusal";
-  for (const auto& r : windowsCall.Reports())
-    EXPECT_EQ(std::wstring::npos, r.text.find(refusal)) << "the window's call heard: " << tToUTF8(r.text);
+  const struct {
+    const char* name;
+    // The save of the entry; false where it was answered as saved.
+    std::function<bool(uint32_t)> save;
+  } saves[] = {
+      {"bob's save of his entries",
+       [&](uint32_t freshID) {
+         std::set<uint32_t> refused;
+         std::vector<tcUnattendedReporter::tsReport> told;
+         bool unknown = false;
+         tService<tiDocServerServices>().SaveStoredEntries(*tDocServerLogic(), doc, {freshID}, L"", bobID, refused,
+                                                           told, unknown);
+         EXPECT_EQ(std::set<uint32_t>{freshID}, refused);
+         bool clientHeard = false;
+         for (const auto& r : told) clientHeard = clientHeard || r.text.find(refusal) != std::wstring::npos;
+         EXPECT_TRUE(clientHeard) << "the client was not told of the refusal";
+         return !refused.empty();
+       }},
+      {"a save of the whole document",
+       [&](uint32_t) {
+         // It stores the rest, the new entry refused and left unsaved.
+         tService<tiDocServerServices>().SaveDocument(*tDocServerLogic(), doc);
+         return true;
+       }}};
+  for (const auto& each : saves) {
+    SCOPED_TRACE(each.name);
+    uint32_t freshID = 0;
+    {
+      tcReadersWriterWriteLock lock(doc->GetLock());
+      ASSERT_NO_FATAL_FAILURE(PutClientsNewEntry(doc, L"sent by one who may not add", freshID));
+    }
+    tcTestReporter windowsCall;
+    bool refused = false;
+    {
+      const tcScopedReporter call(io, &windowsCall);
+      refused = each.save(freshID);
+    }
+    EXPECT_TRUE(refused) << "answered as saved";
+    EXPECT_EQ(L"", StoredRecord(ds, freshID)) << "the refused entry was stored";
+    for (const auto& r : windowsCall.Reports()) ADD_FAILURE() << "the window's call heard: " << tToUTF8(r.text);
+  }
 }
 
 // A client of the served database, in his session on the server's port,

@@ -87,10 +87,15 @@ bool tcODBCRunner::WaitForConnection() {
   // (abort), modal to the application, showing the time elapsed; none
   // without a user.
   const int kReconnectStyle = 0x01 | 0x02 | 0x04 | 0x08 | 0x20;
+  // During a client's save on the document server (tcGiveUpAfter), the
+  // window's thread waits for the reconnect, its window frozen meanwhile:
+  // the window's user is shown it, as at a reconnect of his own. The
+  // client's request waits no longer than its own time limit.
+  tiReporter& reporter = m_nGiveUpDeferred > 0 ? WindowUsersReporter() : tReporterOf(&m_IO);
   std::unique_ptr<tcProgress> dialog;
   if (!tAppUnattended())
-    dialog = tReporterOf(&m_IO).StartProgress(loc::Tr("ODBC_RECONNECTING"),
-                                              std::wstring(10, L'\n') + std::wstring(172, L' '), 100, kReconnectStyle);
+    dialog = reporter.StartProgress(loc::Tr("ODBC_RECONNECTING"), std::wstring(10, L'\n') + std::wstring(172, L' '),
+                                    100, kReconnectStyle);
   const bool interactive = dialog && dialog->HasWindow();
   if (interactive) dialog->Update(0, loc::Tr("ODBC_RECONNECTMSG"));
   tcStopWatch watch;
@@ -134,12 +139,16 @@ void tcODBCRunner::EndAfterGivingUp() {
   // Given up during a client's save on the document server, whose reporter
   // is the client's: the window's user is told why his program ends, and
   // whether his work is in a backup (a backup that failed was told why).
-  tiReporter* own = m_IO.GetOwnerReporter();
-  (own ? *own : tReporterOf(nullptr))
-      .Message(teReportSeverity::Error,
-               loc::Tr(backedUp ? "ODBC_GIVEN_UP_DURING_CLIENTS_SAVE" : "ODBC_GIVEN_UP_DURING_CLIENTS_SAVE_NO_BACKUP"),
-               loc::Tr("MESSAGETITLE_ERROR"));
+  WindowUsersReporter().Message(
+      teReportSeverity::Error,
+      loc::Tr(backedUp ? "ODBC_GIVEN_UP_DURING_CLIENTS_SAVE" : "ODBC_GIVEN_UP_DURING_CLIENTS_SAVE_NO_BACKUP"),
+      loc::Tr("MESSAGETITLE_ERROR"));
   windows.ExitApplication();
+}
+
+tiReporter& tcODBCRunner::WindowUsersReporter() const {
+  tiReporter* own = m_IO.GetOwnerReporter();
+  return own ? *own : tReporterOf(nullptr);
 }
 
 tcODBCRunner::tcGiveUpAfter::~tcGiveUpAfter() {

@@ -142,6 +142,10 @@ class tcODBCRunner {
   // The reconnect window's wait (none unattended): true when reconnected,
   // false when given up.
   bool WaitForConnection();
+  // The reporter of the window's user: the IO's owner's (the windows' where
+  // it has none). During a client's save the IO's own reporter is the
+  // client's, yet the reconnect and its end are the window's user's.
+  tiReporter& WindowUsersReporter() const;
   // The ending after a reconnect was given up; its backup and the
   // program's end (EndAfterGivingUp) wait for the last tcGiveUpAfter.
   void GiveUp();

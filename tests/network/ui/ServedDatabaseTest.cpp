@@ -1703,9 +1703,10 @@ class PostgreSQLServedDatabase : public ServedDatabase {
     bool invalidated = false;
     ASSERT_TRUE(m_io.LoadEntry(EntryOf(100), invalidated));
   }
-  // run with nobody at the program, whose reconnect gives up at once.
-  static void GivingUpAtOnce(const std::function<void()>& run) {
-    tApp()->SetNoUserInteraction(true);
+  // run with nobody at the program (watched: with its user there, whose
+  // reporters show no window), whose reconnect gives up at once.
+  static void GivingUpAtOnce(const std::function<void()>& run, bool watched = false) {
+    tApp()->SetNoUserInteraction(!watched);
     tSetUnattendedReconnectSeconds(0);
     run();
     tSetUnattendedReconnectSeconds(300);
@@ -1990,9 +1991,13 @@ TEST_F(PostgreSQLServedDatabase, AClientsEntryNotReadAgainIsLeftToNoSave) {
 // which the server did not store (he keeps it in his window, told the save
 // failed). The window's user is told, through the window's reporter, that
 // the document can no longer be saved to the database and that the backup
-// was written, before the program ends. Before, bob's new entry was still
-// in the document when the backup was written, to be taken out only after
-// the save had returned, and the program ended untold.
+// was written, before the program ends; and before that, as the reconnect
+// begins, that the connection is being made again (the reconnect's window,
+// shown by the window's reporter, not the client's). Before, bob's new
+// entry was still in the document when the backup was written, to be taken
+// out only after the save had returned, and the program ended untold; the
+// reconnect went to the client's reporter, which shows nothing, the window
+// frozen meanwhile.
 TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup) {
   ASSERT_TRUE(m_bOpened);
   ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}}));
@@ -2020,8 +2025,16 @@ TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup)
     heldBobs = !m_doc.GetSection(0)->FindEntries(L"by bob, new").empty();
     heldOwn = m_doc.FindNodeInTree(ownID) == own;
   };
-  // The window's user is told why the program ends, before it does.
-  tcTestReporter window;
+  // The window's user is told why the program ends, before it does. His
+  // reporter records the progress windows it is asked to show.
+  struct tcProgressRecorder : tcTestReporter {
+    std::vector<std::wstring> shown;
+    std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
+                                              int style) override {
+      shown.push_back(title);
+      return tcTestReporter::StartProgress(title, message, maximum, style);
+    }
+  } window;
   struct tsOwnerBack {
     tcIO& io;
     tiReporter* was;
@@ -2047,7 +2060,7 @@ TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup)
   GivingUpAtOnce([&] {
     r = Result("io.SaveEntries", With(bob, "\"Changed\":[],\"New\":[{\"NodeID\":\"10485760\",\"NodeData\":\"" +
                                                tToUTF8(hex) + "\"}]"));
-  });
+  }, true);
   ASSERT_NO_FATAL_FAILURE(CutNoMore());
   std::string all;
   tWriteReplyJSON(r, all);
@@ -2057,6 +2070,8 @@ TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup)
   EXPECT_FALSE(heldBobs) << "the window's backup was written with bob's new entry the server did not store";
   EXPECT_EQ(std::string::npos, all.find(tToUTF8(givenUp))) << "the client was told the window's end";
   EXPECT_TRUE(heldOwn) << "the window's backup was written without the window's own new entry";
+  EXPECT_EQ(std::vector<std::wstring>{loc::Tr("ODBC_RECONNECTING")}, window.shown)
+      << "the window's user was not shown the reconnect";
   EXPECT_TRUE(m_doc.GetSection(0)->FindEntries(L"by bob, new").empty()) << "bob's new entry stayed served";
   ASSERT_TRUE(m_io.Runner().Reconnect());
   EXPECT_EQ(before, StoredEntries(Source())) << "the database changed";

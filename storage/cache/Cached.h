@@ -99,6 +99,9 @@ class tcCached : public tcIO, private tiODBCFollower {
   // 2.5: an entry's error nodes keep their texts (fendcore/io/NodeStream.h);
   // a file of 2.4 lost them, and is built again from the database.
   static constexpr float kCacheVersion = 2.5f;
+  // The first version whose files keep the error nodes' texts: an older
+  // file serves no schema.
+  static constexpr float kErrorTextsCacheVersion = 2.5f;
 
  private:
   // The file follows every part the database IO reads or writes (so no

@@ -79,6 +79,10 @@ void LogTiming(const wchar_t* tag, const tcStopWatch& watch, bool benchmark) {
 }  // namespace
 
 bool tcCached::IsCacheVersionValid(float cacheVersion, float schemaVersion) {
+  // A file written before the error nodes' texts went into it would hand
+  // out error nodes without their markup, which the next save of such an
+  // entry would then store so: on every schema it is built again.
+  if (tVersionLess(cacheVersion, kErrorTextsCacheVersion)) return false;
   if (tVersionEqual(cacheVersion, kCacheVersion) && tVersionEqual(schemaVersion, 3.1f)) return true;
   return (tVersionEqual(cacheVersion, kCacheVersion) || tVersionLess(cacheVersion, kCacheVersion)) &&
          tVersionLess(schemaVersion, 3.0f);

@@ -215,11 +215,12 @@ TEST(CachedVersion, RuleOfCacheAndSchemaVersions) {
     float cache, schema;
     bool valid;
   } cases[] = {
-      {2.5f, 3.1f, true},  {2.5f, 2.5f, true},   {2.2f, 2.0f, true},  {2.4f, 2.9f, true},
+      {2.5f, 3.1f, true},  {2.5f, 2.5f, true},   {2.5f, 2.0f, true},  {2.5f, 2.9f, true},
       {2.5f, 3.0f, false}, {2.6f, 3.1f, false},  {2.6f, 2.5f, false}, {2.2f, 3.1f, false},
       {2.51f, 3.12f, true},
-      // A file written before the error nodes' texts went into it.
-      {2.4f, 3.1f, false},
+      // A file written before the error nodes' texts went into it, on any
+      // schema.
+      {2.4f, 3.1f, false}, {2.4f, 2.9f, false},  {2.2f, 2.0f, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.valid, tcCached::IsCacheVersionValid(c.cache, c.schema)) << c.cache << " / " << c.schema;
@@ -906,11 +907,15 @@ TEST_F(CachedIO, OwnSaveKeepsTheFileCurrent) {
 
 // An error node keeps the markup of what could not be read as its text: an
 // entry read from the file has it as the database has it. A file of the
-// version before, whose entries lost it, is built again from the database.
+// version before, whose entries lost it, is built again from the database
+// on every schema, so that an entry read so, changed and saved keeps its
+// error node's markup in the database.
 TEST_F(CachedIO, AnErrorNodesTextComesBackFromTheFile) {
   tcServiceDoubles doubles;
+  // The older schema: the one who may change the structure agrees to what
+  // its open asks.
+  doubles.messages->answer = wxOK;
   LogFile log;
-  const std::wstring ds = L"NomyraTest|errtext_";
   const std::wstring text = L"<b x=\"1> & \u00e9";
   auto errorText = [](tcEntry* e) {
     std::wstring found = L"(no error node)";
@@ -924,37 +929,64 @@ TEST_F(CachedIO, AnErrorNodesTextComesBackFromTheFile) {
   };
   const std::string data = tToUTF8(tErrorRowData(PARSEERROR_BAD_TAG, text));
   ASSERT_EQ(std::string::npos, data.find('\''));
-  const std::wstring path = Prepared(ds, 3.1f, [&] {
-    EXPECT_EQ(0, server->Psql("UPDATE errtext_tree SET data = '" + data + "' WHERE type_id = " +
-                              std::to_string(NODE_ERROR)));
-  });
-  if (HasFailure()) return;
-  ASSERT_TRUE(HasMember(path, tcCacheFile::CACHED, "102"));
-  {
-    CachedOpen d(ds);
-    ASSERT_TRUE(d.Ok()) << d.Errors();
-    ASSERT_EQ(0, d.io.GetCachePhase()) << "opened from the file";
-    EXPECT_EQ(0, d.io.GetCacheFile().GetNumLibraryReads());
-    EXPECT_EQ(text, errorText(d.Entry(102)));
-    EXPECT_EQ(PARSEERROR_BAD_TAG,
-              [&] {
-                int code = -1;
-                d.Entry(102)->ForAllNodes([&](tcNode* n) {
-                  if (n->IsClass(NODE_ERROR)) code = static_cast<tcErrorNode*>(n)->GetErrorType();
-                  return code < 0;
-                });
-                return code;
-              }());
+  for (const float schema : {3.1f, 2.5f}) {
+    SCOPED_TRACE(schema);
+    const std::string prefix = schema < 3.0f ? "errold_" : "errtext_";
+    const std::wstring ds = L"NomyraTest|" + tFromUTF8(prefix);
+    // Whether the database holds the error node's row with its markup.
+    auto stored = [&] {
+      return server->Psql("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM " + prefix + "tree WHERE type_id = " +
+                          std::to_string(NODE_ERROR) + " AND data = '" + data +
+                          "') THEN RAISE EXCEPTION 'no error row with its markup'; END IF; END $$") == 0;
+    };
+    const std::wstring path = Prepared(ds, schema, [&] {
+      EXPECT_EQ(0, server->Psql("UPDATE " + prefix + "tree SET data = '" + data + "' WHERE type_id = " +
+                                std::to_string(NODE_ERROR)));
+    });
+    if (HasFailure()) return;
+    ASSERT_TRUE(HasMember(path, tcCacheFile::CACHED, "102"));
+    {
+      CachedOpen d(ds);
+      ASSERT_TRUE(d.Ok()) << d.Errors();
+      ASSERT_EQ(0, d.io.GetCachePhase()) << "opened from the file";
+      EXPECT_EQ(0, d.io.GetCacheFile().GetNumLibraryReads());
+      EXPECT_EQ(text, errorText(d.Entry(102)));
+      EXPECT_EQ(PARSEERROR_BAD_TAG,
+                [&] {
+                  int code = -1;
+                  d.Entry(102)->ForAllNodes([&](tcNode* n) {
+                    if (n->IsClass(NODE_ERROR)) code = static_cast<tcErrorNode*>(n)->GetErrorType();
+                    return code < 0;
+                  });
+                  return code;
+                }());
+    }
+    // The version before wrote the same file without the texts.
+    ASSERT_NO_FATAL_FAILURE(WriteCacheVersion(path, 2.4f));
+    log.Restart();
+    {
+      CachedOpen old(ds);
+      ASSERT_TRUE(old.Ok()) << old.Errors();
+      EXPECT_EQ(3, old.io.GetCachePhase()) << "a file of 2.4 served";
+      EXPECT_TRUE(log.Has("Outdated cache version found"));
+      ASSERT_TRUE(old.LoadAll());
+      ASSERT_EQ(text, errorText(old.Entry(102)));
+      // The entry read so is changed and saved.
+      tcCheckout status;
+      teChangedStatus changed = CHANGED_NONE;
+      ASSERT_TRUE(old.io.RequestCheckout(old.Entry(102), status, changed)) << old.Errors();
+      ASSERT_GT(old.Entry(102)->GetNumChildren(), 0);
+      old.Entry(102)->GetChild(0)->SetAttributeSByID(3, L"changed");
+      old.Entry(102)->SetChanged(true, false);
+      std::vector<tcEntry*> saved;
+      ASSERT_EQ(0, old.io.Save(saved)) << old.Errors();
+    }
+    EXPECT_TRUE(stored()) << "the save kept the error node's markup";
+    CachedOpen again(ds);
+    ASSERT_TRUE(again.Ok()) << again.Errors();
+    EXPECT_EQ(0, again.io.GetCachePhase()) << "opened from the file";
+    EXPECT_EQ(text, errorText(again.Entry(102)));
   }
-  // The version before wrote the same file without the texts.
-  ASSERT_NO_FATAL_FAILURE(WriteCacheVersion(path, 2.4f));
-  log.Restart();
-  CachedOpen old(ds);
-  ASSERT_TRUE(old.Ok()) << old.Errors();
-  EXPECT_EQ(3, old.io.GetCachePhase()) << "a file of 2.4 served";
-  EXPECT_TRUE(log.Has("Outdated cache version found"));
-  ASSERT_TRUE(old.LoadAll());
-  EXPECT_EQ(text, errorText(old.Entry(102)));
 }
 
 // A deletion the save may not write (bob may not delete entries) leaves

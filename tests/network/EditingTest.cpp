@@ -1171,9 +1171,11 @@ TEST_F(EditingTest, HoldsAreToldOnlyToSessionsThatAsk) {
 
   const tcPTree told = Result("io.PollForUpdates", With(b, holds));
   EXPECT_EQ(L"true", told.get<std::wstring>(L"HoldsTold", L""));
-  const tcPTree& heard = told.get_child(L"Holds", tcPTree());
+  // A default that outlives the references to it when a key is missing.
+  const tcPTree none;
+  const tcPTree& heard = told.get_child(L"Holds", none);
   ASSERT_EQ(1u, heard.size()) << "his own check-out of 7 told to him";
-  const tcPTree& twelve = heard.get_child(L"12", tcPTree());
+  const tcPTree& twelve = heard.get_child(L"12", none);
   EXPECT_EQ(L"3", twelve.get<std::wstring>(L"Status", L""));
   EXPECT_EQ(std::to_wstring(m_ann->GetID()), twelve.get<std::wstring>(L"UserID", L""));
   EXPECT_FALSE(twelve.get<std::wstring>(L"Since", L"").empty());

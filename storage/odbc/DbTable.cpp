@@ -755,7 +755,13 @@ wxString tcDbTable::LaterThanSql(const wxString& column, const wxDateTime& t) co
   // julianday() reads "T" for the space and any fraction; with a zone
   // ("Z", "+02:00") it gives the time in UTC, which 'localtime' takes to
   // this machine's time, the stamps' (SQLite runs in this process).
-  return "(CASE WHEN julianday(" + c + ") IS NULL THEN " + c + " > " + at + " WHEN " + c + " GLOB '*[Zz]' OR " + c +
+  // The plain bound in front lets the index on the column pick the rows:
+  // a text the CASE finds later than the stamp is, as text, no earlier
+  // than the stamp less two days (a zone's offset and this machine's
+  // differ by less than that; "T" sorts after the space), so the
+  // result is the CASE's alone.
+  const wxString bound = FormatDateTime(t - wxTimeSpan::Days(2));
+  return "(" + c + " >= " + bound + " AND CASE WHEN julianday(" + c + ") IS NULL THEN " + c + " > " + at + " WHEN " + c + " GLOB '*[Zz]' OR " + c +
          " GLOB '*[+-][0-9][0-9]:[0-9][0-9]' THEN julianday(" + c + ", 'localtime') > julianday(" + at +
          ") ELSE julianday(" + c + ") > julianday(" + at + ") END)";
 }

@@ -6323,6 +6323,30 @@ TEST_F(SQLiteMultiUser, APollWithoutTheDocumentDateTakesOnlyLaterSaves) {
   APollWithoutTheDocumentDateTakesOnlyLaterSaves(Source(L"pd"));
 }
 TEST_F(SQLiteMultiUser, APollComparesTheEntriesDatesAsDates) { APollComparesTheEntriesDatesAsDates(Source(L"pq")); }
+// The poll's condition on the entries' dates is one SQLite picks the rows
+// of through the index on modified, not by reading the whole table.
+TEST_F(SQLiteMultiUser, APollsDateConditionUsesTheIndexOnModified) {
+  const std::wstring ds = Source(L"qp_");
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  const wxString where = anna.io.Tables()
+                             .At(tcODBCTables::T_ENTRIES)
+                             ->LaterThanSql("modified", wxDateTime(28, wxDateTime::Dec, 2026, 23, 0, 0));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2((dir.path() + "/doc.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+  const std::string sql = "EXPLAIN QUERY PLAN SELECT * FROM qp_entries WHERE " + where.ToStdString();
+  sqlite3_stmt* st = nullptr;
+  std::string plan;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+    while (sqlite3_step(st) == SQLITE_ROW) plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "\n";
+  else
+    plan = std::string("(not prepared) ") + sqlite3_errmsg(db);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  EXPECT_NE(std::string::npos, plan.find("SEARCH qp_entries USING INDEX idx_qp_entries_")) << plan << sql;
+  EXPECT_NE(std::string::npos, plan.find("(modified>?)")) << plan << sql;
+}
 TEST_F(SQLiteMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }

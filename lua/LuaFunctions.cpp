@@ -295,9 +295,8 @@ void RequireSplitRight(lua_State* L, const tcNode* node, const tcElement* elemen
                        const tcAttribute* replaceAttr) {
   const tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
   if (!doc || !tGetNodeSection(node)) return;
-  const tcEntry* entry = tGetNodeEntry(node);
-  for (const tcAttribute* const* a = first; a != last; ++a) tlRequireFieldRightOf(L, doc, element, *a, entry);
-  if (replaceElement && replaceAttr) tlRequireFieldRightOf(L, doc, replaceElement, replaceAttr, entry);
+  for (const tcAttribute* const* a = first; a != last; ++a) tlRequireFieldRightOf(L, doc, element, *a);
+  if (replaceElement && replaceAttr) tlRequireFieldRightOf(L, doc, replaceElement, replaceAttr);
 }
 }  // namespace
 
@@ -348,7 +347,7 @@ void RequirePullRug(lua_State* L, const char* function, const tcNode* node) {
   std::wstring field;
   bool locked = false;
   const tcDocument* doc = tGetNodeDoc(node);
-  tlWithFieldRightsAsStored(doc, entry, [&] { locked = tNodeHoldsLockedField(doc, node, false, &field); });
+  tlWithFieldRightsAsStored(doc, [&] { locked = tNodeHoldsLockedField(doc, node, false, &field); });
   if (locked) tlRefuseField(L, field);
   tlRequestModifyOf(L, node);
 }

@@ -684,7 +684,7 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
     std::wstring field;
     bool locked = false;
     if (tlDocumentOfPlaced(node))
-      tlWithFieldRightsAsStored(doc, entry, [&] { locked = tNodeHoldsLockedField(doc, node, true, &field); });
+      tlWithFieldRightsAsStored(doc, [&] { locked = tNodeHoldsLockedField(doc, node, true, &field); });
     if (locked) tlRefuseField(L, field);
     return;
   }
@@ -714,7 +714,7 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* at
     return;
   }
   const tcDocument* doc = entry && entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
-  tlRequireFieldRightOf(L, doc, node ? node->GetElement() : nullptr, attribute, entry);
+  tlRequireFieldRightOf(L, doc, node ? node->GetElement() : nullptr, attribute);
 }
 
 namespace {
@@ -796,11 +796,10 @@ bool tlStoredUserHasPrivilege(int privilege, const tcDocument* doc) {
 }
 
 void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement* element,
-                           const tcAttribute* attribute, const tcEntry* entry) {
+                           const tcAttribute* attribute) {
   if (!doc || !element || !attribute || !tFieldTakesRights(element, attribute)) return;
   const uint32_t e = element->GetID(), a = attribute->GetID();
   // As tHasAttrPrivileges asks them, of the user as the store held him.
-  (void)entry;
   tsStoredRights scratch;
   tsStoredRights& r = StoredRights(doc, scratch);
   const bool ok = !r.managed || (r.user && r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_SHOW) &&
@@ -808,8 +807,7 @@ void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement*
   if (!ok) tlRefuseField(L, element->GetName() + L"/" + attribute->GetName());
 }
 
-void tlWithFieldRightsAsStored(const tcDocument* doc, const tcEntry* entry, const std::function<void()>& judge) {
-  (void)entry;
+void tlWithFieldRightsAsStored(const tcDocument* doc, const std::function<void()>& judge) {
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   if (!users) return judge();
   tsStoredRights scratch;
@@ -892,7 +890,7 @@ void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node) 
   std::wstring field;
   const bool moved = tlDocumentOfPlaced(node) == doc;
   bool locked = false;
-  tlWithFieldRightsAsStored(doc, tGetNodeEntry(moved ? node : parent), [&] {
+  tlWithFieldRightsAsStored(doc, [&] {
     locked = moved ? tNodeHoldsLockedField(doc, node, true, &field) : tNodeBringsLockedField(doc, node, &field);
   });
   if (locked) tlRefuseField(L, field);
@@ -907,7 +905,7 @@ void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* e
   if (!doc || !node) return;
   RequireRecordRight(L, node);
   std::wstring field;
-  tlWithFieldRightsAsStored(doc, tGetNodeEntry(node), [&] {
+  tlWithFieldRightsAsStored(doc, [&] {
     if (tNodeHoldsLockedField(doc, node, false, &field) || !element) return;
     for (const tsAttrValue& v : node->GetAttributeValues()) {
       const tcAttribute* a = element->FindAttributeByID(v.id);
@@ -938,8 +936,7 @@ void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, cons
     for (int i = std::max(0, firstChild); i < node->GetNumChildren(); ++i) tlRequireDeleteRight(L, node->GetChild(i));
   }
   std::wstring field;
-  tlWithFieldRightsAsStored(doc, tGetNodeEntry(node),
-                            [&] { field = tMarkupChangesLockedField(node, doc, firstChild, markup); });
+  tlWithFieldRightsAsStored(doc, [&] { field = tMarkupChangesLockedField(node, doc, firstChild, markup); });
   if (!field.empty()) tlRefuseField(L, field);
 }
 
@@ -957,7 +954,7 @@ void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* targe
   std::vector<tsClonedValue> values;
   if (!tlClonedValues(source, target, ctx, values).empty()) return;
   std::wstring field;
-  tlWithFieldRightsAsStored(doc, tGetNodeEntry(target), [&] {
+  tlWithFieldRightsAsStored(doc, [&] {
     for (const tsClonedValue& v : values) {
       const tcAttribute* a = e ? e->FindAttributeByID(v.id) : nullptr;
       if (!tFieldLockedForUser(doc, e, a)) continue;

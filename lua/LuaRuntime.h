@@ -262,17 +262,17 @@ bool tlAsStored(const tcDocument* doc, const std::function<bool()>& ask);
 // tUserHasPrivilege judged so: every right a script's call takes.
 bool tlStoredUserHasPrivilege(int privilege, const tcDocument* doc);
 // The same for the field of element in doc (none: no check), whichever
-// node of entry holds it. Judged by the field rights as tlAsStored reads
-// them: once per document and run (outside a run each time).
+// node holds it. Judged by the field rights as tlAsStored reads them: once
+// per document and run (outside a run each time).
 void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement* element,
-                           const tcAttribute* attribute, const tcEntry* entry);
+                           const tcAttribute* attribute);
 // judge() (a check of a node's fields, or of a subtree's, through the
 // field rights of common/Privileges.h) with the user at work on this thread
 // judged by the field rights the store holds for him, read as
 // tlRequireFieldRightOf reads them: once per document and run. It raises
 // nothing itself: the caller refuses after, with the rights in memory
 // acting again.
-void tlWithFieldRightsAsStored(const tcDocument* doc, const tcEntry* entry, const std::function<void()>& judge);
+void tlWithFieldRightsAsStored(const tcDocument* doc, const std::function<void()>& judge);
 // The field rights of the user at work on the other routes by which a call
 // changes a field of a node in a section, as the windows apply them, judged
 // by the field rights as stored (tlWithFieldRightsAsStored); each

@@ -992,7 +992,12 @@ bool tSplitPageLink(const std::wstring& link, std::wstring& word, std::wstring& 
     return !word.empty();
   }
   argument = cut == std::wstring::npos ? std::wstring() : link.substr(cut + 1);
-  if (!argument.empty() && argument.back() == L'/') argument.pop_back();
+  // The pages close a plain value with one "/" ("plov://L:12/",
+  // "plov://FILTER_LIST:3,0/"); an address or path keeps every "/" it has
+  // ("plov://openlink:https://a.example/").
+  if (!argument.empty() && argument.back() == L'/' &&
+      argument.find_first_of(L"/.") == argument.size() - 1)
+    argument.pop_back();
   return !word.empty();
 }
 

@@ -790,7 +790,10 @@ std::string tPageWordAnchor(const tcCommandRegistry& registry, const std::string
                             const std::string& href, const std::string& attributes = "");
 // A page link's word and argument text: "plov://FILTER_NODE_ID/12" gives
 // "FILTER_NODE_ID" and "12" (the word ends at the first "/" or ":"; one
-// "/" at the end is no part of the argument), and the call form
+// "/" at the end closes a plain value and is no part of it, but an
+// argument holding "/" or "." of its own before it, an address or a path,
+// comes whole: "plov://openlink:https://a.example/" gives
+// "https://a.example/"), and the call form
 // "plov://tCopyUTF32CharToClipboard(65)" gives the word before the "(" and
 // the text up to the next ")". False for a link without the "plov://"
 // prefix or without a word.

@@ -37,39 +37,49 @@ bool tIsMailtoLink(const std::wstring& url) {
   return true;
 }
 
-std::wstring tOpenLinkTarget(const std::wstring& link) {
-  static const std::wstring kPrefix = L"plov://openlink:";
-  if (link.compare(0, kPrefix.size(), kPrefix) != 0) return std::wstring();
-  std::wstring rest = link.substr(kPrefix.size());
-  // Secure addresses keep their scheme; a bare address is a plain web one.
-  if (rest.compare(0, 8, L"https://") == 0 || rest.compare(0, 7, L"http://") == 0) return rest;
-  return L"http://" + rest;
-}
-
 namespace {
 const char kCommonLinksOwner = 0;
+const char kCommonLinksPage[] = "common_links";
+const std::wstring kOpenLinkPrefix = L"plov://openlink:";
+
+// Whether the text begins with a scheme of its own ("https:", "mailto:",
+// "javascript:"): letters up to a ":". A host with a port
+// ("www.example.org:8080") names none.
+bool NamesAScheme(const std::wstring& text) {
+  const size_t colon = text.find(L':');
+  if (colon == 0 || colon == std::wstring::npos) return false;
+  for (size_t i = 0; i < colon; ++i)
+    if (!iswalpha(text[i])) return false;
+  return true;
+}
 }  // namespace
+
+std::wstring tOpenLinkAddress(const std::wstring& text) { return NamesAScheme(text) ? text : L"http://" + text; }
+
+std::wstring tOpenLinkTarget(const std::wstring& link) {
+  if (link.compare(0, kOpenLinkPrefix.size(), kOpenLinkPrefix) != 0) return std::wstring();
+  return tOpenLinkAddress(link.substr(kOpenLinkPrefix.size()));
+}
 
 void tDeclareCommonLinks(tcCommandRegistry& commands) {
   if (commands.HasOwner(&kCommonLinksOwner)) return;
   tcCommandDeclarations d(commands, &kCommonLinksOwner);
-  // The address as the link names it, "http://" in front unless it names
-  // http:// or https://; the desktop's handler refuses any other kind.
-  d.Add("page.open_link").Label("PAGE_OPEN_LINK");
+  // The address as the link names it, "http://" in front unless it names a
+  // scheme; the desktop's handler refuses any but web and mail addresses.
+  d.Add("page.open_link").Label("PAGE_OPEN_LINK").Link(kCommonLinksPage, L"openlink");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
-        if (!tShellExecuteW(a.Text(0), std::wstring())) c.NotDone(L"not an address the browser opens");
+        if (!tShellExecuteW(tOpenLinkAddress(a.Text(0)), std::wstring())) c.NotDone(L"not an address the browser opens");
       },
       {teArgumentKind::Text}, 1);
 }
 
 bool tHandleCommonLink(const std::wstring& link) {
-  const std::wstring target = tOpenLinkTarget(link);
-  if (target.empty()) return false;
-  // Opened by its command, as the user's choice.
+  if (link.compare(0, kOpenLinkPrefix.size(), kOpenLinkPrefix) != 0) return false;
+  // Opened by its command, as the user's choice, like every page's link.
   tcCommandRegistry& commands = tCommands();
   tDeclareCommonLinks(commands);
-  commands.Run("page.open_link", tsCommandArguments({target}), true);
+  tRunPageLink(commands, link, nullptr, kCommonLinksPage);
   return true;
 }
 

@@ -52,12 +52,16 @@ tcPageFileStore& tPageFiles();
 
 // The links every HTML view understands: "plov://openlink:" followed by an
 // address opens it in the system's browser (the address gets "http://" in
-// front unless it already names http:// or https://), by the registry's
-// command "page.open_link" (the address its argument). True when handled.
+// front unless it names a scheme of its own), by the registry's command
+// "page.open_link", run as the link of its word "openlink" with the address
+// as written its argument. True when handled.
 bool tHandleCommonLink(const std::wstring& link);
 // Declares the common links' command (once: none where it is declared).
 class tcCommandRegistry;
 void tDeclareCommonLinks(tcCommandRegistry& commands);
+// The address a link's text names: as it stands when it begins with a
+// scheme ("https:", "mailto:"), with "http://" in front otherwise.
+std::wstring tOpenLinkAddress(const std::wstring& text);
 // The address that a "plov://openlink:" link opens; "" for any other link.
 std::wstring tOpenLinkTarget(const std::wstring& link);
 

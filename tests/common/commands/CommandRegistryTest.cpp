@@ -988,6 +988,49 @@ TEST(CommandRegistry, AStoredNumberNamesItsCommandAndALinkItsName) {
   EXPECT_EQ("view.full_screen", back);
 }
 
+// A page link's word and its argument as the page wrote it: one "/" closing a
+// plain value is no part of it, every "/" of an address or a path is.
+TEST(CommandRegistry, APageLinkGivesItsWordAndItsArgumentAsWritten) {
+  const struct {
+    const wchar_t* link;
+    bool split;
+    const wchar_t* word;
+    const wchar_t* argument;
+  } cases[] = {
+      {L"plov://OPEN/", true, L"OPEN", L""},
+      {L"plov://SP_TASKS", true, L"SP_TASKS", L""},
+      {L"plov://FILTER_NODE_ID/12", true, L"FILTER_NODE_ID", L"12"},
+      {L"plov://L:12/", true, L"L", L"12"},
+      {L"plov://FILTER_CHILD_NUM:0,0,3,-2/", true, L"FILTER_CHILD_NUM", L"0,0,3,-2"},
+      {L"plov://FILTER_LIST:3,0", true, L"FILTER_LIST", L"3,0"},
+      {L"plov://OPTION/QuickSearch/ON", true, L"OPTION", L"QuickSearch/ON"},
+      {L"plov://OPEN_RECENT/zvdict|/home/a/b.zvdict", true, L"OPEN_RECENT", L"zvdict|/home/a/b.zvdict"},
+      {L"plov://OPEN_RECENT/zvdict|/home/a/dir/", true, L"OPEN_RECENT", L"zvdict|/home/a/dir/"},
+      {L"plov://WORD//", true, L"WORD", L""},
+      {L"plov://WORD/a//", true, L"WORD", L"a//"},
+      {L"plov://openlink:https://www.fileformat.info/info/unicode/char/1f600/", true, L"openlink",
+       L"https://www.fileformat.info/info/unicode/char/1f600/"},
+      {L"plov://openlink:www.example.org/", true, L"openlink", L"www.example.org/"},
+      {L"plov://openlink:https://a.example//", true, L"openlink", L"https://a.example//"},
+      {L"plov://openlink:www.example.org/a?b=1", true, L"openlink", L"www.example.org/a?b=1"},
+      {L"plov://openlink:www.example.org/a?b=1/", true, L"openlink", L"www.example.org/a?b=1/"},
+      {L"plov://openlink:https://dl.example/get?a=1&b=2", true, L"openlink", L"https://dl.example/get?a=1&b=2"},
+      {L"plov://tCopyUTF32CharToClipboard(65)", true, L"tCopyUTF32CharToClipboard", L"65"},
+      {L"plov://tCopyUTF32CharToClipboard(65)/", true, L"tCopyUTF32CharToClipboard", L"65"},
+      {L"plov://", false, L"", L""},
+      {L"plov:///12", false, L"", L"12"},
+      {L"https://www.example.org/", false, L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.link));
+    std::wstring word, argument;
+    EXPECT_EQ(c.split, tSplitPageLink(c.link, word, argument));
+    if (!c.split) continue;
+    EXPECT_EQ(c.word, word);
+    EXPECT_EQ(c.argument, argument);
+  }
+}
+
 // A handler is handed what the host names at the moment it runs: the open
 // document and its IO, the reporter and the switches, through each way a
 // command runs (by id, by name, with arguments, posted). With no document

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
@@ -138,7 +139,7 @@ TEST(CommonLinks, AnOpenLinkIsTheRegistrysCommand) {
   } cases[] = {{L"https://www.example.org/", teCommandRun::Ran},
                {L"mailto:someone@example.org", teCommandRun::Ran},
                {L"javascript:alert(1)", teCommandRun::NotDone},
-               {L"/no/such/file", teCommandRun::NotDone}};
+               {L"file:///etc/passwd", teCommandRun::NotDone}};
   for (const auto& c : cases)
     EXPECT_EQ(c.run, tCommands().Run("page.open_link", tsCommandArguments({std::wstring(c.address)}), true))
         << tToUTF8(c.address);
@@ -149,6 +150,39 @@ TEST(CommonLinks, AnOpenLinkIsTheRegistrysCommand) {
   for (const tsCommand* c : tCommands().Commands())
     if (c->name == "page.open_link") ++declared;
   EXPECT_EQ(1u, declared);
+}
+
+// Each link the pages write opens the address it names, every "/" and query
+// text as written, through the command's own link.
+TEST(CommonLinks, AnOpenLinkOpensTheAddressAsWritten) {
+  testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
+  const struct {
+    const wchar_t* link;
+    const wchar_t* opened;  // null: refused
+  } cases[] = {
+      {L"plov://openlink:www.example.org/", L"http://www.example.org/"},
+      {L"plov://openlink:www.example.org", L"http://www.example.org"},
+      {L"plov://openlink:https://www.fileformat.info/info/unicode/char/1f600/",
+       L"https://www.fileformat.info/info/unicode/char/1f600/"},
+      {L"plov://openlink:https://a.example//", L"https://a.example//"},
+      {L"plov://openlink:www.example.org:8080/a?b=1&c=/", L"http://www.example.org:8080/a?b=1&c=/"},
+      {L"plov://openlink:https://dl.example/get?a=1&b=<2>", L"https://dl.example/get?a=1&b=<2>"},
+      {L"plov://openlink:mailto:someone@example.org", L"mailto:someone@example.org"},
+      {L"plov://openlink:javascript:alert(1)", nullptr},
+      {L"plov://openlink:file:///etc/passwd", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.link));
+    tcLogCapture log;
+    EXPECT_TRUE(tHandleCommonLink(c.link));
+    if (c.opened) {
+      EXPECT_TRUE(log.Has(std::wstring(L"no user interaction): ") + c.opened + L" ")) << log.Text();
+      EXPECT_EQ(c.opened, tOpenLinkTarget(c.link));
+    } else {
+      EXPECT_FALSE(log.Has(L"no user interaction)")) << log.Text();
+      EXPECT_TRUE(log.Has(L"did not run page.open_link")) << log.Text();
+    }
+  }
 }
 
 TEST(FileURLs, ByEngine) {

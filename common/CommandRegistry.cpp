@@ -242,6 +242,11 @@ void tcCommandRegistry::SetContextSource(const void* owner, std::function<tsComm
   DropEmptyHosts();
 }
 
+bool tcCommandRegistry::Checked(const tsCommand& command) const {
+  if (command.checkedIn) return command.checkedIn(Context());
+  return command.checked && command.checked();
+}
+
 tsCommandContext tcCommandRegistry::Context() const {
   tsCommandContext context;
   const tsHost* h = CurrentHost();
@@ -1115,6 +1120,12 @@ tcCommandDeclarations& tcCommandDeclarations::ToolWithout(unsigned rights, const
 tcCommandDeclarations& tcCommandDeclarations::Shortcut(const std::wstring& keys, teShortcutScope scope) {
   m_command.shortcut = keys;
   m_command.shortcutScope = scope;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Check(std::function<bool(const tsCommandContext& context)> checked) {
+  m_command.kind = teCommandKind::Check;
+  m_command.checkedIn = std::move(checked);
   return *this;
 }
 

@@ -376,9 +376,14 @@ struct tsCommand {
   // works. A block's shortcut is its first id's.
   std::wstring shortcut;
   teShortcutScope shortcutScope = teShortcutScope::MainWindow;
-  // A check or radio item, and whether it is checked now (null: never).
+  // A check or radio item, and whether it is checked now, asked with the
+  // host's context as a handler is handed it (checkedIn), or of the
+  // process's own state (checked); both null: never. Read it through
+  // tcCommandRegistry::Checked.
   teCommandKind kind = teCommandKind::Normal;
+  std::function<bool(const tsCommandContext& context)> checkedIn;
   std::function<bool()> checked;
+  bool HasCheck() const { return checkedIn || checked; }
   teCommandNeed need = teCommandNeed::Nothing;
   // A privilege the user must hold (0: none).
   int privilege = 0;
@@ -605,6 +610,10 @@ class tcCommandRegistry : public tiService {
   void TellNotEnabled(const std::string& name, int id = 0);
   // Whether the command (or the id of its block) may run in the state now.
   bool Enabled(const tsCommand& command) const;
+  // Whether a check or radio command is checked now: its check asked with
+  // the context of the host commands run for now (Context()); false for a
+  // command without one.
+  bool Checked(const tsCommand& command) const;
   bool Enabled(const tsCommand& command, int id) const;
   // Whether it may run in that state: its needs, privilege and rights, then
   // its enabled rule (and, for an id of a block, the block's rule).
@@ -837,6 +846,10 @@ class tcCommandDeclarations {
   tcCommandDeclarations& Tool(const std::wstring& image, const std::wstring& label);
   tcCommandDeclarations& ToolWithout(unsigned rights, const std::wstring& tooltip, const std::wstring& label);
   tcCommandDeclarations& Shortcut(const std::wstring& keys, teShortcutScope scope = teShortcutScope::MainWindow);
+  // A check mark of what the host's window shows (its document, its
+  // parts), asked with the context its handler is handed; the forms
+  // without one are for the process's own options.
+  tcCommandDeclarations& Check(std::function<bool(const tsCommandContext& context)> checked);
   tcCommandDeclarations& Check(std::function<bool()> checked);
   tcCommandDeclarations& Radio(std::function<bool()> checked);
   tcCommandDeclarations& Needs(teCommandNeed need);

@@ -143,8 +143,8 @@ void CDatabaseMenuPart::Init() {
   });
   // (A file's own lock is no shared document's lock.)
   // Of the main window whose menus show their states.
-  d.Check([] {
-    CFrameWindow* frame = tCommandFrame();
+  d.Check([](const tsCommandContext& c) {
+    CFrameWindow* frame = tCommandFrame(c);
     tiSharedStorage* shared = frame ? tSharedStorage(frame->Documents().IO()) : nullptr;
     return shared && shared->CheckDocLock();
   });

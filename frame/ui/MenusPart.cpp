@@ -398,8 +398,8 @@ bool CMenusPart::ApplyStates(wxMenu* menu, const tsCommandState& state) {
     const bool on = c && tcCommandRegistry::EnabledIn(*c, item->GetId(), state);
     item->Enable(on);
     any = any || on;
-    if (c && c->checked && item->IsCheckable()) {
-      const bool checked = c->checked();
+    if (c && c->HasCheck() && item->IsCheckable()) {
+      const bool checked = tCommands().Checked(*c);
       // A radio item is unchecked by checking another of its group.
       if (checked || item->GetKind() == wxITEM_CHECK) item->Check(checked);
     }

@@ -213,8 +213,8 @@ void CSectionWindowsPart::Init() {
     if (!p || !p->OnSectionsChanged()) c.NotDone(L"no document");
   });
   d.Add("window.tabbed", kWindowTabbed).Label("CMD_WINDOW_TABBED");
-  d.Check([] {
-     CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame());
+  d.Check([](const tsCommandContext& c) {
+     CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
      return p && p->m_bTabbedMode;
    }).Run([](const tsCommandContext& c, int) {
     CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
@@ -241,8 +241,8 @@ void CSectionWindowsPart::Init() {
     p->ToggleExpandedView();
   });
   d.Add("window.always_on_top", kWindowAlwaysOnTop).Label("MENU_WINDOW_ALWAYSONTOP").Scope("AlwaysOnTop");
-  d.Check([] {
-     CFrameWindow* frame = tCommandFrame();
+  d.Check([](const tsCommandContext& c) {
+     CFrameWindow* frame = tCommandFrame(c);
      return frame && (frame->GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0;
    }).Run([](const tsCommandContext& c, int) {
     CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));

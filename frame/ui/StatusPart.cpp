@@ -201,8 +201,8 @@ void CStatusPart::OnViewStatusBar(tcConfig* cfg) {
 void CStatusPart::DeclareCommands() {
   tcCommandDeclarations d(tCommands(), tMainWindowCommandsOwner());
   d.Add("view.status_bar", kViewStatusBar).Label("MENU_VIEW_STATUSBAR").Usage(tFrameUsage("OnViewStatusBar"));
-  d.Check([] {
-    CFrameWindow* frame = tCommandFrame();
+  d.Check([](const tsCommandContext& c) {
+    CFrameWindow* frame = tCommandFrame(c);
     return frame && frame->Status().m_bStatusBarVisible;
   });
   d.Run([](const tsCommandContext& c, int) {

@@ -256,8 +256,8 @@ void CToolWindowsPart::Init() {
     p->OpenAdministration(c.document);
   });
   d.Add("tools.word_integration", kToolsWordIntegration).Label("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION");
-  d.Check([] {
-     CToolWindowsPart* p = ToolWindowsOf(tCommandFrame());
+  d.Check([](const tsCommandContext& c) {
+     CToolWindowsPart* p = ToolWindowsOf(tCommandFrame(c));
      return p && p->m_pWordWindow != nullptr;
    }).Usage(tFrameUsage("OnToolsMSWordIntegration"));
   d.Run([](const tsCommandContext& c, int) {

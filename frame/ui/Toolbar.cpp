@@ -238,7 +238,7 @@ void CZVMainToolbar::UpdateEnabledStates() {
     const tsCommand* command = registry.Find(id);
     if (!command) continue;
     EnableTool(id, tcCommandRegistry::EnabledIn(*command, id, state));
-    if (command->kind == teCommandKind::Check && command->checked) ToggleTool(id, command->checked());
+    if (command->kind == teCommandKind::Check && command->HasCheck()) ToggleTool(id, registry.Checked(*command));
   }
 }
 
@@ -372,7 +372,7 @@ void CZVHTMLToolbar::UpdateEnabledStates() {
     const tsCommand* c = registry.Find(name);
     if (!FindById(id)) continue;
     EnableTool(id, c && registry.Enabled(*c));
-    if (c && c->checked) ToggleTool(id, c->checked());
+    if (c && c->HasCheck()) ToggleTool(id, registry.Checked(*c));
   }
 }
 
@@ -381,7 +381,7 @@ void CZVHTMLToolbar::OnToolUpdate(wxUpdateUIEvent& e) {
   tcCommandRegistry::tcTargetScope on(registry, m_pTarget);
   const tsCommand* c = registry.Find(CommandOfTool(e.GetId()));
   e.Enable(c && registry.Enabled(*c));
-  if (c && c->checked) e.Check(c->checked());
+  if (c && c->HasCheck()) e.Check(registry.Checked(*c));
 }
 
 int CZVHTMLToolbar::ToolIdOf(const std::string& command) const {

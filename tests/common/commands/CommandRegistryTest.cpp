@@ -1158,7 +1158,8 @@ TEST(CommandRegistry, AHandlerIsHandedTheContextItsHostNamesWhenItRuns) {
 }
 
 // Each of two hosts (two main windows) names its own context and state; a
-// command declared once runs for the host its route names: the host scope
+// command declared once runs, and its check mark is asked, for the host its
+// route names: the host scope
 // of the window whose menu or key chose it, the host of the target that
 // chose it, else the host set last. A scope of a host gone names none, and
 // a command posted in a host's scope runs for that host, or not at all
@@ -1196,9 +1197,21 @@ TEST(CommandRegistry, EachHostRunsTheOneCommandWithItsOwnContextAndState) {
       ranFor.push_back(c.host);
       ranOn.push_back(c.document);
     });
+    // A check mark of what the host's window shows, and one of the
+    // process's own options.
+    d.Add("view.marked", 91).Check([&](const tsCommandContext& c) {
+      return c.host == &first && c.document == &firstsDocument;
+    });
+    d.Run([](const tsCommandContext&, int) {});
+    d.Add("view.option", 92).Check([] { return true; }).Run([](const tsCommandContext&, int) {});
   }
   const tsCommand* next = r.Find("entry.next");
   ASSERT_NE(nullptr, next);
+  const tsCommand* marked = r.Find("view.marked");
+  const tsCommand* option = r.Find("view.option");
+  ASSERT_TRUE(marked && option);
+  EXPECT_FALSE(next->HasCheck());
+  EXPECT_FALSE(r.Checked(*next));
   const struct {
     const char* route;
     const void* scope;          // the host scope opened (null: none)
@@ -1223,6 +1236,9 @@ TEST(CommandRegistry, EachHostRunsTheOneCommandWithItsOwnContextAndState) {
     EXPECT_EQ(c.host, r.Context().host);
     EXPECT_EQ(c.document, r.Context().document);
     EXPECT_EQ(c.enabled, r.Enabled(*next));
+    // The check mark is the window's of the route, as the handler's run is.
+    EXPECT_EQ(c.host == &first, r.Checked(*marked));
+    EXPECT_TRUE(r.Checked(*option));
     ranFor.clear();
     ranOn.clear();
     EXPECT_EQ(c.enabled ? teCommandRun::Ran : teCommandRun::NotEnabled, r.Run(90, true));
@@ -1260,6 +1276,7 @@ TEST(CommandRegistry, EachHostRunsTheOneCommandWithItsOwnContextAndState) {
   }
   EXPECT_EQ(&second, r.Host());
   EXPECT_EQ(&secondsDocument, r.Context().document);
+  EXPECT_FALSE(r.Checked(*marked)) << "a check mark read the window gone";
   // The command declared once stays while its owner does.
   EXPECT_EQ(next, r.Find("entry.next"));
   // A host made again at the address of one gone is another window: what

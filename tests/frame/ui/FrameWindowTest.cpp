@@ -911,8 +911,8 @@ TEST_F(FrameWindowTest, TheIntegrationWindowLeftOpenOpensAgainWithTheMainWindow)
   EXPECT_NE(nullptr, frame->ToolWindows().GetWordWindow());
   const tsCommand* command = tCommands().Find("tools.word_integration");
   ASSERT_NE(nullptr, command);
-  ASSERT_TRUE(command->checked);
-  EXPECT_TRUE(command->checked());
+  ASSERT_TRUE(command->HasCheck());
+  EXPECT_TRUE(tCommands().Checked(*command));
   EXPECT_EQ(teCommandRun::Ran, tCommands().Run(command->id, true));
   EXPECT_EQ(nullptr, frame->ToolWindows().GetWordWindow());
   EXPECT_FALSE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", true));

@@ -176,13 +176,6 @@ void tEndAfterCacheFailure(const tcIO* io, const char* messageKey, const wchar_t
 // ---------------------------------------------------------------------------
 // Node ids
 
-void tcODBCwassigner::WarnOnce(bool& told, teReportSeverity severity, const std::wstring& text) {
-  kwLogWarning(L"%ls", text.c_str());
-  if (told) return;
-  told = true;
-  tReporterOf(m_pOwner).Message(severity, text);
-}
-
 uint32_t tcODBCwassigner::RangeSize() { return tIsStressTestRunning() ? 20 : 200; }
 
 uint32_t tcODBCwassigner::AssignID() {
@@ -216,28 +209,51 @@ void tcODBCwassigner::TellLocalIDsUsedUp() {
 }
 
 uint32_t tcODBCwassigner::AssignIDToStore() {
-  if (HoldsRange()) {
-    NoteUsed(m_nRangeNext);
-    return m_nRangeNext++;
-  }
+  // Told outside the claim: a message box lets the server's requests in
+  // (network/ServedGate.h), and one asking for IDs would wait for the
+  // claim while this thread, back from the box, waits for that request.
+  tToTell tell;
+  const uint32_t id = ClaimIDToStore(tell);
+  for (const auto& t : tell) tReporterOf(m_pOwner).Message(t.first, t.second);
+  return id;
+}
+
+uint32_t tcODBCwassigner::ClaimIDToStore(tToTell& tell) {
+  std::unique_lock<std::mutex> claim(m_ClaimMutex);
+  auto warnOnce = [&](bool& told, teReportSeverity severity, const std::wstring& text) {
+    kwLogWarning(L"%ls", text.c_str());
+    if (told) return;
+    told = true;
+    tell.emplace_back(severity, text);
+  };
   tcStopWatch watch;
-  kwLogN(L"<%ls>", L"ASSIGNID");
-  const uint32_t step = RangeSize();
   for (;;) {
+    // Another thread may have claimed a range while this one waited for a
+    // reconnect.
+    if (HoldsRange()) {
+      NoteUsed(m_nRangeNext);
+      return m_nRangeNext++;
+    }
+    kwLogN(L"<%ls>", L"ASSIGNID");
+    const uint32_t step = RangeSize();
     tcDbTable* table = m_pOwner->Tables().NextID();
     uint32_t v = table ? table->Increment("nextnodeid", 0, "", static_cast<int32_t>(step + 1)) : 0;
-    if (v == 0 && m_pOwner->Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
     if (v == 0) {
-      WarnOnce(m_bToldNoID, teReportSeverity::Error, Tr("DATABASE_INVALID_NODE_ID"));
+      // The reconnect window waits for the user: the claim is let go of
+      // meanwhile.
+      claim.unlock();
+      const bool again = m_pOwner->Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED;
+      claim.lock();
+      if (again) continue;
+      warnOnce(m_bToldNoID, teReportSeverity::Error, Tr("DATABASE_INVALID_NODE_ID"));
       return 0;
     }
     if (v > kLastOutsideID - kOverflowWarningIDs)
-      WarnOnce(m_bToldOverflow, teReportSeverity::Warning,
-               Tr("DATABASE_IDS_ABOUT_TO_OVERFLOW"));
+      warnOnce(m_bToldOverflow, teReportSeverity::Warning, Tr("DATABASE_IDS_ABOUT_TO_OVERFLOW"));
     if (static_cast<uint64_t>(v) + step > kLastOutsideID) {
       // The range would pass the last id a store hands out: never wrap
       // round, nor go on into the ids of the nodes no store holds.
-      WarnOnce(m_bToldNoID, teReportSeverity::Error, Tr("DATABASE_INVALID_NODE_ID"));
+      warnOnce(m_bToldNoID, teReportSeverity::Error, Tr("DATABASE_INVALID_NODE_ID"));
       return 0;
     }
     m_nRangeEnd = v + step;
@@ -282,7 +298,10 @@ uint32_t tcODBCwassigner::RetrieveNextIDFromDatabase() {
   uint32_t counter = 0;
   if (!ReadCounter(counter)) return GetNextID();
   // Past the range too, so that the next AssignID claims a new one.
-  m_nRangeNext = counter + 1;
+  {
+    const std::lock_guard<std::mutex> claim(m_ClaimMutex);
+    m_nRangeNext = counter + 1;
+  }
   SetNextID(counter + 1);
   const long ms = watch.Time();
   kwLog(L"<~%ls:%d,%d>", L"RETRIEVENEXTID", static_cast<int>(ms), static_cast<int>(ms * 1000));
@@ -298,13 +317,16 @@ uint32_t tcODBCwassigner::NextIDInDatabase() {
 
 bool tcODBCwassigner::TakeOutsideID(uint32_t id) {
   if (!tcIDAssigner::TakeOutsideID(id)) return false;
-  const bool claimed = m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0;
-  if (claimed && id >= m_nRangeNext && id <= m_nRangeEnd) {
-    // Past the range's end, the next AssignID claims a new range.
-    m_nRangeNext = id + 1;
-    return true;
+  {
+    const std::lock_guard<std::mutex> claim(m_ClaimMutex);
+    const bool claimed = m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0;
+    if (claimed && id >= m_nRangeNext && id <= m_nRangeEnd) {
+      // Past the range's end, the next AssignID claims a new range.
+      m_nRangeNext = id + 1;
+      return true;
+    }
+    if (id <= m_nCounterAtLeast) return true;  // claimed already, here or by another program
   }
-  if (id <= m_nCounterAtLeast) return true;  // claimed already, here or by another program
   return RaiseCounterTo(id);
 }
 

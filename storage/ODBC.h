@@ -27,7 +27,9 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Reporters.h"
@@ -73,7 +75,11 @@ class tcODBCwassigner : public tcIDAssigner {
   // IDs, is used up.
   uint32_t AssignID() override;
   // The next id of the range, claiming a range whoever the user is; no
-  // range passes kLastOutsideID.
+  // range passes kLastOutsideID. One thread's claim at a time: the
+  // window's save numbers its nodes without the document's lock, while a
+  // request of the document server (io.AssignIDs) claims under it, and
+  // such a request gets in wherever the window's thread waits for its
+  // user (a message box). What the claim tells the user is told after it.
   uint32_t AssignIDToStore() override;
   bool KeepsParsedEntryIDs() const override { return false; }
   // The claims past this many ids below kLastOutsideID warn that the ids
@@ -111,9 +117,13 @@ class tcODBCwassigner : public tcIDAssigner {
   bool RaiseCounterTo(uint32_t id);
   // Through the owner's reporter, as an error.
   void TellLocalIDsUsedUp() override;
-  // Tells the owner's user once of the ids running out (first: the warning
-  // that they soon will, else the error that none could be claimed).
-  void WarnOnce(bool& told, teReportSeverity severity, const std::wstring& text);
+  // What a claim tells the owner's user, once it is over.
+  using tToTell = std::vector<std::pair<teReportSeverity, std::wstring>>;
+  // AssignIDToStore under m_ClaimMutex, which it lets go of only while it
+  // waits for a reconnect. The ids running out go to tell once each (first
+  // the warning that they soon will, then the error that none could be
+  // claimed).
+  uint32_t ClaimIDToStore(tToTell& tell);
   bool HoldsRange() const { return m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0 && m_nRangeNext <= m_nRangeEnd; }
   // The IDs a claim takes from the counter (fewer while the stress tester
   // runs), and a run of local IDs before the rights are asked again.
@@ -129,6 +139,9 @@ class tcODBCwassigner : public tcIDAssigner {
   uint32_t m_nLocalRun = 0;           // local IDs left before the rights are asked again
   bool m_bToldOverflow = false, m_bToldNoID = false;
   bool m_bNodeIndexAsked = false;
+  // The claimed range, the counter's last value and the told flags of a
+  // claim (AssignIDToStore).
+  std::mutex m_ClaimMutex;
 };
 
 class tcODBC : public tcIO, public tiSharedStorage {

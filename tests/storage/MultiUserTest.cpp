@@ -3284,6 +3284,35 @@ void NodesWithoutAnIDAreNumberedBesideIDsHandedOut(const std::wstring& ds) {
   for (const tcNode* n : numbered) EXPECT_EQ(n->GetAttributeSByID(3), read[n->GetID()]) << n->GetID();
 }
 
+// Two threads claiming IDs of one session at once (the window's save
+// numbering its nodes, a request of the document server asking for IDs):
+// each ID is handed out once, and none of the ranges claimed is skipped.
+void TwoThreadsClaimingIDsGetEachItsOwn(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret"), bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+  tcIDAssigner* ids = anna.doc.GetIDAssigner();
+  ASSERT_TRUE(ids);
+  constexpr int kEach = 700;  // past three of the counter's ranges each
+  std::vector<uint32_t> got[2];
+  auto claim = [&](int t) {
+    for (int i = 0; i < kEach; ++i) got[t].push_back(ids->AssignIDToStore());
+  };
+  std::thread other(claim, 1);
+  claim(0);
+  other.join();
+  std::vector<uint32_t> all(got[0]);
+  all.insert(all.end(), got[1].begin(), got[1].end());
+  ASSERT_EQ(0, std::count(all.begin(), all.end(), 0u)) << "a claim failed: " << anna.Errors();
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all.end(), std::adjacent_find(all.begin(), all.end())) << "an ID handed out twice";
+  // The ranges follow each other on the counter: what was handed out runs
+  // without a gap.
+  EXPECT_EQ(all.back() - all.front() + 1, all.size()) << "IDs skipped between " << all.front() << " and " << all.back();
+  EXPECT_GT(bob.doc.GetIDAssigner()->AssignIDToStore(), all.back()) << "the counter stands past every ID handed out";
+}
+
 // A section holds entries alone, but a node of another kind may stand in
 // one (a tool or a plug-in that put it there): anna's save stores her new
 // entry beside it, writes the stray node as no entry, and tells her which
@@ -5052,6 +5081,7 @@ TEST_F(PostgreSQLMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
 TEST_F(PostgreSQLMultiUser, NodesWithoutAnIDAreNumberedBesideIDsHandedOut) {
   NodesWithoutAnIDAreNumberedBesideIDsHandedOut(L"NomyraTest|nh_");
 }
+TEST_F(PostgreSQLMultiUser, TwoThreadsClaimingIDsGetEachItsOwn) { TwoThreadsClaimingIDsGetEachItsOwn(L"NomyraTest|tc_"); }
 TEST_F(PostgreSQLMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(L"NomyraTest|nr_"); }
 TEST_F(PostgreSQLMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(L"NomyraTest|rc_"); }
 TEST_F(PostgreSQLMultiUser, IDsFollowTheStoredRightsOfAnotherSession) {
@@ -6471,6 +6501,7 @@ TEST_F(SQLiteMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
 TEST_F(SQLiteMultiUser, NodesWithoutAnIDAreNumberedBesideIDsHandedOut) {
   NodesWithoutAnIDAreNumberedBesideIDsHandedOut(Source(L"nh_"));
 }
+TEST_F(SQLiteMultiUser, TwoThreadsClaimingIDsGetEachItsOwn) { TwoThreadsClaimingIDsGetEachItsOwn(Source(L"tc_")); }
 
 TEST_F(SQLiteMultiUser, ANodeInASectionThatIsNoEntryIsLeftOutAndNamed) {
   ANodeInASectionThatIsNoEntryIsLeftOutAndNamed(Source(L"ne_"));
@@ -6762,6 +6793,7 @@ TEST_F(MariaDbMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
 TEST_F(MariaDbMultiUser, NodesWithoutAnIDAreNumberedBesideIDsHandedOut) {
   NodesWithoutAnIDAreNumberedBesideIDsHandedOut(Source(L"nh_"));
 }
+TEST_F(MariaDbMultiUser, TwoThreadsClaimingIDsGetEachItsOwn) { TwoThreadsClaimingIDsGetEachItsOwn(Source(L"tc_")); }
 TEST_F(MariaDbMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(Source(L"nr_")); }
 TEST_F(MariaDbMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(Source(L"rc_")); }
 TEST_F(MariaDbMultiUser, IDsFollowTheStoredRightsOfAnotherSession) {

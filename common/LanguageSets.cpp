@@ -138,3 +138,16 @@ void tJoinLanguageSet(tcNode* line, const std::vector<tcNode*>& before) {
       if (line->HasAttribute(a)) line->RemoveAttribute(a->GetID());
   tcLanguageSetKeeper(line).Keep();
 }
+
+void tMoveKeepingLanguageSets(const std::vector<tcNode*>& nodes, const std::function<void()>& move) {
+  std::vector<tcLanguageSetKeeper> sets;
+  std::vector<std::vector<tcNode*>> before;
+  for (tcNode* n : nodes) {
+    sets.emplace_back(n);
+    before.push_back(tLanguageSetLines(n));
+  }
+  move();
+  for (tcLanguageSetKeeper& set : sets) set.Keep();
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i]) tJoinLanguageSet(nodes[i], before[i]);
+}

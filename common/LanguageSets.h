@@ -10,6 +10,7 @@
 // not write xml:lang first and the id next, and, when the line holds a term group (tig, ntig, termSec), the line's
 // other element children (the set's descrips, notes, admins). The TBX
 // writer writes them so, the importer reads them so.
+#include <functional>
 #include <vector>
 
 class tcNode;
@@ -57,3 +58,10 @@ class tcLanguageSetKeeper {
 // first line. before: the lines of the set the line was in before the
 // move. Nothing changes where the line stays in that set or is alone.
 void tJoinLanguageSet(tcNode* line, const std::vector<tcNode*>& before);
+// Moves nodes (move does it) as the tree's drop moves a line: each set a
+// term line among them leaves, or whose first line changes, keeps its fields
+// on its first line after the move (tcLanguageSetKeeper), and a line that
+// joins another set of its language takes that set's fields and keeps none
+// of its old set's (tJoinLanguageSet). A node that is no term line moves as
+// it is.
+void tMoveKeepingLanguageSets(const std::vector<tcNode*>& nodes, const std::function<void()>& move);

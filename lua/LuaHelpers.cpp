@@ -7,6 +7,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/ElementCreation.h"
 #include "common/FileTargets.h"
+#include "common/LanguageSets.h"
 #include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "terminology/TermbaseWalk.h"
@@ -136,6 +137,9 @@ std::vector<int> tlIntList(const std::vector<uint32_t>& ids) { return std::vecto
 void tlRemoveChild(lua_State* L, tcNode* parent, tcNode* child, int lo) {
   if (!parent || !child || child->GetParent() != parent) return;
   tlRequireNodeMayLeave(L, child);
+  // The set of a term line taken away keeps its fields on the line that
+  // is its first after it, as the tree's cut and delete leave it.
+  tcLanguageSetKeeper(child).Keep(child);
   parent->RemoveChild(child);
   tlTreeChanged();
   if (lo > 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/LanguageSets.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
@@ -295,9 +296,36 @@ int tlMoveRel(tcNode* n, int delta) {
   tcNode* parent = n->GetParent();
   if (!parent) return -1;
   int from = n->FindOurIndex(), to = from + delta;
-  if (to < 0 || to >= parent->GetNumChildren() || !parent->MoveChild(from, to)) return -1;
+  if (to < 0 || to >= parent->GetNumChildren()) return -1;
+  bool moved = false;
+  tMoveKeepingLanguageSets({n}, [&] { moved = parent->MoveChild(from, to); });
+  if (!moved) return -1;
   tlTreeChanged();
   return to;
+}
+
+void tlMoveNode(tcNode* n, tcNode* parent) {
+  tMoveKeepingLanguageSets({n}, [&] { n->MoveNode(parent); });
+}
+
+bool tlMoveChild(tcNode* parent, int from, int to) {
+  bool moved = false;
+  tMoveKeepingLanguageSets({parent->GetChild(from)}, [&] { moved = parent->MoveChild(from, to); });
+  return moved;
+}
+
+bool tlMoveStep(tcNode* n, bool down) {
+  bool moved = false;
+  tMoveKeepingLanguageSets({n}, [&] { moved = down ? n->MoveNodeDown() : n->MoveNodeUp(); });
+  return moved;
+}
+
+void tlSwopChildren(tcNode* parent, int a, int b) {
+  tMoveKeepingLanguageSets({parent->GetChild(a), parent->GetChild(b)}, [&] { parent->SwopChildren(a, b); });
+}
+
+void tlJoinedSet(tcNode* child) {
+  if (child && child->GetParent()) tJoinLanguageSet(child, {});
 }
 
 void tlPreDeleteFromDoc(tcNode* n) {

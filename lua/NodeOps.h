@@ -68,6 +68,17 @@ std::wstring tlCloneRefusal(const tcNode* n, const tcNode* target, const tcClone
 void tlCloneInto(const tcNode* n, tcNode* target, tcCloneContext& ctx, bool tree);
 // Moves the node one place down or up among its siblings; the new index or -1.
 int tlMoveRel(tcNode* n, int delta);
+// MoveNode, MoveChild, MoveNodeDown and MoveNodeUp, SwopChildren: the
+// moves as the tree's drop makes them, a term line's language sets keeping
+// their fields on their first lines (tMoveKeepingLanguageSets).
+void tlMoveNode(tcNode* n, tcNode* parent);
+bool tlMoveChild(tcNode* parent, int from, int to);
+bool tlMoveStep(tcNode* n, bool down);
+void tlSwopChildren(tcNode* parent, int a, int b);
+// After a node without a parent was put under one (InsertChild,
+// AddChildLast, AddChildOrdered): a term line that joins a set of its
+// language takes the set's fields and keeps none it brought.
+void tlJoinedSet(tcNode* child);
 // Announces that the node is about to leave its document: an entry of a
 // section is announced with Evt_EntryPreDelete (the windows let go of it:
 // rows, tags, selection, recent entries); other nodes are announced when

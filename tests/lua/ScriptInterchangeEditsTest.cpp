@@ -21,6 +21,7 @@
 #include "lua/LuaAPI.h"
 #include "lua/ScriptRun.h"
 #include "support/TestSupport.h"
+#include "support/TextChanges.h"
 #include "support/TranslateToolkit.h"
 
 namespace {
@@ -197,6 +198,61 @@ TEST_F(ScriptInterchangeEdits, ANoteAddedToAUnitOfAFileWithoutNotesIsWrittenInIt
                                               L"u:AddChildOrdered(note)\n"
                                               L"return 'added'"));
     ExpectSaved(c.kind, c.before, c.after);
+  }
+}
+
+// A term a script moves from a concept of a current TBX whose language
+// set spells its language "en-GB" in front of the first term of a concept
+// whose set of that language the file spells "EN-gb" joins that set, as
+// the tree's drop does it: each road a script has (MoveNode then
+// MoveChild, RemoveNode then InsertChild, MoveNode then MoveUpRel to the
+// front) writes the term there, the set still spelled "EN-gb" with the
+// comment before its first term, and the set it left gone.
+TEST_F(ScriptInterchangeEdits, ATermMovedInFrontOfASetKeepsTheSetsSpelling) {
+  const char* const fixture = "shape-tbx2019-core-ext-bom-crlf.tbx";
+  const wchar_t* const find =
+      L"local function Concept(id)\n"
+      L"  local s = g_pDoc:GetSection(0)\n"
+      L"  for i = 0, s:GetNumEntries() - 1 do\n"
+      L"    if s:GetEntry(i):GetAttributeSByName('id') == id then return s:GetEntry(i) end\n"
+      L"  end\n"
+      L"end\n"
+      L"local function Line(concept, term)\n"
+      L"  for i = 0, concept:GetNumChildren() - 1 do\n"
+      L"    local c = concept:GetChild(i)\n"
+      L"    if c:GetAttributeSByName('Term') == term then return c end\n"
+      L"  end\n"
+      L"end\n"
+      L"local from, to = Concept('c-101'), Concept('c-100')\n"
+      L"if not from or not to then return 'no concept' end\n"
+      L"local line, first = Line(from, 'thumb nut \\u{1F529}'), Line(to, 'wing nut')\n"
+      L"if not line or not first then return 'no line' end\n";
+  const struct {
+    const char* road;
+    const wchar_t* script;
+  } roads[] = {
+      {"MoveNode, MoveChild", L"line:MoveNode(to)\nto:MoveChild(line:FindOurIndex(), first:FindOurIndex())\n"},
+      {"RemoveNode, InsertChild", L"line:RemoveNode()\nto:InsertChild(first:FindOurIndex(), line)\n"},
+      {"MoveNode, MoveUpRel",
+       L"line:MoveNode(to)\nwhile line:FindOurIndex() > first:FindOurIndex() do\n"
+       L"  if line:MoveUpRel() < 0 then return 'not moved' end\nend\n"},
+  };
+  const std::string thumbNut = "<termSec>\r\n            <term>thumb nut &#x1F529;</term>\r\n          </termSec>";
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    ASSERT_NO_FATAL_FAILURE(Open(tKind::TBX, fixture));
+    EXPECT_EQ(L"moved", scripttest::Outcome(std::wstring(find) + r.script + L"return 'moved'"));
+    std::string expected = testsupport::Changed(testsupport::ReadFile(in),
+                                                {{"<langSec xml:lang=\"EN-gb\">", "<!-- preferred term -->",
+                                                  thumbNut + "\r\n          <!-- preferred term -->"}});
+    const size_t gone = expected.find("\r\n        <langSec xml:lang=\"en-GB\"");
+    ASSERT_NE(std::string::npos, gone);
+    expected.erase(gone, expected.find("</langSec>", gone) + std::string("</langSec>").size() - gone);
+    EXPECT_EQ(expected, Save());
+    if (!testsupport::HaveTranslateToolkit()) continue;
+    const std::string want = dir.file("expected.tbx");
+    testsupport::WriteFile(want, expected);
+    EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tbx", want), testsupport::TranslateToolkitUnitLines("tbx", path));
   }
 }
 

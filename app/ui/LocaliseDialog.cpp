@@ -14,6 +14,7 @@
 #include "common/FileTargets.h"
 #include "common/Reporters.h"
 #include "common/Services.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
@@ -87,6 +88,7 @@ CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int 
   sizer->Add(top, 0, wxEXPAND);
 
   m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pList);
   m_pList->AppendColumn(Tr("LOCALISE_COLUMN_KEY"));
   m_pList->AppendColumn(Tr("LOCALISE_COLUMN_ORIGINAL"), wxLIST_FORMAT_LEFT, 300);
   m_pList->AppendColumn(Tr("LOCALISE_COLUMN_TRANSLATION"));

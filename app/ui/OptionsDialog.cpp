@@ -356,6 +356,7 @@ void COptionsKeyboard::Init() {
   wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
   // Headings name the two columns, and so tell an empty list for a list.
   m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxSize(120, 120), wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pList);
   m_pList->AppendColumn(Tr("OPTIONS_SHORTCUT_COLUMN_KEY"), wxLIST_FORMAT_LEFT, 120);
   m_pList->AppendColumn(Tr("OPTIONS_SHORTCUT_COLUMN_TEXT"), wxLIST_FORMAT_LEFT, 160);
   m_pList->SetFont(DefaultItemFont());
@@ -519,6 +520,7 @@ void COptionsFonts::Init() {
   tcLog::Log(L"COptionsFonts::Init");
   wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
   m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxSize(120, 120), wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pList);
   m_pList->AppendColumn(Tr("USERINTERFACE_ITEM"), wxLIST_FORMAT_LEFT, 300);
   m_pList->SetFont(DefaultItemFont());
   sizer->Add(m_pList, 1, wxEXPAND | wxALL, 2);

@@ -10,6 +10,7 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/ZVLangSelector.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -32,6 +33,7 @@ CPanelLangSelector::CPanelLangSelector(wxWindow* parent)
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
   m_pList = new wxListCtrl(this, LangPanelId(ID_LANGPANEL_LIST), wxDefaultPosition, wxSize(150, -1),
                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pList);
   m_pList->InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT, 300);
   // The matches' one column as wide as the list: a name longer than that
   // ends in an ellipsis, where at 300 px in a list of 150 it was cut at the

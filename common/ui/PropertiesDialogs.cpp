@@ -55,6 +55,7 @@ CPropertiesPanel::CPropertiesPanel(wxWindow* parent, tcProperties* store, const 
   }
   m_pList = new wxListCtrl(this, PropertiesId(ID_PROPERTIES_LIST), wxDefaultPosition, wxDefaultSize,
                            wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  tFrameAsTheToolkitsLists(m_pList);
   const char* columns[] = {"Category", "Property", "Value", "Default", "Type", "Description"};
   for (int i = 0; i < 6; ++i) m_pList->InsertColumn(i, columns[i]);
   // The columns past a narrow list's right edge are scrolled to, its bar

@@ -75,7 +75,9 @@ void FillSections(wxListCtrl* list, const tcDocument* doc, int selected) {
 
 CCompareList::CCompareList(wxWindow* parent, tcCompareSession& session)
     : wxListCtrl(parent, CompareId(ID_COMPARE_LIST), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL),
-      m_Session(session) {}
+      m_Session(session) {
+  tFrameAsTheToolkitsLists(this);
+}
 
 wxString CCompareList::OnGetItemText(long item, long column) const {
   // Cut to its column before the toolkit draws it (tcColumnTextFitter): a
@@ -372,6 +374,7 @@ void CDlgCompare::BuildSettingsPage(wxWindow* page) {
     // A section's name is short: the two lists share the box, however wide.
     list = new wxListCtrl(box->GetStaticBox(), id, wxDefaultPosition, wxSize(120, 60),
                           wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
+    tFrameAsTheToolkitsLists(list);
     list->AppendColumn("");
     c->Add(label, 0, wxEXPAND | wxALL, 2);
     c->Add(list, 1, wxEXPAND | wxALL, 2);

@@ -104,6 +104,7 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, tcCorpus* corpus)
     sb->Add(new wxButton(sort, Id(offset), tLocLabel(ButtonOf(offset)->labelKey)), 1, wxALL, 1);
   m_pSortList = new wxListCtrl(sort, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  tFrameAsTheToolkitsLists(m_pSortList);
   wxBoxSizer* ss = new wxBoxSizer(wxVERTICAL);
   ss->Add(sb, 0, wxEXPAND);
   ss->Add(m_pSortList, 1, wxEXPAND | wxALL, 1);

@@ -44,6 +44,7 @@ wxListCtrl* BuildChooser(wxDialog* dialog, const wxString& help, int listID) {
     event.Skip();
   });
   wxListCtrl* list = new wxListCtrl(dialog, listID, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(list);
   // A description longer than its column runs past the list's right edge:
   // the scroll bars in sight tell that it goes on.
   tKeepScrollBarsInSight(list);

@@ -142,6 +142,7 @@ wxBoxSizer* CDlgDTD::ElementColumn() {
   wxWindow* pane = m_pElementPane;
   m_pElementList = new wxListCtrl(pane, Id(ID_ELEMENT_LIST), wxDefaultPosition, wxSize(160, -1),
                                   wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pElementList);
   m_pElementList->SetMinSize(wxSize(160, -1));
   m_pElementList->AppendColumn(Tr("DTD_ELEMENT_ELEMENTS"), wxLIST_FORMAT_LEFT, 120);
   m_pElementList->AppendColumn(Tr("DTD_ELEMENT_TYPE"));

@@ -36,6 +36,7 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
       m_aLevels = s->aAutoNumber;
 
   m_pLevels = new wxListCtrl(this, Id(ID_LEVELS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pLevels);
   m_pLevels->AppendColumn(Tr("NUMBERING_DEPTH"), wxLIST_FORMAT_LEFT, 50);
   m_pLevels->AppendColumn(Tr("NUMBERING_STYLE"), wxLIST_FORMAT_LEFT, std::min(size.GetWidth() / 2, 200));
   for (size_t i = 0; i < m_aLevels.size(); ++i) {
@@ -50,6 +51,7 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
   m_pReplace = new wxButton(this, Id(ID_REPLACE), Tr("NUMBERING_REPLACE"));
   m_pRemove = new wxButton(this, Id(ID_REMOVE), Tr("NUMBERING_REMOVE"));
   m_pSchemes = new wxListCtrl(this, Id(ID_SCHEMES), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pSchemes);
   m_pSchemes->AppendColumn(Tr("NUMBERING_SCHEMES"), wxLIST_FORMAT_LEFT, 225);
   m_pSchemes->AppendColumn(Tr("NUMBERING_SCHEMES_DESCRIPTION"), wxLIST_FORMAT_LEFT, 225);
   m_pSchemes->AppendColumn(Tr("NUMBERING_SCHEMES_SAMPLE"), wxLIST_FORMAT_LEFT, 150);

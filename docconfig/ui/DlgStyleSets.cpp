@@ -7,6 +7,7 @@
 #include "common/DialogCommands.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
+#include "common/ui/ControlHelpers.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/StyleEdit.h"
 #include "fendcore/events/Event.h"
@@ -56,6 +57,7 @@ CDlgStyleSets::CDlgStyleSets(tcDocument* doc, wxWindow* parent)
       m_pDoc(doc) {
   StyleSetCommands().Made();
   m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pList);
   m_pList->AppendColumn(Tr("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 230);
   wxString clone = Tr("STYLESETS_CLONE");
   if (!doc || doc->GetNumStyleSets() == 0) clone += L" / Add New";

@@ -112,6 +112,7 @@ void CEntities::Init(tcDocument* doc) {
   m_pDTD = doc ? doc->GetDTD() : nullptr;
   wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
   m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxSize(240, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pList);
   m_pList->SetFont(tStructureListFont());
   m_pList->AppendColumn(Tr("ENTITIES_ENTITY"), wxLIST_FORMAT_LEFT, 140);
   m_pList->AppendColumn(Tr("ENTITIES_VALUE"), wxLIST_FORMAT_LEFT, 140);

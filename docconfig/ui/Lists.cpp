@@ -48,6 +48,7 @@ const int kListLeastWidth = 100;
 
 wxListCtrl* MakeList(wxWindow* parent, int id, const char* col0, const char* col1) {
   wxListCtrl* list = new wxListCtrl(parent, id, wxDefaultPosition, wxSize(220, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(list);
   list->AppendColumn(Tr(col0), wxLIST_FORMAT_LEFT, 120);
   // As wide as the page leaves it; the list scrolls its columns itself,
   // its scroll bars in sight.

@@ -9,6 +9,7 @@
 #include "common/DialogCommands.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "docconfig/MaskEdit.h"
 #include "docconfig/StructureEditSupport.h"
@@ -55,10 +56,12 @@ CMasks::CMasks(wxWindow* parent, tcDocument* doc)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pDoc(doc) {
   MaskCommands().Made();
   m_pStyleSets = new wxListCtrl(this, Id(ID_STYLESETS), wxDefaultPosition, wxSize(240, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pStyleSets);
   m_pStyleSets->AppendColumn(Tr("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 230);
   // Headed, so that a style set without masks shows an empty list, not a
   // blank box below the style sets.
   m_pMasks = new wxListCtrl(this, Id(ID_MASKS), wxDefaultPosition, wxSize(240, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pMasks);
   m_pMasks->AppendColumn(Tr("MASKS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 230);
   for (wxListCtrl* list : {m_pStyleSets, m_pMasks}) tFitColumnsToClientWidth(list, {100});
   m_pAdd = new wxButton(this, Id(ID_ADD), kMaskButtons[0].label);

@@ -67,9 +67,11 @@ COutputOrder::COutputOrder(wxWindow* parent, tcDocument* doc)
   m_nStyleSet = doc ? doc->GetCurrentStyleSet() : -1;
   if (doc && m_nStyleSet >= 0 && m_nStyleSet < doc->GetNumOrders()) m_pOrder = &doc->GetStyleSet(m_nStyleSet)->GetOrder();
   m_pStyleSets = new wxListCtrl(this, Id(ID_STYLESETS), wxDefaultPosition, wxSize(300, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pStyleSets);
   m_pStyleSets->AppendColumn(Tr("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 280);
   m_pEdit = new wxButton(this, Id(ID_EDIT), Tr("STYLESETS_EDIT"));
   m_pItems = new wxListCtrl(this, Id(ID_ITEMS), wxDefaultPosition, wxSize(300, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pItems);
   m_pItems->AppendColumn(Tr("OUTPUTORDER_CHILD"), wxLIST_FORMAT_LEFT, 140);
   m_pItems->AppendColumn(L"  ", wxLIST_FORMAT_LEFT, 20);
   m_pItems->AppendColumn(Tr("OUTPUTORDER_TYPE"), wxLIST_FORMAT_LEFT, 140);

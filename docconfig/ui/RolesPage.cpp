@@ -60,6 +60,7 @@ void CSpecial::Init(tcDocument* doc) {
   m_nSection = 0;
   wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
   m_pRoles = new wxListCtrl(this, Id(ID_ROLES), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pRoles);
   m_pRoles->AppendColumn(Tr("SPECIALTYPES_TITLE"), wxLIST_FORMAT_LEFT, 200);
   m_pFields = new wxCheckListBox(this, Id(ID_FIELDS));
   m_pRoles->SetFont(tStructureListFont());

@@ -123,6 +123,7 @@ void CSortingConfig::Init(tcDocument* doc) {
   sizer->Add(new wxStaticText(this, wxID_ANY, Tr("SORT_LANGUAGE_HEADING")), 0, wxEXPAND | wxALL, 1);
   wxBoxSizer* row1 = new wxBoxSizer(wxHORIZONTAL);
   m_pSections = new wxListCtrl(this, Id(ID_SECTIONS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pSections);
   m_pSections->AppendColumn(Tr("SORT_LANGUAGE"), wxLIST_FORMAT_LEFT, 130);
   m_pSections->AppendColumn(Tr("SORT_LANGUAGE_USING_SORT_METHOD"), wxLIST_FORMAT_LEFT, 600);
   row1->Add(m_pSections, 1, wxEXPAND | wxALL, 1);
@@ -134,6 +135,7 @@ void CSortingConfig::Init(tcDocument* doc) {
   sizer->Add(new wxStaticText(this, wxID_ANY, Tr("SORTMETHODS_CONFIGURED")), 0, wxEXPAND | wxALL, 1);
   wxBoxSizer* row2 = new wxBoxSizer(wxHORIZONTAL);
   m_pMethods = new wxListCtrl(this, Id(ID_METHODS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pMethods);
   m_pMethods->AppendColumn(Tr("SORTMETHOD_NAME"), wxLIST_FORMAT_LEFT, 150);
   m_pMethods->AppendColumn(Tr("SORT_PLUGIN"), wxLIST_FORMAT_LEFT, 150);
   m_pMethods->AppendColumn(Tr("SORTMETHOD_DESCRIPTION"), wxLIST_FORMAT_LEFT, 600);

@@ -63,6 +63,7 @@ wxSizer* CStructureAttributes::Build(tcUIControlMap& controls) {
   wxBoxSizer* attrRow = new wxBoxSizer(wxHORIZONTAL);
   m_pAttributes = new wxListCtrl(page, AttrId(CStructure::ID_ATTRIBUTES), wxDefaultPosition, wxDefaultSize,
                                  wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pAttributes);
   m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_ATTRIBUTE"), wxLIST_FORMAT_LEFT, 120);
   m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_DATATYPE"), wxLIST_FORMAT_LEFT, 160);
   m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_TYPE"));

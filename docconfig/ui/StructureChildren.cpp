@@ -44,6 +44,7 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
   wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
   m_pChildren = new wxListCtrl(page, ChildId(CStructure::ID_CHILDREN), wxDefaultPosition, wxDefaultSize,
                                wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pChildren);
   m_pChildren->AppendColumn(Tr("DTD_CHILD_HEADING_ELEMENT"), wxLIST_FORMAT_LEFT, 140);
   m_pChildren->AppendColumn(Tr("DTD_CHILD_HEADING_CONSTRAINT"), wxLIST_FORMAT_LEFT, 140);
   // Half the page wide on a small screen: its columns share its width,
@@ -61,6 +62,7 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
   lists->Add(addRemove, 0, wxEXPAND);
   m_pTypes = new wxListCtrl(page, ChildId(CStructure::ID_TYPES), wxDefaultPosition, wxDefaultSize,
                             wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pTypes);
   m_pTypes->AppendColumn(Tr("DTD_CHILD_HEADING_ELEMENTS"), wxLIST_FORMAT_LEFT, 180);
   // Its bar in sight tells that the element types go on below: a structure
   // of many languages has hundreds, and GTK drew the bar only while the

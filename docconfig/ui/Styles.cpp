@@ -142,10 +142,12 @@ void CStyles::Init(tcDocument* doc) {
   wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
   m_pStyleSetList = new wxListCtrl(this, Id(ID_LIST_STYLESETS), wxDefaultPosition, wxSize(200, 140),
                                    wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pStyleSetList);
   m_pStyleSetList->AppendColumn(Tr("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 190);
   m_pEditStyleSets = new wxButton(this, Id(ID_EDIT_STYLESETS), Tr("STYLESETS_EDIT"));
   m_pStylesList = new wxListCtrl(this, Id(ID_LIST_STYLES), wxDefaultPosition, wxSize(200, -1),
                                  wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pStylesList);
   m_pStylesList->AppendColumn(Tr("STYLES_LIST_STYLES"), wxLIST_FORMAT_LEFT, 110);
   m_pStylesList->AppendColumn(Tr("STYLES_LIST_TYPE"), wxLIST_FORMAT_LEFT, 120);
   // Their bars in sight tell that they go on below (a style a field, and

@@ -164,6 +164,7 @@ CPanelLanguages::CPanelLanguages(tsTermbaseProperties& props, wxWindow* parent)
   grid->Add(new wxStaticText(this, wxID_ANY, Tr("TERMBASE_PER_TERM_FIELDS")));
 
   m_pList = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(180, 120), wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pList);
   m_pList->SetFont(tMakeInterfaceFont(UI_ID_DEFAULT));
   m_pList->InsertColumn(0, Tr("TERMBASE_LANGUAGES"), wxLIST_FORMAT_LEFT, 115);
   m_pList->InsertColumn(1, "", wxLIST_FORMAT_LEFT, 60);
@@ -449,6 +450,7 @@ void CUsers::Init(tcDocument* doc) {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
 
   m_pList = new wxListCtrl(this, UsersId(ID_USERS_LIST), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pList);
   m_pList->SetFont(tMakeInterfaceFont(UI_ID_DEFAULT));
   m_pList->InsertColumn(0, wxString(Column("USERINFO_NAME")), wxLIST_FORMAT_LEFT, 100);
   m_pList->InsertColumn(1, wxString(Column("USERINFO_FULLNAME")), wxLIST_FORMAT_LEFT, 140);

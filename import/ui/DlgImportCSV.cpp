@@ -175,6 +175,7 @@ void CDlgImportCSV::AddFileRows(wxSizer* top, int width) {
   // two: without them the fields of a row ran together into one line.
   m_pPreview = new wxListCtrl(m_pBody, wxID_ANY, wxDefaultPosition, wxSize(-1, 120), wxLC_REPORT | wxLC_VRULES,
                               wxDefaultValidator, "list_preview");
+  tFrameAsTheToolkitsLists(m_pPreview);
   // As wide as the options below it make the page: a list's best width is
   // its columns', and its one column, spanning the list, made the page a
   // few pixels wider than the dialog at each preview (cut at the right,
@@ -233,6 +234,7 @@ void CDlgImportCSV::AddFieldLists(wxSizer* group, wxWindow* box) {
   wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
   m_pListSource = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, 150), wxLC_REPORT | wxLC_SINGLE_SEL,
                                  wxDefaultValidator, "list_source_fields");
+  tFrameAsTheToolkitsLists(m_pListSource);
   m_pListSource->InsertColumn(0, Tr("IMPORTCSV_SOURCE_FIELDS"), wxLIST_FORMAT_LEFT, 400);
   for (size_t i = 0; i < m_aSourceNames.size(); ++i) m_pListSource->InsertItem((long)i, m_aSourceNames[i]);
   // Its one column as wide as the list: a longer name ends in an ellipsis.
@@ -246,6 +248,7 @@ void CDlgImportCSV::AddFieldLists(wxSizer* group, wxWindow* box) {
   lists->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
   m_pListFields = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, 150), wxLC_REPORT | wxLC_SINGLE_SEL,
                                  wxDefaultValidator, "list_fields");
+  tFrameAsTheToolkitsLists(m_pListFields);
   m_pListFields->InsertColumn(0, Tr("IMPORTCSV_ASSIGNED_FIELDS"), wxLIST_FORMAT_LEFT, 400);
   m_pListFields->InsertColumn(1, Tr("IMPORTCSV_COLUMN"), wxLIST_FORMAT_LEFT, 100);
   tKeepColumnsInSight(m_pListFields, 400);

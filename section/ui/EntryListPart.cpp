@@ -191,6 +191,7 @@ void CEntryListPart::CreateRecentList(wxWindow* sidePanel, wxSizer* sizer) {
   if (m_pMRU) return;
   m_pMRU = new wxListCtrl(sidePanel, SectionId(ID_MRULIST), wxDefaultPosition, wxSize(-1, 100),
                           wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
+  tFrameAsTheToolkitsLists(m_pMRU);
   m_pMRU->AppendColumn(wxT("MRU:"), wxLIST_FORMAT_LEFT, 320);
   // Its one column as wide as the list: a headword longer ends in an
   // ellipsis.

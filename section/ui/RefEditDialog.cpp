@@ -74,7 +74,9 @@ const char* CommandOf(int offset) {
 
 CEntryList::CEntryList(wxWindow* parent, wxWindowID id, const tcRefEditModel* model)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL),
-      m_pModel(model) {}
+      m_pModel(model) {
+  tFrameAsTheToolkitsLists(this);
+}
 
 void CEntryList::ShowEntries() {
   SetItemCount(m_pModel->NumEntries());
@@ -127,7 +129,9 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
   m_pEntries = new CEntryList(this, RefEditId(ID_REFEDIT_ENTRIES), &m_model);
   m_pEntries->InsertColumn(0, Tr("EDITREFERENCE_ENTRIES"), wxLIST_FORMAT_LEFT, 500);
   m_pSenses = new wxListCtrl(this, RefEditId(ID_REFEDIT_SENSES), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pSenses);
   m_pRefs = new wxListCtrl(this, RefEditId(ID_REFEDIT_REFS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pRefs);
   m_pTypes = new wxChoice(this, RefEditId(ID_REFEDIT_TYPES));
   for (const std::wstring& t : m_model.TypeNames()) m_pTypes->Append(wxString(t));
   m_pHint = new wxStaticText(this, wxID_ANY, wxT("<- Select cross-reference type"));

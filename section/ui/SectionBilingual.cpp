@@ -85,6 +85,7 @@ void CBilingualPart::CreateList(wxWindow* parent, wxSizer* sizer, size_t place) 
   if (m_pBilingualRefs || !doc || doc->GetNumSections() != 2) return;
   m_pBilingualRefs = new wxListCtrl(parent, SectionId(ID_BILINGUALREFS), wxDefaultPosition, wxSize(-1, 100),
                                     wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
+  tFrameAsTheToolkitsLists(m_pBilingualRefs);
   m_pBilingualRefs->AppendColumn(loc::TrPlatform("SECTION_BILINGUAL_REFERENCES"), wxLIST_FORMAT_LEFT, 320);
   // Its one column as wide as the list: an entry longer ends in an
   // ellipsis.

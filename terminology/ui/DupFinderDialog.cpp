@@ -117,6 +117,7 @@ CDupFinderPanel::CDupFinderPanel(wxWindow* parent, CDupFinderController* control
   tcLog::Log(L"CDupFinderPanel::CDupFinderPanel");
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   wxListCtrl* list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(list);
   m_Controls.AddControl(L"List", list, list->GetId());
   // A column for each language of the termbase: those past the list's
   // right edge are reached by its scroll bar, in sight.

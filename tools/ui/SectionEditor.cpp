@@ -5,6 +5,7 @@
 #include <wx/toolbar.h>
 
 #include "common/DialogCommands.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/events/Event.h"
@@ -75,6 +76,7 @@ CEditSections::CEditSections(wxWindow* parent, tcDocument* doc)
   }
   m_pToolBar->Realize();
   m_pList = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  tFrameAsTheToolkitsLists(m_pList);
   m_pList->InsertColumn(0, wxString(loc::Tr("SECTION_EDITOR_COLUMN_NUMBER")));
   m_pList->InsertColumn(1, wxString(loc::Tr("SECTION_EDITOR_COLUMN_NAME")), wxLIST_FORMAT_LEFT, 300);
   m_pList->InsertColumn(2, wxString(loc::Tr("SECTION_EDITOR_COLUMN_LANG")));

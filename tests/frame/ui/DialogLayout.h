@@ -3,7 +3,7 @@
 // controls' own rectangles: a control that sticks out of the area its parent
 // shows (cut off), two shown controls of one parent on top of each other,
 // a label, box or button narrower or lower than its text needs, a choice
-// too narrow for the entry it shows. Returns one
+// too narrow for the entry it shows, a report list without a frame. Returns one
 // line per fault (empty: none).
 #include <wx/splitter.h>
 #include <wx/bookctrl.h>
@@ -40,6 +40,26 @@ inline std::string Describe(wxWindow* w) {
 inline bool IsContainer(wxWindow* w) {
   return dynamic_cast<wxPanel*>(w) || dynamic_cast<wxBookCtrlBase*>(w) || dynamic_cast<wxTopLevelWindow*>(w) ||
          dynamic_cast<wxSplitterWindow*>(w);
+}
+
+// False where the report list has no frame of GTK's around it (the generic
+// list has none whatever border style it is given, and floats on its
+// window); true where it has one or the toolkit cannot tell.
+inline bool ListFramed(wxWindow* list) {
+#if defined(__WXGTK3__)
+  using tGetType = unsigned long (*)();
+  using tIsA = int (*)(void*, unsigned long);
+  using tShadow = int (*)(void*);
+  static const auto type = reinterpret_cast<tGetType>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
+  static const auto isA = reinterpret_cast<tIsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  static const auto shadow = reinterpret_cast<tShadow>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_shadow_type"));
+  void* widget = list->GetHandle();
+  if (!widget || !type || !isA || !shadow || !isA(widget, type())) return true;
+  return shadow(widget) != 0;  // GTK_SHADOW_NONE
+#else
+  (void)list;
+  return true;
+#endif
 }
 
 inline void CollectLayoutFaults(wxWindow* parent, std::vector<std::string>& faults) {
@@ -99,6 +119,7 @@ inline void CollectLayoutFaults(wxWindow* parent, std::vector<std::string>& faul
                          std::to_string(c->GetSize().y) + " of " + std::to_string(best.x) + "x" +
                          std::to_string(best.y));
     }
+    if (dynamic_cast<wxListCtrl*>(c) && !ListFramed(c)) faults.push_back(Describe(c) + " has no frame");
     if (IsContainer(c)) CollectLayoutFaults(c, faults);
   }
   // A static box holds its controls as its siblings: it is left out.

@@ -135,6 +135,11 @@ void CPropertiesPanel::UpdateColumnWidths() {
   if (w != fitted) m_pList->SetColumnWidth(COL_VALUE, w);
 }
 
+void CPropertiesPanel::AskNoWiderThan(int width) {
+  m_pList->SetMinSize(wxSize(m_pList->FromDIP(width), wxDefaultCoord));
+  InvalidateBestSize();
+}
+
 void CPropertiesPanel::OnSize(wxSizeEvent& event) {
   // A heading longer than the panel is wide goes on over more lines.
   if (m_pHeading && event.GetSize().x > 20) {

@@ -61,6 +61,11 @@ class CPropertiesPanel : public wxPanel {
   void ApplyRowValue(int row, const std::wstring& value);
   // Lays the columns out for the panel's width.
   void UpdateColumnWidths();
+  // Asks its sizer for no more width than this (device-independent
+  // pixels) rather than for every column's: the columns past the list's
+  // right edge are scrolled to. A window sized to its content is then not
+  // made as wide as the longest descriptions.
+  void AskNoWiderThan(int width);
 
  private:
   void Fill();

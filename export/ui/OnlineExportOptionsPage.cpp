@@ -29,12 +29,17 @@ void COnlineExportOptions::LoadPage() {
   wxBoxSizer* outer = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
   outer->Add(row, 1, wxEXPAND | wxALL, 2);
+  // The fields at their own width, the settings in the rest of the room.
+  // Sharing it a quarter to three quarters, the page asked four times the
+  // field list's least width, and the settings their every column (the
+  // descriptions run long): the dialog opened as wide as the screen.
   m_pFieldList = new CFieldList(m_pDocument, false, false, this, FieldListId(), false);
-  row->Add(m_pFieldList, 1, wxEXPAND | wxALL, 2);
+  row->Add(m_pFieldList, 0, wxEXPAND | wxALL, 2);
   m_pFieldList->m_EventSelectionChanged.AddHandler(this, &COnlineExportOptions::OnSelectionChanged);
   m_pSettings = new CPropertiesPanel(this, tPreferenceStore(), kOnlineGroup, wxDefaultSize, L"");
+  m_pSettings->AskNoWiderThan(320);
   tRoomForScrollBars(m_pSettings);
-  row->Add(m_pSettings, 3, wxEXPAND | wxALL, 2);
+  row->Add(m_pSettings, 1, wxEXPAND | wxALL, 2);
   SetSizer(outer);
   if (!m_pDocument) return;
   const tcDTD* dtd = m_pDocument->GetDTD();

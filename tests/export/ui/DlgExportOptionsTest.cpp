@@ -1,8 +1,11 @@
 // The export options dialog, its format pages and the field list on a real display.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -22,6 +25,10 @@
 #include "common/ui/ControlHelpers.h"
 #include "export/FormattedFileExport.h"
 #include "export/ui/DlgExportOptions.h"
+#include "export/OnlineExportOptions.h"
+#include "export/OnlineSettings.h"
+#include "export/ui/OnlineExportOptionsPage.h"
+#include "common/ui/PropertiesDialogs.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/app/AppContext.h"
@@ -623,6 +630,66 @@ TEST(DlgExportOptions, TheGeneralOptionsScrollWhereTheScreenIsSmall) {
     uitest::Screenshot(&dlg, small ? "export-general-800.png" : "export-general-1280.png", 300);
     dlg.Hide();
   }
+}
+
+// Each format's options open at the share of the screen the main window
+// gives them, centred on that window: the online publishing's (a list of
+// settings whose descriptions run long, beside the fields) opened as wide
+// as the screen, its page asking for its settings' every column.
+TEST(DlgExportOptions, EachFormatsOptionsOpenAtTheirShareCentredOnTheWindow) {
+  tsPrefs p;
+  tcOnlineExportController::InitLocalSettings(&p.store, L"/docs");
+  // Settings of the format pages as long as the program's longest.
+  p.store.AddProperty(tTYPE_STRING, L"/Exporters/HTML", L"FilenameQuery", L"",
+                      L"Query expression run on each entry to give its base file name in one-file-per-entry mode");
+  p.store.AddProperty(tTYPE_BOOL, L"/Exporters/RichTextFormat", L"GroupConsecutiveParagraphBorders", L"false",
+                      L"Draw one border around consecutive paragraphs that have the same borders");
+  p.store.AddProperty(tTYPE_BOOL, L"/Exporters/Options", L"ExportAllStyleSets", L"false",
+                      L"Export every style set of the document, not only the one the section shows");
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  wxFrame* main = new wxFrame(nullptr, wxID_ANY, "main", area.GetPosition(), area.GetSize());
+  main->Show();
+  uitest::PumpUntil([&] { return main->IsShownOnScreen(); }, 3000);
+  int width = 0, height = 0;
+  tExportDialogSize(area.width, area.height, width, height);
+  const char* const tags[] = {"", "html", "rtf", "xml", "online"};
+  for (const char* tag : tags) {
+    SCOPED_TRACE(*tag ? tag : "plain");
+    const std::wstring name(tag, tag + std::strlen(tag));
+    SExportOptions in;
+    tsHTMLExportOptions html;
+    tsRTFOptions rtf;
+    tsXMLExportOptions xml;
+    SOnlineExportOptions online;
+    CDlgExportOptions dlg(&in, &p.doc, true, main, wxSize(width, height), name, tExportNote(name));
+    wxWindow* page = nullptr;
+    if (name == L"html") page = new CHTMLOptions(dlg.m_pNotebook, &html);
+    if (name == L"rtf") page = new CRTFOptions(dlg.m_pNotebook, &rtf);
+    if (name == L"xml") page = new CXMLOptions(dlg.m_pNotebook, &xml);
+    if (name == L"online") page = new COnlineExportOptions(dlg.m_pNotebook, &online, &p.doc);
+    if (page) dlg.AddPage(page, "page");
+    dlg.Show();
+    uitest::PumpUntil([&] { return dlg.IsShownOnScreen(); }, 3000);
+    if (page) dlg.m_pNotebook->SetSelection(2);
+    // Placed by the window manager some moments after it shows.
+    const auto centred = [&] {
+      const wxPoint at = dlg.GetScreenRect().GetPosition() + dlg.GetSize() / 2;
+      const wxPoint mid = main->GetScreenRect().GetPosition() + main->GetSize() / 2;
+      return std::abs(at.x - mid.x) <= 30 && std::abs(at.y - mid.y) <= 60;
+    };
+    uitest::PumpUntil(centred, 3000);
+    EXPECT_LE(dlg.GetSize().x, width) << "wider than its share of a screen " << area.width << " wide";
+    EXPECT_LE(dlg.GetSize().y, area.height);
+    EXPECT_TRUE(centred()) << "at " << uitest::Describe(&dlg) << ", the main window at " << uitest::Describe(main);
+    EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(&dlg)), "");
+    if (name == L"online" || name == L"html") {
+      const std::string shot = "export-" + tToUTF8(name) + "-options-" + std::to_string(area.width) + ".png";
+      uitest::Screenshot(&dlg, shot.c_str(), 300);
+    }
+    dlg.Hide();
+  }
+  main->Destroy();
+  wxTheApp->ProcessPendingEvents();
 }
 
 }  // namespace

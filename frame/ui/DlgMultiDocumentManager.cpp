@@ -254,11 +254,11 @@ void CDlgMultiDocumentManager::Init() {
   m_Controls.AddControl(L"add_folder_recursive", folder, folder->GetId());
   m_pList = new wxListCtrl(docs->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
   tFrameAsTheToolkitsLists(m_pList);
-  m_pList->InsertColumn(0, "Filename/path", wxLIST_FORMAT_LEFT, 350);
+  m_pList->InsertColumn(0, wxString(loc::Tr("MULTIDOC_MANAGER_FILE_COLUMN")), wxLIST_FORMAT_LEFT, 350);
   // Framed, the list takes a few pixels more than the room it is given:
   // it is given that much less, clear of the box's edges.
   docs->Add(m_pList, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 3);
-  wxStaticBoxSizer* search = new wxStaticBoxSizer(wxVERTICAL, root, "Search");
+  wxStaticBoxSizer* search = new wxStaticBoxSizer(wxVERTICAL, root, wxString(loc::Tr("MULTIDOC_MANAGER_SEARCH_BOX")));
   upper->Add(search, 1, wxEXPAND | wxALL, 2);
   m_pSearchPanel = new CPanelMultiDocumentManagerSearch(search->GetStaticBox(), m_fnOpenDocument);
   m_pSearchPanel->Init();

@@ -214,6 +214,8 @@ const tsTranslated kTranslated[] = {
      "XLIFF, Nomyra und Plov. Ein Rechtsklick in der Dokumentliste wandelt TMX und XLIFF in Nomyra-Dateien um."},
     {"MULTIDOC_MANAGER_LOAD2", "Dokument in die Mehrfachsuche laden (TMX, XLIFF, Nomyra, Plov usw.)"},
     {"MULTIDOC_MANAGER_LOAD", "Dateien w\xC3\xA4hlen ..."},
+    {"MULTIDOC_MANAGER_FILE_COLUMN", "Datei/Pfad"},
+    {"MULTIDOC_MANAGER_SEARCH_BOX", "Suche"},
     // The filter pane's element actions and special filters, the commands
     // once looked up by their English texts, the preview's search box, a
     // chooser's script type and the refusal of a read-only document.
@@ -830,6 +832,17 @@ TEST_F(PageLabelsTest, DocumentPropertiesAndTheSearchOverDocumentsShowTheChosenC
   EXPECT_TRUE(tip);
   EXPECT_TRUE(HasLabel(manager, wxString::FromUTF8("Dateien w\xC3\xA4hlen ...")));
   EXPECT_FALSE(HasLabel(manager, wxT("Select file(s) ...")));
+  // The documents list's heading and the search box's label.
+  bool heading = false;
+  ForEachWindow(manager, [&](wxWindow* w) {
+    if (auto* list = dynamic_cast<wxListCtrl*>(w)) {
+      wxListItem column;
+      column.SetMask(wxLIST_MASK_TEXT);
+      heading |= list->GetColumn(0, column) && column.GetText() == wxT("Datei/Pfad");
+    }
+  });
+  EXPECT_TRUE(heading);
+  EXPECT_TRUE(HasLabel(manager, wxT("Suche")));
   manager->Raise();
   uitest::Screenshot(manager, "page-labels-multidoc-manager.png");
   manager->Hide();

@@ -75,7 +75,6 @@
 #include "fendcore/unicode/UnicodeDB.h"
 #include "fendcore/base/Threads.h"
 #include "frame/ui/FrameWindow.h"
-#include "frame/ui/StartPage.h"
 #include "app/main/ServerWiring.h"
 #include "network/ServerManagement.h"
 #include "import/ImportOpening.h"
@@ -97,9 +96,9 @@ void LogStepTime(tcStopWatch& watch, const wchar_t* name) {
   watch.Restart();
 }
 
-CFrameWindow* CreateMainWindow(const tsWindowGeometry& g) {
-  CFrameWindow* frame =
-      new CFrameWindow(*g_pIORegistry, wxString(g_AppFolders.sAppName), wxPoint(g.x, g.y), wxSize(g.width, g.height));
+CFrameWindow* CreateMainWindow(const tsWindowGeometry& g, const tsFrameWindowOptions& options) {
+  CFrameWindow* frame = new CFrameWindow(*g_pIORegistry, wxString(g_AppFolders.sAppName), wxPoint(g.x, g.y),
+                                         wxSize(g.width, g.height), options);
   frame->SetMinSize(wxSize(640, 480));
   return frame;
 }
@@ -489,11 +488,17 @@ void PlovdarApp::InitMainWindow() {
   // The start page is made once the window has shown (its web view brings
   // the web engine's libraries into the process), and not at all where a
   // document named on the command line opens.
-  tSetStartPageDeferred(!tIsPluginInstallName(m_cmd.sDocument));
-  m_pFrame = CreateMainWindow(g);
+  tsFrameWindowOptions options;
+  options.startPageLater = m_bStartPageLater = !tIsPluginInstallName(m_cmd.sDocument);
+  m_pFrame = CreateMainWindow(g, options);
   // Before the window's own close handler, which closes the documents.
   m_pFrame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
     LetGoOfCodeAsTheWindowCloses();
+    e.Skip();
+  });
+  // The user may close it before the program ends: nothing reads it after.
+  m_pFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+    if (e.GetEventObject() == m_pFrame) m_pFrame = nullptr;
     e.Skip();
   });
   LogStepTime(step, L"CreateFrame");
@@ -557,8 +562,8 @@ void PlovdarApp::RunPostStartActions() {
     tcLog::LogStr("}");
   }
   tWipeText(password);
-  if (tIsStartPageDeferred()) {
-    tSetStartPageDeferred(false);
+  if (m_bStartPageLater) {
+    m_bStartPageLater = false;
     if (m_pFrame) m_pFrame->SectionWindows().ShowStartPageOnceShown();
   }
 

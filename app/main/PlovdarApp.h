@@ -97,7 +97,11 @@ class PlovdarApp : public wxApp {
   // The event loop of a run that ends by itself (--autoexit).
   std::unique_ptr<wxEventLoopBase> m_pAutoExitLoop;
   tcController* m_pController = nullptr;  // owned, from start-up to shut-down
+  // The main window start-up made, until it is destroyed (null after).
   CFrameWindow* m_pFrame = nullptr;
+  // Whether the window start-up made waits for the document named on the
+  // command line before its start page (tsFrameWindowOptions).
+  bool m_bStartPageLater = false;
   std::unique_ptr<wxSingleInstanceChecker> m_pInstallerMarker;
   // The user's settings, made at start and handed to the context.
   std::unique_ptr<tcConfig> m_pSettings;

@@ -167,7 +167,8 @@ void tFakeIdleProcessMessageLoop(int milliseconds) {
 
 // ---------------------------------------------------------------- construction
 
-CFrameWindow::CFrameWindow(tcIORegistry& formats, const wxString& title, const wxPoint& pos, const wxSize& size)
+CFrameWindow::CFrameWindow(tcIORegistry& formats, const wxString& title, const wxPoint& pos, const wxSize& size,
+                           const tsFrameWindowOptions& made)
     : wxFrame(nullptr, kFrameWindowId, title, pos, size, wxDEFAULT_FRAME_STYLE), m_Formats(formats) {
 #ifdef __WXGTK__
   // Shown at once, not when the window manager has said how wide its
@@ -228,7 +229,7 @@ CFrameWindow::CFrameWindow(tcIORegistry& formats, const wxString& title, const w
   Step(step, L"DlgWord");
   Step(step, L"StartTimer");
 
-  if (!tIsStartPageDeferred()) {
+  if (!made.startPageLater) {
     kwLog(L"<Frm:ShowStartPage>");
     m_SectionWindows.ShowStartPage();
     Step(step, L"StartPage");

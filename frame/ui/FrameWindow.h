@@ -69,11 +69,21 @@ class CStartPage;
 class CZVMainToolbar;
 class wxDC;
 
+// How a main window is made.
+struct tsFrameWindowOptions {
+  // Whether it makes no start page as it is made: its maker asks for one
+  // later (SectionWindows().ShowStartPageOnceShown()), once a document named
+  // on the command line has opened or not (the page's web view would be
+  // made and loaded for nothing).
+  bool startPageLater = false;
+};
+
 class CFrameWindow : public wxFrame, public CFrameWindowBase {
  public:
   // formats: the registry of the formats the program knows (it outlives
   // the window).
-  CFrameWindow(tcIORegistry& formats, const wxString& title, const wxPoint& pos, const wxSize& size);
+  CFrameWindow(tcIORegistry& formats, const wxString& title, const wxPoint& pos, const wxSize& size,
+               const tsFrameWindowOptions& options = tsFrameWindowOptions());
   ~CFrameWindow() override;
 
   // ---- CFrameWindowBase

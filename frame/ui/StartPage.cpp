@@ -136,10 +136,3 @@ bool CStartPage::OnLinkClicked(const wchar_t* link) {
 
 // ---------------------------------------------------------------- main window
 
-namespace {
-// Whether the start page waits for the first idle time (one main window).
-bool g_bStartPageDeferred = false;
-}  // namespace
-
-void tSetStartPageDeferred(bool deferred) { g_bStartPageDeferred = deferred; }
-bool tIsStartPageDeferred() { return g_bStartPageDeferred; }

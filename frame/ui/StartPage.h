@@ -10,12 +10,6 @@
 
 class CHtmlProvider;
 
-// While set, a new main window makes no start page: a document named on the
-// command line is about to open, and start-up makes the page only if none
-// does (the page's web view would be made and loaded for nothing).
-void tSetStartPageDeferred(bool deferred);
-bool tIsStartPageDeferred();
-
 class tcIORegistry;
 
 class CStartPage : public wxPanel {

@@ -65,11 +65,14 @@ void tDeclareCommonLinks(tcCommandRegistry& commands) {
   if (commands.HasOwner(&kCommonLinksOwner)) return;
   tcCommandDeclarations d(commands, &kCommonLinksOwner);
   // The address as the link names it, "http://" in front unless it names a
-  // scheme; the desktop's handler refuses any but web and mail addresses.
+  // scheme; only web and mail addresses are opened (never a local file the
+  // text happens to name).
   d.Add("page.open_link").Label("PAGE_OPEN_LINK").Link(kCommonLinksPage, L"openlink");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
-        if (!tShellExecuteW(tOpenLinkAddress(a.Text(0)), std::wstring())) c.NotDone(L"not an address the browser opens");
+        const std::wstring address = tOpenLinkAddress(a.Text(0));
+        if (!tIsWebOrMailAddress(address) || !tShellExecuteW(address, std::wstring()))
+          c.NotDone(L"not an address the browser opens");
       },
       {teArgumentKind::Text}, 1);
 }

@@ -1,4 +1,5 @@
 #include "app/ControllerInterface.h"
+#include "common/HtmlPages.h"
 #include "frame/MultiDocPage.h"
 #include "app/main/SubsystemServices.h"
 
@@ -186,6 +187,7 @@ void tInstallSubsystemServices() {
     tRegisterAICommands(*commands);
     tDeclareControllerCommands(*commands);
     tDeclareMultiDocResultsCommands(*commands);
+    tDeclareCommonLinks(*commands);
   }
   tInstallService<tiDocumentWindows>(std::make_shared<tcDocumentWindows>());
   tInstallService<tiSectionWindows>(std::make_shared<tcSectionWindows>());

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -139,11 +140,15 @@ TEST(CommonLinks, AnOpenLinkIsTheRegistrysCommand) {
   } cases[] = {{L"https://www.example.org/", teCommandRun::Ran},
                {L"mailto:someone@example.org", teCommandRun::Ran},
                {L"javascript:alert(1)", teCommandRun::NotDone},
-               {L"file:///etc/passwd", teCommandRun::NotDone}};
+               {L"file:///etc/passwd", teCommandRun::NotDone},
+               // a text that names a file of the working folder, not an address
+               {L"notes:today", teCommandRun::NotDone}};
+  testsupport::WriteFile("notes:today", "a local file, not an address\n");
   for (const auto& c : cases)
     EXPECT_EQ(c.run, tCommands().Run("page.open_link", tsCommandArguments({std::wstring(c.address)}), true))
         << tToUTF8(c.address);
   EXPECT_EQ(teCommandRun::TooFewArguments, tCommands().Run("page.open_link", tsCommandArguments(), true));
+  std::remove("notes:today");
   // Declared once, however many links it opened.
   ASSERT_TRUE(tHandleCommonLink(L"plov://openlink:https://www.example.org/"));
   size_t declared = 0;

@@ -986,6 +986,15 @@ TEST_F(FrameCommandsTest, TheDocumentPropertiesAnswerWhetherTheyChangedAnything)
   }
 }
 
+// The command of the pages' web links is in the registry from the start, for
+// scripts, the stress tester and the menu walk, before any page's link was
+// followed.
+TEST_F(FrameCommandsTest, TheWebLinksCommandIsDeclaredAtStart) {
+  const tsCommand* open = tCommands().Find("page.open_link");
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(1u, open->argumentCount);
+}
+
 // The About command's label is the catalogue's text with the program's name
 // where its marker is; a translation's stray "%" and its "%%" show as "%".
 TEST_F(FrameCommandsTest, TheAboutLabelFillsTheTranslationsMarker) {

@@ -69,11 +69,15 @@ class tcStorageWindows : public tiStorageWindows {
   }
   bool CreateAutoBackup() override {
     // The storage asks for it only when the program is about to end: every
-    // main window's document goes with it.
-    bool written = true;
-    for (CFrameWindow* frame : tFrameWindows())
-      if (frame->Documents().Document() && frame->Documents().CreateBackupBeforeExit().empty()) written = false;
-    return written;
+    // main window's document goes with it. Written only where there was a
+    // document to write and none of them failed.
+    bool any = false, failed = false;
+    for (CFrameWindow* frame : tFrameWindows()) {
+      if (!frame->Documents().Document()) continue;
+      any = true;
+      if (frame->Documents().CreateBackupBeforeExit().empty()) failed = true;
+    }
+    return any && !failed;
   }
   void ExitApplication() override {
     if (wxTheApp) wxTheApp->Exit();

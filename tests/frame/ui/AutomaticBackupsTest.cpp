@@ -35,6 +35,7 @@
 #include "frame/ui/FrameWindow.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/ODBC.h"
+#include "storage/StorageUI.h"
 #include "storage/LoadFixture.h"
 #include "storage/ui/SampleDatabaseWindow.h"
 #include "support/ScopedTranslation.h"
@@ -181,6 +182,27 @@ TEST_F(AutomaticBackups, CancellingTheLabelMakesNoBackup) {
   EXPECT_NE(files[0].find("before merge"), wxNOT_FOUND) << files[0].utf8_string();
   ASSERT_EQ(services->messages->shown.size(), 1u);
   EXPECT_NE(services->messages->shown[0].text.find(files[0].ToStdWstring()), std::wstring::npos);
+}
+
+// The storage, ending the program after a lost database, learns whether the
+// windows' backups were written, to tell the user where his work is: not
+// where no window holds a document, nor where a backup could not be written.
+TEST_F(AutomaticBackups, TheStorageLearnsWhetherTheBackupsWereWritten) {
+  tiStorageWindows& windows = tService<tiStorageWindows>();
+  ASSERT_STREQ("window", windows.ImplementationName());
+  folder = m_dir.wpath() + L"/Backups";
+  tInterfaceOptions().BackupFolder = folder;
+  ASSERT_FALSE(tApp()->GetCurrentDoc());
+  EXPECT_FALSE(windows.CreateAutoBackup()) << "a backup without a document";
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_TRUE(tApp()->GetCurrentDoc());
+  ASSERT_NO_FATAL_FAILURE(Edit(L"unsaved edit"));
+  EXPECT_TRUE(windows.CreateAutoBackup());
+  EXPECT_EQ(1u, Backups().size());
+  testsupport::WriteFile(tToUTF8(m_dir.wpath()) + "/a file", "");
+  tInterfaceOptions().BackupFolder = m_dir.wpath() + L"/a file/Backups";
+  EXPECT_FALSE(windows.CreateAutoBackup()) << "a backup whose folder can't be made";
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 // The backup before the program ends (a database lost, a damaged cache)

@@ -136,6 +136,13 @@ void tJoinLanguageSet(tcNode* line, const std::vector<tcNode*>& before) {
   for (const wchar_t* name : kSetAttributes)
     if (const tcAttribute* a = line->GetElement()->FindAttributeByName(name))
       if (line->HasAttribute(a)) line->RemoveAttribute(a->GetID());
+  // The children its old set kept on it go after the joined set's own, on the
+  // line that holds them; the keeper then moves them all to the first line.
+  for (tcNode* l : now)
+    if (l != line && HoldsSetFields(l)) {
+      for (tcNode* c : SetChildren(line)) c->MoveNode(l);
+      break;
+    }
   tcLanguageSetKeeper(line).Keep();
 }
 

@@ -829,11 +829,28 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
   const char* const fixture = "interchange/shape-tbx2019-core-ext-bom-crlf.tbx";
   const std::string original = testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR "/") + fixture);
   const std::string thumbNut = "<termSec>\r\n            <term>thumb nut &#x1F529;</term>\r\n          </termSec>";
-  enum class How { Copied, Cut, Dragged, DraggedFirst };
-  for (const How how : {How::Copied, How::Cut, How::Dragged, How::DraggedFirst}) {
-    SCOPED_TRACE(how == How::Copied ? "copied" : how == How::Cut ? "cut" : how == How::Dragged ? "dragged" : "dragged first");
-    std::string path;
-    CSection* w = OpenTermbase(fixture, "fasteners.tbx", path);
+  // Dragged first with notes: both sets hold a note of their own, which the
+  // joined set keeps in that order ahead of its terms.
+  enum class How { Copied, Cut, Dragged, DraggedFirst, DraggedFirstWithNotes };
+  for (const How how : {How::Copied, How::Cut, How::Dragged, How::DraggedFirst, How::DraggedFirstWithNotes}) {
+    SCOPED_TRACE(how == How::Copied    ? "copied"
+                 : how == How::Cut     ? "cut"
+                 : how == How::Dragged ? "dragged"
+                 : how == How::DraggedFirst ? "dragged first"
+                                            : "dragged first with notes");
+    const bool notes = how == How::DraggedFirstWithNotes;
+    const std::string source =
+        notes ? testsupport::Changed(original, {{"<langSec xml:lang=\"EN-gb\">", "<!-- preferred term -->",
+                                                 "<note>own</note>\r\n          <!-- preferred term -->"},
+                                                {"<langSec xml:lang=\"en-GB\">", "<termSec>",
+                                                 "<note>metric</note>\r\n          <termSec>"}})
+              : original;
+    const std::string path = m_dir.file("fasteners.tbx");
+    testsupport::WriteFile(path, source);
+    frame->Documents().OpenDocument(L"TBXImporter|" + tFromUTF8(path), true, true);
+    wxYield();
+    CSection* w = tApp()->GetCurrentDoc() ? SectionWindow() : nullptr;
+    if (w && !w->Tree().IsShown()) w->Tree().ToggleTreeView();
     ASSERT_NE(nullptr, w);
     tcEntry* from = SelectConcept(w, L"c-101");
     ASSERT_NE(nullptr, from);
@@ -843,7 +860,7 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
       if (c->GetElement() && c->GetAttributeSByName(L"Term") == L"thumb nut \U0001F529") line = c;
     ASSERT_NE(nullptr, line);
     std::string expected;
-    if (how == How::Dragged || how == How::DraggedFirst) {
+    if (how != How::Copied && how != How::Cut) {
       // Dropped on a term of the set: it goes before that term (the
       // second, or the first, which the comment before it stays with).
       tcEntry* to = SelectConcept(w, L"c-100");
@@ -857,8 +874,11 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
       expected = how == How::Dragged
                      ? testsupport::Changed(original, {{"<term>wing nut</term>", "</termSec>\r\n          <termSec>",
                                                         "</termSec>\r\n          " + thumbNut + "\r\n          <termSec>"}})
-                     : testsupport::Changed(original, {{"<langSec xml:lang=\"EN-gb\">", "<!-- preferred term -->",
-                                                        thumbNut + "\r\n          <!-- preferred term -->"}});
+                 : notes ? testsupport::Changed(source, {{"<langSec xml:lang=\"EN-gb\">", "<!-- preferred term -->",
+                                                          "<note>metric</note>\r\n          " + thumbNut +
+                                                              "\r\n          <!-- preferred term -->"}})
+                         : testsupport::Changed(original, {{"<langSec xml:lang=\"EN-gb\">", "<!-- preferred term -->",
+                                                            thumbNut + "\r\n          <!-- preferred term -->"}});
     } else {
       ASSERT_TRUE(RunOnRow(w, how == How::Copied ? Node_Copy : Node_Cut, line));
       tcEntry* to = SelectConcept(w, L"c-100");

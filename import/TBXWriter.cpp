@@ -957,10 +957,16 @@ class tcTBXWriter {
     // merge, the tree's copy) goes where it was put: after the set before
     // it among the concept's term lines, first where none is.
     if (!m_bDataCategories) {
-      auto first = [](const tsGroup& g) {
-        uint32_t id = UINT32_MAX;
-        for (const tcNode* line : g.lines) id = std::min(id, line->GetID());
-        return id;
+      // A line dragged in from an earlier concept keeps its lower ID: the
+      // set is placed by the lines read in this concept, which come after it.
+      const uint32_t conceptID = e->GetID();
+      auto first = [conceptID](const tsGroup& g) {
+        uint32_t id = UINT32_MAX, any = UINT32_MAX;
+        for (const tcNode* line : g.lines) {
+          any = std::min(any, line->GetID());
+          if (line->GetID() > conceptID) id = std::min(id, line->GetID());
+        }
+        return id == UINT32_MAX ? any : id;
       };
       const uint32_t readBelow = m_nIDsReadBelow;
       auto added = [&](const tsGroup& g) { return readBelow != 0 && first(g) >= readBelow; };

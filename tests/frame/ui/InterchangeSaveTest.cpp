@@ -831,12 +831,16 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
   const std::string thumbNut = "<termSec>\r\n            <term>thumb nut &#x1F529;</term>\r\n          </termSec>";
   // Dragged first with notes: both sets hold a note of their own, which the
   // joined set keeps in that order ahead of its terms.
-  enum class How { Copied, Cut, Dragged, DraggedFirst, DraggedFirstWithNotes };
-  for (const How how : {How::Copied, How::Cut, How::Dragged, How::DraggedFirst, How::DraggedFirstWithNotes}) {
+  // Dragged back: "wing nut" (with the comment before it) from the first
+  // concept into the second's en-GB set, which stays after that concept's fr set.
+  enum class How { Copied, Cut, Dragged, DraggedFirst, DraggedFirstWithNotes, DraggedBack };
+  for (const How how : {How::Copied, How::Cut, How::Dragged, How::DraggedFirst, How::DraggedFirstWithNotes,
+                        How::DraggedBack}) {
     SCOPED_TRACE(how == How::Copied    ? "copied"
                  : how == How::Cut     ? "cut"
                  : how == How::Dragged ? "dragged"
                  : how == How::DraggedFirst ? "dragged first"
+                 : how == How::DraggedBack  ? "dragged back"
                                             : "dragged first with notes");
     const bool notes = how == How::DraggedFirstWithNotes;
     const std::string source =
@@ -860,7 +864,19 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
       if (c->GetElement() && c->GetAttributeSByName(L"Term") == L"thumb nut \U0001F529") line = c;
     ASSERT_NE(nullptr, line);
     std::string expected;
-    if (how != How::Copied && how != How::Cut) {
+    if (how == How::DraggedBack) {
+      tcEntry* to = SelectConcept(w, L"c-100");
+      ASSERT_NE(nullptr, to);
+      tcNode* wing = nullptr;
+      for (tcNode* c : to->GetChildren())
+        if (c->GetElement() && c->GetAttributeSByName(L"Term") == L"wing nut") wing = c;
+      ASSERT_NE(nullptr, wing);
+      ASSERT_TRUE(SelectConcept(w, L"c-101"));
+      ASSERT_TRUE(tShownEntryTree(w)->Pointer().DropNode(wing, line));
+      const std::string wingNut = "<termSec>\r\n            <term>wing nut</term>\r\n            <note xml:space=\"preserve\">  Also: \"butterfly nut\"  </note>\r\n            <acme:usage acme:level=\"2\" acme:region=\"UK\">common</acme:usage>\r\n          </termSec>";
+      expected = testsupport::Changed(original, {{"<langSec xml:lang=\"EN-gb\">", "<!-- preferred term -->\r\n          " + wingNut + "\r\n          ", ""},
+                                                 {"<langSec xml:lang=\"en-GB\">", "<termSec>", "<!-- preferred term -->\r\n          " + wingNut + "\r\n          <termSec>"}});
+    } else if (how != How::Copied && how != How::Cut) {
       // Dropped on a term of the set: it goes before that term (the
       // second, or the first, which the comment before it stays with).
       tcEntry* to = SelectConcept(w, L"c-100");
@@ -887,7 +903,7 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
       expected = testsupport::Changed(original, {{"<term>butterfly nut</term>", "</termSec>",
                                                   "</termSec>\r\n          " + thumbNut}});
     }
-    if (how != How::Copied) Erase(expected, "\r\n        <langSec xml:lang=\"en-GB\"", "</langSec>");
+    if (how != How::Copied && how != How::DraggedBack) Erase(expected, "\r\n        <langSec xml:lang=\"en-GB\"", "</langSec>");
     const std::string expectedFile = m_dir.file("expected.tbx");
     testsupport::WriteFile(expectedFile, expected);
     services->messages->answers = {wxYES};

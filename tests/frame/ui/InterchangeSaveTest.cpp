@@ -856,20 +856,20 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
     CSection* w = tApp()->GetCurrentDoc() ? SectionWindow() : nullptr;
     if (w && !w->Tree().IsShown()) w->Tree().ToggleTreeView();
     ASSERT_NE(nullptr, w);
-    tcEntry* from = SelectConcept(w, L"c-101");
-    ASSERT_NE(nullptr, from);
+    // The term line of that concept (selected in the list) named so.
+    auto termOf = [&](const wchar_t* concept, const std::wstring& term) -> tcNode* {
+      tcEntry* e = SelectConcept(w, concept);
+      if (!e) return nullptr;
+      for (tcNode* c : e->GetChildren())
+        if (c->GetElement() && c->GetAttributeSByName(L"Term") == term) return c;
+      return nullptr;
+    };
     // (The document's code of the language is the file's first spelling.)
-    tcNode* line = nullptr;
-    for (tcNode* c : from->GetChildren())
-      if (c->GetElement() && c->GetAttributeSByName(L"Term") == L"thumb nut \U0001F529") line = c;
+    tcNode* line = termOf(L"c-101", L"thumb nut \U0001F529");
     ASSERT_NE(nullptr, line);
     std::string expected;
     if (how == How::DraggedBack) {
-      tcEntry* to = SelectConcept(w, L"c-100");
-      ASSERT_NE(nullptr, to);
-      tcNode* wing = nullptr;
-      for (tcNode* c : to->GetChildren())
-        if (c->GetElement() && c->GetAttributeSByName(L"Term") == L"wing nut") wing = c;
+      tcNode* wing = termOf(L"c-100", L"wing nut");
       ASSERT_NE(nullptr, wing);
       ASSERT_TRUE(SelectConcept(w, L"c-101"));
       ASSERT_TRUE(tShownEntryTree(w)->Pointer().DropNode(wing, line));
@@ -879,12 +879,7 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
     } else if (how != How::Copied && how != How::Cut) {
       // Dropped on a term of the set: it goes before that term (the
       // second, or the first, which the comment before it stays with).
-      tcEntry* to = SelectConcept(w, L"c-100");
-      ASSERT_NE(nullptr, to);
-      const std::wstring onto = how == How::Dragged ? L"butterfly nut" : L"wing nut";
-      tcNode* target = nullptr;
-      for (tcNode* c : to->GetChildren())
-        if (c->GetElement() && c->GetAttributeSByName(L"Term") == onto) target = c;
+      tcNode* target = termOf(L"c-100", how == How::Dragged ? L"butterfly nut" : L"wing nut");
       ASSERT_NE(nullptr, target);
       ASSERT_TRUE(tShownEntryTree(w)->Pointer().DropNode(line, target));
       expected = how == How::Dragged

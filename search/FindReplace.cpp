@@ -38,6 +38,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/model/NodeSet.h"
+#include "fendcore/model/NodeTools.h"
 #include "fendcore/words/StrSearch.h"
 #include "fendcore/work/Locks.h"
 
@@ -685,9 +686,13 @@ std::wstring MarkupRefusal(const tcNode* node, tcDocument* doc, int firstChild, 
 }
 
 // Writes an attribute's new value text (list kinds lose their items first).
+// A list value takes only items of its list (tListTextNamesOnlyItems was
+// asked before): a replace never adds an item to the list.
 void WriteAttributeText(tcNode* node, const tcAttribute* a, const std::wstring& text) {
   if (a->GetType() == ATTR_LISTN || a->GetType() == ATTR_LISTNS) {
     for (uint32_t id : node->GetAttributeListN(a)) node->RemoveAttributeListID(a, id);
+    node->SetAttributeDisplayByString(a, text, false, L",");
+  } else if (a->IsList()) {
     node->SetAttributeDisplayByString(a, text, false, L",");
   } else {
     node->SetAttributeDeprecatedByString(a, text, false, L",");
@@ -779,8 +784,17 @@ int tcFindReplace::Replace(wxWindow* parent) {
     settle(0, static_cast<int>(was.size()));
     return REPLACE_NONE;
   };
+  // A list field takes only the items of its list: a replacement naming
+  // another value is refused and told, and the next press moves on.
+  auto outsideList = [&] {
+    if (!pMatchAttr || tListTextNamesOnlyItems(pMatchAttr, text)) return false;
+    m_NotDone.Warn(loc::TrFill("REPLACE_NOT_IN_FIELDS_LIST", {tMarkupToUserText(text), pMatchAttr->GetName()}));
+    settle(0, static_cast<int>(was.size()));
+    return true;
+  };
   InitSearchContext();
   if (replacement() && text == was) return givenBack();
+  if (outsideList()) return REPLACE_NONE;
   teChangedStatus status{};
   if (!tRequestModify(pMatchEntry, status, 1, parent)) {
     ResetMatch();
@@ -795,6 +809,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
   textNode = pMatchAttr ? nullptr : AsText(pMatchNode);
   if (!replacement()) return REPLACE_NONE;
   if (text == was) return givenBack();
+  if (outsideList()) return REPLACE_NONE;
   const int oldLength = static_cast<int>(was.size());
   tcEntry* entry = pMatchEntry;
   const tsConceptHeadword headwordBefore = tConceptHeadwordOf(entry);
@@ -845,6 +860,11 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
       std::wstring text = GetAttributeText(node, a);
       const std::wstring was = text;
       if (!ReplaceInText(text, true) || text == was) continue;
+      // A value outside a list field's list is left, and counted.
+      if (!tListTextNamesOnlyItems(a, text)) {
+        ++m_nNotInList;
+        continue;
+      }
       WriteAttributeText(node, a, text);
       changedHere = true;
       if (tIsHeadword(node, a)) headword = true;
@@ -1395,6 +1415,7 @@ void tcFindReplace::ReplaceAllInEntry(tcEntry* entry, const tcNodeSet& held, wxW
   }
   bool changed = false;
   m_bMarkupRefused = false;
+  m_nNotInList = 0;
   {
     tcWriteLocker lock(m_pDoc->GetLock());
     if (!UsesNodeRestriction()) {
@@ -1409,6 +1430,7 @@ void tcFindReplace::ReplaceAllInEntry(tcEntry* entry, const tcNodeSet& held, wxW
     }
   }
   if (m_bMarkupRefused) ++result.nSkipped;
+  result.nNotInList += m_nNotInList;
   if (changed) {
     ++result.nChanged;
     ChangedEntry(entry);
@@ -1427,12 +1449,22 @@ void tcFindReplace::HeadwordFollows(tcEntry* entry, const tsConceptHeadword& bef
 void tcFindReplace::ReportReplaceAll(const tsReplaceAllResult& result, int count, wxWindow* parent) {
   if (result.bCancelled) tMessageBox(Tr("MERGE_BATCH_CANCELLED"), Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
   // What was done: the count of entries changed.
-  const std::wstring done = result.nChanged == 1 ? Tr("REPLACE_ALL_ONE_ENTRY_CHANGED")
-                                                 : loc::TrFill("REPLACE_ALL_ENTRIES_CHANGED", {std::to_wstring(result.nChanged)});
-  if (!UserInteraction())
+  std::wstring done = result.nChanged == 1 ? Tr("REPLACE_ALL_ONE_ENTRY_CHANGED")
+                                           : loc::TrFill("REPLACE_ALL_ENTRIES_CHANGED", {std::to_wstring(result.nChanged)});
+  // The values a list field's list refused are told with the count.
+  const std::wstring notInList =
+      result.nNotInList <= 0 ? std::wstring()
+      : result.nNotInList == 1
+          ? Tr("REPLACE_ALL_ONE_VALUE_NOT_IN_LIST")
+          : loc::TrFill("REPLACE_ALL_VALUES_NOT_IN_LIST", {std::to_wstring(result.nNotInList)});
+  if (!UserInteraction()) {
     kwLog(L"%ls", done.c_str());
-  else
+    if (!notInList.empty()) kwLogVisibleWarning(L"%ls", notInList.c_str());
+  } else if (notInList.empty()) {
     tMessageBox(done, Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
+  } else {
+    tMessageBox(done + L"\n" + notInList, Tr("MESSAGETITLE_WARNING"), wxOK | wxICON_WARNING, parent);
+  }
   if (result.nSkipped <= 0) return;
   const std::wstring text = loc::TrFill("REPLACE_ALL_ENTRIES_SKIPPED", {std::to_wstring(result.nSkipped),
                                                                       std::to_wstring(count - result.nSkipped)});

@@ -205,6 +205,8 @@ class tcFindReplace {
     int nSkipped = 0;
     int nChanged = 0;
     int nSaves = 0;
+    // Values left because the replacement is no item of their field's list.
+    int nNotInList = 0;
     bool bCancelled = false;
     bool bDeclined = false;
   };
@@ -253,6 +255,9 @@ class tcFindReplace {
   // The entry a Replace all works on kept a text whose replacement's
   // markup was refused (MarkupRefusal): it counts as skipped.
   bool m_bMarkupRefused = false;
+  // The values of list fields the entry's Replace all left, their
+  // replacement being no item of the field's list.
+  int m_nNotInList = 0;
   // The pattern and replacement of the pair being applied.
   tcRegEx* m_pActiveRegEx = nullptr;
   // The bulk pair whose find line made the current match (-1: none); a

@@ -217,6 +217,12 @@ bool TextToIDs(const tcAttribute* a, const std::wstring& text, const std::wstrin
 }
 }  // namespace
 
+bool tListTextNamesOnlyItems(const tcAttribute* a, const std::wstring& text, const std::wstring& sep) {
+  if (!a || !a->IsList()) return true;
+  std::vector<uint32_t> ids;
+  return TextToIDs(a, text, sep, false, true, ids);
+}
+
 bool tcNode::SetAttributeDisplayByString(const tcAttribute* a, const std::wstring& text, bool createItems,
                                          const std::wstring& sep) {
   if (!a) {

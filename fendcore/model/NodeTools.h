@@ -27,6 +27,11 @@ bool tMayAddMoreChildren(const tcNode* node, uint32_t elementID);
 // True when one of the node's attributes of that list holds the item; with
 // deep, also when a descendant's attribute does.
 bool tHasListItem(const tcNode* node, const tcAttrList* list, uint32_t itemID, bool deep);
+// Whether a list attribute's display text names only items of its list:
+// each piece at sep (the one text of a single-item list), trimmed, as
+// tcNode::SetAttributeDisplayByString reads it; an empty text names none.
+// Always true for an attribute that is no list.
+bool tListTextNamesOnlyItems(const tcAttribute* a, const std::wstring& text, const std::wstring& sep = L",");
 // The (element, attribute) pair is one of the section's notes fields.
 bool tIsNotesField(const tcLanguage* section, uint32_t elementID, uint32_t attributeID);
 // No attribute values, no own text and no children at all (NodeIsEmpty

@@ -775,6 +775,74 @@ TEST(FindReplace, AReplaceGivingTheTextBackChangesNothing) {
   }
 }
 
+// A field whose values come from a list takes only items of that list: Replace
+// all leaves a value whose replacement is no item and tells how many it left
+// in its closing count, a single Replace refuses it with a message naming the
+// value; a replacement that is an item is made. The list never grows. A free
+// text field takes any replacement.
+TEST(FindReplace, AListFieldTakesOnlyItemsOfItsList) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  enum class Kind { Text, List, MultiList };
+  struct tsCase {
+    const char* name;
+    Kind kind;
+    std::wstring value, find, replace, after;
+  } const cases[] = {
+      {"free text, any word", Kind::Text, L"noun", L"noun", L"name", L"name"},
+      {"list, a word outside it", Kind::List, L"noun", L"noun", L"name", L"noun"},
+      {"list, another item", Kind::List, L"noun", L"noun", L"verb", L"verb"},
+      {"list, part of an item to a word outside it", Kind::List, L"adjective", L"adj", L"x", L"adjective"},
+      {"multi-value list, one value outside it", Kind::MultiList, L"noun,verb", L"verb", L"adverb", L"noun,verb"},
+      {"multi-value list, another item", Kind::MultiList, L"noun,verb", L"verb", L"adjective", L"noun,adjective"},
+  };
+  for (const tsCase& c : cases)
+    for (const bool all : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (all ? ", Replace all" : ", Replace"));
+      tsDoc d({L"x"});
+      tcAttrList* list = d.doc.GetDTD()->AddAttrList(L"Parts");
+      for (const wchar_t* item : {L"noun", L"verb", L"adjective"}) list->AddListItem(item);
+      tcAttribute* field = d.note;
+      if (c.kind != Kind::Text) {
+        field = d.sense->AddAttribute(L"Part", c.kind == Kind::List ? ATTR_LIST : ATTR_LISTN);
+        field->SetList(list);
+      }
+      ASSERT_TRUE(d.Sense(0)->SetAttributeS(field, c.value));
+      d.doc.SetDirty(false);
+      doubles.messages->shown.clear();
+      tcFindReplace f(&d.doc);
+      f.sLiveFind = c.find;
+      f.sReplace = c.replace;
+      const bool refused = c.after == c.value;
+      if (all) {
+        const auto r = f.ReplaceAll(nullptr);
+        EXPECT_EQ(refused ? 1 : 0, r.nNotInList);
+        EXPECT_EQ(refused ? 0 : 1, r.nChanged);
+        ASSERT_FALSE(doubles.messages->shown.empty());
+        EXPECT_EQ(refused ? L"0 entries were changed.\n1 value not replaced: not in the field's list"
+                          : L"1 entry was changed.",
+                  doubles.messages->shown.back().text);
+      } else {
+        ASSERT_TRUE(f.DoFind());
+        ASSERT_EQ(field, f.pMatchAttr);
+        EXPECT_EQ(refused ? tcFindReplace::REPLACE_NONE : tcFindReplace::REPLACE_DONE, f.Replace(nullptr));
+        std::vector<std::wstring> told;
+        if (refused) {
+          std::wstring value = c.value;
+          value.replace(value.find(c.find), c.find.size(), c.replace);
+          told.push_back(L"Not replaced: \"" + value + L"\" is not in the list of the field Part. Choose a value " +
+                         L"of the list, or add it to the list first.");
+        }
+        EXPECT_EQ(told, doubles.messages->Texts());
+        // The next press goes on rather than trying this one again.
+        EXPECT_EQ(tcFindReplace::REPLACE_FIND, f.Replace(nullptr));
+      }
+      EXPECT_EQ(c.after, d.Sense(0)->GetAttributeS(field));
+      EXPECT_EQ(!refused, d.doc.IsDirty());
+      EXPECT_EQ(3, list->GetNumItems()) << "no item added to the list";
+    }
+}
+
 // The XML search's Replace all replaces every match of the entries' XML
 // that is not the work of an earlier pass: the matches a pass joins out of
 // what it put in and the text around it are replaced in further passes,

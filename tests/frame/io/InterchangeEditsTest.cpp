@@ -490,6 +490,64 @@ TEST_F(InterchangeEdits, AReplaceAllInTheFieldsLeavesTheValuesTheFormatFixes) {
   }
 }
 
+// Find next of the find-and-replace dialog stops only where Replace may
+// replace: never in a value the file's format fixes (TMX and XLIFF
+// attributes, xml:lang, TBX ids and data categories), so each stop is one a
+// Replace changes. The find dialog (no replace mode) finds those values too.
+TEST_F(InterchangeEdits, FindNextOfTheReplaceDialogStopsOnlyWhereReplaceReplaces) {
+  tcServiceDoubles doubles;
+  const struct {
+    const char* file;
+    EditKind kind;
+    const wchar_t* find;
+    int textStops;  // the stops in texts, in either mode
+    bool inValues;  // whether the find dialog also stops in fixed values
+  } cases[] = {
+      {"attribute-order.tmx", EditKind::TMX, L"STUDIO", 0, true},
+      {"attribute-order.tmx", EditKind::TMX, L"en-US", 0, true},
+      {"attribute-order.tmx", EditKind::TMX, L"Save", 1, false},
+      {"attribute-order.tmx", EditKind::TMX, L"e", 27, true},
+      {"edit-basic.tbx", EditKind::TBX, L"c10", 0, true},
+      {"edit-basic.tbx", EditKind::TBX, L"definition", 0, true},
+      {"edit-basic.tbx", EditKind::TBX, L"drain", 2, false},
+      {"edit-states12.xlf", EditKind::XLIFF, L"e", 9, true},
+  };
+  for (const auto& c : cases)
+    for (const bool replaceMode : {true, false}) {
+      SCOPED_TRACE(std::string(c.file) + " " + tToUTF8(c.find) + (replaceMode ? ", replace mode" : ", find mode"));
+      ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.file)));
+      tcFindReplace f(doc.get());
+      f.bReplaceMode = replaceMode;
+      f.sLiveFind = c.find;
+      f.sReplace = L"#";
+      int textStops = 0, valueStops = 0, presses = 0;
+      while (f.DoFind()) {
+        ASSERT_LT(++presses, 500) << "Find next never came to the end";
+        if (f.pMatchAttr) {
+          ++valueStops;
+          EXPECT_FALSE(replaceMode) << "stopped in " << tToUTF8(f.pMatchAttr->GetName());
+          EXPECT_FALSE(f.MayReplaceIn(f.pMatchNode, f.pMatchAttr)) << tToUTF8(f.pMatchAttr->GetName());
+        } else {
+          ++textStops;
+        }
+      }
+      EXPECT_EQ(c.textStops, textStops);
+      EXPECT_EQ(!replaceMode && c.inValues, valueStops > 0) << valueStops;
+    }
+  // In the replace mode each stop is replaced: Replace after Find next
+  // until the end changes every text match and nothing else.
+  ASSERT_NO_FATAL_FAILURE(Open(EditKind::TMX, EditFixture("attribute-order.tmx")));
+  tcFindReplace f(doc.get());
+  f.sLiveFind = L"Save";
+  f.sReplace = L"Keep";
+  ASSERT_TRUE(f.DoFind());
+  EXPECT_EQ(tcFindReplace::REPLACE_DONE, f.Replace(nullptr));
+  EXPECT_FALSE(f.DoFind());
+  Save();
+  ExpectFile(EditKind::TMX, Changed(testsupport::ReadFile(EditFixture("attribute-order.tmx")),
+                                    {{"<seg>Press", "Save", "Keep"}}));
+}
+
 // Replace all in XML mode, which rewrites the markup of every entry holding
 // a match, over files other tools wrote (XLIFF 1.2 under a prefix with
 // extension elements, a comment and an instruction; TMX 1.4b with inline

@@ -1081,14 +1081,33 @@ void tcPlovServer::QueueDeletionLocked(const std::wstring& sessionID, uint32_t e
     if (kv.first != sessionID) QueueUpdateLocked(kv.first, deletion);
 }
 
-bool tcPlovServer::SaveDocument() {
+namespace {
+// The warnings and errors a save told, for its client (each once).
+void AddWhatTheSaveSaid(const std::vector<tcUnattendedReporter::tsReport>& told, std::wstring& why) {
+  for (const tcUnattendedReporter::tsReport& r : told)
+    if (!r.question && (r.severity == teReportSeverity::Warning || r.severity == teReportSeverity::Error) &&
+        why.find(r.text) == std::wstring::npos)
+      why += (why.empty() ? L"" : L" ") + r.text;
+}
+}  // namespace
+
+bool tcPlovServer::SaveDocument(std::set<uint32_t>* refused, std::wstring* why) {
   const tcServedUse served(*this);
   if (!served.Document()) return false;
   // A save a client asks for has nobody at the server to answer the IO's
   // questions: the thread that runs it hands the IO an unattended reporter
   // for the save alone (tiDocServerServices::SaveDocument), and what it
-  // reports goes to the log.
-  return tService<tiDocServerServices>().SaveDocument(*this, served.Document());
+  // reports is the client's to hear. What it left unstored stays in the
+  // document: the window's user keeps it, as after his own save.
+  std::set<uint32_t> notStored;
+  std::vector<tcUnattendedReporter::tsReport> told;
+  const bool saved = tService<tiDocServerServices>().SaveDocument(*this, served.Document(), notStored, told);
+  if (!notStored.empty())
+    tServerLog(L"The save of the document left %u entries unstored", static_cast<unsigned>(notStored.size()));
+  if (refused) refused->insert(notStored.begin(), notStored.end());
+  if (why) AddWhatTheSaveSaid(told, *why);
+  if (!saved && why && why->empty()) *why = loc::Tr("SERVER_SAVE_FAILED");
+  return saved;
 }
 
 bool tcPlovServer::SaveStored(const std::set<uint32_t>& ids, const std::wstring& sessionID, uint32_t client,
@@ -1113,11 +1132,7 @@ bool tcPlovServer::SaveStored(const std::set<uint32_t>& ids, const std::wstring&
     if (why) *why = loc::Tr("SERVER_SAVE_OUTCOME_UNKNOWN");
     return false;
   }
-  if (why)
-    for (const tcUnattendedReporter::tsReport& r : told)
-      if (!r.question && (r.severity == teReportSeverity::Warning || r.severity == teReportSeverity::Error) &&
-          why->find(r.text) == std::wstring::npos)
-        *why += (why->empty() ? L"" : L" ") + r.text;
+  if (why) AddWhatTheSaveSaid(told, *why);
   if (!notStored.empty()) {
     tServerLog(L"The save refused %u of the entries the client stored", static_cast<unsigned>(notStored.size()));
     TakeBackRefused(sessionID, notStored);

@@ -72,8 +72,21 @@ class tiDocServerServices : public tiService {
   // once the server no longer serves doc (it is being taken back, and waits
   // for this request). Called without any document lock. The thread that
   // runs the save hands the document's IO an unattended reporter for the
-  // save alone.
-  virtual bool SaveDocument(const tcPlovServer& /*server*/, tcDocument* /*doc*/) { return false; }
+  // save alone. Where it ended, refused gets the entries of a database
+  // document it was to store and left unstored (the window's user's rights
+  // as stored refused them, another held them, ...), which stay in the
+  // document, unsaved, as the window's own save leaves them; told gets what
+  // it reported, as for SaveStoredEntries.
+  virtual bool SaveDocument(const tcPlovServer& /*server*/, tcDocument* /*doc*/, std::set<uint32_t>& /*refused*/,
+                            std::vector<tcUnattendedReporter::tsReport>& /*told*/) {
+    return false;
+  }
+  // The same, where what it left unstored and said is not asked for.
+  bool SaveDocument(const tcPlovServer& server, tcDocument* doc) {
+    std::set<uint32_t> refused;
+    std::vector<tcUnattendedReporter::tsReport> told;
+    return SaveDocument(server, doc, refused, told);
+  }
   // What a client's request stored, saved: a database document saves these
   // entries alone (the main window's other changes and check-outs stay),
   // judged by the client's row as stored (client: the ID of the user the
@@ -430,8 +443,10 @@ class tcPlovServer {
   // Releases the session's check-out of one entry; false when it held none.
   bool ReleaseCheckout(const std::wstring& sessionID, uint32_t nodeID);
   // The main window's save (through the services), reporting to an
-  // unattended reporter unless the current IO has a reporter.
-  bool SaveDocument();
+  // unattended reporter for the save alone. refused and why (where given)
+  // as for SaveStored: the entries it left unstored and what it said of
+  // them; those stay in the document, the window's user's to keep.
+  bool SaveDocument(std::set<uint32_t>* refused = nullptr, std::wstring* why = nullptr);
   // What a client's request stored saved alone where the document can
   // (tiDocServerServices::SaveStoredEntries), reporting as SaveDocument;
   // client: the user ID the request's session logged on with. What the

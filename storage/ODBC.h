@@ -399,6 +399,22 @@ int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids, uint32_t client =
 // Where the IO is a database document's, what a save of those entries that
 // is not to run leaves (tcODBC::TakeBackEntries); false for any other IO.
 bool tTakeBackEntriesAlone(tcIO* io, const std::set<uint32_t>& ids, std::set<uint32_t>& leftOut);
+// What a save of a document is to store (of every entry, or of those
+// among only), taken before it: the entries new or changed and the
+// deletions. Unstored, after the save, names those the save left in the
+// document as they were (refused by the user's rights as stored, held
+// elsewhere, ...), which stay there unsaved, and the deletions it put back.
+class tcEntriesToStore {
+ public:
+  explicit tcEntriesToStore(const tcDocument* doc, const std::set<uint32_t>* only = nullptr);
+  // Every one, deletions with them.
+  const std::set<uint32_t>& Pending() const { return m_Pending; }
+  const std::set<uint32_t>& Deleted() const { return m_Deleted; }
+  std::set<uint32_t> Unstored(const tcDocument* doc) const;
+
+ private:
+  std::set<uint32_t> m_Pending, m_Deleted;
+};
 // Whether the current document lives in a database (false for null).
 bool tIsODBCDocument(const tcDocument* doc);
 // The IO type GUIDs of "odbc" and "cached".

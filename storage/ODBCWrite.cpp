@@ -125,17 +125,9 @@ int tcODBC::SaveOrTakeBack(const std::set<uint32_t>& ids, std::vector<tcEntry*>&
   if (client) giveUpAfter.emplace(m_Runner);
   // What each of them has to store: an entry new or changed here, or a
   // deletion.
-  std::set<uint32_t> pending, deleted;
-  {
-    const tcReadLocker reading(m_pDoc->GetLock());
-    for (const tsDeletedNode& d : m_pDoc->GetDeleted())
-      if (ids.count(d.id)) deleted.insert(d.id);
-    for (uint32_t id : ids) {
-      const tcNode* n = m_pDoc->FindNodeInTree(id);
-      const tcEntry* e = n && n->GetClassType() == NODE_ENTRY ? static_cast<const tcEntry*>(n) : nullptr;
-      if (deleted.count(id) || (e && (e->IsNew() || e->HasChanged()))) pending.insert(id);
-    }
-  }
+  const tcEntriesToStore toStore(m_pDoc, &ids);
+  const std::set<uint32_t>& pending = toStore.Pending();
+  const std::set<uint32_t>& deleted = toStore.Deleted();
   const size_t before = saved.size();
   const int result = RunSave(&ids, saved, client, run);
   // A failed save stored nothing, and says so itself: what it was to store
@@ -171,6 +163,43 @@ int tcODBC::RunSave(const std::set<uint32_t>* only, std::vector<tcEntry*>& saved
   tcODBCSave save(*this, m_Tables, m_Connection, m_Runner, m_Writers, m_Users, m_Checkouts, m_Loaded, m_Properties,
                   m_Poll, m_LostWork, m_Calls, m_State, saved, only, client);
   return run ? save.Run() : save.GiveUp();
+}
+
+namespace {
+const tcEntry* EntryIn(const tcDocument* doc, uint32_t id) {
+  const tcNode* n = doc->FindNodeInTree(id);
+  return n && n->GetClassType() == NODE_ENTRY ? static_cast<const tcEntry*>(n) : nullptr;
+}
+}  // namespace
+
+tcEntriesToStore::tcEntriesToStore(const tcDocument* doc, const std::set<uint32_t>* only) {
+  const tcReadLocker reading(doc->GetLock());
+  for (const tsDeletedNode& d : doc->GetDeleted())
+    if (!only || only->count(d.id)) m_Deleted.insert(d.id);
+  m_Pending = m_Deleted;
+  auto add = [this](const tcEntry* e) {
+    if (e && (e->IsNew() || e->HasChanged())) m_Pending.insert(e->GetID());
+  };
+  if (only) {
+    for (uint32_t id : *only) add(EntryIn(doc, id));
+    return;
+  }
+  for (int i = 0; i < doc->GetNumSections(); ++i) {
+    const tcLanguage* section = doc->GetSection(i);
+    for (int j = 0; j < section->GetNumEntries(); ++j) add(section->GetEntry(j));
+  }
+}
+
+std::set<uint32_t> tcEntriesToStore::Unstored(const tcDocument* doc) const {
+  std::set<uint32_t> left;
+  const tcReadLocker reading(doc->GetLock());
+  for (uint32_t id : m_Pending) {
+    const tcEntry* e = EntryIn(doc, id);
+    // A deletion stored is gone; one refused is back in the document.
+    if (m_Deleted.count(id) ? doc->FindNodeInTree(id) != nullptr : e && (e->IsNew() || e->HasChanged()))
+      left.insert(id);
+  }
+  return left;
 }
 
 int tSaveEntriesAlone(tcIO* io, const std::set<uint32_t>& ids, uint32_t client, std::set<uint32_t>* leftOut) {

@@ -446,21 +446,54 @@ void EndUnansweredSave(tcDocument* doc, uint64_t serial, bool saved, const std::
   TakeOutNew(doc, back, changes);
 }
 
+// While one lives, on the window's thread, a client's save runs on the
+// document: where that is a database document, a reconnect given up during
+// it leaves the automatic backup and the program's end to the moment the
+// save is over (tcODBCRunner::tcGiveUpAfter), and its reconnect window is
+// shown to the window's user, as at a reconnect of his own.
+class tcClientsSaveRuns {
+ public:
+  explicit tcClientsSaveRuns(tcDocument* doc) : m_pDatabase(tDatabaseIO(tDocumentIO(doc))) {
+    if (m_pDatabase) m_Ending.emplace(m_pDatabase->Runner());
+  }
+  // The document's database IO (null: it is no database document).
+  tcODBC* Database() const { return m_pDatabase; }
+  // A reconnect was given up: its ending waits for this save.
+  bool GiveUpPending() const { return m_pDatabase && m_pDatabase->Runner().GiveUpPending(); }
+
+ private:
+  tcODBC* const m_pDatabase;
+  std::optional<tcODBCRunner::tcGiveUpAfter> m_Ending;
+};
+
+// The whole document saved for a client on the window's thread by save
+// (the window's own save of it), as a client's save runs
+// (tcClientsSaveRuns). refused gets what of a database document's entries
+// it was to store and left unstored: those stay in the document as the
+// window's own save leaves them, the window's user's to keep.
+bool SaveWholeForClient(tcDocument* doc, const std::function<bool()>& save, std::set<uint32_t>& refused) {
+  const tcClientsSaveRuns runs(doc);
+  if (!runs.Database()) return save();
+  const tcEntriesToStore toStore(doc);
+  const bool saved = save();
+  if (saved) refused = toStore.Unstored(doc);
+  return saved;
+}
+
 // The client's entries among ids saved alone on a database document, on
-// the window's thread (-2 where its IO is no database's): what the save did
-// not store goes into left. Where its reconnect is given up, the new
-// entries it did not store leave the served document (the server's other
-// sessions told, the sender keeping them) before the automatic backup is
-// written: the backup is the window's user's work.
+// the window's thread (-2 where its IO is no database's), as a client's save
+// runs (tcClientsSaveRuns): what the save did not store goes into left.
+// Where its reconnect is given up, the new entries it did not store leave
+// the served document (the server's other sessions told, the sender keeping
+// them) before the automatic backup is written: the backup is the window's
+// user's work.
 int SaveClientsEntries(tcPlovServer* server, tcDocument* doc, uint64_t serial, const std::set<uint32_t>& ids,
                        uint32_t client, const std::wstring& sessionID, std::set<uint32_t>& left,
                        tcServedChanges* changes) {
-  tcIO* io = tDocumentIO(doc);
-  tcODBC* database = tDatabaseIO(io);
-  if (!database) return -2;
-  const tcODBCRunner::tcGiveUpAfter ending(database->Runner());
-  const int result = tSaveEntriesAlone(io, ids, client, &left);
-  if (!database->Runner().GiveUpPending()) return result;
+  const tcClientsSaveRuns runs(doc);
+  if (!runs.Database()) return -2;
+  const int result = tSaveEntriesAlone(tDocumentIO(doc), ids, client, &left);
+  if (!runs.GiveUpPending()) return result;
   std::set<uint32_t> fresh;
   {
     const tcReadLocker reading(doc->GetLock());
@@ -492,21 +525,32 @@ class tcDocServerServices : public tiDocServerServices {
                               const tcDocument* doc) override {
     return tCheckUserAttrPrivilege(user, element, attribute, right, doc);
   }
+  using tiDocServerServices::SaveDocument;
   // The window saves the request's document while it still holds it, with
   // a reporter the job hands to the IO on the window's thread for the save
   // alone (the window's own work goes on reporting to its user meanwhile),
-  // held by the job, which may outlive the request's wait. It is the save's
-  // also where the window's thread runs the job inside one of its own IO
-  // calls, whose caller is not to hear of the client's save.
-  bool SaveDocument(const tcPlovServer& server, tcDocument* doc) override {
+  // held by the job, which may outlive the request's wait, as what it left
+  // unstored is. It is the save's also where the window's thread runs the
+  // job inside one of its own IO calls, whose caller is not to hear of the
+  // client's save. It runs as a client's save of entries does
+  // (tcClientsSaveRuns).
+  bool SaveDocument(const tcPlovServer& server, tcDocument* doc, std::set<uint32_t>& refused,
+                    std::vector<tcUnattendedReporter::tsReport>& told) override {
     const uint64_t serial = doc->GetSerial();
     auto reporter = std::make_shared<tcUnattendedReporter>();
-    return RunOnGuiThread(server, doc, serial, [doc, serial, reporter, changes = m_Changes] {
-             CFrameWindow* frame = changes->Owners().Holding(doc, serial);
-             if (!frame) return false;
-             const tcScopedReporter scope(tDocumentIO(doc), reporter.get());
-             return frame->Documents().Save();
-           }).value_or(false);
+    auto left = std::make_shared<std::set<uint32_t>>();
+    const std::optional<bool> saved =
+        RunOnGuiThread(server, doc, serial, [doc, serial, reporter, left, changes = m_Changes] {
+          CFrameWindow* frame = changes->Owners().Holding(doc, serial);
+          if (!frame) return false;
+          const tcScopedReporter scope(tDocumentIO(doc), reporter.get());
+          return SaveWholeForClient(doc, [frame] { return frame->Documents().Save(); }, *left);
+        });
+    if (saved) {
+      refused = *left;
+      told = reporter->Reports();
+    }
+    return saved.value_or(false);
   }
   bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
                          const std::wstring& sessionID, uint32_t client, std::set<uint32_t>& refused,
@@ -587,6 +631,10 @@ bool tServedEntryQueuedForSave(const tcDocument* doc, uint32_t id) {
 int tSaveServedClientsEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, uint32_t client,
                               const std::wstring& sessionID, std::set<uint32_t>& left) {
   return SaveClientsEntries(&server, doc, doc->GetSerial(), ids, client, sessionID, left, nullptr);
+}
+
+bool tSaveServedDocument(tcDocument* doc, const std::function<bool()>& save, std::set<uint32_t>& refused) {
+  return SaveWholeForClient(doc, save, refused);
 }
 
 void tInstallServerServices(tDocumentOwner owner) {

@@ -43,3 +43,9 @@ bool tServedEntryQueuedForSave(const tcDocument* doc, uint32_t id);
 // automatic backup is written.
 int tSaveServedClientsEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, uint32_t client,
                               const std::wstring& sessionID, std::set<uint32_t>& left);
+// The whole served document saved for a client by save (the window's own
+// save of it), as the window's thread saves it for the server: a reconnect
+// given up meanwhile writes the automatic backup and ends the program once
+// the save is over; refused gets what of a database document's entries it
+// left unstored, which stay in the document.
+bool tSaveServedDocument(tcDocument* doc, const std::function<bool()>& save, std::set<uint32_t>& refused);

@@ -53,7 +53,13 @@ class tcDocServerServicesDouble : public tiDocServerServices {
                               const tcDocument* doc) override {
     return checkUserAttrPrivilege && checkUserAttrPrivilege(user, element, attribute, right, doc);
   }
-  bool SaveDocument(const tcPlovServer&, tcDocument*) override { return saveDocument && saveDocument(); }
+  using tiDocServerServices::SaveDocument;
+  bool SaveDocument(const tcPlovServer&, tcDocument* doc, std::set<uint32_t>& refused,
+                    std::vector<tcUnattendedReporter::tsReport>& told) override {
+    if (saveWholeDocument)
+      return tSaveReportingTo(tDocumentIO(doc), told, [&] { return saveWholeDocument(doc, refused); });
+    return saveDocument && saveDocument();
+  }
   bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
                          const std::wstring& sessionID, uint32_t client, std::set<uint32_t>& refused,
                          std::vector<tcUnattendedReporter::tsReport>& told, bool&) override {
@@ -82,6 +88,9 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   std::function<bool(uint32_t, uint32_t, int)> hasAttrPrivileges;
   std::function<bool(const tcUser*, uint32_t, uint32_t, int, const tcDocument*)> checkUserAttrPrivilege;
   std::function<bool()> saveDocument;
+  // Where set, in place of saveDocument: the save of the whole document,
+  // with what it left unstored.
+  std::function<bool(tcDocument*, std::set<uint32_t>&)> saveWholeDocument;
   // Where set, a client's stored entries are saved so (else as the main
   // window's save).
   std::function<bool(const std::set<uint32_t>&)> saveStoredEntries;

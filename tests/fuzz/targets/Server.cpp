@@ -65,7 +65,10 @@ class tcFuzzServerServices : public tiDocServerServices {
                               const tcDocument* doc) override {
     return tCheckUserAttrPrivilege(user, element, attribute, right, doc);
   }
-  bool SaveDocument(const tcPlovServer&, tcDocument*) override { return true; }
+  bool SaveDocument(const tcPlovServer&, tcDocument*, std::set<uint32_t>&,
+                    std::vector<tcUnattendedReporter::tsReport>&) override {
+    return true;
+  }
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>*, const tcNodeConditionSet*,
                    bool, const tcStyles*, const std::vector<const tcAttribute*>&) override {
     html += "<p>" + entry->GetLemmaSign() + "</p>";

@@ -143,6 +143,8 @@ class ServedDatabase : public tcServerTest {
     if (test.find("NotInTheBackup") != std::string::npos) return L"nw_";
     if (test.find("UnreadHeadword") != std::string::npos) return test.find("/carl") != std::string::npos ? L"hc_" : L"hw_";
     if (test.find("NotBegun") != std::string::npos) return L"nb_";
+    if (test.find("WhatItLeftUnstored") != std::string::npos) return L"wl_";
+    if (test.find("WholeSaveGivenUp") != std::string::npos) return L"wg_";
     if (test.find("TwoClients") != std::string::npos) return L"tc_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
@@ -263,6 +265,33 @@ class ServedDatabase : public tcServerTest {
   void AClientsExportIsJudgedByHisRowAsStoredNow();
   void AClientsExportIsRefusedWhereHisRowCannotBeRead();
   void AFailedSaveIsAnsweredAsFailed();
+  void AWholeSaveAnswersWhatItLeftUnstored();
+  // The window's own new entry with a sense (its row in the tree table),
+  // not saved yet (null: the test failed).
+  tcEntry* WindowsNewEntry(const wchar_t* headword) {
+    tcReadersWriterWriteLock lock(m_doc.GetLock());
+    auto* entry = static_cast<tcEntry*>(m_doc.AllocateElementByID(4));
+    EXPECT_NE(nullptr, entry);
+    if (!entry) return nullptr;
+    entry->SetLemmaSign(headword);
+    entry->AddChildLast(m_doc.AllocateElementByID(5));
+    entry->SetNew(true);
+    m_doc.GetSection(0)->InsertEntry(entry);
+    return entry;
+  }
+  // A client's save of the whole document is saved as the program saves it
+  // for the server (the window's save: the database IO's); saveEnds, where
+  // given, runs as the window's save returns.
+  void SaveWholeAsTheProgram(std::function<void()> saveEnds = nullptr) {
+    serverServices->saveWholeDocument = [this, saveEnds](tcDocument* doc, std::set<uint32_t>& refused) {
+      return tSaveServedDocument(doc, [this, &saveEnds] {
+        std::vector<tcEntry*> saved;
+        const bool ok = m_io.Save(saved) == 0;
+        if (saveEnds) saveEnds();
+        return ok;
+      }, refused);
+    };
+  }
   void ADeletionOfASaveNotBegunIsTakenBack();
   void TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow();
 };
@@ -1703,6 +1732,43 @@ class PostgreSQLServedDatabase : public ServedDatabase {
     bool invalidated = false;
     ASSERT_TRUE(m_io.LoadEntry(EntryOf(100), invalidated));
   }
+  // The window's user at the program as a reconnect given up during a
+  // client's save meets him: his reporter (the IO's owner's) records the
+  // progress windows it is asked to show and what it is told; asked (the
+  // ending's own, or the test's where given) gets "backup" as the automatic
+  // backup is written (backedUp looking at the document then) and "told,
+  // exit" as the program is asked to end, where he was told why first
+  // ("exit" where not).
+  struct tsWatchedEnding {
+    struct tcProgressRecorder : tcTestReporter {
+      std::vector<std::wstring> shown;
+      std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
+                                                int style) override {
+        shown.push_back(title);
+        return tcTestReporter::StartProgress(title, message, maximum, style);
+      }
+    } window;
+    tsScopedStorageWindows storage;
+    std::vector<std::string> own;
+    std::vector<std::string>& asked;
+    const std::wstring givenUp = loc::Tr("ODBC_GIVEN_UP_DURING_CLIENTS_SAVE");
+    tcIO& io;
+    tiReporter* const was;
+    tsWatchedEnding(tcIO& watched, std::function<void()> backedUp, std::vector<std::string>* into = nullptr)
+        : asked(into ? *into : own), io(watched), was(watched.GetOwnerReporter()) {
+      storage->createAutoBackup = [this, backedUp] {
+        asked.push_back("backup");
+        backedUp();
+      };
+      storage->exitApplication = [this] {
+        bool told = false;
+        for (const auto& report : window.Reports()) told = told || report.text == givenUp;
+        asked.push_back(told ? "told, exit" : "exit");
+      };
+      io.SetOwnerReporter(&window);
+    }
+    ~tsWatchedEnding() { io.SetOwnerReporter(was); }
+  };
   // run with nobody at the program (watched: with its user there, whose
   // reporters show no window), whose reconnect gives up at once.
   static void GivingUpAtOnce(const std::function<void()>& run, bool watched = false) {
@@ -2005,48 +2071,18 @@ TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup)
   const std::string bob = Logon("bob");
   ASSERT_FALSE(bob.empty());
   // The window's own new entry, not saved yet.
-  tcEntry* own = nullptr;
-  {
-    tcReadersWriterWriteLock lock(m_doc.GetLock());
-    own = static_cast<tcEntry*>(m_doc.AllocateElementByID(4));
-    ASSERT_NE(nullptr, own);
-    own->SetLemmaSign(L"the window's own");
-    own->SetNew(true);
-    m_doc.GetSection(0)->InsertEntry(own);
-  }
+  tcEntry* own = WindowsNewEntry(L"the window's own");
+  ASSERT_NE(nullptr, own);
   const uint32_t ownID = own->GetID();
   const std::wstring before = StoredEntries(Source());
   ASSERT_NO_FATAL_FAILURE(CutAtTheFirstTreeRow());
-  tsScopedStorageWindows storage;
-  std::vector<std::string> asked;
   bool heldBobs = true, heldOwn = false;
-  storage->createAutoBackup = [&] {
-    asked.push_back("backup");
+  tsWatchedEnding ending(m_io, [&] {
     heldBobs = !m_doc.GetSection(0)->FindEntries(L"by bob, new").empty();
     heldOwn = m_doc.FindNodeInTree(ownID) == own;
-  };
-  // The window's user is told why the program ends, before it does. His
-  // reporter records the progress windows it is asked to show.
-  struct tcProgressRecorder : tcTestReporter {
-    std::vector<std::wstring> shown;
-    std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
-                                              int style) override {
-      shown.push_back(title);
-      return tcTestReporter::StartProgress(title, message, maximum, style);
-    }
-  } window;
-  struct tsOwnerBack {
-    tcIO& io;
-    tiReporter* was;
-    ~tsOwnerBack() { io.SetOwnerReporter(was); }
-  } ownerBack{m_io, m_io.GetOwnerReporter()};
-  m_io.SetOwnerReporter(&window);
-  const std::wstring givenUp = loc::Tr("ODBC_GIVEN_UP_DURING_CLIENTS_SAVE");
-  storage->exitApplication = [&] {
-    bool told = false;
-    for (const auto& report : window.Reports()) told = told || report.text == givenUp;
-    asked.push_back(told ? "told, exit" : "exit");
-  };
+  });
+  std::vector<std::string>& asked = ending.asked;
+  const std::wstring& givenUp = ending.givenUp;
   // bob's new entry, his own record of it, stored through the server.
   tcDocument made;
   made.GetDTD()->CopyFrom(*m_doc.GetDTD());
@@ -2070,7 +2106,7 @@ TEST_F(PostgreSQLServedDatabase, ANewEntryOfAClientsSaveGivenUpIsNotInTheBackup)
   EXPECT_FALSE(heldBobs) << "the window's backup was written with bob's new entry the server did not store";
   EXPECT_EQ(std::string::npos, all.find(tToUTF8(givenUp))) << "the client was told the window's end";
   EXPECT_TRUE(heldOwn) << "the window's backup was written without the window's own new entry";
-  EXPECT_EQ(std::vector<std::wstring>{loc::Tr("ODBC_RECONNECTING")}, window.shown)
+  EXPECT_EQ(std::vector<std::wstring>{loc::Tr("ODBC_RECONNECTING")}, ending.window.shown)
       << "the window's user was not shown the reconnect";
   EXPECT_TRUE(m_doc.GetSection(0)->FindEntries(L"by bob, new").empty()) << "bob's new entry stayed served";
   ASSERT_TRUE(m_io.Runner().Reconnect());
@@ -2147,6 +2183,96 @@ TEST_P(PostgreSQLServedUnreadHeadword, AClientsUnreadHeadwordIsReadWithTheEntry)
 
 INSTANTIATE_TEST_SUITE_P(LoadedBy, PostgreSQLServedUnreadHeadword, ::testing::Values("window", "carl"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A client's save of the whole document is judged by the rights of the
+// window's user, anna, as the database holds them: her own session has
+// taken her right to add entries. The save stores the window's changed
+// note and leaves out its new entry, and the client is answered so: the
+// new entry named as left unstored, with what the save said of it, the
+// entry kept in the window, new and unsaved. bob, logged on to the server
+// with every right meanwhile, changes nothing of that: the whole save is
+// the window's. Before, the client heard only that the document was saved.
+void ServedDatabase::AWholeSaveAnswersWhatItLeftUnstored() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"anna", {PRIV_ADDENTRIES}}, {L"bob", {}}}));
+  const std::string bob = t.Logon("bob");
+  ASSERT_FALSE(bob.empty());
+  SaveWholeAsTheProgram();
+  bool invalidated = false;
+  ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(100), invalidated));
+  ASSERT_TRUE(t.WindowEdits(100));
+  t.EntryOf(100)->GetChild(0)->SetAttributeSByID(3, L"changed by the window");
+  t.EntryOf(100)->SetChanged(true, true);
+  tcEntry* fresh = t.WindowsNewEntry(L"the window's new");
+  ASSERT_NE(nullptr, fresh);
+  const uint32_t freshID = fresh->GetID();
+  std::set<uint32_t> refused;
+  std::wstring why;
+  EXPECT_TRUE(tDocServerLogic()->SaveDocument(&refused, &why));
+  EXPECT_EQ(std::set<uint32_t>{freshID}, refused) << "the client was not answered what was left unstored";
+  EXPECT_NE(std::wstring::npos, why.find(loc::Tr("ODBCSAVE_ENTRIES_REFUSED").substr(0, 30)))
+      << "not told why: " << tToUTF8(why);
+  EXPECT_EQ(L"changed by the window", t.StoredNote(100)) << "the rest of the save was not stored";
+  EXPECT_EQ(std::wstring::npos, StoredEntries(t.Source()).find(L"the window's new")) << "the refused entry was stored";
+  ASSERT_EQ(fresh, t.m_doc.FindNodeInTree(freshID)) << "the window's user lost his new entry";
+  EXPECT_TRUE(fresh->IsNew()) << "the window's new entry was taken for stored";
+}
+
+TEST_F(SQLiteServedDatabase, AWholeSaveAnswersWhatItLeftUnstored) {
+  ASSERT_TRUE(m_bOpened);
+  AWholeSaveAnswersWhatItLeftUnstored();
+}
+TEST_F(PostgreSQLServedDatabase, AWholeSaveAnswersWhatItLeftUnstored) {
+  ASSERT_TRUE(m_bOpened);
+  AWholeSaveAnswersWhatItLeftUnstored();
+}
+TEST_F(MariaDbServedDatabase, AWholeSaveAnswersWhatItLeftUnstored) {
+  ASSERT_TRUE(m_bOpened);
+  AWholeSaveAnswersWhatItLeftUnstored();
+}
+
+// A client's save of the whole document, with the window's user at the
+// program, while the database ends the server's session as the window's
+// new entry's rows are written and takes no new session: the reconnect is
+// shown to the window's user (the reconnect's window, through his own
+// reporter, not the client's), and given up; the automatic backup, with
+// the window's new entry, and the program's end wait until the save is
+// over, and the window's user is told why his program ends before it does.
+// The client is answered that the save failed. Before, the reconnect went
+// to the client's reporter, which shows nothing, and the backup and the
+// program's end came inside the save, the window's user untold.
+TEST_F(PostgreSQLServedDatabase, AWholeSaveGivenUpEndsOnceItIsOver) {
+  ASSERT_TRUE(m_bOpened);
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}}));
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  const std::string bob = Logon("bob");
+  ASSERT_FALSE(bob.empty());
+  std::vector<std::string> asked;
+  SaveWholeAsTheProgram([&asked] { asked.push_back("save over"); });
+  tcEntry* own = WindowsNewEntry(L"the window's own");
+  ASSERT_NE(nullptr, own);
+  const uint32_t ownID = own->GetID();
+  const std::wstring before = StoredEntries(Source());
+  ASSERT_NO_FATAL_FAILURE(CutAtTheFirstTreeRow());
+  bool heldOwn = false;
+  tsWatchedEnding ending(m_io, [&] { heldOwn = m_doc.FindNodeInTree(ownID) == own; }, &asked);
+  const std::wstring& givenUp = ending.givenUp;
+  bool saved = true;
+  std::set<uint32_t> refused;
+  std::wstring why;
+  GivingUpAtOnce([&] { saved = tDocServerLogic()->SaveDocument(&refused, &why); }, true);
+  ASSERT_NO_FATAL_FAILURE(CutNoMore());
+  EXPECT_FALSE(saved) << "answered as saved";
+  EXPECT_NE(L"", why) << "the client was not told why";
+  EXPECT_EQ(std::wstring::npos, why.find(givenUp)) << "the client was told the window's end";
+  EXPECT_EQ((std::vector<std::string>{"save over", "backup", "told, exit"}), asked)
+      << "the reconnect was not given up, the ending did not wait for the save, or the window's user was not told";
+  EXPECT_TRUE(heldOwn) << "the window's backup was written without the window's own new entry";
+  EXPECT_EQ(std::vector<std::wstring>{loc::Tr("ODBC_RECONNECTING")}, ending.window.shown)
+      << "the window's user was not shown the reconnect";
+  ASSERT_TRUE(m_io.Runner().Reconnect());
+  EXPECT_EQ(before, StoredEntries(Source())) << "the database changed";
+}
 
 TEST_F(SQLiteServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
 TEST_F(PostgreSQLServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }

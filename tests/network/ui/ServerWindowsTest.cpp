@@ -1095,9 +1095,11 @@ TEST_F(ServedWindowThreadTest, ASecondSaveQueuedBehindAGivenUpOneStoresWhatItWas
 // was refused; the window's call, whose reporter the IO holds meanwhile,
 // hears nothing of it. So too a client's save of the whole document (the
 // window's user, anna, having lost the right to add entries in the store,
-// the new entry is refused): what it reports is the save's, and the
-// window's call hears nothing. Before, the save reported to the window's
-// caller and the client heard nothing.
+// the new entry is refused): what it reports is the save's, the client is
+// answered what it left unstored, and the window's call hears nothing.
+// Before, the save reported to the window's caller and the client heard
+// nothing; then the client's save of the whole document was answered as
+// saved, the refused entry not named.
 TEST_F(ServedWindowThreadTest, AClientsSaveInsideTheWindowsOwnCallReportsToTheClientAlone) {
   testsupport::TempDir dir;
   std::wstring ds;
@@ -1131,10 +1133,17 @@ TEST_F(ServedWindowThreadTest, AClientsSaveInsideTheWindowsOwnCallReportsToTheCl
          return !refused.empty();
        }},
       {"a save of the whole document",
-       [&](uint32_t) {
-         // It stores the rest, the new entry refused and left unsaved.
-         tService<tiDocServerServices>().SaveDocument(*tDocServerLogic(), doc);
-         return true;
+       [&](uint32_t freshID) {
+         // It stores the rest, the new entry refused and left in the
+         // window, unsaved; the client is answered so.
+         std::set<uint32_t> refused;
+         std::wstring why;
+         tDocServerLogic()->SaveDocument(&refused, &why);
+         EXPECT_EQ(1u, refused.count(freshID)) << "the client was not answered what was left unstored";
+         EXPECT_NE(std::wstring::npos, why.find(refusal)) << "the client was not told of the refusal";
+         const tcNode* kept = doc->FindNodeInTree(freshID);
+         EXPECT_TRUE(kept && static_cast<const tcEntry*>(kept)->IsNew()) << "the window's user lost the new entry";
+         return !refused.empty();
        }}};
   for (const auto& each : saves) {
     SCOPED_TRACE(each.name);

@@ -83,6 +83,7 @@ struct tsStoredRights {
   bool held = false;     // the management held on for him as the store judged him
   bool managed = false;  // the users' rights asked at all
   bool user = false;     // a user at work (else none may, while managed)
+  bool superseded = false;  // an unread one asked again (a later one stands)
   tcUser rights;
 };
 
@@ -100,11 +101,25 @@ struct tsRunState {
   // his row, or one question to the server, per document and run, however
   // many entries the run touches.
   std::deque<tsStoredRights> storedRights;
+  // The documents (by address and number) whose user was told that his
+  // rights could not be read, once per run however often asked again.
+  std::set<std::pair<const tcDocument*, uint32_t>> toldUnread;
   bool takingRights = false;  // a reading of them under way (the store is read)
   std::vector<tcIO*> docLocks;         // IOs a script locked
   std::vector<tsMarksAtStart> marks;   // of every document there was
 };
 tsRunState s_run;
+
+// Why the user at work may not do what takes a right in doc: noRight,
+// unless the run's present reading of his rights there is one the store
+// could not give (FailClosed, below), which says so instead.
+std::wstring NoRightText(const tcDocument* doc, const std::wstring& noRight) {
+  if (s_run.running && doc)
+    for (const tsStoredRights& r : s_run.storedRights)
+      if (!r.superseded && r.unread && r.doc == doc && r.number == doc->GetNumber())
+        return loc::Tr("SCRIPT_NO_RIGHT_UNREAD");
+  return noRight;
+}
 
 // What asks the rights as stored outside the script methods during a run
 // (tcRunReading, below).
@@ -301,13 +316,15 @@ void RefuseRecordChange(lua_State* L, bool deletion) {
 }
 
 // Raises the refusal of a change that takes the right.
-void RefuseRight(lua_State* L, const char* function, int privilege) {
-  tlRefuse(L, function, tPrivilegeRefusalText(privilege));
+void RefuseRight(lua_State* L, const char* function, const tcDocument* doc, int privilege) {
+  tlRefuse(L, function, NoRightText(doc, tPrivilegeRefusalText(privilege)));
 }
 
 // Raises the refusal of a change that takes the right to edit the
 // structure and styles.
-void RefuseStructure(lua_State* L, const char* function) { RefuseRight(L, function, PRIV_STRUCTURE); }
+void RefuseStructure(lua_State* L, const char* function, const tcDocument* doc) {
+  RefuseRight(L, function, doc, PRIV_STRUCTURE);
+}
 
 }  // namespace
 
@@ -317,7 +334,7 @@ void tlRefuseField(lua_State* L, const std::wstring& field) {
 
 void tlRequireRight(lua_State* L, const char* function, const tcDocument* doc, int privilege) {
   if (!doc || tlStoredUserHasPrivilege(privilege, doc)) return;
-  RefuseRight(L, function, privilege);
+  RefuseRight(L, function, doc, privilege);
 }
 
 namespace {
@@ -354,8 +371,7 @@ void tlClearDirty(lua_State* L, tcDocument* doc) {
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDocument* doc) {
-  if (!doc || tlStoredUserHasPrivilege(PRIV_STRUCTURE, doc)) return;
-  RefuseStructure(L, function);
+  tlRequireRight(L, function, doc, PRIV_STRUCTURE);
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcDTD* dtd) {
@@ -539,7 +555,7 @@ void tlRequirePropertyRight(lua_State* L, const char* function, const tcProperti
                             const std::wstring& group, const std::wstring& key) {
   const tcDocument* doc = tDocumentOfProperties(properties);
   if (doc && !tlAsStored(doc, [&] { return tMayChangeDocumentProperty(doc, group, key); }))
-    RefuseStructure(L, function);
+    RefuseStructure(L, function, doc);
 }
 
 void tlRequirePropertyRight(lua_State* L, const char* function, const tcProperties* properties, uint32_t index) {
@@ -593,7 +609,7 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   if (entry->GetParent()) RequireSharedEntriesEditable(L, doc, "SCRIPT_REFUSED_ENTRY_CHANGE_WHY", id);
   if (entry->GetParent() && !tlStoredUserHasPrivilege(entry->IsNew() ? PRIV_ADDENTRIES : PRIV_EDITENTRIES, doc))
     tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_ENTRY_CHANGE_WHY",
-                               {id, loc::Tr(entry->IsNew() ? "SCRIPT_NO_RIGHT_ADD" : "SCRIPT_NO_RIGHT_EDIT")}));
+                               {id, NoRightText(doc, loc::Tr(entry->IsNew() ? "SCRIPT_NO_RIGHT_ADD" : "SCRIPT_NO_RIGHT_EDIT"))}));
   // Only documents whose IO checks entries out ask; a file document's
   // entries are always the user's.
   tcCheckoutController* controller = tFindCheckoutController(doc);
@@ -691,7 +707,7 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
   const bool stored = entry ? !entry->IsNew() : node->HasDescendantsOfClassKind(NODE_ENTRY);
   if (stored) RequireSharedEntriesEditable(L, doc, "SCRIPT_REFUSED_DELETION_WHY");
   if (stored && !tlStoredUserHasPrivilege(PRIV_DELETEENTRIES, doc))
-    tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_DELETION_WHY", {loc::Tr("SCRIPT_NO_RIGHT_DELETE")}));
+    tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_DELETION_WHY", {NoRightText(doc, loc::Tr("SCRIPT_NO_RIGHT_DELETE"))}));
   // A section and the root are the document's record beside its entries:
   // they go only with the right to edit the structure too, as a change of
   // the record does, an empty one as well.
@@ -719,6 +735,27 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* at
 
 namespace {
 
+// A run's reading whose store keeps the user's rights but could not read
+// them (the connection lost, the read refused): the run goes on by no
+// right at all rather than by the copy in memory, which another session
+// may have changed since, until a later check reads them (StoredRights
+// asks again). No privilege and no field of the structure is his then;
+// what takes no right goes on. He is told once per run and document,
+// through the reporter of the document's IO.
+void FailClosed(const tcDocument* doc, tsStoredRights& r) {
+  r.rights.SetAllPrivileges(false);
+  if (const tcDTD* dtd = doc->GetDTD())
+    for (int i = 0; i < dtd->GetNumElements(); ++i)
+      if (const tcElement* e = dtd->GetElement(i))
+        for (int j = 0; j < e->GetNumAttributes(); ++j)
+          if (const tcAttribute* a = e->GetAttribute(j)) r.rights.SetAttrPrivileges(e->GetID(), a->GetID(), 0);
+  r.user = r.managed = r.held = true;
+  if (!s_run.toldUnread.insert({doc, doc->GetNumber()}).second) return;
+  const std::wstring text = loc::Tr("SCRIPT_RIGHTS_NOT_READ");
+  kwLog(L"%ls", text.c_str());
+  tReporterOf(tDocumentIO(doc)).Message(teReportSeverity::Warning, text);
+}
+
 // The rights of doc's user at work as the store holds them, read the first
 // time the run asks of doc and kept for the rest of the run (each time
 // outside a run: scratch takes them).
@@ -729,7 +766,14 @@ tsStoredRights& StoredRights(const tcDocument* doc, tsStoredRights& scratch) {
   const tcIO* io = tDocumentIO(doc);
   if (s_run.running)
     for (tsStoredRights& r : s_run.storedRights)
-      if (r.doc == doc && r.number == doc->GetNumber() && r.io == io && r.userID == userID) return r;
+      if (!r.superseded && r.doc == doc && r.number == doc->GetNumber() && r.io == io && r.userID == userID) {
+        if (!r.unread) return r;
+        // Not read the last time: asked again, the store may answer now.
+        // The record stays where it is (a check under way may still act
+        // by it); the new reading stands from now on.
+        r.superseded = true;
+        break;
+      }
   tsStoredRights taken;
   taken.doc = doc;
   taken.number = doc->GetNumber();
@@ -751,6 +795,7 @@ tsStoredRights& StoredRights(const tcDocument* doc, tsStoredRights& scratch) {
     }
   }
   if (!s_run.running) return scratch = std::move(taken);
+  if (taken.unread) FailClosed(doc, taken);
   s_run.storedRights.push_back(std::move(taken));
   return s_run.storedRights.back();
 }
@@ -804,7 +849,10 @@ void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement*
   tsStoredRights& r = StoredRights(doc, scratch);
   const bool ok = !r.managed || (r.user && r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_SHOW) &&
                                  r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_EDIT));
-  if (!ok) tlRefuseField(L, element->GetName() + L"/" + attribute->GetName());
+  if (ok) return;
+  const std::wstring field = element->GetName() + L"/" + attribute->GetName();
+  if (r.unread) tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_FIELD_UNREAD", {field, loc::Tr("SCRIPT_NO_RIGHT_UNREAD")}));
+  tlRefuseField(L, field);
 }
 
 void tlWithFieldRightsAsStored(const tcDocument* doc, const std::function<void()>& judge) {

@@ -258,6 +258,9 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID)
 // changed meanwhile judges him as at that first read (the save judges
 // again). Outside a run each call reads them. A document whose store keeps
 // no rights of its own is asked by the rights in memory as they are now.
+// Where the store keeps them but could not read them, the run judges by
+// no right at all (told once per run and document through the reporter of
+// the document's IO) and the next check asks the store again.
 bool tlAsStored(const tcDocument* doc, const std::function<bool()>& ask);
 // tUserHasPrivilege judged so: every right a script's call takes.
 bool tlStoredUserHasPrivilege(int privilege, const tcDocument* doc);

@@ -3537,6 +3537,43 @@ TEST_F(SQLiteSharedStoreRights, AScriptsChangesTakeTheRightsAsStoredWhenMade) {
   std::filesystem::remove(std::filesystem::path(exported));
 }
 
+// bob's users row made unreadable to his session, and readable again: the
+// connection marked lost (as a cut connection leaves it), or the users
+// table taken away by another connection (the read refused).
+class BobsRowLost {
+ public:
+  BobsRowLost(const std::wstring& ds, Session& bob, bool tableGone)
+      : m_Bob(bob), m_bTableGone(tableGone), m_Users(PrefixOf(ds) + L"users") {
+    std::wstring prefix, error;
+    m_pOther = dbtest::ConnectionOf(ds, prefix, error);
+    if (!m_pOther) {
+      m_Error = error;
+      return;
+    }
+    if (!m_bTableGone)
+      m_Bob.io.GetMainConnection()->SetConnectionLost(true);
+    else if (!m_pOther->ExecSql(L"ALTER TABLE " + m_Users + L" RENAME TO " + m_Users + L"_away") ||
+             !m_pOther->CommitTrans())
+      m_Error = L"the users table stayed";
+  }
+  // Empty once the row is lost; else why not.
+  const std::wstring& Error() const { return m_Error; }
+  bool GiveBack() {
+    if (!m_bTableGone) {
+      m_Bob.io.GetMainConnection()->SetConnectionLost(false);
+      return true;
+    }
+    return m_pOther && m_pOther->ExecSql(L"ALTER TABLE " + m_Users + L"_away RENAME TO " + m_Users) &&
+           m_pOther->CommitTrans();
+  }
+
+ private:
+  Session& m_Bob;
+  bool m_bTableGone;
+  std::wstring m_Users, m_Error;
+  std::unique_ptr<tcDb> m_pOther;
+};
+
 // An export or a copy of the document is judged by no save after it, so
 // where the store keeps bob's rights but cannot read them now it is
 // refused, saying so, rather than going on by the rights his session read
@@ -3564,14 +3601,8 @@ TEST_F(SQLiteSharedStoreRights, AnExportIsRefusedWhereTheStoredRightsCannotBeRea
     Session bob(ds, L"bob", L"pw");
     ASSERT_TRUE(bob.ok);
     ASSERT_TRUE(tStoredUserHasPrivilege(PRIV_EXPORT, &bob.doc)) << "bob may not export to begin with";
-    const std::wstring users = PrefixOf(ds) + L"users";
-    std::wstring prefix, error;
-    auto other = dbtest::ConnectionOf(ds, prefix, error);
-    ASSERT_TRUE(other) << tToUTF8(error);
-    if (c.tableGone)
-      ASSERT_TRUE(other->ExecSql(L"ALTER TABLE " + users + L" RENAME TO " + users + L"_away") && other->CommitTrans());
-    else
-      bob.io.GetMainConnection()->SetConnectionLost(true);
+    BobsRowLost lost(ds, bob, c.tableGone);
+    ASSERT_EQ(L"", lost.Error());
     ASSERT_TRUE(tUserHasPrivilege(PRIV_EXPORT, &bob.doc)) << "bob's rights in memory no longer grant the export";
     std::wstring why;
     EXPECT_FALSE(tCheckExportPrivilege(&bob.doc, true, tMessagesReporter(), &why));
@@ -3583,15 +3614,111 @@ TEST_F(SQLiteSharedStoreRights, AnExportIsRefusedWhereTheStoredRightsCannotBeRea
     EXPECT_EQ(2u, toldUnread) << "the window's check and the script's export are each told once";
     EXPECT_EQ(bob.doc.GetUserManager()->GetCurrentUser(), bob.doc.GetUserManager()->GetActingUser())
         << "the acting user was not put back";
-    if (c.tableGone)
-      ASSERT_TRUE(other->ExecSql(L"ALTER TABLE " + users + L"_away RENAME TO " + users) && other->CommitTrans());
-    else
-      bob.io.GetMainConnection()->SetConnectionLost(false);
+    ASSERT_TRUE(lost.GiveBack());
     EXPECT_TRUE(tCheckExportPrivilege(&bob.doc, true, tMessagesReporter()));
     EXPECT_EQ(L"0", bob.Run(L"return tostring(Test_ExportXML(g_pDoc, '" + exported + L"'))"));
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(exported))) << "the export once the row reads again";
   }
   std::filesystem::remove(std::filesystem::path(exported));
+}
+
+// What a script calls (Test_RowReadsAgain) to have bob's row read again
+// in the middle of its run.
+std::function<void()> g_rowReadsAgain;
+int RowReadsAgain(lua_State*) {
+  if (g_rowReadsAgain) g_rowReadsAgain();
+  return 0;
+}
+
+// A run whose first read of bob's row fails goes on by no right at all,
+// not by the rights his session read at the log-on (which grant
+// everything): each call that takes a right is refused, saying that his
+// rights could not be read, and asks the store again; what takes no right
+// goes on. bob is told once, through the reporter, however many calls
+// are refused. Once the row reads again in the same run, the next call
+// is judged by it: the edit goes ahead, or, where anna's session took his
+// right to edit entries while his row could not be read, it is refused
+// for want of the right; that reading is then kept for the rest of the
+// run (one read for two entries).
+TEST_F(SQLiteSharedStoreRights, ARunWhoseRightsCannotBeReadRefusesWhatTakesARight) {
+  const std::wstring unread = loc::Tr("SCRIPT_NO_RIGHT_UNREAD");
+  const std::wstring told = loc::Tr("SCRIPT_RIGHTS_NOT_READ");
+  const std::wstring noEdit = loc::Tr("SCRIPT_NO_RIGHT_EDIT");
+  const std::wstring script =
+      L"local out = {}\n"
+      L"local function try(f) local ok, err = pcall(f) out[#out + 1] = ok and 'ok' or (tostring(err):gsub('^main:%d+: ', '')) end\n"
+      L"try(function() E(100):SetLemmaSign('bank!') end)\n"
+      L"try(function() tCreateElementType(g_pDoc, 'Bobs') end)\n"
+      L"try(function() E(101):SetLemmaSign('bank?') end)\n"
+      L"out[#out + 1] = E(102):GetLemmaSign()\n"
+      L"Test_RowReadsAgain()\n"
+      L"try(function() E(100):SetLemmaSign('bank!') end)\n"
+      L"try(function() E(101):SetLemmaSign('bank?') end)\n"
+      L"return table.concat(out, '\\n')";
+  const struct {
+    const char* what;
+    bool tableGone;     // else the connection marked lost
+    bool demotedMeanwhile;  // anna's session took bob's right to edit entries while unread
+  } cases[] = {
+      {"the connection lost", false, false},
+      {"the users table gone", true, false},
+      {"the users table gone, bob demoted meanwhile", true, true},
+  };
+  lua_pushcfunction(g_pLua, RowReadsAgain);
+  lua_setglobal(g_pLua, "Test_RowReadsAgain");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"rn" + std::to_wstring(i) + L"_", L"", ds));
+    tcServiceDoubles doubles;
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    BobsRowLost lost(ds, bob, c.tableGone);
+    ASSERT_EQ(L"", lost.Error());
+    ASSERT_TRUE(tUserHasPrivilege(PRIV_EDITENTRIES, &bob.doc) && tUserHasPrivilege(PRIV_STRUCTURE, &bob.doc))
+        << "bob's rights in memory no longer grant the edits";
+    const uint64_t before = bob.io.Users().StoredUserReads();
+    uint64_t atRestore = 0;
+    bool restored = false;
+    g_rowReadsAgain = [&] {
+      atRestore = bob.io.Users().StoredUserReads();
+      restored = lost.GiveBack();
+      if (c.demotedMeanwhile) dbtest::SetLackingPrivileges(ds, 2, std::to_wstring(PRIV_EDITENTRIES).c_str());
+    };
+    tSetScriptsDocument(&bob.doc);
+    const std::wstring answer = bob.Run(script);
+    g_rowReadsAgain = nullptr;
+    ASSERT_TRUE(restored) << tToUTF8(answer);
+    const uint64_t after = bob.io.Users().StoredUserReads();
+    std::vector<std::wstring> lines;
+    std::wstringstream in(answer);
+    for (std::wstring line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(6u, lines.size()) << tToUTF8(answer);
+    EXPECT_EQ(loc::TrFill("SCRIPT_REFUSED_ENTRY_CHANGE_WHY", {L"100", unread}), lines[0]);
+    EXPECT_EQ(loc::TrFill("SCRIPT_REFUSED", {L"tCreateElementType", unread}), lines[1]);
+    EXPECT_EQ(loc::TrFill("SCRIPT_REFUSED_ENTRY_CHANGE_WHY", {L"101", unread}), lines[2]);
+    EXPECT_EQ(L"apple", lines[3]) << "what takes no right goes on";
+    if (c.demotedMeanwhile) {
+      EXPECT_EQ(loc::TrFill("SCRIPT_REFUSED_ENTRY_CHANGE_WHY", {L"100", noEdit}), lines[4]);
+      EXPECT_EQ(loc::TrFill("SCRIPT_REFUSED_ENTRY_CHANGE_WHY", {L"101", noEdit}), lines[5]);
+    } else {
+      EXPECT_EQ(L"ok", lines[4]);
+      EXPECT_EQ(L"ok", lines[5]);
+    }
+    EXPECT_GE(atRestore - before, 3u) << "each refused call asks the store again";
+    EXPECT_EQ(1u, after - atRestore) << "the row read again once, then kept for the run";
+    EXPECT_EQ(nullptr, bob.doc.GetDTD()->FindElementByName(L"Bobs"));
+    EXPECT_EQ(c.demotedMeanwhile ? L"bank" : L"bank!", bob.Entry(100)->GetLemmaSignL());
+    EXPECT_EQ(c.demotedMeanwhile ? 0 : 2, bob.io.GetNumCheckouts());
+    size_t toldUnread = 0;
+    for (const auto& m : doubles.messages->shown) toldUnread += m.text == told;
+    EXPECT_EQ(1u, toldUnread) << "bob is told once in the run";
+    EXPECT_EQ(bob.doc.GetUserManager()->GetCurrentUser(), bob.doc.GetUserManager()->GetActingUser())
+        << "the acting user was not put back";
+  }
+  lua_pushnil(g_pLua);
+  lua_setglobal(g_pLua, "Test_RowReadsAgain");
 }
 
 // A script that edits every stored entry of the document and then exports

@@ -501,8 +501,18 @@ int HelperInherit(lua_State* L) {
   lua_setfield(L, 1, ".c_instance");
   return 0;
 }
+// Raises the refusal of a peer call (function: its name) on what is no
+// object of the program's. The text is on the stack, no string of ours
+// held, while the error is raised.
+int RaiseNotAnObject(lua_State* L, const char* function) {
+  {
+    const std::string why = tToUTF8(loc::TrFill("SCRIPT_PEER_NOT_USERDATA", {tFromUTF8(function)}));
+    lua_pushlstring(L, why.data(), why.size());
+  }
+  return luaL_error(L, "%s", lua_tostring(L, -1));
+}
 int HelperSetPeer(lua_State* L) {
-  if (!ToObj(L, 1)) return luaL_error(L, "Invalid argument #1 to setpeer: userdata expected.");
+  if (!ToObj(L, 1)) return RaiseNotAnObject(L, "setpeer");
   if (!lua_istable(L, 2)) lua_pushnil(L), lua_replace(L, 2);
   lua_settop(L, 2);
   lua_setiuservalue(L, 1, 1);
@@ -510,7 +520,7 @@ int HelperSetPeer(lua_State* L) {
   return 0;
 }
 int HelperGetPeer(lua_State* L) {
-  if (!ToObj(L, 1)) return luaL_error(L, "Invalid argument #1 to getpeer: userdata expected.");
+  if (!ToObj(L, 1)) return RaiseNotAnObject(L, "getpeer");
   lua_getiuservalue(L, 1, 1);
   return 1;
 }

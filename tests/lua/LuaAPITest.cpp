@@ -1090,6 +1090,7 @@ TEST_F(LuaAPI, AScriptAuthorsErrorsSpeakTheCatalogue) {
       {"SCRIPT_ARGUMENT_TYPE", L"Argument Nr. %d ist '%ls'; '%ls' erwartet."},
       {"SCRIPT_INVALID_ASSIGNMENT", L"Falscher Typ in der Zuweisung."},
       {"SCRIPT_VALUE_TYPE", L"Wert ist '%ls'; '%ls' erwartet."},
+      {"SCRIPT_PEER_NOT_USERDATA", L"Ung\u00fcltiges Argument Nr. 1 f\u00fcr %ls: Objekt erwartet."},
   });
   gCurrentNode = sec1->GetEntry(0);
   ExpectResults({
@@ -1104,6 +1105,9 @@ TEST_F(LuaAPI, AScriptAuthorsErrorsSpeakTheCatalogue) {
       {L"local v = vector_tcNode__() v:push_back('x')",
        L"Fehler in der Funktion 'push_back'.\n     Argument Nr. 2 ist 'string'; 'tcNode' erwartet.\n"},
       {L"g_nZoom = 'big'", L"Falscher Typ in der Zuweisung.\n     Wert ist 'string'; 'number' erwartet.\n"},
+      // The peer calls' own checks.
+      {L"tolua.setpeer(5, {})", L"Ung\u00fcltiges Argument Nr. 1 f\u00fcr setpeer: Objekt erwartet."},
+      {L"tolua.getpeer('x')", L"Ung\u00fcltiges Argument Nr. 1 f\u00fcr getpeer: Objekt erwartet."},
   }, true);
 }
 

@@ -323,7 +323,13 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
     const std::wstring& name = fileNames[i];
     std::string xml = EntryXML(e, settings);
     if (xml.empty()) continue;
-    if (name.find(L'/') != std::wstring::npos) target->EnsureFoldersForFile(name);
+    // A folder of the name that could not be made is told as that, with
+    // its name (an error of the target's, in the closing report), and the
+    // entry is counted as failed without a write that could only fail.
+    if (name.find(L'/') != std::wstring::npos && !target->EnsureFoldersForFile(name)) {
+      ++failed;
+      continue;
+    }
     kwLog(L"%ls", name.c_str());
     // A name through a link is refused by the write below, not kept.
     if (replace != teReplace::Yes && tLinkedFolderInName(folder, name).empty() &&

@@ -1,6 +1,10 @@
 #include "export/ExportTarget.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <functional>
 #include <iterator>
@@ -9,6 +13,7 @@
 #include "common/FileTargets.h"
 #include "export/ExportCommon.h"
 #include "fendcore/base/AtomicFileWrite.h"
+#include "fendcore/base/CatalogueText.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
@@ -66,7 +71,20 @@ std::string tcExportTargetDisk::GetError(int index) {
   return *it;
 }
 
-bool tcExportTargetDisk::EnsureFolder(const std::wstring& folder) { return tEnsureFolderTreeExists(folder); }
+bool tcExportTargetDisk::EnsureFolder(const std::wstring& folder) {
+  const std::wstring root = tFromUTF8(m_sFolder);
+  // A folder below the target's is made by walking from the target's, each
+  // folder opened without following a link, so that a link made there after
+  // the look at the name is not gone through either; the target's own
+  // folder, and any path of no target, as the system reaches it.
+  if (root.empty() || folder.size() <= root.size() + 1 || folder.compare(0, root.size() + 1, root + L"/") != 0) {
+    if (tEnsureFolderTreeExists(folder)) return true;
+    const int e = ::mkdir(tToUTF8(folder).c_str(), 0777) == 0 ? 0 : errno;
+    m_sFolderError = tCatalogueText("FILE_FOLDER_NOT_MADE", {folder, tFromUTF8(strerror(e ? e : EIO))});
+    return false;
+  }
+  return tMakeFoldersInFolder(root, folder.substr(root.size() + 1), m_sFolderError);
+}
 
 bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& text, bool append) {
   std::wstring wpath = tFromUTF8(path);
@@ -109,9 +127,35 @@ bool tcExportTargetDisk::RefusedAsLeavingFolder(const std::string& name) {
   return true;
 }
 
+bool tcExportTargetDisk::RefusedAsDocument(const std::wstring& path) {
+  const std::wstring refusal = tChosenFileRefusal(path, teFileTargetUse::RunWrite);
+  if (refusal.empty()) return false;
+  ++m_nErrors;
+  m_Errors.push_back(tToUTF8(refusal));
+  return true;
+}
+
 bool tcExportTargetDisk::WriteFileInFolder(const std::string& name, const std::string& text, bool append) {
   if (RefusedAsLeavingFolder(name)) return false;
-  return WriteFile(m_sFolder + "/" + name, text, append);
+  const std::string path = m_sFolder + "/" + name;
+  if (append) return WriteFile(path, text, true);
+  const std::wstring wpath = tFromUTF8(path);
+  // A document open here or in another program is no file of the export's.
+  if (RefusedAsDocument(wpath)) return false;
+  Remember(wpath, text, false);
+  // Written below the folder only: each folder of the name is walked by the
+  // write itself, so a link put there after the look above is not gone
+  // through either, and a link at the name is replaced, the link itself.
+  std::wstring error, notice;
+  const std::wstring folder = tFromUTF8(m_sFolder), wname = tFromUTF8(name);
+  if (m_pStaged ? m_pStaged->AddInFolder(folder, wname, text.data(), text.size(), error)
+                : tWriteFileInFolder(folder, wname, text, error, false, nullptr, &notice)) {
+    if (!notice.empty()) m_LinksLeft.push_back(notice);
+    return true;
+  }
+  ++m_nErrors;
+  m_Errors.push_back(tToUTF8(loc::TrFill("EXPORT_FILE_NOT_CREATED", {wpath, error})));
+  return false;
 }
 
 bool tcExportTargetDisk::WriteNewFileInFolder(const std::string& name, const std::string& text, bool& existed) {
@@ -119,7 +163,7 @@ bool tcExportTargetDisk::WriteNewFileInFolder(const std::string& name, const std
   if (RefusedAsLeavingFolder(name)) return false;
   const std::string path = m_sFolder + "/" + name;
   std::wstring error;
-  if (tWriteNewFileAtomically(tFromUTF8(path), text, error, &existed)) {
+  if (tWriteFileInFolder(tFromUTF8(m_sFolder), tFromUTF8(name), text, error, true, &existed)) {
     if (m_pStaged) m_StagedNew.push_back(tFromUTF8(path));
     return true;
   }
@@ -133,7 +177,7 @@ bool tcExportTargetDisk::EnsureFoldersForFile(const std::wstring& path) {
   std::wstring full = m_sFolder.empty() ? path : tFromUTF8(m_sFolder) + L"/" + path;
   if (full.empty()) return true;
   // No folder is made through a link in the name (the write is refused).
-  if (!m_sFolder.empty() && !tLinkedFolderInName(tFromUTF8(m_sFolder), path).empty()) return false;
+  if (!m_sFolder.empty() && RefusedAsLeavingFolder(tToUTF8(path))) return false;
   // Innermost first; the part after the last "/" is the file itself.
   std::vector<std::wstring> todo;
   size_t p = full.rfind(L'/');
@@ -145,7 +189,21 @@ bool tcExportTargetDisk::EnsureFoldersForFile(const std::wstring& path) {
   }
   for (auto it = todo.rbegin(); it != todo.rend(); ++it) {
     const bool there = tFolderExists(*it);
-    if (!EnsureFolder(*it)) return false;
+    m_sFolderError.clear();
+    errno = 0;
+    if (!EnsureFolder(*it)) {
+      // The target's own folder not made fails each write into it, told
+      // there. One below it is told by its name, with the reason, as an
+      // error of the target's: the file in it is not written.
+      const std::wstring root = tFromUTF8(m_sFolder);
+      if (root.empty() || it->size() <= root.size() || it->compare(0, root.size() + 1, root + L"/") != 0)
+        return false;
+      if (m_sFolderError.empty())
+        m_sFolderError = tCatalogueText("FILE_FOLDER_NOT_MADE", {*it, tFromUTF8(strerror(errno ? errno : EIO))});
+      ++m_nErrors;
+      m_Errors.push_back(tToUTF8(loc::TrFill("EXPORT_FILE_NOT_CREATED", {full, m_sFolderError})));
+      return false;
+    }
     m_MadeFolders.insert(*it);
     if (m_pStaged && !there) m_StagedFolders.push_back(*it);
   }
@@ -165,12 +223,16 @@ bool tcExportTargetDiskTemp::ChooseTarget() {
   return true;
 }
 
-bool tcExportTargetDiskTemp::WriteFile(const std::string& path, const std::string& text, bool append) {
-  m_sLastFile = tFromUTF8(path);
+void tcExportTargetDiskTemp::Remember(const std::wstring& path, const std::string& text, bool append) {
+  m_sLastFile = path;
   if (append)
     m_sLastText += text;
   else
     m_sLastText = text;
+}
+
+bool tcExportTargetDiskTemp::WriteFile(const std::string& path, const std::string& text, bool append) {
+  Remember(tFromUTF8(path), text, append);
   return tcExportTargetDisk::WriteFile(path, text, append);
 }
 

@@ -55,8 +55,12 @@ class tcExportTargetDisk : public tcExportTarget {
   // set when something is there, which is kept (not counted as an error).
   bool WriteNewFileInFolder(const std::string& name, const std::string& text, bool& existed);
   // Makes every missing folder above the file (relative to the target
-  // folder); false as soon as one cannot be made, or, making none, when one
-  // of them is a symbolic link.
+  // folder, the target folder too), outermost first, each through
+  // EnsureFolder; false as soon as one cannot be made, or, making none,
+  // when one of them is a symbolic link (one made meanwhile too: below the
+  // target's folder EnsureFolder walks the folders one by one, none through
+  // a link). Either is an error of the target, naming the folder not made
+  // or the link.
   bool EnsureFoldersForFile(const std::wstring& path);
 
   // From here on the files written (WriteFile without append, and
@@ -85,9 +89,15 @@ class tcExportTargetDisk : public tcExportTarget {
   // True, with the error kept, when name would be written through a link
   // in one of its folders.
   bool RefusedAsLeavingFolder(const std::string& name);
+  // True, with the error kept, when path is a document open here or in
+  // another program (tChosenFileRefusal).
+  bool RefusedAsDocument(const std::wstring& path);
+  // A file the target writes: path and text, appended or whole.
+  virtual void Remember(const std::wstring& path, const std::string& text, bool append) {}
 
   std::string m_sFolder;
   std::set<std::wstring> m_MadeFolders;
+  std::wstring m_sFolderError;  // why the last EnsureFolder made no folder, when it says
   int m_nErrors = 0;
   std::list<std::string> m_Errors;
   std::vector<std::wstring> m_LinksLeft;
@@ -108,6 +118,10 @@ class tcExportTargetDiskTemp : public tcExportTargetDisk {
   bool ChooseTarget() override;
   bool WriteFile(const std::string& path, const std::string& text, bool append) override;
 
+ protected:
+  void Remember(const std::wstring& path, const std::string& text, bool append) override;
+
+ public:
   std::wstring m_sLastFile;
   std::string m_sLastText;
 };

@@ -105,8 +105,20 @@ class tcAtomicFileSet {
   enum class teLinks { Through, Replace };
   // The new contents of path. False with the reason in error: that file is
   // not in the set (the others stay in it).
+  // Replace writes the file in the folder path names, opened once: a link
+  // made at the name, or in place of that folder, after a caller looked is
+  // not gone through either.
   bool Add(const std::wstring& path, const void* data, size_t size, std::wstring& error,
            teLinks links = teLinks::Through);
+  // The new contents of folder/name, name holding folders ("a/b.xml") that
+  // are there: written below folder only, its folders walked from folder one
+  // by one and none gone through where it is a symbolic link (or a "." or
+  // ".."), and a link at the name replaced itself, as Replace. The walk is
+  // the write's own, so a link made after a caller's look is refused as well:
+  // false, the reason naming the link. Each folder is held open once for
+  // all the set's files in it, until the set is put in place or dropped.
+  bool AddInFolder(const std::wstring& folder, const std::wstring& name, const void* data, size_t size,
+                   std::wstring& error);
   // Puts every file of the set in place. notices, when given, gets the
   // sentence of each file replaced that had other names
   // (tHardLinksLeftNotice). False with the reason in error when a sync or a
@@ -130,5 +142,8 @@ class tcAtomicFileSet {
 
  private:
   struct tsPending;
+  struct tsFolders;
+  bool AddAt(const std::wstring& path, struct tsInside* inside, const void* data, size_t size, std::wstring& error);
   std::vector<std::unique_ptr<tsPending>> m_Pending;
+  std::unique_ptr<tsFolders> m_pFolders;
 };

@@ -750,6 +750,21 @@ bool ProcessStart(long pid, time_t& started, bool& gone) {
   return true;
 }
 
+// Moves from to to, both names in the folder dfd (AT_FDCWD: paths), only
+// where nothing is at to, checked by the move itself; on a file system that
+// can't refuse in the rename, a second name is made only where none is.
+// False with errno set when something is there or the move fails.
+bool MoveWithoutReplacingIn(int dfd, const std::string& from, const std::string& to) {
+  if (::renameat2(dfd, from.c_str(), dfd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::linkat(dfd, from.c_str(), dfd, to.c_str(), 0) != 0) return false;
+  if (::unlinkat(dfd, from.c_str(), 0) == 0) return true;
+  const int e = errno;
+  ::unlinkat(dfd, to.c_str(), 0);
+  errno = e;
+  return false;
+}
+
 // Whether the hidden file named with tail (what follows its marker), whose
 // inode changed last at changed, may belong to a write under way: its
 // process runs on this machine and started before the file was made. A
@@ -790,7 +805,8 @@ bool MayBeUnderWay(const std::string& tail, time_t changed, time_t modified) {
 // in a folder of fewer than 128 entries), so a write costs a bounded part
 // of a look whatever the folder holds. An open, and a set's commit, always
 // look.
-void ClearLeftovers(const std::string& dir, const std::set<std::string>& bases, bool oneWrite = false) {
+void ClearLeftovers(const std::string& dir, const std::set<std::string>& bases, bool oneWrite = false,
+                    int in = AT_FDCWD) {
   if (bases.empty()) return;
   struct tsLook {
     size_t entries = 0, writes = 0;
@@ -802,9 +818,18 @@ void ClearLeftovers(const std::string& dir, const std::set<std::string>& bases, 
     tsLook& look = looks[dir];
     if (look.entries > 0 && ++look.writes < std::max<size_t>(1, look.entries / 64)) return;
   }
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  const std::string prefix = dir == "/" ? std::string() : dir;
+  // The folder itself, opened once: every name below is looked at and
+  // removed in it, never through a link put at its path meanwhile. A folder
+  // held open (in) is looked at through a descriptor of its own, so that
+  // its reading starts at its first entry.
+  const int dfd = in == AT_FDCWD ? open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                 : openat(in, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  DIR* d = fdopendir(dfd);
+  if (!d) {
+    close(dfd);
+    return;
+  }
   std::vector<std::pair<std::string, std::string>> stale;  // hidden name, its file's name
   size_t entries = 0;
   while (dirent* e = readdir(d)) {
@@ -820,14 +845,13 @@ void ClearLeftovers(const std::string& dir, const std::set<std::string>& bases, 
       if (base == bases.end() || base->compare(0, stem.size(), stem) != 0) continue;
       if (*base != stem && n.size() < 252) continue;
       struct stat st;
-      const std::string full = prefix + "/" + n;
-      if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) break;
+      if (fstatat(dfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+        break;
       if (MayBeUnderWay(n.substr(at + strlen(marker)), st.st_ctime, st.st_mtime)) break;
-      stale.emplace_back(full, marker == kReplacedMarker && *base == stem ? prefix + "/" + *base : std::string());
+      stale.emplace_back(n, marker == kReplacedMarker && *base == stem ? *base : std::string());
       break;
     }
   }
-  closedir(d);
   {
     std::lock_guard<std::mutex> lock(looksMutex);
     looks[dir] = tsLook{entries, 0};
@@ -835,14 +859,15 @@ void ClearLeftovers(const std::string& dir, const std::set<std::string>& bases, 
   bool changed = false;
   for (const auto& s : stale) {
     struct stat there;
-    if (!s.second.empty() && lstat(s.second.c_str(), &there) != 0 && errno == ENOENT &&
-        tMoveFileWithoutReplacing(tFromUTF8(s.first), tFromUTF8(s.second))) {
+    if (!s.second.empty() && fstatat(dfd, s.second.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+        MoveWithoutReplacingIn(dfd, s.first, s.second)) {
       changed = true;
       continue;
     }
-    changed |= unlink(s.first.c_str()) == 0;
+    changed |= unlinkat(dfd, s.first.c_str(), 0) == 0;
   }
-  if (changed) SyncFolder(dir);
+  if (changed) fsync(dfd);
+  closedir(d);
 }
 
 // The folder and name of the file a write to path reaches (through links).
@@ -854,14 +879,106 @@ void FolderAndName(const std::string& target, std::string& dir, std::string& bas
 
 }  // namespace
 
+// A folder held open for the writes into it: the files a write puts
+// there go into this very folder, whatever is made at its path meanwhile.
+struct tsHeldFolder {
+  int fd = -1;
+  std::string path;  // as the user is told of it
+  ~tsHeldFolder() {
+    if (fd >= 0) close(fd);
+  }
+};
+
 // A write under way of the atomic write: the file replaced (through links),
-// its folder, the temporary file's name and what the target was.
+// its folder, the temporary file's name and what the target was. at is the
+// folder the names name and tmpName are in: the held folder of a write kept
+// inside one, else AT_FDCWD, with name and tmpName the full paths.
 struct tsAtomicWrite {
   std::wstring path;  // as the caller named it
   std::string target, dir;
   std::vector<char> tmp;  // NUL-terminated
   struct stat st;
   bool replaces = false;
+  std::shared_ptr<tsHeldFolder> held;
+  int at = AT_FDCWD;
+  std::string name, tmpName;
+};
+
+namespace {
+
+// The tests' hook before a walk (tSetBeforeFolderWalk): one for the process.
+std::mutex g_BeforeWalkMutex;
+std::function<void()> g_BeforeWalk;
+
+void BeforeFolderWalk() {
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_BeforeWalkMutex);
+    hook = g_BeforeWalk;
+  }
+  if (hook) hook();
+}
+
+// The folder of rel below root, opened by walking rel's folders one by one
+// from root, none of them through a symbolic link and none a "." or ".."
+// (root itself is reached as the system reaches it): base gets rel's last
+// part. Null with the reason in error.
+std::shared_ptr<tsHeldFolder> OpenFolderInside(const std::string& root, const std::string& rel, std::string& base,
+                                               std::wstring& error) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= rel.size();) {
+    size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    if (end > start) parts.push_back(rel.substr(start, end - start));
+    start = end + 1;
+  }
+  const std::string top = root.empty() ? std::string(".") : root;
+  const std::string whole = (root.empty() ? std::string() : root + "/") + rel;
+  if (parts.empty()) return error = tCatalogueText("FILE_NO_NAME_GIVEN"), nullptr;
+  if (parts.back() == "." || parts.back() == "..")
+    return error = tCatalogueText("FILE_NAME_LEADS_OUT", {tFromUTF8(whole), tFromUTF8(top)}), nullptr;
+  // A folder that can't be opened is told as one that can't take the
+  // temporary file, as a write beside a path tells it.
+  const auto unopened = [&](const std::string& folder, int e) {
+    error = e == EACCES || e == EPERM || e == EROFS
+                ? tCatalogueText("FILE_FOLDER_NOT_WRITABLE", {tFromUTF8(folder), tFromUTF8(strerror(e))})
+                : tCatalogueText("FILE_NOT_CREATED_IN_FOLDER", {tFromUTF8(strerror(e))});
+    return nullptr;
+  };
+  auto held = std::make_shared<tsHeldFolder>();
+  held->fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held->fd < 0) return unopened(top, errno);
+  held->path = root == "/" ? std::string() : root;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    held->path += "/" + part;
+    if (part == "." || part == "..")
+      return error = tCatalogueText("FILE_NAME_LEADS_OUT", {tFromUTF8(whole), tFromUTF8(top)}), nullptr;
+    const int next = openat(held->fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      const int e = errno;
+      struct stat st;
+      if (fstatat(held->fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return error = tCatalogueText("FILE_FOLDER_IS_LINK", {tFromUTF8(held->path), tFromUTF8(top)}), nullptr;
+      return unopened(held->path, e);
+    }
+    close(held->fd);
+    held->fd = next;
+  }
+  if (held->path.empty()) held->path = "/";
+  base = parts.back();
+  return held;
+}
+
+}  // namespace
+
+// Where a write kept inside a folder goes: rel below root, no link
+// followed on the way (OpenFolderInside). folders, when given, keeps the
+// folders opened (by root and the folder part of rel) for the next writes
+// into them, so that a set of many files holds each folder open once.
+struct tsInside {
+  std::string root, rel;
+  std::map<std::string, std::shared_ptr<tsHeldFolder>>* folders = nullptr;
 };
 
 namespace {
@@ -870,20 +987,51 @@ namespace {
 // target with the target's mode and owner: its descriptor, or -1 with the
 // reason in error (and needsAnotherName set where another name is the way).
 // clearLeftovers: the hidden files a killed save of this file left go first
-// (a set clears those of all its files at once, at its commit).
+// (a set clears those of all its files at once, at its commit). inside: the
+// file is written below a folder and no link is followed there, the one at
+// the name itself replaced as a name like any other (throughLinks is then
+// not looked at).
 int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bool* needsAnotherName,
-                     tsAtomicWrite& w, bool clearLeftovers = true, bool throughLinks = true) {
+                     tsAtomicWrite& w, bool clearLeftovers = true, bool throughLinks = true,
+                     const tsInside* inside = nullptr) {
   if (needsAnotherName) *needsAnotherName = false;
   w.path = path;
-  // Through symbolic links: the file they lead to is replaced, in its own
-  // folder, and the links keep leading to it. Otherwise a link at path is
-  // what the new file replaces, whatever it leads to: the new file is this
-  // user's, with a new file's mode.
-  const std::string target = throughLinks ? tToUTF8(tResolveFileLinks(path)) : tToUTF8(path);
-  if (target.empty()) return error = tCatalogueText("FILE_NO_NAME_GIVEN"), -1;
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string target, dir, base;
+  if (inside) {
+    const size_t cut = inside->rel.rfind('/');
+    const std::string key = inside->root + '\0' + (cut == std::string::npos ? std::string() : inside->rel.substr(0, cut));
+    std::shared_ptr<tsHeldFolder> held;
+    if (inside->folders) {
+      auto found = inside->folders->find(key);
+      if (found != inside->folders->end()) held = found->second;
+    }
+    if (held) {
+      base = cut == std::string::npos ? inside->rel : inside->rel.substr(cut + 1);
+    } else {
+      BeforeFolderWalk();
+      held = OpenFolderInside(inside->root, inside->rel, base, error);
+      if (!held) return -1;
+      if (inside->folders) (*inside->folders)[key] = held;
+    }
+    if (base.empty() || base == "." || base == "..") return error = tCatalogueText("FILE_NO_NAME_GIVEN"), -1;
+    w.held = held;
+    w.at = held->fd;
+    dir = held->path;
+    target = (dir == "/" ? std::string() : dir) + "/" + base;
+  } else {
+    // Through symbolic links: the file they lead to is replaced, in its own
+    // folder, and the links keep leading to it. Otherwise a link at path is
+    // what the new file replaces, whatever it leads to: the new file is this
+    // user's, with a new file's mode.
+    target = throughLinks ? tToUTF8(tResolveFileLinks(path)) : tToUTF8(path);
+    if (target.empty()) return error = tCatalogueText("FILE_NO_NAME_GIVEN"), -1;
+    const size_t slash = target.rfind('/');
+    dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    base = slash == std::string::npos ? target : target.substr(slash + 1);
+  }
+  // The names the steps below use: in the held folder, else the paths.
+  const int at = w.at;
+  const std::string name = inside ? base : target;
   // The given permissions; else those of the file being replaced, and for a
   // new file the user's normal mode (0666 less the umask), as any editor's
   // file gets. A read-only file is not replaced (the rename would ignore its
@@ -892,8 +1040,9 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
   umask(mask);
   mode_t newMode = mode < 0 ? (0666 & ~mask) : static_cast<mode_t>(mode);
   struct stat& st = w.st;
-  const bool replaces = throughLinks ? stat(target.c_str(), &st) == 0
-                                     : lstat(target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+  const bool replaces = throughLinks && !inside
+                            ? stat(target.c_str(), &st) == 0
+                            : fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode);
   if (replaces) {
     // A folder, device or pipe is not a document to replace: the rename
     // would fail after the whole write, or put a file where a device was.
@@ -903,19 +1052,26 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
              -1;
     }
     if (mode < 0) newMode = st.st_mode & 07777;
-    if ((st.st_mode & 0222) == 0 || (access(target.c_str(), W_OK) != 0 && errno == EACCES)) {
+    if ((st.st_mode & 0222) == 0 || (faccessat(at, name.c_str(), W_OK, 0) != 0 && errno == EACCES)) {
       error = tCatalogueText("FILE_READ_ONLY", {path});
       if (needsAnotherName) *needsAnotherName = true;
       return -1;
     }
   }
-  if (clearLeftovers) ClearLeftovers(dir, {base}, true);
+  if (clearLeftovers) ClearLeftovers(dir, {base}, true, at);
   // An unpredictable name in the target's folder, created exclusively
-  // (mkstemp: O_CREAT | O_EXCL, mode 0600).
-  const std::string tmp = HiddenNameBeside(dir, base, OwnMarker(kSavingMarker));
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  const int fd = mkstemp(name.data());
+  // (O_CREAT | O_EXCL, mode 0600, as mkstemp makes it), never through a link.
+  const std::string tmp = HiddenNameBeside(inside ? std::string(".") : dir, base, OwnMarker(kSavingMarker));
+  std::vector<char> tmpName(tmp.begin(), tmp.end());
+  tmpName.push_back(0);
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    for (size_t i = tmp.size() - 6; i < tmp.size(); ++i) tmpName[i] = kChars[random() % 62];
+    fd = openat(at, tmpName.data(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     const int e = errno;
     if (e == EACCES || e == EPERM || e == EROFS) {
@@ -934,12 +1090,17 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
   if (fchmod(fd, newMode) != 0) {
     const int e = errno;
     close(fd);
-    unlink(name.data());
+    unlinkat(at, tmpName.data(), 0);
     return error = tCatalogueText("FILE_NOT_WRITTEN", {tFromUTF8(strerror(e))}), -1;
   }
   w.target = target;
   w.dir = dir;
-  w.tmp = std::move(name);
+  w.name = name;
+  w.tmpName = tmpName.data();
+  const std::string shownTmp =
+      inside ? (dir == "/" ? std::string() : dir) + w.tmpName.substr(1) : w.tmpName;  // "./.x" less its "."
+  w.tmp.assign(shownTmp.begin(), shownTmp.end());
+  w.tmp.push_back(0);
   w.replaces = replaces;
   return fd;
 }
@@ -1038,9 +1199,11 @@ namespace {
 
 // The atomic write; with noReplace (or a tcNewFileOnly scope for path), the
 // whole file goes to path only where nothing is there, as a new file
-// (existed set when something was).
+// (existed set when something was). inside: as BeginAtomicWrite's, every
+// step in the folder it opened.
 bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>& writeContents, std::wstring& error,
-                     int mode, bool* needsAnotherName, std::wstring* notice, bool noReplace, bool* existed) {
+                     int mode, bool* needsAnotherName, std::wstring* notice, bool noReplace, bool* existed,
+                     const tsInside* inside = nullptr) {
   if (notice) notice->clear();
   if (existed) *existed = false;
   tcNewFileOnly* fresh = noReplace ? nullptr : tcNewFileOnly::For(path);
@@ -1052,15 +1215,22 @@ bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>
     return error = chosen ? ChosenTakenError(path) : tCatalogueText("FILE_THERE_ALREADY", {path}), false;
   };
   struct stat there;
-  if (noReplace && lstat(tToUTF8(path).c_str(), &there) == 0) return taken();
+  if (noReplace && !inside && lstat(tToUTF8(path).c_str(), &there) == 0) return taken();
   tsAtomicWrite w;
-  const int fd = BeginAtomicWrite(path, mode, error, needsAnotherName, w);
+  const int fd = BeginAtomicWrite(path, mode, error, needsAnotherName, w, true, true, inside);
   if (fd < 0) return false;
-  const std::string& target = w.target;
+  const int at = w.at;
+  const std::string& target = w.name;
   const std::string& dir = w.dir;
-  std::vector<char>& name = w.tmp;
+  const std::string& name = w.tmpName;
   const struct stat& st = w.st;
   const bool replaces = w.replaces;
+  const auto isThere = [&] { return fstatat(at, target.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0; };
+  if (noReplace && inside && isThere()) {
+    close(fd);
+    unlinkat(at, name.c_str(), 0);
+    return taken();
+  }
   errno = 0;
   bool ok = writeContents(fd);
   // The syncs and the rename wait for the disk three times in a row; on a
@@ -1072,18 +1242,21 @@ bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>
   const int err = errno;
   if (close(fd) != 0) ok = false;
   if (!ok) {
-    unlink(name.data());
+    unlinkat(at, name.c_str(), 0);
     return error = tCatalogueText("FILE_NOT_WRITTEN", {tFromUTF8(strerror(err ? err : EIO))}), false;
   }
   if (noReplace) {
     // The rename itself refuses a file made there meanwhile.
-    if (!tMoveFileWithoutReplacing(tFromUTF8(name.data()), path)) {
+    if (inside ? !MoveWithoutReplacingIn(at, name, target) : !tMoveFileWithoutReplacing(tFromUTF8(name), path)) {
       const int e = errno;
-      unlink(name.data());
-      if (lstat(tToUTF8(path).c_str(), &there) == 0) return taken();
+      unlinkat(at, name.c_str(), 0);
+      if (inside ? isThere() : lstat(tToUTF8(path).c_str(), &there) == 0) return taken();
       return error = tCatalogueText("FILE_NOT_CREATED", {tFromUTF8(strerror(e))}), false;
     }
-    SyncFolder(dir);
+    if (inside)
+      fsync(at);
+    else
+      SyncFolder(dir);
     // The file is this program's now: its next writes replace it.
     if (chosen) ForgetChosen(path);
     return true;
@@ -1096,22 +1269,45 @@ bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>
   // way). That thread then syncs the folder itself, so that the freed blocks
   // are committed there and not left to the next save's syncs.
   // Without waiting: a pipe put in the file's place meanwhile is not waited on.
-  const int replacedFd = replaces && st.st_size >= kReleaseReplacedAside
-                             ? open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
-                             : -1;
-  if (rename(name.data(), target.c_str()) != 0) {
+  const int replacedFd =
+      replaces && st.st_size >= kReleaseReplacedAside
+          ? openat(at, target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (inside ? O_NOFOLLOW : 0))
+          : -1;
+  if (renameat(at, name.c_str(), at, target.c_str()) != 0) {
     const int e = errno;
-    unlink(name.data());
+    unlinkat(at, name.c_str(), 0);
     if (replacedFd >= 0) close(replacedFd);
     return error = tCatalogueText("FILE_NOT_REPLACED", {tFromUTF8(strerror(e))}), false;
   }
-  SyncFolder(dir);
+  if (inside)
+    fsync(at);
+  else
+    SyncFolder(dir);
   if (replacedFd >= 0) ReleaseAside(replacedFd, dir);
   // The rename gave this name a new file: the file's other names (hard
   // links) still lead to the old one. Its contents stay whole there, and
   // the user is told rather than left to find two files where he had one.
   if (replaces && st.st_nlink > 1 && notice) *notice = tHardLinksLeftNotice(path, st.st_nlink - 1);
   return true;
+}
+
+// The folder and name below it a caller named, as tsInside.
+tsInside InsideOf(const std::wstring& folder, const std::wstring& name) {
+  tsInside inside;
+  inside.root = tToUTF8(folder);
+  while (inside.root.size() > 1 && inside.root.back() == '/') inside.root.pop_back();
+  inside.rel = tToUTF8(name);
+  return inside;
+}
+
+// A path as its folder and its last part (the folder "." for a bare name).
+tsInside InsideOf(const std::wstring& path) {
+  const std::string p = tToUTF8(path);
+  const size_t slash = p.rfind('/');
+  tsInside inside;
+  inside.root = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+  inside.rel = slash == std::string::npos ? p : p.substr(slash + 1);
+  return inside;
 }
 
 }  // namespace
@@ -1127,6 +1323,76 @@ bool tWriteNewFileAtomically(const std::wstring& path, const std::string& bytes,
       existed);
 }
 
+bool tWriteFileInFolder(const std::wstring& folder, const std::wstring& name, const std::string& bytes,
+                        std::wstring& error, bool newOnly, bool* existed, std::wstring* notice) {
+  const tsInside inside = InsideOf(folder, name);
+  return WriteAtomically(
+      tPathCombine(folder, name), [&](int fd) { return tWriteAllToFd(fd, bytes.data(), bytes.size()); }, error, -1,
+      nullptr, notice, newOnly, existed, &inside);
+}
+
+bool tMakeFoldersInFolder(const std::wstring& folder, const std::wstring& rel, std::wstring& error,
+                          std::vector<std::wstring>* made) {
+  error.clear();
+  std::string root = tToUTF8(folder);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::string top = root.empty() ? std::string(".") : root;
+  BeforeFolderWalk();
+  int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = tCatalogueText("FILE_FOLDER_NOT_MADE", {tFromUTF8(top), tFromUTF8(strerror(errno))});
+    return false;
+  }
+  std::string at = root == "/" ? std::string() : root;
+  const std::string parts = tToUTF8(rel);
+  bool ok = true;
+  for (size_t start = 0; ok && start < parts.size();) {
+    size_t end = parts.find('/', start);
+    if (end == std::string::npos) end = parts.size();
+    const std::string part = parts.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    at += "/" + part;
+    if (part == "." || part == "..") {
+      error = tCatalogueText("FILE_NAME_LEADS_OUT", {tFromUTF8(root + "/" + parts), tFromUTF8(top)});
+      ok = false;
+      break;
+    }
+    bool madeHere = false;
+    int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT) {
+      if (mkdirat(fd, part.c_str(), 0777) == 0) {
+        madeHere = true;
+      } else if (errno != EEXIST) {
+        error = tCatalogueText("FILE_FOLDER_NOT_MADE", {tFromUTF8(at), tFromUTF8(strerror(errno))});
+        ok = false;
+        break;
+      }
+      next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (next < 0) {
+      const int e = errno;
+      struct stat st;
+      if (fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        error = tCatalogueText("FILE_FOLDER_IS_LINK", {tFromUTF8(at), tFromUTF8(top)});
+      else
+        error = tCatalogueText("FILE_FOLDER_NOT_MADE", {tFromUTF8(at), tFromUTF8(strerror(e))});
+      ok = false;
+      break;
+    }
+    if (madeHere && made) made->push_back(tFromUTF8(at));
+    close(fd);
+    fd = next;
+  }
+  close(fd);
+  return ok;
+}
+
+void tSetBeforeFolderWalk(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(g_BeforeWalkMutex);
+  g_BeforeWalk = std::move(hook);
+}
+
 std::wstring tHardLinksLeftNotice(const std::wstring& path, uint64_t otherNames) {
   const bool one = otherNames == 1;
   return one ? tCatalogueText("FILE_HARD_LINK_LEFT", {path, path})
@@ -1138,35 +1404,75 @@ struct tcAtomicFileSet::tsPending {
   bool newOnly = false;  // a tcNewFileOnly scope marked it at Add
 };
 
+// The folders the set's files kept inside one were written in, each held
+// open once for all of them.
+struct tcAtomicFileSet::tsFolders {
+  std::map<std::string, std::shared_ptr<tsHeldFolder>> held;
+};
+
 tcAtomicFileSet::tcAtomicFileSet() = default;
 
 tcAtomicFileSet::~tcAtomicFileSet() { Discard(); }
 
 void tcAtomicFileSet::Discard() {
-  for (const auto& p : m_Pending) unlink(p->w.tmp.data());
+  for (const auto& p : m_Pending) unlinkat(p->w.at, p->w.tmpName.c_str(), 0);
   m_Pending.clear();
+  m_pFolders.reset();
 }
+
+namespace {
+
+// Whether anything is at path, or at the name inside's folder walk reaches
+// (a name through a link there is taken for free: its write is refused).
+bool NameTaken(const std::wstring& path, const tsInside* inside) {
+  struct stat there;
+  if (!inside) return lstat(tToUTF8(path).c_str(), &there) == 0;
+  std::string base;
+  std::wstring ignored;
+  const std::shared_ptr<tsHeldFolder> held = OpenFolderInside(inside->root, inside->rel, base, ignored);
+  return held && fstatat(held->fd, base.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+}  // namespace
 
 bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t size, std::wstring& error,
                           teLinks links) {
+  if (links == teLinks::Through) return AddAt(path, nullptr, data, size, error);
+  // The link at the name replaced itself: the file is written in the very
+  // folder the path names, never through a link made there meanwhile.
+  tsInside inside = InsideOf(path);
+  return AddAt(path, &inside, data, size, error);
+}
+
+bool tcAtomicFileSet::AddInFolder(const std::wstring& folder, const std::wstring& name, const void* data, size_t size,
+                                  std::wstring& error) {
+  tsInside inside = InsideOf(folder, name);
+  return AddAt(tPathCombine(folder, name), &inside, data, size, error);
+}
+
+bool tcAtomicFileSet::AddAt(const std::wstring& path, tsInside* inside, const void* data, size_t size,
+                            std::wstring& error) {
+  if (inside) {
+    if (!m_pFolders) m_pFolders = std::make_unique<tsFolders>();
+    inside->folders = &m_pFolders->held;
+  }
   auto pending = std::make_unique<tsPending>();
   tcNewFileOnly* fresh = tcNewFileOnly::For(path);
   if (fresh || ChosenAsNew(path)) {
     pending->newOnly = true;
-    struct stat there;
-    if (lstat(tToUTF8(path).c_str(), &there) == 0) {
+    if (NameTaken(path, inside)) {
       if (fresh) fresh->SetRefused();
       return error = fresh ? tCatalogueText("FILE_THERE_ALREADY", {path}) : ChosenTakenError(path), false;
     }
   }
-  const int fd = BeginAtomicWrite(path, -1, error, nullptr, pending->w, false, links == teLinks::Through);
+  const int fd = BeginAtomicWrite(path, -1, error, nullptr, pending->w, false, true, inside);
   if (fd < 0) return false;
   errno = 0;
   bool ok = tWriteAllToFd(fd, data, size);
   const int err = errno;
   if (close(fd) != 0) ok = false;
   if (!ok) {
-    unlink(pending->w.tmp.data());
+    unlinkat(pending->w.at, pending->w.tmpName.c_str(), 0);
     return error = tCatalogueText("FILE_NOT_WRITTEN", {tFromUTF8(strerror(err ? err : EIO))}), false;
   }
   m_Pending.push_back(std::move(pending));
@@ -1181,18 +1487,19 @@ std::wstring tSavingNameBeside(const std::wstring& path) {
 
 namespace {
 
-// The old file at target, kept under a hidden name beside it,
-// ".<name>.replaced-XXXXXX", while a set goes in: a second name (a hard
-// link), so that target names the file throughout; where the file system
-// gives none, the file itself goes there (moved set). "" with nothing at
-// target (errno ENOENT), and with errno set where it could not be kept or
-// target is no file any more (a folder put there meanwhile).
-std::string KeepAside(const std::string& target, const std::string& dir, bool& moved) {
+// The old file at target (a name in the folder at), kept under a hidden
+// name beside it, ".<name>.replaced-XXXXXX", while a set goes in: a second
+// name (a hard link), so that target names the file throughout; where the
+// file system gives none, the file itself goes there (moved set). "" with
+// nothing at target (errno ENOENT), and with errno set where it could not
+// be kept or target is no file any more (a folder put there meanwhile).
+// dir: the folder as the hidden name is to begin.
+std::string KeepAside(int at, const std::string& target, const std::string& dir, bool& moved) {
   moved = false;
   struct stat st;
-  if (lstat(target.c_str(), &st) != 0) return std::string();
+  if (fstatat(at, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::string();
   // A symbolic link a set replaces itself is kept aside as the link (a
-  // second name of the link, which link() does not follow).
+  // second name of the link, which linkat does not follow).
   if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
     return errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL, std::string();
   const size_t slash = target.rfind('/');
@@ -1202,13 +1509,13 @@ std::string KeepAside(const std::string& target, const std::string& dir, bool& m
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = HiddenNameBeside(dir, base, OwnMarker(kReplacedMarker));
     for (size_t i = name.size() - 6; i < name.size(); ++i) name[i] = kChars[random() % 62];
-    if (link(target.c_str(), name.c_str()) == 0) return name;
+    if (linkat(at, target.c_str(), at, name.c_str(), 0) == 0) return name;
     if (errno == EEXIST) continue;
     if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOSYS) return std::string();
     // No second names on this file system: the file itself, to a free name.
     struct stat there;
-    if (lstat(name.c_str(), &there) == 0) continue;
-    if (rename(target.c_str(), name.c_str()) != 0) return std::string();
+    if (fstatat(at, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    if (renameat(at, target.c_str(), at, name.c_str()) != 0) return std::string();
     moved = true;
     return name;
   }
@@ -1232,11 +1539,11 @@ std::string OldCopyName(const std::string& target, int n) {
   return (dir == "/" ? std::string() : dir) + "/" + base.substr(0, keep) + suffix;
 }
 
-// Whether one of those names is free beside target.
-bool OldCopyNameFree(const std::string& target) {
+// Whether one of those names is free beside target (in the folder at).
+bool OldCopyNameFree(int at, const std::string& target) {
   for (int n = 1; n <= kMaxOldCopyNames; ++n) {
     struct stat there;
-    if (lstat(OldCopyName(target, n).c_str(), &there) != 0 && errno == ENOENT) return true;
+    if (fstatat(at, OldCopyName(target, n).c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return true;
   }
   return false;
 }
@@ -1245,20 +1552,21 @@ bool OldCopyNameFree(const std::string& target) {
 // first free of those names, which the user is told of and no leftover
 // sweep takes. The hidden name where none could be had (the folder refused
 // every name): the caller then tells the user that name.
-std::string KeepVisible(const std::string& aside, const std::string& target) {
+std::string KeepVisible(int at, const std::string& aside, const std::string& target) {
   for (int n = 1; n <= kMaxOldCopyNames; ++n) {
     const std::string name = OldCopyName(target, n);
-    if (tMoveFileWithoutReplacing(tFromUTF8(aside), tFromUTF8(name))) return name;
+    if (MoveWithoutReplacingIn(at, aside, name)) return name;
     if (errno != EEXIST) break;
   }
   return aside;
 }
 
-// What the user is told of an old file that stays at kept: a visible name
-// is his to keep; a hidden one, which a later save's sweep may take once
-// this program has ended, he is asked to move.
-std::wstring KeptAs(const std::string& kept, const std::string& aside) {
-  std::wstring text = tFromUTF8(kept);
+// What the user is told of an old file that stays at kept (a name in the
+// folder dir of a write kept inside it, "./<name>", else a path): a visible
+// name is his to keep; a hidden one, which a later save's sweep may take
+// once this program has ended, he is asked to move.
+std::wstring KeptAs(const std::string& kept, const std::string& aside, const std::string& dir, bool inside) {
+  std::wstring text = tFromUTF8(inside ? (dir == "/" ? std::string() : dir) + kept.substr(1) : kept);
   if (kept == aside) text += L" " + tCatalogueText("FILE_KEPT_UNDER_HIDDEN_NAME");
   return text;
 }
@@ -1268,36 +1576,44 @@ std::wstring KeptAs(const std::string& kept, const std::string& aside) {
 bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* notices) {
   if (m_Pending.empty()) return true;
   // What killed saves of these files left, one look at each folder.
-  std::map<std::string, std::set<std::string>> bases;
+  std::map<std::string, std::pair<int, std::set<std::string>>> bases;
   for (const auto& p : m_Pending) {
     std::string dir, base;
     FolderAndName(p->w.target, dir, base);
-    bases[dir].insert(base);
+    auto& b = bases[dir];
+    b.first = p->w.at;
+    b.second.insert(base);
   }
-  for (const auto& b : bases) ClearLeftovers(b.first, b.second);
+  for (const auto& b : bases) ClearLeftovers(b.first, b.second.second, false, b.second.first);
   // A file replaced whose old contents could find no name of their own
   // beside it, should a rename fail part way and that file not go back,
   // would keep them only under the hidden name a later sweep takes: such a
   // set is refused before anything is put in place.
   for (const auto& p : m_Pending) {
     struct stat there;
-    if (p->newOnly || lstat(p->w.target.c_str(), &there) != 0 || OldCopyNameFree(p->w.target)) continue;
-    error = tCatalogueText("FILE_OLD_COPY_NAMES_TAKEN", {p->w.path, tFromUTF8(OldCopyName(p->w.target, 1)),
-                                                       tFromUTF8(OldCopyName(p->w.target, kMaxOldCopyNames))});
+    const tsAtomicWrite& w = p->w;
+    if (p->newOnly || fstatat(w.at, w.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        OldCopyNameFree(w.at, w.name))
+      continue;
+    error = tCatalogueText("FILE_OLD_COPY_NAMES_TAKEN", {w.path, tFromUTF8(OldCopyName(w.target, 1)),
+                                                       tFromUTF8(OldCopyName(w.target, kMaxOldCopyNames))});
     Discard();
     return false;
   }
   // One sync of the file system makes every temporary durable (where that
   // is not to be had, each file's own).
   bool synced = false;
-  const int dfd = open(m_Pending.front()->w.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    synced = syncfs(dfd) == 0;
-    close(dfd);
+  {
+    const tsAtomicWrite& first = m_Pending.front()->w;
+    const int dfd = first.at != AT_FDCWD ? first.at : open(first.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      synced = syncfs(dfd) == 0;
+      if (dfd != first.at) close(dfd);
+    }
   }
   for (const auto& p : m_Pending) {
     if (synced) break;
-    const int fd = open(p->w.tmp.data(), O_RDONLY | O_CLOEXEC);
+    const int fd = openat(p->w.at, p->w.tmpName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 || fsync(fd) != 0) {
       const int e = errno;
       if (fd >= 0) close(fd);
@@ -1306,28 +1622,40 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
     }
     close(fd);
   }
-  std::set<std::string> folders;
+  // The folders renamed in, each synced once at the end: by its path, or
+  // the folder held open.
+  std::map<std::string, int> folders;
+  const auto syncFolders = [&] {
+    for (const auto& f : folders)
+      if (f.second == AT_FDCWD)
+        SyncFolder(f.first);
+      else
+        fsync(f.second);
+  };
   // The new files first, each only where nothing is: one that finds its
   // name taken takes those placed before it away again, so the set still
   // goes in together or not at all.
-  std::vector<std::string> placed;
+  std::vector<std::pair<int, std::string>> placed;
   const auto takePlacedAway = [&] {
-    for (const std::string& file : placed) unlink(file.c_str());
+    for (const auto& file : placed) unlinkat(file.first, file.second.c_str(), 0);
+    syncFolders();
     Discard();
-    for (const std::string& dir : folders) SyncFolder(dir);
   };
   for (size_t i = 0; i < m_Pending.size(); ++i) {
     const tsAtomicWrite& w = m_Pending[i]->w;
     if (!m_Pending[i]->newOnly) continue;
-    if (tMoveFileWithoutReplacing(tFromUTF8(w.tmp.data()), w.path)) {
+    const bool inside = w.at != AT_FDCWD;
+    if (inside ? MoveWithoutReplacingIn(w.at, w.tmpName, w.name)
+               : tMoveFileWithoutReplacing(tFromUTF8(w.tmpName), w.path)) {
       ForgetChosen(w.path);
-      placed.push_back(tToUTF8(w.path));
-      folders.insert(w.dir);
+      placed.emplace_back(w.at, inside ? w.name : tToUTF8(w.path));
+      folders.emplace(w.dir, w.at);
       continue;
     }
     const int e = errno;
     struct stat there;
-    const bool taken = lstat(tToUTF8(w.path).c_str(), &there) == 0;
+    const bool taken = inside ? fstatat(w.at, w.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+                              : lstat(tToUTF8(w.path).c_str(), &there) == 0;
     if (taken)
       if (tcNewFileOnly* fresh = tcNewFileOnly::For(w.path)) fresh->SetRefused();
     error = taken ? tCatalogueText("FILE_THERE_ALREADY", {w.path})
@@ -1335,9 +1663,11 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
     takePlacedAway();
     return false;
   }
-  m_Pending.erase(std::remove_if(m_Pending.begin(), m_Pending.end(),
-                                 [](const std::unique_ptr<tsPending>& p) { return p->newOnly; }),
-                  m_Pending.end());
+  const auto newOnly = [](const std::unique_ptr<tsPending>& p) { return p->newOnly; };
+  std::vector<std::unique_ptr<tsPending>> rest;
+  for (auto& p : m_Pending)
+    if (!newOnly(p)) rest.push_back(std::move(p));
+  m_Pending = std::move(rest);
   // Then those that replace a file: each old file is kept beside it under a
   // name of its own before its new one is renamed over it, so that a rename
   // that fails part way (an I/O error, a full disk, a folder put there
@@ -1345,29 +1675,35 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
   // ones away: the set is all old or all new. The old files' names go once
   // every file is in place.
   struct tsInPlace {
+    int at = AT_FDCWD;
     std::string target, aside;  // aside: "" where nothing was there
+    std::string dir;            // the folder as the user is told of it
     bool moved = false;         // the old file went aside itself, no second name
     ino_t inode = 0;            // the new file's
   };
   std::vector<tsInPlace> done;
   for (size_t i = 0; i < m_Pending.size(); ++i) {
     const tsAtomicWrite& w = m_Pending[i]->w;
+    const bool inside = w.at != AT_FDCWD;
     // Counted again at the rename: the file may have got names since. What
     // the rename replaces is what is at the name (a link itself too).
     struct stat now;
-    const bool replaces = lstat(w.target.c_str(), &now) == 0 && S_ISREG(now.st_mode);
+    const bool replaces = fstatat(w.at, w.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode);
     tsInPlace in;
-    in.target = w.target;
+    in.at = w.at;
+    in.target = w.name;
+    in.dir = w.dir;
     errno = 0;
-    in.aside = KeepAside(w.target, w.dir, in.moved);
+    in.aside = KeepAside(w.at, w.name, inside ? std::string(".") : w.dir, in.moved);
     bool ok = !in.aside.empty() || errno == ENOENT;
     struct stat made;
-    if (ok && lstat(w.tmp.data(), &made) == 0) in.inode = made.st_ino;
-    if (ok && rename(w.tmp.data(), w.target.c_str()) != 0) {
+    if (ok && fstatat(w.at, w.tmpName.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0) in.inode = made.st_ino;
+    if (ok && renameat(w.at, w.tmpName.c_str(), w.at, w.name.c_str()) != 0) {
       ok = false;
       const int e = errno;
       // This file's old one back where it went aside, its second name gone.
-      if (in.moved ? rename(in.aside.c_str(), in.target.c_str()) == 0 : in.aside.empty() || unlink(in.aside.c_str()) == 0)
+      if (in.moved ? renameat(w.at, in.aside.c_str(), w.at, in.target.c_str()) == 0
+                   : in.aside.empty() || unlinkat(w.at, in.aside.c_str(), 0) == 0)
         in.aside.clear();
       errno = e;
     }
@@ -1375,35 +1711,43 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
       const int e = errno ? errno : EIO;
       std::wstring notBack;
       if (!in.aside.empty())
-        notBack += L" " + tCatalogueText("FILE_SET_KEPT_AS", {w.path, KeptAs(KeepVisible(in.aside, in.target), in.aside)});
+        notBack += L" " + tCatalogueText("FILE_SET_KEPT_AS", {w.path, KeptAs(KeepVisible(w.at, in.aside, in.target),
+                                                                             in.aside, in.dir, inside)});
       // Back in the order they went in, the last first.
       for (auto it = done.rbegin(); it != done.rend(); ++it) {
         struct stat there;
+        const bool itInside = it->at != AT_FDCWD;
         if (!it->aside.empty()) {
-          if (rename(it->aside.c_str(), it->target.c_str()) != 0) {
+          if (renameat(it->at, it->aside.c_str(), it->at, it->target.c_str()) != 0) {
             const std::wstring why = tFromUTF8(strerror(errno));
-            notBack += L" " + tCatalogueText("FILE_SET_NOT_PUT_BACK", {tFromUTF8(it->target), why,
-                                                                     KeptAs(KeepVisible(it->aside, it->target), it->aside)});
+            const std::string shown =
+                itInside ? (it->dir == "/" ? std::string() : it->dir) + "/" + it->target : it->target;
+            notBack += L" " + tCatalogueText("FILE_SET_NOT_PUT_BACK",
+                                             {tFromUTF8(shown), why,
+                                              KeptAs(KeepVisible(it->at, it->aside, it->target), it->aside, it->dir,
+                                                     itInside)});
           }
-        } else if (lstat(it->target.c_str(), &there) == 0 && there.st_ino == it->inode) {
-          unlink(it->target.c_str());
+        } else if (fstatat(it->at, it->target.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   there.st_ino == it->inode) {
+          unlinkat(it->at, it->target.c_str(), 0);
         }
       }
       error = notBack.empty() ? tCatalogueText("FILE_SET_NOT_REPLACED", {w.path, tFromUTF8(strerror(e))})
                               : tCatalogueText("FILE_SET_NOT_REPLACED_BUT", {w.path, tFromUTF8(strerror(e)), notBack});
-      folders.insert(w.dir);
+      folders.emplace(w.dir, w.at);
       m_Pending.erase(m_Pending.begin(), m_Pending.begin() + static_cast<std::ptrdiff_t>(i));
       takePlacedAway();
       return false;
     }
-    folders.insert(w.dir);
+    folders.emplace(w.dir, w.at);
     done.push_back(std::move(in));
     if (replaces && now.st_nlink > 1 && notices) notices->push_back(tHardLinksLeftNotice(w.path, now.st_nlink - 1));
   }
-  m_Pending.clear();
   for (const tsInPlace& in : done)
-    if (!in.aside.empty()) unlink(in.aside.c_str());
-  for (const std::string& dir : folders) SyncFolder(dir);
+    if (!in.aside.empty()) unlinkat(in.at, in.aside.c_str(), 0);
+  syncFolders();
+  m_Pending.clear();
+  m_pFolders.reset();
   return true;
 }
 

@@ -144,6 +144,32 @@ bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, st
 // given) or the file can't be written: what is at path stays as it was.
 bool tWriteNewFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error,
                              bool* existed = nullptr);
+// The atomic write of folder/name kept inside folder: name may hold folders
+// ("a/b.xml"), which must be there; they are walked from folder one by one,
+// each opened without following a symbolic link (a "." or ".." part is
+// refused too), the temporary file is made in the last of them, never
+// through a link, and renamed over name in that same folder, so that nothing
+// is written outside folder even where a link is made at a part of the name
+// after a caller looked. A link at name itself is replaced, the link and not
+// what it leads to. newOnly: as tWriteNewFileAtomically (existed set when
+// something is there). False with the reason in error (a link met is
+// named); notice as tWriteFileAtomically's. folder itself is reached as
+// the system reaches it.
+bool tWriteFileInFolder(const std::wstring& folder, const std::wstring& name, const std::string& bytes,
+                        std::wstring& error, bool newOnly = false, bool* existed = nullptr,
+                        std::wstring* notice = nullptr);
+// Makes the folders of rel (every part a folder, "a/b") below folder that
+// are not there, walking them as tWriteFileInFolder does: none is made or
+// gone through where a part is a symbolic link (or "." or ".."). Each
+// folder made is added to made (its path), when given. False with the
+// reason in error, naming the folder that could not be made or the link.
+bool tMakeFoldersInFolder(const std::wstring& folder, const std::wstring& rel, std::wstring& error,
+                          std::vector<std::wstring>* made = nullptr);
+// Tests: hook, when set, runs each time a write kept inside a folder is
+// about to walk the name's folders (after any look its caller made), so a
+// test can put a link there as another program might meanwhile. Empty
+// takes it off.
+void tSetBeforeFolderWalk(std::function<void()> hook);
 // While one lives, this thread's atomic writes to path (tWriteFileAtomically,
 // tWriteFileAtomicallyWith, tcAtomicFileSet and those built on them) put the
 // file there only where nothing is, as tWriteNewFileAtomically does: for a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 
 #include <sys/stat.h>
@@ -352,6 +353,72 @@ TEST(RawXMLExport, ANamesFolderThatIsALinkIsNotWrittenThrough) {
               std::wstring::npos)
         << tToUTF8(errors[0]);
     EXPECT_NE(errors[0].find(L"1 Entries failed to export."), std::wstring::npos) << tToUTF8(errors[0]);
+  }
+}
+
+// A folder of an entry's name that is replaced by a link after the export
+// looked at the names (as another program might, between the look and the
+// write) is not gone through either, for a file the user agreed to replace
+// or a new one: the entry is told as not written, the link named, and
+// nothing is written where it leads. A folder that can't be made (a file
+// has its name) is told as that, named, and counted in the closing report,
+// not as a failed write.
+TEST(RawXMLExport, AFolderLinkedOrNotMadeAfterTheLookIsToldAndNotWrittenThrough) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank");
+  tcLuaTrust::SetTrustAllDocuments(true);
+  testsupport::AtScopeEnd untrust([&] {
+    tcLuaTrust::SetTrustAllDocuments(false);
+    f.doc.GetProperties()->SetString(L"/Exporters/RawXML", L"OutputFolderStructureLua", L"");
+    tSetBeforeFolderWalk(nullptr);
+  });
+  f.doc.GetProperties()->SetString(L"/Exporters/RawXML", L"OutputFolderStructureLua",
+                                   L"function GetFileOutputName(s) return 'sub/bank.xml' end");
+  struct tsCase {
+    const char* what;
+    bool replaceThere;  // a file of the name is there and the user agrees to replace it
+    bool linkMeanwhile; // else "sub" is a file, so no folder can be made there
+  } const cases[] = {
+      {"a new file, the link made meanwhile", false, true},
+      {"a file agreed to replace, the link made meanwhile", true, true},
+      {"a folder that can't be made", false, false},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsChosenFolder chosen;
+    testsupport::TempDir outside;
+    const std::string sub = chosen.dir.file("sub");
+    if (c.linkMeanwhile) {
+      ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+      if (c.replaceThere) testsupport::WriteFile(sub + "/bank.xml", "the user's");
+      // The look is done once the names are asked about; every walk after
+      // it finds the link.
+      tSetBeforeFolderWalk([&] {
+        struct stat st;
+        if (::lstat(sub.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return;
+        std::filesystem::rename(sub, chosen.dir.file("moved"));
+        ASSERT_EQ(::symlink(outside.path().c_str(), sub.c_str()), 0);
+      });
+    } else {
+      testsupport::WriteFile(sub, "a file where a folder is to be");
+    }
+    tcTestReporter reporter;
+    reporter.yesNo = true;
+    EXPECT_EQ(teExportResult::Failed, tExport_RawXMLEntries(&f.doc, {bank}, nullptr, true, &reporter));
+    tSetBeforeFolderWalk(nullptr);
+    EXPECT_EQ(reporter.answered.size(), c.replaceThere ? 1u : 0u);
+    EXPECT_TRUE(testsupport::FolderNames(outside.path()).empty()) << "written through the link made meanwhile";
+    const std::vector<std::wstring> errors = reporter.Texts(teReportSeverity::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    const std::wstring file = chosen.dir.wpath() + L"/sub/bank.xml";
+    const std::wstring why = c.linkMeanwhile ? tFromUTF8(sub) + L" is a symbolic link, and a file written into "
+                                             : L"The folder " + tFromUTF8(sub) + L" could not be made: ";
+    EXPECT_NE(errors[0].find(L"\nFailed to create file [" + file + L"]: " + why), std::wstring::npos)
+        << tToUTF8(errors[0]);
+    EXPECT_NE(errors[0].find(L"There were 1 errors during the export"), std::wstring::npos) << tToUTF8(errors[0]);
+    EXPECT_NE(errors[0].find(L"1 Entries failed to export."), std::wstring::npos) << tToUTF8(errors[0]);
+    if (c.replaceThere) EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("moved/bank.xml")), "the user's");
+    if (!c.linkMeanwhile) EXPECT_EQ(testsupport::ReadFile(sub), "a file where a folder is to be");
   }
 }
 

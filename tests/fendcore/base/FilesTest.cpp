@@ -668,6 +668,116 @@ TEST(Files, ANewFileOnlyWriteKeepsAFileMadeMeanwhile) {
   EXPECT_EQ(0u, entries) << "a temporary was left";
 }
 
+// A file written into a folder under a name that holds folders
+// (tWriteFileInFolder, tcAtomicFileSet::AddInFolder) stays below that
+// folder: a link at a folder of the name, wherever it leads, is not gone
+// through, nor is a "." or ".." part, and the error names what was met; a
+// link at the name itself is replaced, the link and not the file it leads
+// to. Nothing is made outside, and no temporary is left.
+TEST(Files, AWriteIntoAFolderFollowsNoLinkOnTheWay) {
+  struct tsCase {
+    const char* name;
+    const char* refusedFor;  // the part of the message that names why, "" when written
+  } const cases[] = {
+      {"plain.xml", ""},
+      {"real/deeper/a.xml", ""},
+      {"linkedfile.xml", ""},
+      {"out/a.xml", "/out is a symbolic link"},
+      {"real/out/a.xml", "/real/out is a symbolic link"},
+      {"in/a.xml", "/in is a symbolic link"},
+      {"real/../a.xml", "leads out of the folder"},
+      {"../a.xml", "leads out of the folder"},
+  };
+  for (const bool inSet : {false, true}) {
+    for (const tsCase& c : cases) {
+      SCOPED_TRACE(std::string(inSet ? "a set: " : "one file: ") + c.name);
+      TempDir dir, outside;
+      ASSERT_EQ(0, ::mkdir(dir.file("real").c_str(), 0700));
+      ASSERT_EQ(0, ::mkdir(dir.file("real/deeper").c_str(), 0700));
+      ASSERT_EQ(0, ::symlink(outside.path().c_str(), dir.file("out").c_str()));
+      ASSERT_EQ(0, ::symlink(outside.path().c_str(), dir.file("real/out").c_str()));
+      ASSERT_EQ(0, ::symlink(dir.file("real").c_str(), dir.file("in").c_str()));
+      WriteFile(outside.file("theirs.xml"), "theirs");
+      ASSERT_EQ(0, ::symlink(outside.file("theirs.xml").c_str(), dir.file("linkedfile.xml").c_str()));
+      std::wstring error;
+      bool ok;
+      if (inSet) {
+        tcAtomicFileSet set;
+        ok = set.AddInFolder(dir.wpath(), tFromUTF8(c.name), "new", 3, error) && set.Commit(error);
+      } else {
+        ok = tWriteFileInFolder(dir.wpath(), tFromUTF8(c.name), "new", error);
+      }
+      const bool written = !*c.refusedFor;
+      EXPECT_EQ(written, ok) << tToUTF8(error);
+      if (written) {
+        struct stat st;
+        ASSERT_EQ(0, ::lstat(dir.file(c.name).c_str(), &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "a link at the name was written through";
+        EXPECT_EQ("new", testsupport::ReadFile(dir.file(c.name)));
+      } else {
+        EXPECT_NE(std::string::npos, tToUTF8(error).find(c.refusedFor)) << tToUTF8(error);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/real/a.xml"));
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/a.xml"));
+      }
+      EXPECT_EQ(testsupport::FolderNames(outside.path()), std::vector<std::string>{"theirs.xml"});
+      EXPECT_EQ("theirs", testsupport::ReadFile(outside.file("theirs.xml")));
+      for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        EXPECT_NE('.', e.path().filename().string()[0]) << "left: " << e.path();
+    }
+  }
+}
+
+// A link made at a folder of the name after the writer looked (through the
+// seam the write calls before its walk), or at the folder after the set
+// opened it (before its rename), does not take the file out of the folder:
+// the walk refuses the first, naming the link, and the set puts the file in
+// the folder it opened, wherever that has gone. Folders are made the same
+// way (tMakeFoldersInFolder): none through a link made after the look.
+TEST(Files, ALinkMadeAfterTheLookIsNotFollowed) {
+  TempDir dir, outside;
+  const std::string sub = dir.file("sub");
+  ASSERT_EQ(0, ::mkdir(sub.c_str(), 0700));
+  const auto linkOut = [&] {
+    std::filesystem::remove_all(sub);
+    ASSERT_EQ(0, ::symlink(outside.path().c_str(), sub.c_str()));
+  };
+  testsupport::AtScopeEnd unhook([] { tSetBeforeFolderWalk(nullptr); });
+  ASSERT_TRUE(tLinkedFolderInName(dir.wpath(), L"sub/a.xml").empty());
+  tSetBeforeFolderWalk(linkOut);
+  std::wstring error;
+  EXPECT_FALSE(tWriteFileInFolder(dir.wpath(), L"sub/a.xml", "new", error));
+  EXPECT_NE(std::string::npos, tToUTF8(error).find(sub + " is a symbolic link")) << tToUTF8(error);
+  tcAtomicFileSet set;
+  EXPECT_FALSE(set.AddInFolder(dir.wpath(), L"sub/b.xml", "new", 3, error));
+  EXPECT_NE(std::string::npos, tToUTF8(error).find(sub + " is a symbolic link")) << tToUTF8(error);
+  EXPECT_FALSE(tMakeFoldersInFolder(dir.wpath(), L"sub/deeper", error));
+  EXPECT_NE(std::string::npos, tToUTF8(error).find(sub + " is a symbolic link")) << tToUTF8(error);
+  tSetBeforeFolderWalk(nullptr);
+  EXPECT_TRUE(testsupport::FolderNames(outside.path()).empty()) << "written through the link made meanwhile";
+
+  // The set holds the folder it opened: a link put in its place before the
+  // commit's rename is not gone through.
+  ASSERT_EQ(0, ::unlink(sub.c_str()));
+  ASSERT_EQ(0, ::mkdir(sub.c_str(), 0700));
+  tcAtomicFileSet held;
+  ASSERT_TRUE(held.AddInFolder(dir.wpath(), L"sub/c.xml", "new", 3, error)) << tToUTF8(error);
+  ASSERT_TRUE(held.Add(tFromUTF8(sub + "/d.xml"), "new", 3, error, tcAtomicFileSet::teLinks::Replace))
+      << tToUTF8(error);
+  bool moved = false;
+  {
+    testsupport::RenameHook meanwhile([&](const char*) {
+      if (moved) return;
+      moved = true;
+      ASSERT_EQ(0, ::rename(sub.c_str(), dir.file("moved").c_str()));
+      ASSERT_EQ(0, ::symlink(outside.path().c_str(), sub.c_str()));
+    });
+    EXPECT_TRUE(held.Commit(error)) << tToUTF8(error);
+  }
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(testsupport::FolderNames(outside.path()).empty()) << "written through the link made meanwhile";
+  EXPECT_EQ(testsupport::FolderNames(dir.file("moved")), (std::vector<std::string>{"c.xml", "d.xml"}));
+}
+
 // A file added to a set to replace the name itself (teLinks::Replace)
 // replaces a symbolic link there, one leading nowhere or to a file outside
 // the folder, and nothing is made or written where it leads; one added to

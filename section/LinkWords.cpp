@@ -1,9 +1,19 @@
 #include "section/LinkWords.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cwctype>
+#include <functional>
+#include <mutex>
+#include <vector>
 #include <filesystem>
 #include <set>
 
+#include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -18,6 +28,11 @@ struct tsWord {
   teMatch match;
   wchar_t separator;  // arguments follow the first of these; 0: none
   const wchar_t* name;
+  // The program writes the word's links with its argument as it stands, no
+  // "/" after it (a script, a command, a class name, hex): a "/" at the end
+  // is the argument's own. The other words' links close a plain value with
+  // one "/", which is no part of it.
+  bool open = false;
 };
 
 // The window's own words. The statistics view's page words are not here:
@@ -28,9 +43,9 @@ struct tsWord {
 const tsWord kWords[] = {
     {LINK_FILTERED, L"FILTERED", WHOLE, 0, L"FILTERED"},
     {LINK_FILTER_UNAPPLY, L"FILTER_UNAPPLY", WHOLE, 0, L"FILTER_UNAPPLY"},
-    {LINK_LUA_CMD, L"LUA_CMD", PREFIX, L':', L"LUA_CMD"},
-    {LINK_UI_CMD, L"UI_CMD", PREFIX, L':', L"UI_CMD"},
-    {LINK_RUN_COMMAND, L"RUN_COMMAND/", PREFIX, 0, L"RUN_COMMAND"},
+    {LINK_LUA_CMD, L"LUA_CMD", PREFIX, L':', L"LUA_CMD", true},
+    {LINK_UI_CMD, L"UI_CMD", PREFIX, L':', L"UI_CMD", true},
+    {LINK_RUN_COMMAND, L"RUN_COMMAND/", PREFIX, 0, L"RUN_COMMAND", true},
     {LINK_DOC_CMD, L"DOC_CMD", PREFIX, L'/', L"DOC_CMD"},
     {LINK_ELEMENT_COLLAPSED, L"ELEMENT_COLLAPSED", PREFIX, L':', L"ELEMENT_COLLAPSED"},
     {LINK_ELEMENT, L"ELEMENT", PREFIX, L':', L"ELEMENT"},
@@ -64,7 +79,7 @@ const tsWord kWords[] = {
     {LINK_FILTER_ATTRIBUTE_PATTERN, L"FILTER_ATTRIBUTE_PATTERN", PREFIX, L':', L"FILTER_ATTRIBUTE_PATTERN"},
     {LINK_FILTER_ATTRIBUTE, L"FILTER_ATTRIBUTE", PREFIX, L':', L"FILTER_ATTRIBUTE"},
     {LINK_FIX_REDUNDANTWHITESPACE, L"FIX_REDUNDANTWHITESPACE", PREFIX, L':', L"FIX_REDUNDANTWHITESPACE"},
-    {LINK_FILTER_CLASS, L"FILTER/", PREFIX, L'/', L"FILTER"},
+    {LINK_FILTER_CLASS, L"FILTER/", PREFIX, L'/', L"FILTER", true},
     {LINK_FIX_MISSINGCHILDRELATIONINDTD, L"FIX_MISSINGCHILDRELATIONINDTD", PREFIX, L':',
      L"FIX_MISSINGCHILDRELATIONINDTD"},
     {LINK_FIX_ELEMENTORDERINDTD, L"FIX_ELEMENTORDERINDTD", PREFIX, L':', L"FIX_ELEMENTORDERINDTD"},
@@ -75,9 +90,9 @@ const tsWord kWords[] = {
     {LINK_STATS_SAVE, L"STATS_SAVE", PREFIX, 0, L"STATS_SAVE"},
     {LINK_STATS_EXTENDED, L"STATS_EXTENDED", PREFIX, L':', L"STATS_EXTENDED"},
     {LINK_STATS, L"STATS", PREFIX, L':', L"STATS"},
-    {LINK_COMMANDS_HEX, L"COMMANDS_HEX", PREFIX, L'/', L"COMMANDS_HEX"},
-    {LINK_COMMAND_LAYOUT, L"COMMAND/layout/", PREFIX, 0, L"COMMAND/layout"},
-    {LINK_COMMAND_PREVIEW_AREA, L"COMMAND/preview_area/", PREFIX, 0, L"COMMAND/preview_area"},
+    {LINK_COMMANDS_HEX, L"COMMANDS_HEX", PREFIX, L'/', L"COMMANDS_HEX", true},
+    {LINK_COMMAND_LAYOUT, L"COMMAND/layout/", PREFIX, 0, L"COMMAND/layout", true},
+    {LINK_COMMAND_PREVIEW_AREA, L"COMMAND/preview_area/", PREFIX, 0, L"COMMAND/preview_area", true},
 };
 
 bool StartsWith(const std::wstring& s, const std::wstring& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
@@ -123,17 +138,21 @@ tsLink tParseLink(const std::wstring& link) {
   static const std::wstring kPrefix = L"plov://";
   l.internal = StartsWith(link, kPrefix);
   l.text = l.internal ? link.substr(kPrefix.size()) : link;
+  const std::wstring written = l.text;
   if (!l.text.empty() && l.text.back() == L'/') l.text.pop_back();
-  const std::wstring& t = l.text;
   for (const tsWord& w : kWords) {
     bool hit = false;
+    const std::wstring& u = l.text;
     switch (w.match) {
-      case WHOLE: hit = t == w.text; break;
-      case PREFIX: hit = BeginsWithWord(t, w.text); break;
-      case FIRST_CHAR: hit = !t.empty() && t[0] == w.text[0]; break;
+      case WHOLE: hit = u == w.text; break;
+      case PREFIX: hit = BeginsWithWord(u, w.text); break;
+      case FIRST_CHAR: hit = !u.empty() && u[0] == w.text[0]; break;
     }
     if (!hit) continue;
     l.word = w.word;
+    // An open word's argument comes as written, its "/" at the end too.
+    if (w.open) l.text = written;
+    const std::wstring& t = l.text;
     if (w.match == FIRST_CHAR) {
       l.args = t.size() > 2 ? t.substr(2) : std::wstring();
     } else if (w.separator) {
@@ -144,6 +163,7 @@ tsLink tParseLink(const std::wstring& link) {
     }
     return l;
   }
+  const std::wstring& t = l.text;
   if (IsMediaLink(t)) {
     l.word = LINK_MEDIA;
   } else if (t.find(L'#') != std::wstring::npos) {
@@ -220,6 +240,66 @@ std::wstring tMediaLinkPath(const std::wstring& soundFolder, const std::wstring&
   if (!IsMediaFileName(path) || !tPathIsInsideFolder(path, tFromUTF8(folder.string())) || !tFileExists(path))
     return std::wstring();
   return path;
+}
+
+namespace {
+// The tests' hook before a media file is opened (tSetBeforeMediaOpen): one for the process.
+std::mutex g_BeforeMediaOpenMutex;
+std::function<void()> g_BeforeMediaOpen;
+}  // namespace
+
+void tSetBeforeMediaOpen(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(g_BeforeMediaOpenMutex);
+  g_BeforeMediaOpen = std::move(hook);
+}
+
+std::wstring tMediaLinkFileToOpen(const std::wstring& soundFolder, const std::wstring& linkText) {
+  const std::wstring path = tMediaLinkPath(soundFolder, linkText);
+  if (path.empty()) return std::wstring();
+  {
+    std::function<void()> hook;
+    {
+      std::lock_guard<std::mutex> lock(g_BeforeMediaOpenMutex);
+      hook = g_BeforeMediaOpen;
+    }
+    if (hook) hook();
+  }
+  // Opened once, never through a link at the file's name and never waiting
+  // on a pipe; what is judged from here on is the file this descriptor
+  // holds, wherever its name leads by now.
+  const int fd = ::open(tToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::wstring();
+  struct stat st;
+  std::wstring copy;
+  char real[PATH_MAX + 1];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), real, PATH_MAX);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && n > 0 && IsMediaFileName(tFromUTF8(std::string(real, n))) &&
+      tPathIsInsideFolder(tFromUTF8(std::string(real, static_cast<size_t>(n))), soundFolder)) {
+    // The desktop opens files by name: it gets a copy of what was checked,
+    // under the file's own name and ending, readable by this user alone.
+    const std::wstring ext = tFilenameGetExt(path);
+    const std::wstring base = path.substr(path.rfind(L'/') + 1);
+    const std::wstring stem = base.substr(0, base.size() - ext.size() - 1);
+    std::wstring error;
+    if (tCreateTempFile(stem + L"-", L"." + ext, copy) &&
+        !tWriteFileAtomicallyWith(
+            copy,
+            [fd](int out) {
+              std::vector<char> buf(1 << 16);
+              for (;;) {
+                const ssize_t got = ::read(fd, buf.data(), buf.size());
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) return got == 0;
+                if (!tWriteAllToFd(out, buf.data(), static_cast<size_t>(got))) return false;
+              }
+            },
+            error, 0600)) {
+      tRmFile(copy);
+      copy.clear();
+    }
+  }
+  ::close(fd);
+  return copy;
 }
 
 bool tParseChildRelationArgs(const std::wstring& args, int& parent, int& child) {

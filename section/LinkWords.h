@@ -4,6 +4,7 @@
 // window: normalising a link, finding its word in the fixed order of the
 // table, splitting arguments, and the checks of the links that leave the
 // program (media files, web addresses).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,18 @@ void tParseEntryNodeArg(const std::wstring& args, uint32_t& entryID, uint32_t& n
 // folder, no such file exists or its ending is not a sound's, a video's or
 // a picture's.
 std::wstring tMediaLinkPath(const std::wstring& soundFolder, const std::wstring& linkText);
+// What the desktop is handed to open for a media link: the file
+// tMediaLinkPath names, opened once (never through a link at its name) and
+// judged by that descriptor (a regular file of a media ending, the path the
+// system holds for it inside the sound folder), copied whole to a new file
+// in the private temporary folder under its own name and ending, so that a
+// link or another file put at its name after the check is neither opened
+// nor copied. Empty when it is refused or can't be copied.
+std::wstring tMediaLinkFileToOpen(const std::wstring& soundFolder, const std::wstring& linkText);
+// Tests: hook, when set, runs between tMediaLinkFileToOpen's check of the
+// path and its open, as another program making a link there might. Empty
+// takes it off.
+void tSetBeforeMediaOpen(std::function<void()> hook);
 
 // The two structure fixes' arguments: "<parent>,<child>" and
 // "<parent>-<after>,<move>". False when the text has not that shape.

@@ -69,7 +69,7 @@ CFrameWindowBase* FrameOf(wxWindow* w) {
 
 void OpenMedia(const tcDocument* doc, const std::wstring& text) {
   const tcDictionary* root = doc ? doc->GetDictionary() : nullptr;
-  const std::wstring path = root ? tMediaLinkPath(root->GetDocumentSoundPath(), text) : std::wstring();
+  const std::wstring path = root ? tMediaLinkFileToOpen(root->GetDocumentSoundPath(), text) : std::wstring();
   if (path.empty()) {
     kwLog(L"Media link refused: %ls", text.c_str());
     return;

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
+#include <functional>
+#include <filesystem>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "common/EntryList.h"
 #include "common/EntrySets.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/search/Highlight.h"
@@ -77,7 +81,21 @@ TEST(LinkWords, WordAndArgumentsOfEachLink) {
       {L"plov://SHOW_CHILD_VALUES:5/", LINK_UNKNOWN, L"", true},
       {L"plov://FILTERED_SHOW_CHILD_VALUES:5/", LINK_UNKNOWN, L"", true},
       {L"plov://FILTER_CHILD_SECTION:3,4,5", LINK_UNKNOWN, L"", true},
-      {L"plov://COMMANDS_HEX/2C31/", LINK_COMMANDS_HEX, L"2C31", true},
+      // The words whose links the program writes without a closing "/" (a
+      // script, a command, a class name, hex) keep their argument as
+      // written, a "/" at its end too; the others' closing "/" is no part
+      // of their argument, and one of the argument's own before it stays.
+      {L"plov://COMMANDS_HEX/2C31", LINK_COMMANDS_HEX, L"2C31", true},
+      {L"plov://COMMANDS_HEX/2C31/", LINK_COMMANDS_HEX, L"2C31/", true},
+      {L"plov://LUA_CMD:return 'a/'", LINK_LUA_CMD, L"return 'a/'", true},
+      {L"plov://LUA_CMD:x = 1 --/", LINK_LUA_CMD, L"x = 1 --/", true},
+      {L"plov://UI_CMD:3/", LINK_UI_CMD, L"3/", true},
+      {L"plov://COMMAND/layout/ToggleTree/", LINK_COMMAND_LAYOUT, L"ToggleTree/", true},
+      {L"plov://COMMAND/preview_area/zoom", LINK_COMMAND_PREVIEW_AREA, L"zoom", true},
+      {L"plov://FILTER/tcFilterX/", LINK_FILTER_CLASS, L"tcFilterX/", true},
+      {L"plov://A:and/or/", LINK_SEARCH_STRING, L"and/or", true},
+      {L"plov://A:a//", LINK_SEARCH_STRING, L"a/", true},
+      {L"plov://FILTER_CHILD_PATTERN:5,1/", LINK_FILTER_CHILD_PATTERN, L"5,1", true},
       {L"plov://COMMAND/layout/ToggleTree", LINK_COMMAND_LAYOUT, L"ToggleTree", true},
       {L"plov://sounds/a.mp3", LINK_MEDIA, L"", true},
       {L"plov://films/b.MPEG/", LINK_MEDIA, L"", true},
@@ -159,6 +177,54 @@ TEST(LinkWords, MediaFilesOnlyInsideTheSoundFolder) {
   EXPECT_EQ(tMediaLinkPath(sounds, L"out/x.mp3"), L"") << "through a folder linked out";
   EXPECT_EQ(tMediaLinkPath(sounds, L"led.mp3"), L"") << "a file linked out";
   EXPECT_EQ(tMediaLinkPath(sounds, L"in/a.mp3"), sounds + L"/in/a.mp3");
+}
+
+// The desktop gets a copy of the media file that was checked, in the
+// private temporary folder: a link put at the file's name, or at a folder
+// of it, after the check (through the seam the open calls between the
+// two) is neither opened nor copied, wherever it leads.
+TEST(LinkWords, AMediaFileIsHandedOnAsCheckedNotAsItsNameLeadsLater) {
+  testsupport::TempDir dir;
+  const std::string sounds = dir.path() + "/sounds";
+  ASSERT_EQ(0, ::mkdir(sounds.c_str(), 0700));
+  ASSERT_EQ(0, ::mkdir((sounds + "/sub").c_str(), 0700));
+  testsupport::WriteFile(sounds + "/sub/a.mp3", "the sound");
+  testsupport::WriteFile(dir.path() + "/secret.mp3", "not the sound folder's");
+  ASSERT_EQ(0, ::mkdir((dir.path() + "/elsewhere").c_str(), 0700));
+  testsupport::WriteFile(dir.path() + "/elsewhere/a.mp3", "not the sound folder's");
+  testsupport::AtScopeEnd unhook([] { tSetBeforeMediaOpen(nullptr); });
+  const std::wstring folder = tFromUTF8(sounds);
+
+  const std::wstring copy = tMediaLinkFileToOpen(folder, L"sub/a.mp3");
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(copy.rfind(tGetPrivateTempFolder(), 0), 0u) << tToUTF8(copy);
+  EXPECT_EQ(tFilenameGetExt(copy), L"mp3");
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(copy)), "the sound");
+  EXPECT_EQ(tMediaLinkFileToOpen(folder, L"../secret.mp3"), L"");
+
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;
+  } cases[] = {
+      {"the file made a link out", [&] {
+         ::unlink((sounds + "/sub/a.mp3").c_str());
+         ASSERT_EQ(0, ::symlink((dir.path() + "/secret.mp3").c_str(), (sounds + "/sub/a.mp3").c_str()));
+       }},
+      {"its folder made a link out", [&] {
+         std::filesystem::rename(sounds + "/sub", dir.path() + "/moved");
+         ASSERT_EQ(0, ::symlink((dir.path() + "/elsewhere").c_str(), (sounds + "/sub").c_str()));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(sounds + "/sub");
+    std::filesystem::remove_all(dir.path() + "/moved");
+    ASSERT_EQ(0, ::mkdir((sounds + "/sub").c_str(), 0700));
+    testsupport::WriteFile(sounds + "/sub/a.mp3", "the sound");
+    tSetBeforeMediaOpen(c.meanwhile);
+    EXPECT_EQ(tMediaLinkFileToOpen(folder, L"sub/a.mp3"), L"") << "opened where the name leads now";
+    tSetBeforeMediaOpen(nullptr);
+  }
 }
 
 // A document with elements to resolve link arguments against.

@@ -415,6 +415,10 @@ bool tcFindReplace::DoFind() {
     ClearMatch();
   }
   InitSearchContext();
+  // The find-and-replace dialog's Find next stops only where Replace may
+  // replace: the fields Replace leaves (a format's fixed values, a field the
+  // user may not edit) are passed over. The find dialog finds them.
+  if (bReplaceMode && nSearchMode == FINDMODE_FIELDS) ExcludeUnreplaceableAttributes();
   aAllowed.clear();
   bool found = false;
   while (!found && nSection < numSections) {
@@ -537,10 +541,13 @@ bool FormatFixesValue(const tcDocument* doc, const tcAttribute* a) {
 }  // namespace
 
 bool tcFindReplace::MayReplaceIn(const tcNode* node, const tcAttribute* a) const {
+  return MayReplaceInField(node ? node->GetElement() : nullptr, a);
+}
+
+bool tcFindReplace::MayReplaceInField(const tcElement* element, const tcAttribute* a) const {
   if (!IsReplaceableAttribute(a) || FormatFixesValue(m_pDoc, a)) return false;
   // The field rights of the attributes pane: a field the user may not see
   // or edit keeps its text.
-  const tcElement* element = node ? node->GetElement() : nullptr;
   if (!tFieldTakesRights(element, a)) return true;
   return tHasAttrPrivileges(m_pDoc, element->GetID(), a->GetID(), ATTRRIGHT_SHOW) &&
          tHasAttrPrivileges(m_pDoc, element->GetID(), a->GetID(), ATTRRIGHT_EDIT);
@@ -1342,7 +1349,7 @@ void tcFindReplace::ExcludeUnreplaceableAttributes() {
     if (!e || tIsSpecialElementID(e->GetID())) continue;
     for (int k = 0; k < e->GetNumAttributes(); ++k) {
       tcAttribute* a = e->GetAttribute(k);
-      if (a && (!IsReplaceableAttribute(a) || FormatFixesValue(m_pDoc, a)) &&
+      if (a && !MayReplaceInField(e, a) &&
           std::find(ctx.aExcludedAttributes.begin(), ctx.aExcludedAttributes.end(), a) ==
               ctx.aExcludedAttributes.end())
         ctx.aExcludedAttributes.push_back(a);

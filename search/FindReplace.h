@@ -20,6 +20,7 @@
 #include "fendcore/search/Search.h"
 
 class tcAttribute;
+class tcElement;
 struct tsConceptHeadword;
 class tcDocument;
 class tcEntry;
@@ -173,6 +174,8 @@ class tcFindReplace {
   // an attribute of a TMX or XLIFF document, one an XML file's DTD declares
   // with a list of values, nor a TBX element's id, link or data category.
   bool MayReplaceIn(const tcNode* node, const tcAttribute* attribute) const;
+  // The same for the field of an element type.
+  bool MayReplaceInField(const tcElement* element, const tcAttribute* attribute) const;
   static std::wstring GetAttributeText(const tcNode* node, const tcAttribute* attribute);
   // One pair: the whole text (all) or the first occurrence from the match
   // position. True when something was replaced.
@@ -222,7 +225,8 @@ class tcFindReplace {
   void* pSender = nullptr;
 
  private:
-  // ReplaceAll's steps: the attributes no replace may touch, the entries
+  // ReplaceAll's steps (and Find next's in the replace mode): the
+  // attributes no replace may touch. Then Replace all's: the entries
   // with a match (the filters' and the masks' say), the questions (the
   // count; saving as it goes when saveEvery is below it), one entry's
   // replace, and what was done told.

@@ -1088,6 +1088,28 @@ TEST(FindReplace, AFieldTheUserMayNotSeeIsNotFound) {
   d.doc.GetUserManager()->SetEnabled(false);
 }
 
+// The find-and-replace dialog's Find next passes over a field Replace would
+// leave, here one the user may see but not edit, and a field whose value is
+// fixed; the find dialog (no replace mode) stops there as before.
+TEST(FindReplace, FindNextInTheReplaceModeStopsOnlyWhereReplaceMay) {
+  tcServiceDoubles doubles;
+  tsDoc d({L"dog", L"cat"});
+  d.Sense(0)->SetAttributeS(d.note, L"a cat");
+  testsupport::LogOnWithFieldRights(d.doc, L"reader", {{d.sense->GetID(), d.note->GetID(), ATTRRIGHT_SHOW}});
+  for (const bool replaceMode : {true, false}) {
+    SCOPED_TRACE(replaceMode ? "replace mode" : "find mode");
+    tcFindReplace f(&d.doc);
+    f.bReplaceMode = replaceMode;
+    f.sLiveFind = L"cat";
+    f.sReplace = L"cow";
+    ASSERT_TRUE(f.DoFind());
+    EXPECT_EQ(replaceMode ? d.Entry(1) : d.Entry(0), f.pFoundEntry);
+    EXPECT_EQ(replaceMode ? nullptr : d.note, f.pMatchAttr);
+  }
+  d.doc.GetUserManager()->Logoff();
+  d.doc.GetUserManager()->SetEnabled(false);
+}
+
 // A field the user at work may not see is not searched, in any mode: its
 // text finds no entry (nor tags one), while a text he sees still does; an
 // entry holding such a field is not searched in its XML, which he is not

@@ -500,17 +500,17 @@ TEST_F(InterchangeEdits, FindNextOfTheReplaceDialogStopsOnlyWhereReplaceReplaces
     const char* file;
     EditKind kind;
     const wchar_t* find;
-    int textStops;  // the stops in texts, in either mode
+    int stops;      // where a Replace replaces, in either mode
     bool inValues;  // whether the find dialog also stops in fixed values
   } cases[] = {
       {"attribute-order.tmx", EditKind::TMX, L"STUDIO", 0, true},
       {"attribute-order.tmx", EditKind::TMX, L"en-US", 0, true},
       {"attribute-order.tmx", EditKind::TMX, L"Save", 1, false},
-      {"attribute-order.tmx", EditKind::TMX, L"e", 27, true},
+      {"attribute-order.tmx", EditKind::TMX, L"e", 17, true},
       {"edit-basic.tbx", EditKind::TBX, L"c10", 0, true},
       {"edit-basic.tbx", EditKind::TBX, L"definition", 0, true},
-      {"edit-basic.tbx", EditKind::TBX, L"drain", 2, false},
-      {"edit-states12.xlf", EditKind::XLIFF, L"e", 9, true},
+      {"edit-basic.tbx", EditKind::TBX, L"drain", 3, false},
+      {"edit-states12.xlf", EditKind::XLIFF, L"e", 5, true},
   };
   for (const auto& c : cases)
     for (const bool replaceMode : {true, false}) {
@@ -520,19 +520,18 @@ TEST_F(InterchangeEdits, FindNextOfTheReplaceDialogStopsOnlyWhereReplaceReplaces
       f.bReplaceMode = replaceMode;
       f.sLiveFind = c.find;
       f.sReplace = L"#";
-      int textStops = 0, valueStops = 0, presses = 0;
+      int stops = 0, fixedStops = 0, presses = 0;
       while (f.DoFind()) {
         ASSERT_LT(++presses, 500) << "Find next never came to the end";
-        if (f.pMatchAttr) {
-          ++valueStops;
+        if (f.pMatchAttr && !f.MayReplaceIn(f.pMatchNode, f.pMatchAttr)) {
+          ++fixedStops;
           EXPECT_FALSE(replaceMode) << "stopped in " << tToUTF8(f.pMatchAttr->GetName());
-          EXPECT_FALSE(f.MayReplaceIn(f.pMatchNode, f.pMatchAttr)) << tToUTF8(f.pMatchAttr->GetName());
         } else {
-          ++textStops;
+          ++stops;
         }
       }
-      EXPECT_EQ(c.textStops, textStops);
-      EXPECT_EQ(!replaceMode && c.inValues, valueStops > 0) << valueStops;
+      EXPECT_EQ(c.stops, stops);
+      EXPECT_EQ(!replaceMode && c.inValues, fixedStops > 0) << fixedStops;
     }
   // In the replace mode each stop is replaced: Replace after Find next
   // until the end changes every text match and nothing else.

@@ -15,6 +15,7 @@
 #include <wx/sizer.h>
 #include <wx/tokenzr.h>
 #include <wx/uri.h>
+#include <wx/weakref.h>
 
 #include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
@@ -451,12 +452,16 @@ void CHtmlWXWebkit::RunScript(const std::wstring& script) {
   if (!Engine()) return;
   // The engine runs the event loop until the script is done: the windows'
   // idle work waits (tHtmlViewQueryRunning), script messages are queued.
+  // The window may be deleted while the loop runs (a dialog closed by an
+  // event it handled): then the wait ends and nothing of it is touched.
+  wxWeakRef<CHtmlWXWebkit> self(this);
   ++m_nQueryDepth;
   {
     tcHtmlViewQuery query;
     tsScriptMessagesToLog toLog;
     m_pEngine->RunScript(wxString(script), nullptr);
   }
+  if (!self) return;
   --m_nQueryDepth;
   if (m_nQueryDepth == 0 && !m_Queued.empty()) CallAfter([this] { DispatchQueued(); });
 }
@@ -468,6 +473,7 @@ bool CHtmlWXWebkit::RunScriptWithResult(const std::wstring& script, std::wstring
   // the page under a mark of this query, and read until the mark is ours.
   static unsigned s_nQuery = 0;
   const std::wstring mark = L"q" + std::to_wstring(++s_nQuery) + L"|";
+  wxWeakRef<CHtmlWXWebkit> self(this);  // as in RunScript
   ++m_nQueryDepth;
   bool ok = false;
   {
@@ -478,7 +484,7 @@ bool CHtmlWXWebkit::RunScriptWithResult(const std::wstring& script, std::wstring
                                tEscapeScriptString(script) + L"');return '" + mark +
                                L"'+((r===undefined||r===null)?'':String(r));})();'';";
     if (m_pEngine->RunScript(wxString(store), &out)) {
-      for (int attempt = 0; attempt < 4; ++attempt) {
+      for (int attempt = 0; attempt < 4 && self; ++attempt) {
         if (!m_pEngine->RunScript(wxString("window.__nomyraResult"), &out)) break;
         const std::wstring text = out.ToStdWstring();
         if (text.compare(0, mark.size(), mark) == 0) {
@@ -489,6 +495,7 @@ bool CHtmlWXWebkit::RunScriptWithResult(const std::wstring& script, std::wstring
       }
     }
   }
+  if (!self) return false;
   --m_nQueryDepth;
   // Script messages that came in meanwhile are handled now, in order.
   if (m_nQueryDepth == 0 && !m_Queued.empty()) CallAfter([this] { DispatchQueued(); });
@@ -556,7 +563,9 @@ void CHtmlWXWebkit::Print() { RunScript(L"window.print()"); }
 
 void CHtmlWXWebkit::ViewSource() {
   if (!Engine()) return;
+  wxWeakRef<CHtmlWXWebkit> self(this);  // as in RunScript
   wxString source = m_pEngine->GetPageSource();
+  if (!self) return;
   tShowViewSource(this, source.ToStdWstring(), [this](const std::string& page8) { SetPage8(page8); });
 }
 
@@ -599,7 +608,8 @@ bool CHtmlWXWebkit::AddHostCallback(const std::wstring& name, void* object, tHtm
                                     tHtmlScriptCallbackWithResult functionWithResult) {
   if (!IsScriptName(name) || (!function && !functionWithResult) || !Engine()) return false;
   if (!m_bHostHandler) {
-    if (!m_pEngine->AddScriptMessageHandler(kHostHandler)) return false;
+    wxWeakRef<CHtmlWXWebkit> self(this);  // as in RunScript
+    if (!m_pEngine->AddScriptMessageHandler(kHostHandler) || !self) return false;
     m_bHostHandler = true;
   }
   HostCallback cb;

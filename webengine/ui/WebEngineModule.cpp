@@ -1,6 +1,11 @@
 // The web engine's module: wxWidgets' web view on WebKitGTK behind the
 // interfaces of common/ui/WebEngineView.h. Loaded by the program when its
 // first web view is made; it links the toolkit only (see CMakeLists.txt).
+#include <map>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
@@ -8,9 +13,92 @@
 
 namespace {
 
+// WebKit hands a script's result (and the page source, and its editing
+// checks) to wxWidgets' view later, from the event loop, and wxWidgets
+// calls the view it was asked by when it comes: a view deleted meanwhile
+// would be called deleted. So a view outlives what it still owes: the
+// program's calls that wait for a result share this record with the view,
+// and when the window owning the view goes while some wait or a result is
+// owed, the view is parked (hidden, in a window of its own) until the last
+// result has come, and only then deleted. Its waits end at once: the
+// window they waited for is gone.
+struct tsViewLife {
+  struct tsResult {
+    bool done = false;
+    bool ok = false;
+    wxString text;
+  };
+  wxWebView* view = nullptr;
+  int waiting = 0;        // calls now waiting in a nested event loop for the view
+  int owed = 0;           // scripts run whose result has not come
+  bool orphaned = false;  // the owning window has gone: the view is parked
+  bool inSyncCall = false;  // wxWidgets itself waits for a script of the view
+  std::map<unsigned, tsResult> results;  // by the number each script was run under
+  unsigned lastNumber = 0;
+};
+
+// The hidden window that holds the parked views; it goes with the last of
+// them, and never keeps the program from ending.
+class tcParkingFrame : public wxFrame {
+ public:
+  static constexpr const char* kName = "nomyraParkedWebViews";
+  tcParkingFrame() : wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxFRAME_NO_TASKBAR) {
+    SetName(kName);
+  }
+  bool ShouldPreventAppExit() const override { return false; }
+};
+
+tcParkingFrame* ParkingFrame(bool make) {
+  wxWindow* found = wxWindow::FindWindowByName(tcParkingFrame::kName);
+  if (found || !make) return static_cast<tcParkingFrame*>(found);
+  return new tcParkingFrame();
+}
+
+// Deletes a parked view once nothing waits for it and nothing is owed.
+void ReleaseIfDone(const std::shared_ptr<tsViewLife>& life) {
+  if (!life->orphaned || life->waiting > 0 || life->owed > 0 || !life->view) return;
+  wxWebView* view = life->view;
+  life->view = nullptr;
+  // Not from inside the view's own event: after it, at the next idle time.
+  wxTheApp->CallAfter([view] {
+    delete view;
+    tcParkingFrame* frame = ParkingFrame(false);
+    if (frame && frame->GetChildren().empty()) frame->Destroy();
+  });
+}
+
+// Counts a call that waits in a nested event loop for the view.
+class tcWaitingFor {
+ public:
+  explicit tcWaitingFor(std::shared_ptr<tsViewLife> life) : m_Life(std::move(life)) { ++m_Life->waiting; }
+  ~tcWaitingFor() {
+    --m_Life->waiting;
+    ReleaseIfDone(m_Life);
+  }
+  tcWaitingFor(const tcWaitingFor&) = delete;
+  tcWaitingFor& operator=(const tcWaitingFor&) = delete;
+
+ private:
+  std::shared_ptr<tsViewLife> m_Life;
+};
+
 class tcWebKitView : public tiWebEngineView {
  public:
-  tcWebKitView(wxWebView* view, tiWebEngineClient* client) : m_pView(view), m_pClient(client) {
+  tcWebKitView(wxWebView* view, tiWebEngineClient* client)
+      : m_pView(view), m_pClient(client), m_Life(std::make_shared<tsViewLife>()) {
+    m_Life->view = view;
+    // The handler lives with the view and keeps the record as long.
+    std::shared_ptr<tsViewLife> life = m_Life;
+    m_pView->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [life](wxWebViewEvent& event) {
+      const unsigned number = static_cast<unsigned>(reinterpret_cast<uintptr_t>(event.GetClientData()));
+      auto it = life->results.find(number);
+      if (it == life->results.end()) return event.Skip();
+      --life->owed;
+      it->second.done = true;
+      it->second.ok = !event.IsError();
+      it->second.text = event.GetString();
+      ReleaseIfDone(life);
+    });
     m_pView->EnableAccessToDevTools(true);
     m_pView->Bind(wxEVT_WEBVIEW_NAVIGATING, &tcWebKitView::OnNavigating, this);
     m_pView->Bind(wxEVT_WEBVIEW_LOADED, &tcWebKitView::OnLoaded, this);
@@ -23,6 +111,12 @@ class tcWebKitView : public tiWebEngineView {
     m_pView->Unbind(wxEVT_WEBVIEW_LOADED, &tcWebKitView::OnLoaded, this);
     m_pView->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &tcWebKitView::OnScriptMessage, this);
     m_pView->Unbind(wxEVT_CONTEXT_MENU, &tcWebKitView::OnContextMenu, this);
+    if (m_Life->waiting == 0 && m_Life->owed == 0) return;
+    // Something still waits for the view, or is owed to it: it leaves the
+    // window being deleted for the parking window, and goes when done.
+    m_Life->orphaned = true;
+    m_pView->Hide();
+    m_pView->Reparent(ParkingFrame(true));
   }
   tcWebKitView(const tcWebKitView&) = delete;
   tcWebKitView& operator=(const tcWebKitView&) = delete;
@@ -31,18 +125,52 @@ class tcWebKitView : public tiWebEngineView {
   wxWebView* GetWebView() override { return m_pView; }
   void LoadURL(const wxString& url) override { m_pView->LoadURL(url); }
   void SetPage(const wxString& html, const wxString& baseURL) override { m_pView->SetPage(html, baseURL); }
-  bool RunScript(const wxString& script, wxString* result) override { return m_pView->RunScript(script, result); }
-  wxString GetCurrentURL() override { return m_pView->GetCurrentURL(); }
-  wxString GetPageSource() override { return m_pView->GetPageSource(); }
-  void Copy() override {
-    if (m_pView->CanCopy()) m_pView->Copy();
+  bool RunScript(const wxString& script, wxString* result) override {
+    // Only what is on the stack from here on: this object goes with its
+    // window, which may be deleted while the loop below runs.
+    std::shared_ptr<tsViewLife> life = m_Life;
+    wxWebView* view = m_pView;
+    // wxWidgets' own wait for a script of the view takes whichever result
+    // comes first: none is started inside it.
+    if (life->inSyncCall) return false;
+    tcWaitingFor waiting(life);
+    const unsigned number = ++life->lastNumber;
+    life->results[number];
+    ++life->owed;
+    view->RunScriptAsync(script, reinterpret_cast<void*>(static_cast<uintptr_t>(number)));
+    while (!life->results[number].done && !life->orphaned) wxYield();
+    const tsViewLife::tsResult done = life->results[number];
+    // A result that is still owed is dropped when it comes.
+    if (done.done) life->results.erase(number);
+    if (!done.done) return false;
+    if (result) *result = done.text;
+    return done.ok;
   }
-  bool AddScriptMessageHandler(const wxString& name) override { return m_pView->AddScriptMessageHandler(name); }
+  wxString GetCurrentURL() override { return m_pView->GetCurrentURL(); }
+  wxString GetPageSource() override {
+    tcWaitingFor waiting(m_Life);
+    return m_pView->GetPageSource();
+  }
+  void Copy() override {
+    std::shared_ptr<tsViewLife> life = m_Life;
+    wxWebView* view = m_pView;
+    tcWaitingFor waiting(life);
+    if (view->CanCopy() && !life->orphaned) view->Copy();
+  }
+  bool AddScriptMessageHandler(const wxString& name) override {
+    std::shared_ptr<tsViewLife> life = m_Life;
+    tcWaitingFor waiting(life);
+    life->inSyncCall = true;
+    const bool added = m_pView->AddScriptMessageHandler(name);
+    life->inSyncCall = false;
+    return added;
+  }
   void RemoveScriptMessageHandler(const wxString& name) override { m_pView->RemoveScriptMessageHandler(name); }
   void AddUserScript(const wxString& script) override { m_pView->AddUserScript(script); }
   bool Find(const wxString& text, bool backwards) override {
     int flags = wxWEBVIEW_FIND_WRAP | wxWEBVIEW_FIND_HIGHLIGHT_RESULT;
     if (backwards) flags |= wxWEBVIEW_FIND_BACKWARDS;
+    tcWaitingFor waiting(m_Life);
     return m_pView->Find(text, flags) != wxNOT_FOUND;
   }
 
@@ -61,6 +189,7 @@ class tcWebKitView : public tiWebEngineView {
 
   wxWebView* m_pView;
   tiWebEngineClient* m_pClient;
+  std::shared_ptr<tsViewLife> m_Life;
 };
 
 class tcWebKitFactory : public tiWebEngineFactory {

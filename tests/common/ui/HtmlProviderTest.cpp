@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/html/htmlcell.h>
 #include <wx/webview.h>
+#include <wx/weakref.h>
 
 #include "support/WxTestEnvironment.h"
 #include "common/ui/SvgImageHandler.h"
@@ -218,6 +219,57 @@ TEST_F(HtmlViewTest, WebViewQueriesGetTheirOwnResult) {
   EXPECT_EQ(view->RunScriptWithResult(L"null"), L"");
   EXPECT_FALSE(tHtmlViewQueryRunning());
   DeleteHTMLWindow(view);
+}
+
+// A window holding a web view deleted while a script of the view waits for
+// its result (a dialog closed by an event handled in the wait): the wait
+// ends at once and touches nothing of the window; the view stays, parked,
+// until the script's result has come, and then goes; other views go on.
+TEST_F(HtmlViewTest, WebViewDeletedWhileAScriptWaitsTakesItsResultAfterwards) {
+  const char* kParked = "nomyraParkedWebViews";
+  // The script runs long enough in the page for its result to be owed when
+  // the window goes, which happens at the wait's first turn of the loop.
+  const std::wstring kBusy = L"var t=Date.now();while(Date.now()-t<300){};'done'";
+  struct Case {
+    const char* name;
+    std::function<bool(CHtmlWXWebkit*)> run;
+  };
+  const std::vector<Case> cases = {
+      {"a script", [&](CHtmlWXWebkit* w) { w->RunScript(kBusy); return true; }},
+      {"a query", [&](CHtmlWXWebkit* w) { std::wstring out; return w->RunScriptWithResult(kBusy, out) || !out.empty(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* dialog = new wxFrame(frame, wxID_ANY, "dialog", wxDefaultPosition, wxSize(300, 200));
+    CHtmlProvider* view = CreateHTMLWindow(dialog, &log, &RecordLink, nullptr, 2);
+    CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
+    ASSERT_NE(web->GetWebView(), nullptr);
+    dialog->Show();
+    auto loaded = std::make_shared<bool>(false);
+    web->GetWebView()->Bind(wxEVT_WEBVIEW_LOADED,
+                            [loaded, web](wxWebViewEvent& e) { *loaded = e.GetURL() == web->GetLoadedURL(); });
+    view->SetPage8("<html><body><p>x</p></body></html>");
+    ASSERT_TRUE(uitest::PumpUntil([&] { return *loaded; })) << "the page did not load";
+
+    wxWeakRef<wxWindow> gone(web);
+    wxTheApp->CallAfter([&view, dialog] {
+      DeleteHTMLWindow(view);
+      delete dialog;
+    });
+    const bool answered = c.run(web);
+    EXPECT_FALSE(gone) << "the window was deleted during the wait";
+    if (std::string(c.name) == "a query") EXPECT_FALSE(answered) << "a view gone has no result to give";
+    EXPECT_FALSE(tHtmlViewQueryRunning());
+    EXPECT_NE(wxWindow::FindWindowByName(kParked), nullptr) << "the view waits, parked, for its result";
+    ASSERT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindWindowByName(kParked) == nullptr; }, 20000))
+        << "the parked view was not released within 20 s of its script's result being due";
+  }
+
+  // The engine goes on: a new view answers.
+  CHtmlProvider* again = CreateHTMLWindow(frame, &log, &RecordLink, nullptr, 2);
+  frame->Show();
+  EXPECT_EQ(again->RunScriptWithResult(L"6*7"), L"42");
+  DeleteHTMLWindow(again);
 }
 
 struct HostCalls {

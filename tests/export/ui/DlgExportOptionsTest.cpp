@@ -336,13 +336,21 @@ int DarkRunAtRightEdge(wxWindow* w) {
 }
 
 // The note under the options reads whole at the dialog's size on a large
-// screen and on a small one: where it is longer than it shows, its scroll
-// bar stays in sight beside it (GTK draws one over the text only while the
-// pointer moves there).
+// screen, on a small one and on the display the test runs on: where it is
+// longer than it shows, its scroll bar stays in sight beside it (GTK draws
+// one over the text only while the pointer moves there). A screen larger
+// than the display is left out: the dialog made for it would stand partly
+// off this display, where its pixels can't be read.
 TEST(DlgExportOptions, TheNoteShowsWholeOrItsScrollBar) {
   tsPrefs p;
-  for (const wxSize screen : {wxSize(1280, 1024), wxSize(800, 600)}) {
-    SCOPED_TRACE(screen.x);
+  const wxSize display = wxGetDisplaySize();
+  std::vector<wxSize> screens;
+  for (const wxSize screen : {wxSize(1280, 1024), display, wxSize(800, 600)})
+    if (screen.x <= display.x && screen.y <= display.y &&
+        std::find(screens.begin(), screens.end(), screen) == screens.end())
+      screens.push_back(screen);
+  for (const wxSize screen : screens) {
+    SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
     SExportOptions in;
     int width = 0, height = 0;
     tExportDialogSize(screen.x, screen.y, width, height);
@@ -354,7 +362,7 @@ TEST(DlgExportOptions, TheNoteShowsWholeOrItsScrollBar) {
     ASSERT_NE(dlg.m_pNote, nullptr);
     uitest::PumpUntil([&] { return dlg.m_pNote->IsShownOnScreen() && uitest::RowCutAtFoot(dlg.m_pNote).empty(); },
                       3000);
-    uitest::Screenshot(&dlg, screen.x == 800 ? "export-online-note-800.png" : "export-online-note-1280.png", 300);
+    uitest::Screenshot(&dlg, ("export-online-note-" + std::to_string(screen.x) + ".png").c_str(), 300);
     wxTextCtrl* note = dlg.m_pNote;
     const bool whole = note->PositionToCoords(note->GetLastPosition()).y + note->GetCharHeight() <=
                        note->GetClientSize().y;

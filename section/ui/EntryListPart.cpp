@@ -163,6 +163,9 @@ void CEntryListPart::CreateControls(wxWindow* sidePanel, wxSizer* sizer) {
   } else {
     m_pEntryList->AppendColumn(wxString(loc::Tr("ENTRYLIST_COLUMN_ENTRIES")), align, std::max(320, sidePanelWidth));
   }
+  // GTK's list frame, as the recent entries below have: the list stands
+  // among the panel's labels and its search field.
+  tFrameAsTheToolkitsLists(m_pEntryList);
   // The columns keep the widths the user gave them, or their texts', and
   // run past a narrow side panel: the scroll bars in sight tell that the
   // list goes on to the right.

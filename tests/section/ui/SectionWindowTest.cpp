@@ -19,6 +19,7 @@
 #include <wx/textctrl.h>
 
 #include "app/Controller.h"
+#include "frame/ui/DialogLayout.h"
 #include "app/main/IORegistration.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
@@ -341,6 +342,21 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
   const wxString shown = uitest::HtmlViewText(tShownPreview(w));
   EXPECT_NE(shown.Find(wxString(L"Rechtschreibpr\u00fcfung")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("correcteur orthographique")), wxNOT_FOUND) << shown;
+}
+
+// The side panel's two lists, the entries and the recent entries, stand
+// among its labels and its search field: each carries GTK's list frame, as
+// the toolkit frames a list set among other controls.
+TEST(SectionWindow, TheSidePanelsListsCarryTheToolkitsListFrame) {
+  tsSampleInMainWindow sample;
+  CSection* w = sample.window;
+  ASSERT_NE(w, nullptr);
+  for (const int id : {SectionId(ID_ENTRYLIST), SectionId(ID_MRULIST)}) {
+    wxWindow* list = wxWindow::FindWindowById(id, w);
+    ASSERT_NE(list, nullptr) << id;
+    EXPECT_TRUE(uitest::ListFramed(list)) << "list " << list->GetName() << " has no frame";
+  }
+  uitest::Screenshot(wxGetTopLevelParent(w), "side-panel-lists.png", 300);
 }
 
 // The format pane of a main window on a 1024 px screen: its attribute lists

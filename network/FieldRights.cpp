@@ -80,6 +80,9 @@ void PutHiddenInPlace(tcNode* n, const std::vector<uint32_t>& before, const std:
   tApplyAttributeOrder(*n, text);
 }
 
+// A field as a refusal names it: "Entry/Note".
+std::wstring FieldName(const tcElement* e, const tcAttribute* a) { return e->GetName() + L"/" + a->GetName(); }
+
 // Gives a node's field the value it takes when made.
 void ToDefault(tcNode* node, const tcAttribute* a) {
   node->RemoveAttribute(a->GetID());
@@ -163,10 +166,43 @@ const tNodeFieldFilter* tcFieldLimits::LeaveOut() const {
   return &m_Filter;
 }
 
-tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const tcNode* stored) : m_Limits(limits) {
-  if (limits.None() || !stored) return;
+void tcLimitedFieldsKeeper::ForKeptErrors(const tcNode* n,
+                                          const std::function<void(const tsErrorPlace&, tcNode*)>& each) const {
+  if (!n->GetID()) return;
+  const tNodeFieldFilter* hidden = m_Limits.LeaveOut();
+  if (!m_bAllErrorTexts && !hidden) return;
+  std::map<int, int> seen;  // code -> error nodes so far
+  for (tcNode* c : n->GetChildren()) {
+    if (c->GetClassType() != NODE_ERROR) continue;
+    tsErrorPlace place;
+    place.parent = n->GetID();
+    place.code = static_cast<const tcErrorNode*>(c)->GetErrorType();
+    place.nth = seen[place.code]++;
+    if (m_bAllErrorTexts || tErrorTextHiddenBy(c, *hidden)) each(place, c);
+  }
+}
+
+std::wstring tcLimitedFieldsKeeper::HidingField(const tcNode* error) const {
+  for (const tcNode* n = error->GetParent(); n; n = n->GetParent()) {
+    const tcElement* e = n->GetElement();
+    for (int i = 0; e && i < e->GetNumAttributes(); ++i)
+      if (m_Limits.Hidden(e->GetID(), e->GetAttribute(i)->GetID())) return FieldName(e, e->GetAttribute(i));
+  }
+  return std::wstring();
+}
+
+tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const tcNode* stored, bool readsErrorTexts)
+    : m_bAllErrorTexts(!readsErrorTexts), m_Limits(limits) {
+  if (!stored) return;
   std::vector<const tcNode*> nodes;
   Collect(stored, nodes);
+  for (const tcNode* n : nodes)
+    ForKeptErrors(n, [this](const tsErrorPlace& place, tcNode* e) {
+      tsKeptText& kept = m_ErrorTexts[place];
+      kept.text = static_cast<const tcErrorNode*>(e)->GetTextW();
+      kept.field = HidingField(e);
+    });
+  if (limits.None()) return;
   for (const tcNode* n : nodes) {
     const tcElement* e = n->GetElement();
     if (!e || !n->GetID()) continue;
@@ -174,8 +210,9 @@ tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const 
     kept.element = e->GetID();
     for (int j = 0; j < e->GetNumAttributes(); ++j) {
       const tcAttribute* a = e->GetAttribute(j);
-      if (limits.Hidden(e->GetID(), a->GetID()) || limits.ReadOnly(e->GetID(), a->GetID()))
-        kept.values[a->GetID()] = n->GetStoredValue(a->GetID());
+      if (!limits.Hidden(e->GetID(), a->GetID()) && !limits.ReadOnly(e->GetID(), a->GetID())) continue;
+      kept.values[a->GetID()] = n->GetStoredValue(a->GetID());
+      if (kept.holds.empty() && !Text(kept.values[a->GetID()]).empty()) kept.holds = FieldName(e, a);
     }
     if (kept.values.empty()) continue;
     kept.order = ValueOrder(n);
@@ -184,9 +221,34 @@ tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const 
 }
 
 bool tcLimitedFieldsKeeper::Apply(tcNode* top, std::wstring* changed) const {
-  if (m_Limits.None()) return true;
   std::vector<const tcNode*> nodes;
   Collect(top, nodes);
+  std::set<tsErrorPlace> sent;
+  if (!m_ErrorTexts.empty())
+    for (const tcNode* n : nodes)
+      ForKeptErrors(n, [&](const tsErrorPlace& place, tcNode* e) {
+        // The client never had the text: what it sends is none of its own.
+        const auto kept = m_ErrorTexts.find(place);
+        if (kept != m_ErrorTexts.end()) static_cast<tcErrorNode*>(e)->SetText(kept->second.text);
+        sent.insert(place);
+      });
+  if (m_Limits.None()) return true;
+  // Nor may it take away what it never saw: a node holding a value of a
+  // field the user may not see or edit, or an error node whose text he was
+  // not handed (what the window refuses him too).
+  std::set<std::pair<uint32_t, uint32_t>> present;  // node ID, element ID
+  for (const tcNode* n : nodes)
+    if (n->GetElement()) present.emplace(n->GetID(), n->GetElement()->GetID());
+  for (const auto& [id, kept] : m_Stored)
+    if (!kept.holds.empty() && !present.count({id, kept.element})) {
+      if (changed) *changed = kept.holds;
+      return false;
+    }
+  for (const auto& [place, kept] : m_ErrorTexts)
+    if (!kept.text.empty() && !kept.field.empty() && !sent.count(place)) {
+      if (changed) *changed = kept.field;
+      return false;
+    }
   for (const tcNode* cn : nodes) {
     tcNode* n = const_cast<tcNode*>(cn);
     const tcElement* e = n->GetElement();
@@ -222,7 +284,7 @@ bool tcLimitedFieldsKeeper::Apply(tcNode* top, std::wstring* changed) const {
                                n->GetAttributeDisplayAsString(a) == a->GetDefault());
       }
       if (!same) {
-        if (changed) *changed = e->GetName() + L"/" + a->GetName();
+        if (changed) *changed = FieldName(e, a);
         return false;
       }
     }

@@ -11,7 +11,9 @@
 // refused when it changes a field the user sees but may not edit.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <optional>
 #include <string>
@@ -80,22 +82,53 @@ class tcFieldLimits {
 // A client's record of an entry checked against the user's limits, under
 // the document's write lock: made from the entry as stored before the
 // record is read into it (null for a new entry), applied after.
+// readsErrorTexts: whether the client was handed the error nodes' texts
+// at all (a client of the version before was not).
 class tcLimitedFieldsKeeper {
  public:
-  tcLimitedFieldsKeeper(const tcFieldLimits& limits, const tcNode* stored);
+  tcLimitedFieldsKeeper(const tcFieldLimits& limits, const tcNode* stored, bool readsErrorTexts = true);
   // Hidden fields take their stored values back (a node the entry did not
   // have, the field's default), each where it stood among the node's
   // values; false, naming the field in *changed, when
   // the record changed a field the user may not edit (the caller then
   // puts the entry back as it was).
+  // The error nodes whose texts the client was not handed (all of them,
+  // or those under a hidden field, tErrorTextHiddenBy) take their stored
+  // texts back: an error node is known by its parent's ID, its code and
+  // how many of its parent's error nodes of that code come before it.
+  // A record that takes away a node holding a value of a field the user
+  // may not see or edit, or an error node with a text under a field he
+  // may not see, is refused too (false, naming the field).
   bool Apply(tcNode* top, std::wstring* changed = nullptr) const;
 
  private:
+  // Where an error node stands among its parent's children (see Apply).
+  struct tsErrorPlace {
+    uint32_t parent = 0;
+    int code = 0, nth = 0;
+    bool operator<(const tsErrorPlace& o) const {
+      return std::tie(parent, code, nth) < std::tie(o.parent, o.code, o.nth);
+    }
+  };
+  struct tsKeptText {
+    std::wstring text;
+    std::wstring field;  // the hidden field above it ("" for none)
+  };
+  // Each error child of n whose text the client was not handed, with its
+  // place (its parent holding an ID).
+  void ForKeptErrors(const tcNode* n, const std::function<void(const tsErrorPlace&, tcNode*)>& each) const;
+  // The first field above the error node the user may not see, named as a
+  // refusal names it.
+  std::wstring HidingField(const tcNode* error) const;
+  bool m_bAllErrorTexts = false;
+  std::map<tsErrorPlace, tsKeptText> m_ErrorTexts;
+
   struct tsKept {
     uint32_t element = 0;
     // Attribute ID -> stored value (none: no value).
     std::unordered_map<uint32_t, std::optional<std::wstring>> values;
     std::vector<uint32_t> order;  // the ids of the node's values, in its order
+    std::wstring holds;           // the first such field holding a value ("" for none)
   };
   const tcFieldLimits& m_Limits;
   std::unordered_map<uint32_t, tsKept> m_Stored;  // by node ID

@@ -1105,13 +1105,14 @@ class tcLoadEventsHeld {
 // (lockedField) or bytes that can't be read leave the entry as it was
 // (stored null). A stored entry takes its place in the section
 // (tTakeStoredPlace). The entry's former children are handed over to the
-// windows (HandOverLeft), which may show them still. False when the entry
-// could not be kept meanwhile.
+// windows (HandOverLeft), which may show them still. Error nodes whose
+// texts the client was not handed (readsErrorTexts false: none) keep them.
+// False when the entry could not be kept meanwhile.
 bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, const tcFieldLimits& limits,
-                    const uint8_t* data, size_t size, std::wstring& lockedField, tcNode*& stored,
-                    tsNodeStreamChecks& checks) {
+                    bool readsErrorTexts, const uint8_t* data, size_t size, std::wstring& lockedField,
+                    tcNode*& stored, tsNodeStreamChecks& checks) {
   const uint32_t nodeID = existing->GetID();
-  const tcLimitedFieldsKeeper keeper(limits, existing);
+  const tcLimitedFieldsKeeper keeper(limits, existing, readsErrorTexts);
   tcEntry* entry = static_cast<tcEntry*>(existing);
   const tsStoredPlace place = tStoredPlaceOf(entry);
   // The entry as it stands, put back when the client's bytes can't be
@@ -1318,9 +1319,11 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   }
   if (!size) return true;
 
-  // Fields the user may not see keep their stored values; a change to one
-  // the user may not edit refuses the entry.
+  // Fields the user may not see keep their stored values, and error nodes
+  // the texts the client was not handed; a change to a field the user may
+  // not edit refuses the entry.
   const tcFieldLimits limits(doc, session.m_pUser);
+  const bool readsErrorTexts = ReadsErrorTexts(sessionID);
   const tsUserStamps stamps = UserStampsOf(existing);
   std::wstring lockedField;
   tcNode* stored = nullptr;
@@ -1331,7 +1334,8 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
     const tcLoadEventsHeld loading;
     if (isNew)
       stored = StoreNewEntry(doc, section, nodeID, limits, data, size, lockedField, checks);
-    else if (!StoreOverEntry(doc, section, existing, limits, data, size, lockedField, stored, checks))
+    else if (!StoreOverEntry(doc, section, existing, limits, readsErrorTexts, data, size, lockedField, stored,
+                             checks))
       return false;
   }
   if (!stored && !checks.why.empty()) {

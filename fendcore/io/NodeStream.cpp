@@ -412,10 +412,21 @@ void CollectErrorNodes(tcNode* node, bool withSubtree, int firstChild, std::vect
     CollectErrorNodes(children[i], true, 0, found);
 }
 
-bool WriteErrorTexts(wxOutputStream& out, const std::vector<tcErrorNode*>& errors) {
-  if (!Str_WriteInt32(out, (int32_t)errors.size())) return false;
+// The text of each error node as the record carries it: empty where it
+// sits under a field the record leaves out (tErrorTextHiddenBy).
+std::vector<std::string_view> ErrorTextsToWrite(const std::vector<tcErrorNode*>& errors,
+                                                const tNodeFieldFilter* leaveOut) {
+  std::vector<std::string_view> texts;
+  texts.reserve(errors.size());
   for (const tcErrorNode* e : errors)
-    if (!Str_WritePackedString(out, e->GetPackedText())) return false;
+    texts.push_back(leaveOut && tErrorTextHiddenBy(e, *leaveOut) ? std::string_view() : e->GetPackedText());
+  return texts;
+}
+
+bool WriteErrorTexts(wxOutputStream& out, const std::vector<std::string_view>& texts) {
+  if (!Str_WriteInt32(out, (int32_t)texts.size())) return false;
+  for (std::string_view t : texts)
+    if (!Str_WritePackedString(out, t)) return false;
   return true;
 }
 
@@ -441,9 +452,9 @@ bool tWriteNodeWithOrders(wxOutputStream& out, const tcNode* node, bool withSubt
   if (!tWriteNodeToStream(out, node, withSubtree, leaveOut)) return false;
   std::vector<tcErrorNode*> errors;
   if (withErrorTexts) CollectErrorNodes(const_cast<tcNode*>(node), withSubtree, 0, errors);
-  const bool texts = std::any_of(errors.begin(), errors.end(),
-                                 [](const tcErrorNode* e) { return !e->GetPackedText().empty(); });
-  if (!texts) return tWriteAttributeOrders(out, *node, withSubtree, leaveOut);
+  const std::vector<std::string_view> texts = ErrorTextsToWrite(errors, leaveOut);
+  if (std::all_of(texts.begin(), texts.end(), [](std::string_view t) { return t.empty(); }))
+    return tWriteAttributeOrders(out, *node, withSubtree, leaveOut);
   // The texts come after the orders, which then stand even where there
   // are none (a count of 0), so that a reader of the orders stops before
   // the texts.
@@ -457,7 +468,7 @@ bool tWriteNodeWithOrders(wxOutputStream& out, const tcNode* node, bool withSubt
     orders.CopyTo(bytes.data(), size);
     if (!out.Write(bytes.data(), size) || out.LastWrite() != size) return false;
   }
-  return WriteErrorTexts(out, errors);
+  return WriteErrorTexts(out, texts);
 }
 
 tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node, tsNodeStreamChecks* checks) {

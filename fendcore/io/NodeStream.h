@@ -95,7 +95,8 @@ bool ReadSortOrdersFromStream(tcDocument* doc, wxInputStream* in);
 // A reader of the orders alone stops before them, and a record without
 // them reads as before (its error nodes without their texts). A peer that
 // compares what it is handed with its own writing is handed them only
-// where it says it reads them.
+// where it says it reads them. An error node under an element with a
+// field leaveOut names has an empty text there (tErrorTextHiddenBy).
 bool tWriteNodeWithOrders(wxOutputStream& out, const tcNode* node, bool withSubtree,
                           const tNodeFieldFilter* leaveOut = nullptr, bool withErrorTexts = true);
 tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node, tsNodeStreamChecks* checks = nullptr);

@@ -150,3 +150,13 @@ std::wstring tHeadwordLabelForUser(const tcEntry* entry) {
     return L"(" + std::to_wstring(entry->GetID()) + L")";
   return shown;
 }
+
+bool tErrorTextHiddenBy(const tcNode* error, const std::function<bool(uint32_t, uint32_t)>& hidden) {
+  if (!error || !hidden) return false;
+  for (const tcNode* n = error->GetParent(); n; n = n->GetParent()) {
+    const tcElement* e = n->GetElement();
+    for (int i = 0; e && i < e->GetNumAttributes(); ++i)
+      if (hidden(e->GetID(), e->GetAttribute(i)->GetID())) return true;
+  }
+  return false;
+}

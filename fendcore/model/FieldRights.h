@@ -18,6 +18,7 @@ class tcAttribute;
 class tcDocument;
 class tcElement;
 class tcEntry;
+class tcNode;
 class tcUser;
 struct tsCompareContext;
 
@@ -45,6 +46,13 @@ bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const
 // (tFieldHiddenFromUser): what a page or a text written for him leaves
 // out. None when user management does not apply.
 std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc);
+// Whether the text of an error node (the markup kept of what could not be
+// read) is hidden where the fields `hidden` names are: the node sits under
+// an element with such a field (its parent or any element above it), and
+// its markup may hold what that field hides. Where it is, it goes nowhere
+// the fields do not go, and a save that comes back without it keeps it.
+bool tErrorTextHiddenBy(const tcNode* error,
+                        const std::function<bool(uint32_t elementID, uint32_t attributeID)>& hidden);
 // The fields that count as empty where the user at work compares a node
 // of document a with one of document b: those he may not see in either
 // (tFieldsHiddenFromUser), each with its namesake in the other document

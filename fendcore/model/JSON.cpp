@@ -5,6 +5,7 @@
 
 #include "fendcore/base/JsonWrite.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/References.h"
 
 namespace {
@@ -23,7 +24,9 @@ void Write(const tcNode* n, tcJSONWriter& w, const std::function<bool(uint32_t, 
       w.Key(L"error");
       w.Int(static_cast<const tcErrorNode*>(n)->GetErrorType());
       w.Key(L"text");
-      w.String(static_cast<const tcText*>(n)->GetTextW());
+      // The markup may hold what a field left out hides.
+      w.String(leaveOut && tErrorTextHiddenBy(n, *leaveOut) ? std::wstring()
+                                                           : static_cast<const tcText*>(n)->GetTextW());
       w.EndObject();
       return;
     default: break;

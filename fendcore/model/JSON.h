@@ -15,7 +15,8 @@ class tcDocument;
 class tcDTD;
 
 // Writes the tree as JSON into out (replacing its content). leaveOut (may
-// be null) names fields (element ID, attribute ID) not to write.
+// be null) names fields (element ID, attribute ID) not to write; an error
+// node under an element with such a field is written without its text.
 void tGenerateJSON(const tcNode* node, std::wstring& out,
                    const std::function<bool(uint32_t, uint32_t)>* leaveOut = nullptr);
 std::wstring tGenerateJSON(const tcNode* node, const std::function<bool(uint32_t, uint32_t)>* leaveOut = nullptr);

@@ -8,9 +8,11 @@
 #include "IOFixture.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/Stream.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/io/AttributeOrders.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/model/JSON.h"
 #include "fendcore/docstyles/StylesDoc.h"
 
 namespace {
@@ -218,6 +220,55 @@ std::vector<uint8_t> Bytes(const std::wstring& hex) {
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(tHexToBinHelper(hex, bytes));
   return bytes;
+}
+
+// The markup an error node keeps may hold what a field hides: written for
+// a reader who may not see a field, an error node under an element with
+// that field (its parent or one above) goes without its text, in the node
+// stream and in the structured form alike; the others keep theirs. With
+// every text left out the bytes are those of a record without texts.
+TEST(NodeStream, AnErrorNodesTextGoesOnlyWhereTheFieldsAboveItGo) {
+  tsRichDoc src;
+  tcNode* example = const_cast<tcNode*>(Example(src.bank1));
+  ASSERT_NE(nullptr, example);
+  example->AddChildLast(src.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, L"<Note secret=\"1\">"));
+  src.river->AddChildLast(src.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, L"<Gloss kind=\"rare\""));
+  const uint32_t sense = src.sense1->GetElementTypeID(), entry = src.bank1->GetElementTypeID();
+  struct {
+    const char* what;
+    std::optional<std::pair<uint32_t, uint32_t>> hidden;
+    std::wstring exampleText, riverText;  // as written for that reader
+  } const cases[] = {
+      {"every field seen", std::nullopt, L"<Note secret=\"1\">", L"<Gloss kind=\"rare\""},
+      {"a field of the sense two levels above", std::make_pair(sense, src.domains->GetID()), L"",
+       L"<Gloss kind=\"rare\""},
+      {"a field of the entry", std::make_pair(entry, src.pos->GetID()), L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tNodeFieldFilter leaveOut;
+    if (c.hidden) leaveOut = [h = *c.hidden](uint32_t e, uint32_t a) { return std::make_pair(e, a) == h; };
+    const tNodeFieldFilter* filter = c.hidden ? &leaveOut : nullptr;
+    for (const auto& [top, text] : {std::make_pair(static_cast<const tcNode*>(src.bank1), c.exampleText),
+                                    std::make_pair(static_cast<const tcNode*>(src.river), c.riverText)}) {
+      std::wstring hex, without;
+      ASSERT_TRUE(tWriteNodeToHex(top, true, hex, filter));
+      ASSERT_TRUE(tWriteNodeToHex(top, true, without, filter, false));
+      if (text.empty()) EXPECT_EQ(without, hex) << "a block of empty texts";
+      tsTarget dst(src.doc);
+      tcNode* read = tReadNodeFromHex(hex, &dst.doc, nullptr);
+      ASSERT_NE(nullptr, read);
+      std::wstring found = L"(none)";
+      read->ForAllNodes([&](tcNode* n) {
+        if (n->IsClass(NODE_ERROR)) found = static_cast<const tcErrorNode*>(n)->GetTextW();
+        return true;
+      });
+      EXPECT_EQ(text, found) << "in the node stream";
+      const std::wstring json = tGenerateJSON(top, filter);
+      const std::wstring kept = top == src.bank1 ? L"secret" : L"rare";
+      EXPECT_EQ(!text.empty(), json.find(kept) != std::wstring::npos) << "in the structured form: " << tToUTF8(json);
+    }
+  }
 }
 
 // An error node's record is its code; the markup kept of what could not be

@@ -92,11 +92,46 @@ class tcWatchedODBC : public tcODBC {
   const std::thread::id m_Made = std::this_thread::get_id();
 };
 
+// The program's client IO, which logs on as the version before did where
+// announcesErrorTexts is off: without saying that it reads the error
+// nodes' texts (the one thing its logon sent apart from that version's).
+class tcServedClientIO : public tcClientIO {
+ public:
+  bool announcesErrorTexts = true;
+  // The logons sent without it.
+  int logonsOfBefore = 0;
+
+ protected:
+  class tcTransport : public tcClientInterfaceHTTPClientCURL {
+   public:
+    tcTransport(const std::wstring& base, tcServedClientIO& io) : tcClientInterfaceHTTPClientCURL(base), m_io(io) {}
+    bool SendRequestToServer(const std::wstring& url, std::string& reply) override {
+      return tcClientInterfaceHTTPClientCURL::SendRequestToServer(tFromUTF8(AsBefore(tToUTF8(url))), reply);
+    }
+    bool PostRequestToServer(const std::wstring& url, const std::string& body, std::string& reply) override {
+      return tcClientInterfaceHTTPClientCURL::PostRequestToServer(url, AsBefore(body), reply);
+    }
+
+   private:
+    std::string AsBefore(std::string request) {
+      static const std::string announced = tURLEscape(std::string(",\"ErrorTexts\":\"true\""));
+      const size_t at = request.find(announced);
+      if (m_io.announcesErrorTexts || at == std::string::npos) return request;
+      ++m_io.logonsOfBefore;
+      return request.erase(at, announced.size());
+    }
+    tcServedClientIO& m_io;
+  };
+  tcClientInterface* MakeInterface(const std::wstring& datasource) override {
+    return new tcTransport(datasource, *this);
+  }
+};
+
 // A client of the server as the program has it (its own client IO and
 // document), with what its user was told.
 struct tsServedClient {
   tcDocument doc;
-  tcClientIO io;
+  tcServedClientIO io;
   tcTestReporter told;
   tsServedClient() { io.AttachDoc(&doc); }
   ~tsServedClient() {
@@ -146,6 +181,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("WhatItLeftUnstored") != std::string::npos) return L"wl_";
     if (test.find("WholeSaveGivenUp") != std::string::npos) return L"wg_";
     if (test.find("TwoClients") != std::string::npos) return L"tc_";
+    if (test.find("NeverShown") != std::string::npos) return L"ns_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
@@ -294,6 +330,7 @@ class ServedDatabase : public tcServerTest {
   }
   void ADeletionOfASaveNotBegunIsTakenBack();
   void TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow();
+  void AClientsSaveKeepsTheErrorTextsItWasNeverShown();
 };
 
 // The database as another program instance reads it: every entry's
@@ -1454,6 +1491,150 @@ void ServedDatabase::AClientsSaveTakesHisStoredRights() {
   }
 }
 
+// The texts of the entry's error nodes (the markup kept of what could not
+// be read), in the entry's order.
+std::vector<std::wstring> ErrorTexts(tcNode* entry) {
+  std::vector<std::wstring> texts;
+  if (entry)
+    entry->ForAllNodes([&](tcNode* n) {
+      if (n->IsClass(NODE_ERROR)) texts.push_back(static_cast<const tcErrorNode*>(n)->GetTextW());
+      return true;
+    });
+  return texts;
+}
+
+// The error nodes' texts of an entry as another program instance reads it
+// stored.
+std::vector<std::wstring> StoredErrorTexts(const std::wstring& source, uint32_t id) {
+  tsInstance other(source);
+  bool invalidated = false;
+  tcNode* e = other.loaded == 0 ? other.doc.FindNodeInTree(id) : nullptr;
+  if (!e || !other.io.LoadEntry(e, invalidated)) return {L"(not read)"};
+  return ErrorTexts(e);
+}
+
+// Entry 102 holds two error nodes bob's client stored: one in its sense,
+// whose note carl may not see, and one in the entry itself. carl's client
+// is handed the sense's without its text (with the entry, in a poll's
+// notice) and the entry's with it; his save of the entry, and that of a
+// client of the version before (which reads no texts at all), keep the
+// texts on the server: in the served document, in the database as
+// another program instance reads it, and in what bob's client hears.
+void ServedDatabase::AClientsSaveKeepsTheErrorTextsItWasNeverShown() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(
+      SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  // The sense holds an error node without a text already (of the same
+  // code): the texts come back to the nodes they were stored with.
+  const std::wstring note = L"<Note by=\"the editor\">secret", sense = L"</Sense";
+  const std::vector<std::wstring> both = {L"", note, sense}, carlsView = {L"", L"", sense};
+
+  tsServedClient carl;
+  ASSERT_TRUE(OpenClientHolding(carl, L"carl", 100));
+  tsServedClient bob;
+  tcEntry* bobs = OpenClientHolding(bob, L"bob", 102);
+  ASSERT_TRUE(bobs);
+  ASSERT_EQ(std::vector<std::wstring>{L""}, ErrorTexts(bobs));
+  bobs->GetChild(0)->SetAttributeSByID(3, L"by the editor");
+  bobs->GetChild(0)->AddChildLast(bob.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, note));
+  bobs->AddChildLast(bob.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, sense));
+  bobs->SetChanged(true, true);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, bob.io.Save(saved));
+  ASSERT_TRUE(bob.io.ReleaseAllCheckouts());
+  ASSERT_EQ(both, ErrorTexts(t.EntryOf(102)));
+  ASSERT_EQ(both, StoredErrorTexts(t.Source(), 102));
+
+  EXPECT_TRUE(carl.io.PollForUpdates());
+  EXPECT_EQ(carlsView, ErrorTexts(carl.doc.FindNodeInTree(102))) << "in the poll's notice";
+  {
+    // The entry as structured data (a raw session of carl's).
+    const std::string sid = t.Logon("carl");
+    ASSERT_FALSE(sid.empty());
+    const std::wstring json =
+        t.Result("GetEntryStructuredJSON", t.With(sid, "\"id\":\"102\"")).get<std::wstring>(L"entryjson", L"");
+    EXPECT_EQ(std::wstring::npos, json.find(L"secret")) << tToUTF8(json);
+    EXPECT_NE(std::wstring::npos, json.find(L"</Sense")) << tToUTF8(json);
+  }
+
+  // carl's save, and that of bob's client of the version before.
+  struct {
+    const char* who;
+    const wchar_t* user;
+    bool ofBefore;
+    std::vector<std::wstring> handed;
+    const wchar_t* headword;
+  } const savers[] = {
+      {"carl, who may not see the sense's note", L"carl", false, carlsView, L"apples"},
+      {"a client of the version before", L"bob", true, {L"", L"", L""}, L"apple"},
+  };
+  for (const auto& c : savers) {
+    SCOPED_TRACE(c.who);
+    tsServedClient client;
+    client.io.announcesErrorTexts = !c.ofBefore;
+    tcEntry* copy = OpenClientHolding(client, c.user, 102);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(c.ofBefore ? 1 : 0, client.io.logonsOfBefore);
+    EXPECT_EQ(c.handed, ErrorTexts(copy)) << "with the entry";
+    copy->SetLemmaSign(c.headword);
+    copy->SetChanged(true, false);
+    client.io.SetReporter(&client.told);
+    std::vector<tcEntry*> stored;
+    EXPECT_EQ(1, client.io.Save(stored));
+    client.io.SetReporter(nullptr);
+    std::wstring heard;
+    for (const auto& r : client.told.Reports()) heard += r.text + L"\n";
+    EXPECT_TRUE(heard.empty()) << tToUTF8(heard);
+    ASSERT_TRUE(client.io.ReleaseAllCheckouts());
+    EXPECT_EQ(c.headword, t.EntryOf(102)->GetLemmaSignL()) << "not stored";
+    EXPECT_EQ(both, ErrorTexts(t.EntryOf(102))) << "in the served document";
+    EXPECT_EQ(both, StoredErrorTexts(t.Source(), 102)) << "in the database";
+    EXPECT_TRUE(bob.io.PollForUpdates());
+    EXPECT_EQ(c.headword, static_cast<tcEntry*>(bob.doc.FindNodeInTree(102))->GetLemmaSignL());
+    EXPECT_EQ(both, ErrorTexts(bob.doc.FindNodeInTree(102))) << "as bob's client hears of it";
+  }
+
+  // Nor does carl's save take away what he was never shown, as his window
+  // would not: it is refused, naming the field that hides it. What he was
+  // shown he may take away.
+  struct {
+    const char* what;
+    std::function<tcNode*(tcNode*)> taken;  // of the client's copy
+    bool refused;
+    std::vector<std::wstring> after;
+  } const takeAways[] = {
+      {"the sense holding the note he may not see", [](tcNode* e) { return e->GetChild(0); }, true, both},
+      {"the error node whose text he was not handed", [](tcNode* e) { return e->GetChild(0)->GetLastChild(); },
+       true, both},
+      {"the error node he was handed with its text", [](tcNode* e) { return e->GetLastChild(); }, false,
+       {L"", note}},
+  };
+  for (const auto& c : takeAways) {
+    SCOPED_TRACE(c.what);
+    tsServedClient client;
+    tcEntry* copy = OpenClientHolding(client, L"carl", 102);
+    ASSERT_TRUE(copy);
+    client.doc.DeleteTree(c.taken(copy));
+    copy->SetChanged(true, true);
+    client.io.SetReporter(&client.told);
+    std::vector<tcEntry*> stored;
+    EXPECT_EQ(c.refused ? 0 : 1, client.io.Save(stored) == 1 ? 1 : 0);
+    client.io.SetReporter(nullptr);
+    std::wstring heard;
+    for (const auto& r : client.told.Reports()) heard += r.text + L"\n";
+    if (c.refused)
+      EXPECT_NE(std::wstring::npos, heard.find(L"may not edit the field Sense/Note")) << tToUTF8(heard);
+    else
+      EXPECT_TRUE(heard.empty()) << tToUTF8(heard);
+    ASSERT_TRUE(client.io.ReleaseAllCheckouts());
+    EXPECT_EQ(L"by the editor", t.Note(102));
+    EXPECT_EQ(c.after, ErrorTexts(t.EntryOf(102))) << "in the served document";
+    EXPECT_EQ(L"by the editor", t.StoredNote(102));
+    EXPECT_EQ(c.after, StoredErrorTexts(t.Source(), 102)) << "in the database";
+  }
+}
+
 // The database refuses every write of an entry's row (a trigger), so
 // that the server's save of what a client stores fails outright. Each
 // request that stores is answered as not done, with the save's reason
@@ -2274,6 +2455,15 @@ TEST_F(PostgreSQLServedDatabase, AWholeSaveGivenUpEndsOnceItIsOver) {
   EXPECT_EQ(before, StoredEntries(Source())) << "the database changed";
 }
 
+TEST_F(SQLiteServedDatabase, AClientsSaveKeepsTheErrorTextsItWasNeverShown) {
+  AClientsSaveKeepsTheErrorTextsItWasNeverShown();
+}
+TEST_F(PostgreSQLServedDatabase, AClientsSaveKeepsTheErrorTextsItWasNeverShown) {
+  AClientsSaveKeepsTheErrorTextsItWasNeverShown();
+}
+TEST_F(MariaDbServedDatabase, AClientsSaveKeepsTheErrorTextsItWasNeverShown) {
+  AClientsSaveKeepsTheErrorTextsItWasNeverShown();
+}
 TEST_F(SQLiteServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
 TEST_F(PostgreSQLServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
 TEST_F(MariaDbServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }

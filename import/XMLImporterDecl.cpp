@@ -6,6 +6,7 @@
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/XMLEscape.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/DTDEdit.h"
@@ -858,6 +859,12 @@ void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, cons
                                                 L"IDREFS", L"ENTITY",  L"ENTITIES", L"NOTATION"};
     bool text = false;
     for (const wchar_t* t : kTextTypes) text = text || type == t;
+    // Ids, the references to them and the names of entities and notations
+    // are text the file links by: a replace leaves them (the search's
+    // format-fixed values).
+    static const wchar_t* const kNameTypes[] = {L"ID", L"IDREF", L"IDREFS", L"ENTITY", L"ENTITIES", L"NOTATION"};
+    for (const wchar_t* t : kNameTypes)
+      if (type == t) a->EnableFlags(ATTRFLAG_DTD_NAME);
     // An enumeration becomes a one-item list; an attribute that was there
     // before keeps its type (its values were stored under that type).
     if (!text && type.size() >= 2 && (!existed || a->IsList())) {

@@ -522,7 +522,8 @@ namespace {
 // everywhere; every attribute of a TMX or XLIFF document (its ids and the
 // links of its codes, states, languages, code types: the texts users
 // replace there are the segments, notes and props); the attributes an XML
-// file's DTD declares with a list of values (read as lists); and in a
+// file's DTD declares with a list of values (read as lists) or as an id,
+// a reference or the name of an entity or notation; and in a
 // termbase read from TBX the ids and links of its elements and their data
 // categories.
 bool FormatFixesValue(const tcDocument* doc, const tcAttribute* a) {
@@ -530,7 +531,7 @@ bool FormatFixesValue(const tcDocument* doc, const tcAttribute* a) {
   if (name.compare(0, 4, L"xml:") == 0 || tIsXMLMachineryAttribute(a)) return true;
   if (!doc) return false;
   if (tDocIsTMX(doc) || tDocIsXLIFF(doc)) return true;
-  if (tDocIsGenericXML(doc)) return a->IsList();
+  if (tDocIsGenericXML(doc)) return a->IsList() || a->HasFlag(ATTRFLAG_DTD_NAME);
   if (!tReadFromInterchangeFile(*doc, L"/TBX")) return false;
   static const wchar_t* const kTBXLinked[] = {L"id", kTBXLangSetIDAttribute, L"target", L"type", L"datatype"};
   for (const wchar_t* n : kTBXLinked)

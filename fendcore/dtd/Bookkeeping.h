@@ -25,3 +25,10 @@ bool tIsKeptFileAttribute(const tcAttribute* a);
 // "xmlns:..."). A file written back keeps them; the preview and the
 // formatted exports show them as no field's text.
 bool tIsXMLMachineryAttribute(const tcAttribute* a);
+
+// The attribute flag (tcAttribute::EnableFlags) an XML import sets where
+// the file's DTD declares the value a name the file links by or declares:
+// an ID, a reference to one (IDREF, IDREFS), an entity or a notation
+// (ENTITY, ENTITIES, NOTATION). The next bit after the ATTRFLAG_ values of
+// fendcore/dtd/DTD.h.
+constexpr int ATTRFLAG_DTD_NAME = 512;

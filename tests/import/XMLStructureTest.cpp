@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ImportTestSupport.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/model/DTDEdit.h"
 #include "import/GenericXMLImporter.h"
 #include "import/XMLImporter.h"
@@ -74,6 +75,44 @@ TEST(XMLStructure, ElementAndAttributeDeclarations) {
   EXPECT_EQ(dtd->FindEntity(L"arrow")->GetValue(), L"\u2192");
   EXPECT_TRUE(run.HasError(L"Could not add attribute [x] as element [Nothing] does not exist")) << run.ErrorText();
   EXPECT_TRUE(run.HasError(L"ATTLIST Metadata with too many or too few values")) << run.ErrorText();
+}
+
+// The attributes a DTD declares as ids, references to them, or names of
+// entities and notations are flagged as such (a replace leaves them); a
+// #FIXED one takes the fixed kind; text and enumerations are neither.
+TEST(XMLStructure, DeclaredIdsAndReferencesAreKnown) {
+  const std::string xml =
+      "<!DOCTYPE glossary [\n"
+      "<!ELEMENT glossary (entry*)>\n"
+      "<!ELEMENT entry (#PCDATA)>\n"
+      "<!ENTITY logo SYSTEM \"logo.png\" NDATA png>\n"
+      "<!NOTATION png SYSTEM \"image/png\">\n"
+      "<!ATTLIST entry id ID #REQUIRED ref IDREF #IMPLIED refs IDREFS #IMPLIED pic ENTITY #IMPLIED\n"
+      "  pics ENTITIES #IMPLIED note CDATA #IMPLIED token NMTOKEN #IMPLIED kind (main|sub) #IMPLIED\n"
+      "  version CDATA #FIXED \"release\">\n"
+      "]>\n"
+      "<glossary><entry id=\"e1\" ref=\"e2\" refs=\"e1 e2\" note=\"see\">lever</entry>"
+      "<entry id=\"e2\">wheel</entry></glossary>";
+  tcDocument doc;
+  tcGenericXMLImporterTest io;
+  tsImportRun run;
+  ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
+  tcElement* entry = doc.GetDTD()->FindElementByName(L"entry");
+  ASSERT_NE(entry, nullptr);
+  const struct {
+    const wchar_t* name;
+    bool flagged;
+    int defType;
+  } cases[] = {{L"id", true, ATTRDEF_REQUIRED},    {L"ref", true, ATTRDEF_IMPLIED},   {L"refs", true, ATTRDEF_IMPLIED},
+               {L"pic", true, ATTRDEF_IMPLIED},    {L"pics", true, ATTRDEF_IMPLIED},  {L"note", false, ATTRDEF_IMPLIED},
+               {L"token", false, ATTRDEF_IMPLIED}, {L"kind", false, ATTRDEF_IMPLIED}, {L"version", false, ATTRDEF_FIXED}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.name));
+    const tcAttribute* a = entry->FindAttributeByName(c.name);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(c.flagged, a->HasFlag(ATTRFLAG_DTD_NAME));
+    EXPECT_EQ(c.defType, a->GetDefType());
+  }
 }
 
 TEST(XMLStructure, AttributeMetadataComments) {

@@ -12,6 +12,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Filter.h"
 #include "fendcore/search/Highlight.h"
@@ -1108,6 +1109,47 @@ TEST(FindReplace, FindNextInTheReplaceModeStopsOnlyWhereReplaceMay) {
   }
   d.doc.GetUserManager()->Logoff();
   d.doc.GetUserManager()->SetEnabled(false);
+}
+
+// In a generic XML document the values its DTD declares as ids, references
+// to them or names of entities (ATTRFLAG_DTD_NAME), or fixes (#FIXED), are
+// left by Replace all and passed over by the replace mode's Find next, as
+// its list-valued ones are; a plain text attribute is replaced. The same
+// flag in a dictionary of the program's own (no generic XML) is no bar.
+TEST(FindReplace, AGenericXMLFilesIdsAndReferencesAreLeft) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  for (const bool generic : {true, false}) {
+    SCOPED_TRACE(generic ? "generic XML" : "own dictionary");
+    tsDoc d({L"x"});
+    if (generic) d.doc.SetDocumentType(L"XML");
+    tcAttribute* id = d.sense->AddAttribute(L"id");
+    tcAttribute* ref = d.sense->AddAttribute(L"ref");
+    tcAttribute* refs = d.sense->AddAttribute(L"refs");
+    for (tcAttribute* a : {id, ref, refs}) a->EnableFlags(ATTRFLAG_DTD_NAME);
+    tcNode* sense = d.Sense(0);
+    sense->SetAttributeS(id, L"e1");
+    sense->SetAttributeS(ref, L"e2");
+    sense->SetAttributeS(refs, L"e1 e2");
+    sense->SetAttributeS(d.fixed, L"release");
+    sense->SetAttributeS(d.note, L"see e1");
+    d.doc.SetDirty(false);
+    tcFindReplace f(&d.doc);
+    f.sLiveFind = L"e";
+    f.sReplace = L"E";
+    int stops = 0;
+    while (f.DoFind()) {
+      ASSERT_LT(++stops, 50) << "Find next never came to the end";
+      if (generic && f.pMatchAttr) EXPECT_EQ(d.note, f.pMatchAttr) << tToUTF8(f.pMatchAttr->GetName());
+    }
+    EXPECT_EQ(generic ? 3 : 7, stops);
+    EXPECT_EQ(1, f.ReplaceAll(nullptr).nChanged);
+    EXPECT_EQ(L"sEE E1", sense->GetAttributeS(d.note));
+    EXPECT_EQ(generic ? L"e1" : L"E1", sense->GetAttributeS(id));
+    EXPECT_EQ(generic ? L"e2" : L"E2", sense->GetAttributeS(ref));
+    EXPECT_EQ(generic ? L"e1 e2" : L"E1 E2", sense->GetAttributeS(refs));
+    EXPECT_EQ(L"release", sense->GetAttributeS(d.fixed));
+  }
 }
 
 // A field the user at work may not see is not searched, in any mode: its

@@ -106,9 +106,15 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
     return true;
   }
   // The output of a file in a subfolder goes into the same subfolder of the
-  // output folder (a folder that can't be made fails each write, told).
+  // output folder, made by walking from the output folder, none through a
+  // link put there since the look above; a folder that can't be made is
+  // told by its name, and the document's files are not written.
   const size_t slash = relative.rfind(L'/');
-  if (slash != std::wstring::npos) tEnsureFolderTreeExists(s.out + relative.substr(0, slash));
+  std::wstring notMade;
+  if (slash != std::wstring::npos && !tMakeFoldersInFolder(outFolder, relative.substr(0, slash), notMade)) {
+    warnings.Add(loc::TrFill("BULKEXPORT_FILE_NOT_WRITTEN_WHY", {s.out + relative, notMade}));
+    return true;
+  }
   const std::wstring lua = s.out + tBulkExportFileName(relative, L".lua");
   auto failed = [&warnings](const std::wstring& file, const std::wstring& why) {
     warnings.Add(why.empty() ? loc::TrFill("BULKEXPORT_FILE_NOT_WRITTEN", {file})

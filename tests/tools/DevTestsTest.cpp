@@ -243,6 +243,36 @@ TEST_F(DevTestsTest, BulkExportRunOverTwoFiles) {
       << testing::PrintToString(Warnings());
 }
 
+// A subfolder of the output folder that can't be made (a file has its
+// name) is told by its name with the reason, and that document's files are
+// not written; the others are.
+TEST_F(DevTestsTest, BulkExportTellsASubfolderThatCannotBeMade) {
+  testsupport::TempDir root;
+  host.documentsFolder = root.wpath();
+  const std::wstring in = root.wpath() + L"/NomyraTests/FILES/";
+  const std::wstring out = root.wpath() + L"/NomyraTests/OUT/";
+  ASSERT_TRUE(tEnsureFolderTreeExists(in + L"sub"));
+  ASSERT_TRUE(tEnsureFolderTreeExists(out));
+  std::ofstream(tToUTF8(in + L"a.zvdict")) << "x";
+  std::ofstream(tToUTF8(in + L"sub/b.nomyra")) << "x";
+  std::ofstream(tToUTF8(out + L"sub")) << "a file where the subfolder is to be";
+  EntryWithTEs(L"cat", {L"chat"});
+  host.open = [&](const std::wstring&) {
+    tApp()->AppSetDoc(&doc);
+    return &doc;
+  };
+  host.close = [] { tApp()->AppSetDoc(nullptr); };
+  store.SetInt(L"/InternalTests/BulkExport", L"DoTheseExportOptionFlags", 0);
+  store.SetBool(L"/InternalTests/BulkExport", L"DoLua", true);
+  tApp()->AppSetDoc(nullptr);
+  tApp()->SetNoUserInteraction(false);
+  tBulkExportTest(nullptr);
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_TRUE(WarnedAbout(L"The folder " + out + L"sub could not be made: ")) << testing::PrintToString(Warnings());
+  EXPECT_TRUE(tFileExists(out + L"a.zvdict.lua"));
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(out + L"sub")), "a file where the subfolder is to be");
+}
+
 // Without OverwriteIfExists a run keeps every file of its names that is
 // there: also a link that leads nowhere (a write would make the file it
 // leads to) and a file another program makes between the run's look and its

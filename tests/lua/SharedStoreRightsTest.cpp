@@ -1787,7 +1787,11 @@ std::wstring StoredEntriesText(const std::wstring& ds, bool fields) {
 // and senses' notes (refused, or none of their values changed, in his
 // document and in the store after his save), and for one with every right
 // whose entries anna's session holds (refused naming her, or the entries
-// as they were, in his document and in the store). A method declared later, or of a class
+// as they were, in his document and in the store). The reader and the
+// user of few field rights again, each with every right when he opened
+// the document and demoted by anna's session after (his copy of the users
+// in memory still grants everything): judged by the rights as stored, the
+// same calls are refused. A method declared later, or of a class
 // no part stands for here, fails the test until it is placed or judged.
 void EveryDeclaredChangeIsRefusedWithoutItsRight(const std::function<std::wstring(const std::wstring& prefix)>& source) {
   const std::vector<tsDeclaredChange> changes = CalledChanges();
@@ -1804,6 +1808,11 @@ void EveryDeclaredChangeIsRefusedWithoutItsRight(const std::function<std::wstrin
     const wchar_t* fieldRights;  // (null: every field his)
     bool structureOnly;          // only the structure= rows are his to be refused
     teJudged judged;
+    // Taken from him by anna's session after he opened the document (his
+    // copy of the users in memory still grants them): the privileges he
+    // lacks then, and his field rights then (null: none taken).
+    const wchar_t* demotedTo = nullptr;
+    const wchar_t* demotedFieldRights = nullptr;
   } users[] = {
       {"a read-only user", L"100,200,300,301,302", nullptr, false, kWhole},
       {"a user without the structure right", L"100", nullptr, true, kWhole},
@@ -1816,6 +1825,11 @@ void EveryDeclaredChangeIsRefusedWithoutItsRight(const std::function<std::wstrin
       {"a user who may edit no field but the homonym numbers", L"100,302", L"4:1:2;4:7:2;5:3:2", false, kFields},
       // Every right his, every entry checked out by anna's session.
       {"a user whose entries another session holds", L"", nullptr, false, kHeld},
+      // The same users, their rights taken by anna's session only after
+      // bob opened the document.
+      {"a user demoted to a reader by another session", L"", nullptr, false, kWhole, L"100,200,300,301,302"},
+      {"a user whose field rights another session took", L"", nullptr, false, kFields, L"100,302",
+       L"4:1:2;4:7:2;5:3:2"},
   };
   for (size_t u = 0; u < std::size(users); ++u) {
     SCOPED_TRACE(users[u].who);
@@ -1824,7 +1838,7 @@ void EveryDeclaredChangeIsRefusedWithoutItsRight(const std::function<std::wstrin
     ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
     ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, users[u].lacking));
     if (users[u].fieldRights) ASSERT_NO_FATAL_FAILURE(dbtest::SetFieldRights(ds, 2, users[u].fieldRights));
-    const std::wstring before = judged == kWhole ? StoreText(ds) : StoredEntriesText(ds, judged == kFields);
+    std::wstring before = judged == kWhole ? StoreText(ds) : StoredEntriesText(ds, judged == kFields);
     ASSERT_EQ(std::wstring::npos, before.find(L"unread")) << tToUTF8(before);
     std::unique_ptr<tsUserSession> holder;
     if (judged == kHeld) {
@@ -1842,9 +1856,28 @@ void EveryDeclaredChangeIsRefusedWithoutItsRight(const std::function<std::wstrin
       ASSERT_TRUE(bob.ok);
       bool invalidated = false;
       for (const uint32_t id : kFixtureEntries) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated)) << id;
+      if (users[u].demotedTo) {
+        {
+          tsUserSession anna(ds, L"anna", L"secret");
+          ASSERT_TRUE(anna.ok);
+          tcUser* his = anna.doc.GetUserManager()->FindUserByName(L"bob");
+          ASSERT_TRUE(his && his->SetPermissionsText(users[u].demotedTo));
+          if (users[u].demotedFieldRights) ASSERT_TRUE(his->SetFieldRightsText(users[u].demotedFieldRights));
+          anna.doc.m_cUsersChanged = 1;
+          std::vector<tcEntry*> saved;
+          ASSERT_EQ(0, anna.io.Save(saved));
+        }
+        ASSERT_TRUE(tUserHasPrivilege(PRIV_EDITENTRIES, &bob.doc)) << "bob's session read the users again";
+        before = judged == kWhole ? StoreText(ds) : StoredEntriesText(ds, judged == kFields);
+      }
       ASSERT_EQ(L"", bob.Run(std::wstring(tFromUTF8(kParts)) + L"for k, v in pairs(P) do assert(v, k) end"));
+      // (A demoted user's copy of the users may take the stored rows as a
+      // call reads the store again, tRequestLoad: that is no change of his.)
       const auto text = [&] {
-        return judged == kWhole ? DocumentText(bob.doc) : judged == kFields ? LockedFieldValuesText(bob.doc) : EntriesText(bob);
+        std::wstring t =
+            judged == kWhole ? DocumentText(bob.doc) : judged == kFields ? LockedFieldValuesText(bob.doc) : EntriesText(bob);
+        if (users[u].demotedTo) t = std::regex_replace(t, std::wregex(L"(^|\n)user [^\n]*"), L"$1");
+        return t;
       };
       size_t called = 0, refusedCalls = 0;
       std::wstring held = text();

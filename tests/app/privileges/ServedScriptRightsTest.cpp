@@ -689,7 +689,9 @@ class ServedFixtureDeclaredChanges : public ServedScriptRights {
 // (support/DeclaredChanges.h), each called in bob's client of the served
 // fixture: as a read-only user (no right to edit the structure, manage
 // users, add, edit or delete entries), each is refused or changes nothing
-// in his window; and with every right, the document served as a TMX, an
+// in his window, and so too where he had every right when his client
+// opened the document and the server made him a reader after (his
+// client's copy of the users still grants everything); and with every right, the document served as a TMX, an
 // XLIFF and a generic XML file (read only for every client, as its windows
 // show it), each that takes no structure right is refused or leaves its
 // entries as they were; so too for a guest, who opens the document served
@@ -717,7 +719,9 @@ TEST_F(ServedFixtureDeclaredChanges, EveryDeclaredChangeIsRefusedToAReaderAndInA
     const char* who;
     const wchar_t* kind;  // the kind served (null: as stored)
     bool guest;           // no logon: the user management off, bob declines to log on
+    bool demoted = false;  // of every right when his client opened, made a reader on the server after
   } users[] = {{"a read-only user", nullptr, false},
+               {"a user demoted to a reader on the server after his client opened", nullptr, false, true},
                {"a user of every right, TMX served", L"TMX", false},
                {"a user of every right, XLIFF served", L"XLIFF", false},
                {"a user of every right, XML served", L"XML", false},
@@ -728,7 +732,7 @@ TEST_F(ServedFixtureDeclaredChanges, EveryDeclaredChangeIsRefusedToAReaderAndInA
     std::vector<int> had;
     for (int p : rights) {
       if (m_bob->HasPrivilege(p)) had.push_back(p);
-      if (u.kind)
+      if (u.kind || u.demoted)
         m_bob->SetPrivilege(p);
       else
         m_bob->RemovePrivilege(p);
@@ -741,6 +745,10 @@ TEST_F(ServedFixtureDeclaredChanges, EveryDeclaredChangeIsRefusedToAReaderAndInA
         ASSERT_NO_FATAL_FAILURE(Open(bob, 0, true));
       else
         ASSERT_NO_FATAL_FAILURE(OpenAsBob(bob));
+      if (u.demoted) {
+        for (int p : rights) m_bob->RemovePrivilege(p);
+        ASSERT_TRUE(tUserHasPrivilege(PRIV_EDITENTRIES, &bob.doc)) << "bob's client read the users again";
+      }
       ASSERT_EQ(L"", bob.Run(std::wstring(tFromUTF8(kParts)) + L"for k, v in pairs(P) do assert(v, k) end"));
       // In a read-only document, and for a guest, whatever the rights: the
       // entries (what the server does not store stays in his window, and

@@ -17,10 +17,17 @@ void tcLoadedEntries::Gone(tcNode* node) {
   for (tcNode* c : node->GetChildren()) Gone(c);
 }
 
-bool tcLoadedEntries::HeldInMemory(uint32_t id) const { return m_Checkouts.Holds(id) && !m_HeldUnread.count(id); }
+bool tcLoadedEntries::HeldInMemory(uint32_t id) const {
+  if (!m_Checkouts.Holds(id)) return false;
+  const std::lock_guard<std::mutex> guard(m_UnreadMutex);
+  return !m_HeldUnread.count(id);
+}
 
 bool tcLoadedEntries::MarkLoaded(tcNode* node) {
-  if (node) m_HeldUnread.erase(node->GetID());
+  if (node) {
+    const std::lock_guard<std::mutex> guard(m_UnreadMutex);
+    m_HeldUnread.erase(node->GetID());
+  }
   if (node && !m_Checkouts.Holds(node->GetID())) m_Loaded[node->GetID()] = node;
   return !m_State.pFollower || m_State.pFollower->Marked(node, true, true);
 }

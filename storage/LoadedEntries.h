@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -36,15 +37,27 @@ class tcLoadedEntries {
   void Remove(uint32_t id) { m_Loaded.erase(id); }
   void Forget() {
     m_Loaded.clear();
+    const std::lock_guard<std::mutex> guard(m_UnreadMutex);
     m_HeldUnread.clear();
     m_HeadersUnread.clear();
   }
   // An entry whose stored header (headword, number) a read again could not
   // read: the header it shows may be one that was never stored (a client's
-  // on the document server). Its next load reads the header too.
-  void MarkHeaderUnread(uint32_t id) { m_HeadersUnread.insert(id); }
-  bool HeaderUnread(uint32_t id) const { return m_HeadersUnread.count(id) != 0; }
-  void HeaderRead(uint32_t id) { m_HeadersUnread.erase(id); }
+  // on the document server). Its next load reads the header too. The
+  // marks are set by a save on the window's thread and read by the loads
+  // of the server's request threads: they take a lock of their own.
+  void MarkHeaderUnread(uint32_t id) {
+    const std::lock_guard<std::mutex> guard(m_UnreadMutex);
+    m_HeadersUnread.insert(id);
+  }
+  bool HeaderUnread(uint32_t id) const {
+    const std::lock_guard<std::mutex> guard(m_UnreadMutex);
+    return m_HeadersUnread.count(id) != 0;
+  }
+  void HeaderRead(uint32_t id) {
+    const std::lock_guard<std::mutex> guard(m_UnreadMutex);
+    m_HeadersUnread.erase(id);
+  }
   // Whether an entry this IO holds checked out has its content in memory:
   // held, and not emptied by a read again that failed (MarkHeldUnread). A
   // load reads an entry held but not in memory as any other.
@@ -52,7 +65,10 @@ class tcLoadedEntries {
   // An entry held here that was emptied and could not be read again (a
   // client's failed save on the document server, the connection lost): its
   // next load reads it, although it is held. Marking it loaded ends that.
-  void MarkHeldUnread(uint32_t id) { m_HeldUnread.insert(id); }
+  void MarkHeldUnread(uint32_t id) {
+    const std::lock_guard<std::mutex> guard(m_UnreadMutex);
+    m_HeldUnread.insert(id);
+  }
   // Marks an entry's content in memory (one checked out here stays with
   // the check-outs) or no longer in memory; the copy beside the database
   // follows. False when that copy could not follow.
@@ -86,6 +102,8 @@ class tcLoadedEntries {
   tcCheckoutKeeper& m_Checkouts;
   tsODBCState& m_State;
   std::map<uint32_t, tcNode*> m_Loaded;
+  // The marks of entries not read again (under m_UnreadMutex).
+  mutable std::mutex m_UnreadMutex;
   std::set<uint32_t> m_HeldUnread;
   std::set<uint32_t> m_HeadersUnread;
   std::vector<tcNode*> m_aGraveyard;

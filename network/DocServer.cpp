@@ -1101,7 +1101,14 @@ bool tcPlovServer::SaveDocument(std::set<uint32_t>* refused, std::wstring* why) 
   // document: the window's user keeps it, as after his own save.
   std::set<uint32_t> notStored;
   std::vector<tcUnattendedReporter::tsReport> told;
-  const bool saved = tService<tiDocServerServices>().SaveDocument(*this, served.Document(), notStored, told);
+  bool unknown = false;
+  const bool saved = tService<tiDocServerServices>().SaveDocument(*this, served.Document(), notStored, told, unknown);
+  // A save that began committing before the wait was over may store it yet.
+  if (unknown) {
+    tServerLog(L"ERROR: The save of the document did not end in time: its outcome is not known");
+    if (why) *why = loc::Tr("SERVER_SAVE_OUTCOME_UNKNOWN");
+    return false;
+  }
   if (!notStored.empty())
     tServerLog(L"The save of the document left %u entries unstored", static_cast<unsigned>(notStored.size()));
   if (refused) refused->insert(notStored.begin(), notStored.end());

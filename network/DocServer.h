@@ -76,16 +76,19 @@ class tiDocServerServices : public tiService {
   // document it was to store and left unstored (the window's user's rights
   // as stored refused them, another held them, ...), which stay in the
   // document, unsaved, as the window's own save leaves them; told gets what
-  // it reported, as for SaveStoredEntries.
+  // it reported, as for SaveStoredEntries. A save still running when the
+  // wait is over is given up: it then commits nothing and is answered as
+  // failed; one that commits already then sets outcomeUnknown.
   virtual bool SaveDocument(const tcPlovServer& /*server*/, tcDocument* /*doc*/, std::set<uint32_t>& /*refused*/,
-                            std::vector<tcUnattendedReporter::tsReport>& /*told*/) {
+                            std::vector<tcUnattendedReporter::tsReport>& /*told*/, bool& /*outcomeUnknown*/) {
     return false;
   }
   // The same, where what it left unstored and said is not asked for.
   bool SaveDocument(const tcPlovServer& server, tcDocument* doc) {
     std::set<uint32_t> refused;
     std::vector<tcUnattendedReporter::tsReport> told;
-    return SaveDocument(server, doc, refused, told);
+    bool unknown = false;
+    return SaveDocument(server, doc, refused, told, unknown);
   }
   // What a client's request stored, saved: a database document saves these
   // entries alone (the main window's other changes and check-outs stay),

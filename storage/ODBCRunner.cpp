@@ -157,6 +157,27 @@ tcODBCRunner::tcGiveUpAfter::~tcGiveUpAfter() {
   m_Runner.EndAfterGivingUp();
 }
 
+bool tcODBCRunner::tcSaveClaim::Abandon() {
+  std::lock_guard<std::mutex> guard(m_Mutex);
+  if (m_State == kCommitting) return false;
+  m_State = kAbandoned;
+  return true;
+}
+
+bool tcODBCRunner::tcSaveClaim::Commits() {
+  std::lock_guard<std::mutex> guard(m_Mutex);
+  if (m_State == kAbandoned) return false;
+  m_State = kCommitting;
+  return true;
+}
+
+tcODBCRunner::tcClaimedSave::tcClaimedSave(tcODBCRunner& runner, std::shared_ptr<tcSaveClaim> claim)
+    : m_Runner(runner), m_pBefore(std::move(runner.m_pClaim)) {
+  m_Runner.m_pClaim = std::move(claim);
+}
+
+tcODBCRunner::tcClaimedSave::~tcClaimedSave() { m_Runner.m_pClaim = std::move(m_pBefore); }
+
 bool tcODBCRunner::Retrying(tsCallSite site, const std::function<bool()>& step, const std::function<void()>& again) {
   for (;;) {
     if (step()) return true;

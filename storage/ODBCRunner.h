@@ -20,6 +20,8 @@
 // connection).
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,40 @@ class tcODBCRunner {
   // tcGiveUpAfter: the connection is closed, the backup not yet written.
   bool GiveUpPending() const { return m_bGiveUpPending; }
 
+  // A save run for a client of the document server, whose request may stop
+  // waiting for it (the reconnect window may keep it long): once the
+  // request has given it up (Abandon), the save commits nothing, however
+  // its connection comes back; once the save has begun to commit
+  // (Commits), the request can no longer give it up, and does not tell its
+  // client that it failed. Either side may call from any thread.
+  class tcSaveClaim {
+   public:
+    // False where the save commits already (or has committed).
+    bool Abandon();
+    // False where the request gave the save up.
+    bool Commits();
+
+   private:
+    enum teState { kOpen, kAbandoned, kCommitting };
+    std::mutex m_Mutex;
+    teState m_State = kOpen;
+  };
+  // While one lives, on the thread of the save, the IO's saves commit only
+  // as claim lets them (tcSaveClaim::Commits).
+  class tcClaimedSave {
+   public:
+    tcClaimedSave(tcODBCRunner& runner, std::shared_ptr<tcSaveClaim> claim);
+    ~tcClaimedSave();
+    tcClaimedSave(const tcClaimedSave&) = delete;
+    tcClaimedSave& operator=(const tcClaimedSave&) = delete;
+
+   private:
+    tcODBCRunner& m_Runner;
+    std::shared_ptr<tcSaveClaim> m_pBefore;
+  };
+  // Whether the save may commit now: no claim, or one that lets it.
+  bool MayCommit() const { return !m_pClaim || m_pClaim->Commits(); }
+
  private:
   // The reconnect window's wait (none unattended): true when reconnected,
   // false when given up.
@@ -165,4 +201,6 @@ class tcODBCRunner {
   // tcGiveUpAfter scopes living; a give-up whose ending waits for them.
   int m_nGiveUpDeferred = 0;
   bool m_bGiveUpPending = false;
+  // The claim of the client's save running (tcClaimedSave).
+  std::shared_ptr<tcSaveClaim> m_pClaim;
 };

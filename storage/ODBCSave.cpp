@@ -212,6 +212,14 @@ tcODBCSave::teOutcome tcODBCSave::Attempt() {
     if (!WriteEntries()) return Failed();
   }
   if (!FileStillThere()) return ATTEMPT_STOPPED;
+  // A client's save his request gave up (told him it failed) commits
+  // nothing, also where its connection came back since.
+  if (!m_Runner.MayCommit()) {
+    m_pAttempt->RollBack();
+    kwLog(L"Save: given up by the request of the document server's client that asked for it; nothing committed");
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("ODBCSAVE_CLIENT_GAVE_UP"));
+    return ATTEMPT_STOPPED;
+  }
   if (!Commit())
     return Failed(loc::Tr("ODBCSAVE_COMMIT_FAILED"));
   return ATTEMPT_DONE;

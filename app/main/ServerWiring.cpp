@@ -49,8 +49,9 @@ namespace {
 // How long a request waits for its job on the GUI thread (tests shorten it).
 std::atomic<long long> g_nGuiWaitMs{std::chrono::milliseconds(std::chrono::minutes(10)).count()};
 
-// Run on the window's thread as each client's save of entries begins
-// (tests hold a save up there); set only while no save runs.
+// Run on the window's thread as each client's save (of entries, or of the
+// whole document) begins (tests hold a save up there); set only while no
+// save runs.
 std::function<void()> g_SavedEntriesBegin;
 
 // The entries of the clients' saves handed to the window's thread and not
@@ -174,10 +175,14 @@ class tcServedOwners {
 // within the wait: it may still end, and what it did is not known.
 // endedUnanswered, where given, runs on the window's thread with fn's
 // result once such a job has ended, nobody waiting for it any more.
+// abandon, where given, is asked at that moment to give the job up: where
+// it does (the job commits nothing then), the job is answered as failed,
+// and unfinished is not set.
 std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument* doc, uint64_t serial,
                                    const std::function<bool()>& fn, const std::function<void()>& givenUp = nullptr,
                                    const std::function<void()>& givingUp = nullptr, bool* unfinished = nullptr,
-                                   const std::function<void(bool)>& endedUnanswered = nullptr) {
+                                   const std::function<void(bool)>& endedUnanswered = nullptr,
+                                   const std::function<bool()>& abandon = nullptr) {
   if (wxIsMainThread()) return fn();
   if (!wxTheApp) return std::nullopt;
   auto job = std::make_shared<tsGuiJob>();
@@ -228,6 +233,10 @@ std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument*
     }
     kwLog(L"The document server's save that began is waited for once more: %ls", why);
     if (job->ended.wait_for(lock, limit, over)) break;
+    if (abandon && abandon()) {
+      kwLogError(L"The document server's save did not finish: given up, it stores nothing");
+      return false;
+    }
     kwLogError(L"The document server's save did not finish: its outcome is not known");
     if (unfinished) *unfinished = true;
     job->unanswered = true;
@@ -451,10 +460,15 @@ void EndUnansweredSave(tcDocument* doc, uint64_t serial, bool saved, const std::
 // it leaves the automatic backup and the program's end to the moment the
 // save is over (tcODBCRunner::tcGiveUpAfter), and its reconnect window is
 // shown to the window's user, as at a reconnect of his own.
+// With a claim, the save commits only as long as its request has not given
+// it up (tcODBCRunner::tcSaveClaim).
 class tcClientsSaveRuns {
  public:
-  explicit tcClientsSaveRuns(tcDocument* doc) : m_pDatabase(tDatabaseIO(tDocumentIO(doc))) {
-    if (m_pDatabase) m_Ending.emplace(m_pDatabase->Runner());
+  explicit tcClientsSaveRuns(tcDocument* doc, std::shared_ptr<tcODBCRunner::tcSaveClaim> claim = nullptr)
+      : m_pDatabase(tDatabaseIO(tDocumentIO(doc))) {
+    if (!m_pDatabase) return;
+    m_Ending.emplace(m_pDatabase->Runner());
+    if (claim) m_Claimed.emplace(m_pDatabase->Runner(), std::move(claim));
   }
   // The document's database IO (null: it is no database document).
   tcODBC* Database() const { return m_pDatabase; }
@@ -464,15 +478,18 @@ class tcClientsSaveRuns {
  private:
   tcODBC* const m_pDatabase;
   std::optional<tcODBCRunner::tcGiveUpAfter> m_Ending;
+  std::optional<tcODBCRunner::tcClaimedSave> m_Claimed;
 };
 
 // The whole document saved for a client on the window's thread by save
 // (the window's own save of it), as a client's save runs
 // (tcClientsSaveRuns). refused gets what of a database document's entries
 // it was to store and left unstored: those stay in the document as the
-// window's own save leaves them, the window's user's to keep.
-bool SaveWholeForClient(tcDocument* doc, const std::function<bool()>& save, std::set<uint32_t>& refused) {
-  const tcClientsSaveRuns runs(doc);
+// window's own save leaves them, the window's user's to keep. claim: as for
+// tcClientsSaveRuns.
+bool SaveWholeForClient(tcDocument* doc, const std::function<bool()>& save, std::set<uint32_t>& refused,
+                        std::shared_ptr<tcODBCRunner::tcSaveClaim> claim = nullptr) {
+  const tcClientsSaveRuns runs(doc, std::move(claim));
   if (!runs.Database()) return save();
   const tcEntriesToStore toStore(doc);
   const bool saved = save();
@@ -533,20 +550,29 @@ class tcDocServerServices : public tiDocServerServices {
   // unstored is. It is the save's also where the window's thread runs the
   // job inside one of its own IO calls, whose caller is not to hear of the
   // client's save. It runs as a client's save of entries does
-  // (tcClientsSaveRuns).
+  // (tcClientsSaveRuns). Where its wait runs out, it is given up: it then
+  // commits nothing, its client answered that it failed, the window's user
+  // told and keeping his changes; one that commits already by then is
+  // answered that its outcome is not known.
   bool SaveDocument(const tcPlovServer& server, tcDocument* doc, std::set<uint32_t>& refused,
-                    std::vector<tcUnattendedReporter::tsReport>& told) override {
+                    std::vector<tcUnattendedReporter::tsReport>& told, bool& outcomeUnknown) override {
     const uint64_t serial = doc->GetSerial();
     auto reporter = std::make_shared<tcUnattendedReporter>();
     auto left = std::make_shared<std::set<uint32_t>>();
-    const std::optional<bool> saved =
-        RunOnGuiThread(server, doc, serial, [doc, serial, reporter, left, changes = m_Changes] {
+    auto claim = std::make_shared<tcODBCRunner::tcSaveClaim>();
+    bool abandoned = false;
+    const std::optional<bool> saved = RunOnGuiThread(
+        server, doc, serial,
+        [doc, serial, reporter, left, claim, changes = m_Changes] {
           CFrameWindow* frame = changes->Owners().Holding(doc, serial);
           if (!frame) return false;
+          if (g_SavedEntriesBegin) g_SavedEntriesBegin();
           const tcScopedReporter scope(tDocumentIO(doc), reporter.get());
-          return SaveWholeForClient(doc, [frame] { return frame->Documents().Save(); }, *left);
-        });
-    if (saved) {
+          return SaveWholeForClient(doc, [frame] { return frame->Documents().Save(); }, *left, claim);
+        },
+        nullptr, nullptr, &outcomeUnknown, nullptr, [claim, &abandoned] { return abandoned = claim->Abandon(); });
+    // A save given up runs on: what it reports is not read here.
+    if (saved && !abandoned) {
       refused = *left;
       told = reporter->Reports();
     }

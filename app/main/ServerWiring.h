@@ -28,9 +28,9 @@ void tShutDownServers();
 // window's thread (a save) before it gives it up: ten minutes unless a test
 // sets a shorter time.
 void tSetServedSaveWaitLimit(std::chrono::milliseconds limit);
-// Runs begins on the window's thread as each client's save of entries
-// begins, before it writes anything (tests hold a save up so); none by
-// default.
+// Runs begins on the window's thread as each client's save (of entries, or
+// of the whole document) begins, before it writes anything (tests hold a
+// save up so); none by default.
 void tSetServedEntriesSaveBegins(std::function<void()> begins);
 // Whether a client's save of the entry is handed to the window's thread
 // and has not begun yet.

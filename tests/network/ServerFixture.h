@@ -55,7 +55,7 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   }
   using tiDocServerServices::SaveDocument;
   bool SaveDocument(const tcPlovServer&, tcDocument* doc, std::set<uint32_t>& refused,
-                    std::vector<tcUnattendedReporter::tsReport>& told) override {
+                    std::vector<tcUnattendedReporter::tsReport>& told, bool&) override {
     if (saveWholeDocument)
       return tSaveReportingTo(tDocumentIO(doc), told, [&] { return saveWholeDocument(doc, refused); });
     return saveDocument && saveDocument();

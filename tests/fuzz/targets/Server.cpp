@@ -66,7 +66,7 @@ class tcFuzzServerServices : public tiDocServerServices {
     return tCheckUserAttrPrivilege(user, element, attribute, right, doc);
   }
   bool SaveDocument(const tcPlovServer&, tcDocument*, std::set<uint32_t>&,
-                    std::vector<tcUnattendedReporter::tsReport>&) override {
+                    std::vector<tcUnattendedReporter::tsReport>&, bool&) override {
     return true;
   }
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>*, const tcNodeConditionSet*,

@@ -1164,6 +1164,38 @@ TEST_F(ServedWindowThreadTest, AClientsSaveInsideTheWindowsOwnCallReportsToTheCl
   }
 }
 
+// A client's save of the whole database document held up on the window's
+// thread past its request's wait (as the reconnect window may hold it,
+// waiting for its user): the request gives it up and answers that it
+// failed, and the save, going on once the request was answered, commits
+// nothing: the database holds neither the client's change nor his new
+// entry, and the window keeps both, unsaved. Before, the client was
+// answered that the save failed while it went on to store them.
+TEST_F(ServedWindowThreadTest, AWholeSaveItsClientWasToldFailedStoresNothing) {
+  testsupport::TempDir dir;
+  std::wstring ds;
+  tcDocument* doc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ServeSampleDatabase(dir, L"wa_", ds, doc));
+  if (IsSkipped()) return;
+  uint32_t changedID = 0, freshID = 0;
+  std::wstring sent;
+  ASSERT_NO_FATAL_FAILURE(PutClientsChanges(doc, L"held past its wait", changedID, sent, freshID));
+  const std::wstring before = StoredRecord(ds, changedID);
+  ASSERT_NE(sent, before);
+  std::atomic<int> saved{-1};
+  std::wstring why;
+  ASSERT_NO_FATAL_FAILURE(
+      RequestOutlivingItsSave([&] { saved = tDocServerLogic()->SaveDocument(nullptr, &why) ? 1 : 0; }, nullptr));
+  EXPECT_EQ(0, saved.load()) << "answered as saved";
+  EXPECT_EQ(loc::Tr("SERVER_SAVE_FAILED"), why);
+  EXPECT_EQ(before, StoredRecord(ds, changedID)) << "the save its client was told had failed stored his change";
+  EXPECT_EQ(L"", StoredRecord(ds, freshID)) << "the save its client was told had failed stored his new entry";
+  const auto* changed = static_cast<const tcEntry*>(doc->FindNodeInTree(changedID));
+  const auto* fresh = static_cast<const tcEntry*>(doc->FindNodeInTree(freshID));
+  EXPECT_TRUE(changed && changed->HasChanged()) << "the window lost the change";
+  EXPECT_TRUE(fresh && fresh->IsNew()) << "the window lost the new entry";
+}
+
 // A client of the served database, in his session on the server's port,
 // saves a changed entry and a new one while the window's thread is busy in
 // a long wait that lets requests in but handles no event: the save's wait

@@ -359,7 +359,6 @@ bool tEditorHidesContent(const tcNode* node, int firstChild, const tcDocument* d
   return false;
 }
 
-
 tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const std::wstring& typed, int firstChild) {
   tsEditorParseCheck check;
   if (!node) return check;
@@ -450,30 +449,3 @@ std::vector<tsStyleRun> tEditorIDRuns(const std::wstring& text, int base) {
   return runs;
 }
 
-std::vector<std::wstring> tWrapNote(const std::wstring& text, int room,
-                                    const std::function<int(const std::wstring&)>& width) {
-  std::vector<std::wstring> lines;
-  for (const std::wstring& paragraph : tcStrTok::StrTokFast(text, L'\n')) {
-    std::wstring line;
-    for (std::wstring word : tcStrTok::StrTokFast(paragraph, L' ')) {
-      if (word.empty()) continue;
-      const std::wstring longer = line.empty() ? word : line + L" " + word;
-      if (width(longer) <= room) {
-        line = longer;
-        continue;
-      }
-      if (!line.empty()) lines.push_back(line);
-      line.clear();
-      // A word wider than the room: as much of it as fits on each line.
-      while (width(word) > room && word.size() > 1) {
-        size_t fits = 1;
-        while (fits < word.size() && width(word.substr(0, fits + 1)) <= room) ++fits;
-        lines.push_back(word.substr(0, fits));
-        word.erase(0, fits);
-      }
-      line = word;
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}

@@ -150,8 +150,3 @@ std::wstring tEditorHiddenFieldsText();
 // yet applied) so that the IDs stay hidden.
 std::vector<tsStyleRun> tEditorIDRuns(const std::wstring& text, int base);
 
-// The lines a note shows in the given room: the words of each paragraph
-// (a line of text) on lines whose width, as width measures it, fits room;
-// a word wider than the room alone goes on as many lines as it needs.
-std::vector<std::wstring> tWrapNote(const std::wstring& text, int room,
-                                    const std::function<int(const std::wstring&)>& width);

@@ -5,6 +5,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/choice.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -19,6 +20,7 @@
 #include "common/ui/TextCtrl.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/TextWrap.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/loc/Localisation.h"
 
@@ -38,8 +40,26 @@ wxBitmap LoadPNG(const std::wstring& path) {
 // ---------------------------------------------------------------------------
 CDlgLogon::CDlgLogon(wxWindow* parent, const wchar_t* userName, const wchar_t* password, const wchar_t* title,
                      int buttonStyle)
-    : wxDialog(parent, wxID_ANY, wxString(title ? title : L""), wxDefaultPosition, wxSize(420, 230)) {
+    : wxDialog(parent, wxID_ANY, wxString(tLoc("LOGON_TITLE")), wxDefaultPosition, wxSize(420, 230)) {
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
+  // What the logon is for, where the caller says more than "Log on" (the
+  // document in a database file it replaces, say): in the dialog, on as
+  // many lines as its width needs, a long path broken where it must be,
+  // under the short title, which a window manager's title bar never cuts.
+  const std::wstring asked = title ? title : L"";
+  if (!asked.empty() && asked != tLoc("LOGON_TITLE")) {
+    // As wide as the fields' column beside the picture, about.
+    const int room = 400;
+    wxStaticText* prompt = new wxStaticText(this, wxID_ANY, wxString());
+    wxClientDC dc(prompt);
+    dc.SetFont(prompt->GetFont());
+    std::wstring shown;
+    for (const std::wstring& line :
+         tWrapToRoom(asked, room, [&dc](const std::wstring& s) { return dc.GetTextExtent(wxString(s)).x; }))
+      shown += (shown.empty() ? L"" : L"\n") + line;
+    prompt->SetLabelText(wxString(shown));
+    main->Add(prompt, 0, wxALL, 10);
+  }
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticBitmap(this, wxID_ANY,
                               LoadPNG(g_AppFolders.sDataPath + L"/Images/CrystalProject/48x48/apps/password.png")),

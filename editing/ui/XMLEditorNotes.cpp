@@ -6,6 +6,7 @@
 #include <wx/stc/stc.h>
 
 #include "editing/XMLText.h"
+#include "fendcore/base/TextWrap.h"
 
 namespace {
 // The box's frame and the text's inset inside it, on both sides.
@@ -55,7 +56,7 @@ void CXMLEditorNotes::Lay() {
   const int room = std::max(kNoteMinRoom, m_nLaidWidth - kNoteFrame - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X));
   const int style = m_nStyle;
   const std::vector<std::wstring> lines =
-      tWrapNote(m_sText, room, [this, style](const std::wstring& s) { return m_Control.TextWidth(style, wxString(s)); });
+      tWrapToRoom(m_sText, room, [this, style](const std::wstring& s) { return m_Control.TextWidth(style, wxString(s)); });
   std::wstring note;
   for (const std::wstring& l : lines) note += (note.empty() ? L"" : L"\n") + l;
   m_Control.AnnotationClearAll();

@@ -1,4 +1,5 @@
 #include "fendcore/base/UserText.h"
+#include "fendcore/base/TextWrap.h"
 
 #include <cstdint>
 #include <cwctype>
@@ -6,6 +7,8 @@
 #include <cwchar>
 #include <utility>
 #include <vector>
+
+#include "fendcore/base/StrUtil.h"
 
 namespace {
 const wchar_t* const kStyleCodes = L"bBiIurlk";
@@ -156,4 +159,32 @@ int tFirstLetterDirection(const std::wstring& text) {
     if (tIsLeftToRightLetter(c)) return -1;
   }
   return 0;
+}
+
+std::vector<std::wstring> tWrapToRoom(const std::wstring& text, int room,
+                                      const std::function<int(const std::wstring&)>& width) {
+  std::vector<std::wstring> lines;
+  for (const std::wstring& paragraph : tcStrTok::StrTokFast(text, L'\n')) {
+    std::wstring line;
+    for (std::wstring word : tcStrTok::StrTokFast(paragraph, L' ')) {
+      if (word.empty()) continue;
+      const std::wstring longer = line.empty() ? word : line + L" " + word;
+      if (width(longer) <= room) {
+        line = longer;
+        continue;
+      }
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+      // A word wider than the room: as much of it as fits on each line.
+      while (width(word) > room && word.size() > 1) {
+        size_t fits = 1;
+        while (fits < word.size() && width(word.substr(0, fits + 1)) <= room) ++fits;
+        lines.push_back(word.substr(0, fits));
+        word.erase(0, fits);
+      }
+      line = word;
+    }
+    lines.push_back(line);
+  }
+  return lines;
 }

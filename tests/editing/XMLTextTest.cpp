@@ -222,32 +222,6 @@ TEST(XMLText, TheEditorsNotesComeFromTheCatalogue) {
   EXPECT_EQ(tEntityTip(d.doc->GetDTD(), L"nothing"), L"Unkown entity type") << "the English catalogue again";
 }
 
-// A note goes on lines that fit its room (here one unit a letter): words
-// are kept whole where they fit, a word wider than the room goes on as many
-// lines as it needs, each line of the text starts a line of the note, and
-// nothing is lost.
-TEST(XMLText, ANoteWrapsToItsRoom) {
-  const auto letters = [](const std::wstring& s) { return static_cast<int>(s.size()); };
-  const struct {
-    std::wstring text;
-    int room;
-    std::vector<std::wstring> lines;
-  } cases[] = {
-      {L"Not applied: Unknown entity", 40, {L"Not applied: Unknown entity"}},
-      {L"Not applied: Unknown entity", 12, {L"Not applied:", L"Unknown", L"entity"}},
-      {L"Term=\"backupR&D\" here", 8, {L"Term=\"ba", L"ckupR&D\"", L"here"}},
-      {L"one two\nthree", 40, {L"one two", L"three"}},
-      {L"a  b", 3, {L"a b"}},
-      {L"", 10, {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(tToUTF8(c.text) + " in " + std::to_string(c.room));
-    const std::vector<std::wstring> lines = tWrapNote(c.text, c.room, letters);
-    EXPECT_EQ(lines, c.lines);
-    for (const std::wstring& l : lines) EXPECT_LE(letters(l), c.room);
-  }
-}
-
 // The field rights of the user at work over typed text: with a user who may
 // edit entries but may only read the definition's field, a text that
 // changes, adds or removes a value of it is not applied (the check names

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
@@ -15,6 +16,7 @@
 
 #include "support/WxTestEnvironment.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "common/ui/MessageBoxDontShowAgain.h"
 #include "common/ui/PanelLangSelector.h"
 #include "common/ui/PropertiesDialogs.h"
@@ -445,6 +447,57 @@ TEST(Logon, FocusAndPasswordWiping) {
 
   CDlgLogon unknown(nullptr, L"", L"", L"Log on", wxOK | wxCANCEL);
   EXPECT_EQ(unknown.GetInitialFocus(), unknown.GetUserNameCtrl());
+}
+
+// The text over a log-on dialog's fields (null for none): a label before
+// the one of the user name.
+wxStaticText* PromptOf(wxDialog& dlg) {
+  for (wxWindow* w : dlg.GetChildren()) {
+    auto* text = dynamic_cast<wxStaticText*>(w);
+    if (text && text->GetLabelText() == wxString(loc::Tr("LOGON_USERNAME"))) return nullptr;
+    if (text) return text;
+  }
+  return nullptr;
+}
+
+// A logon asked for something in particular (the document of a database
+// file Save As replaces, under a long path and table prefix) says what in
+// the dialog, whole, on lines that fit it, the path broken where it must
+// be, above the fields; the dialog's title is the short "Log on", which a
+// window manager's title bar does not cut. A plain logon has no prompt.
+TEST(Logon, WhatItIsAskedForStandsWholeAboveTheFields) {
+  const std::wstring path =
+      L"/home/translator/Projects/2027/customer-glossaries/automotive-electrical-systems/termbases/"
+      L"shared-terminology-database-for-the-engine-control-units.sqlite";
+  const std::wstring asked = loc::TrFill("NEWDATABASE_REPLACE_LOGON_TITLE", {path, L"engine_control_units_2027_"});
+  CDlgLogon dlg(nullptr, L"", L"", asked.c_str(), wxOK | wxCANCEL);
+  dlg.Show();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.IsShownOnScreen(); }, 5000)) << "the dialog never showed";
+  uitest::RunPosted();
+  EXPECT_EQ(wxString(loc::Tr("LOGON_TITLE")), dlg.GetTitle());
+  wxStaticText* prompt = PromptOf(dlg);
+  ASSERT_NE(nullptr, prompt);
+  const wxString shown = prompt->GetLabelText();
+  EXPECT_GT(shown.Freq('\n'), 1) << "not wrapped";
+  wxString whole = shown, wanted = asked;
+  whole.Replace("\n", "");
+  whole.Replace(" ", "");
+  wanted.Replace(" ", "");
+  EXPECT_EQ(wanted, whole) << "the prompt lost something";
+  wxClientDC dc(prompt);
+  dc.SetFont(prompt->GetFont());
+  const wxRect area(wxPoint(0, 0), dlg.GetClientSize());
+  const wxRect at = prompt->GetRect();
+  EXPECT_TRUE(area.Contains(at)) << "cut off by the dialog";
+  for (const wxString& line : wxSplit(shown, '\n'))
+    EXPECT_LE(dc.GetTextExtent(line).x, at.width) << "wider than the prompt: " << line.utf8_string();
+  EXPECT_GE(at.height, dc.GetMultiLineTextExtent(shown).y) << "lines cut off";
+  EXPECT_LE(at.GetBottom(), dlg.GetUserNameCtrl()->GetParent()->ScreenToClient(
+                                dlg.GetUserNameCtrl()->GetScreenPosition()).y)
+      << "over the fields";
+  CDlgLogon plain(nullptr, L"", L"", loc::Tr("LOGON_TITLE").c_str(), wxOK | wxCANCEL);
+  EXPECT_EQ(nullptr, PromptOf(plain));
+  EXPECT_EQ(wxString(loc::Tr("LOGON_TITLE")), plain.GetTitle());
 }
 
 TEST(SelectDirectory, OKOnlyForAnExistingFolder) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/TextWrap.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/base/Text.h"
 
@@ -614,4 +615,30 @@ TEST(Markup, StripsTagsCodesAndMenuMarks) {
       {L"\tTail", L""},
   };
   for (const auto& c : menus) EXPECT_EQ(tStripMenuCodes(c.in), c.out) << c.in;
+}
+
+// A text (a note, a prompt) goes on lines that fit its room (here one unit a letter): words
+// are kept whole where they fit, a word wider than the room goes on as many
+// lines as it needs, each line of the text starts a line of its own, and
+// nothing is lost.
+TEST(WrapToRoom, ATextWrapsToItsRoom) {
+  const auto letters = [](const std::wstring& s) { return static_cast<int>(s.size()); };
+  const struct {
+    std::wstring text;
+    int room;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {L"Not applied: Unknown entity", 40, {L"Not applied: Unknown entity"}},
+      {L"Not applied: Unknown entity", 12, {L"Not applied:", L"Unknown", L"entity"}},
+      {L"Term=\"backupR&D\" here", 8, {L"Term=\"ba", L"ckupR&D\"", L"here"}},
+      {L"one two\nthree", 40, {L"one two", L"three"}},
+      {L"a  b", 3, {L"a b"}},
+      {L"", 10, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.text) + " in " + std::to_string(c.room));
+    const std::vector<std::wstring> lines = tWrapToRoom(c.text, c.room, letters);
+    EXPECT_EQ(lines, c.lines);
+    for (const std::wstring& l : lines) EXPECT_LE(letters(l), c.room);
+  }
 }

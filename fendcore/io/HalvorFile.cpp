@@ -1,4 +1,5 @@
 #include "fendcore/io/HalvorFile.h"
+#include "fendcore/model/FieldRights.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -906,7 +907,10 @@ constexpr uint32_t kClassesWithPart = 1u << NODE_REFERENCES | 1u << NODE_SECTION
   if (__builtin_expect(kindClass == NODE_ERROR, 0)) {
     w.Head(kindClass, n->GetID());
     w.I32(static_cast<const tcErrorNode*>(n)->GetErrorType());
-    w.Packed(static_cast<const tcText*>(n)->GetPackedText());
+    // A copy without some fields goes without the markup under them, which
+    // may hold what they hide.
+    w.Packed(t.leaveOut && tErrorTextHiddenBy(n, *t.leaveOut) ? std::string_view()
+                                                              : static_cast<const tcText*>(n)->GetPackedText());
     return 0;
   }
   int c;

@@ -73,8 +73,9 @@ class tcHalvorFile : public tcIO {
   int ExportDictionary(const std::wstring& path, const SExportOptions& options,
                        tcProgress* progress = nullptr) override;
   // The fields (element ID, attribute ID) a copy written by ExportDictionary
-  // holds no value of (empty: every field); the document's own saves write
-  // every field whatever it says.
+  // holds no value of (empty: every field), nor the text of an error node
+  // under an element with such a field (tErrorTextHiddenBy); the
+  // document's own saves write every field whatever it says.
   void LeaveOutFields(tNodeFieldFilter leaveOut) { m_LeaveOut = std::move(leaveOut); }
 
   // Sharing a file with other programs. A loaded file is locked (see

@@ -293,12 +293,14 @@ TEST(NativeFile, ATreeOfManyMegabytesOpensWhole) {
 // value as it was, whichever way the tree is written (a small one by the
 // calling thread alone, a large one shared with the helper); the same
 // path as the IO's own (a backup's IO opens its file first) or another
-// one. The document's own save writes them all.
+// one. Nor does it hold the markup of an error node under such a field.
+// The document's own save writes them all.
 TEST(NativeFile, ACopyLeavesOutTheFieldsItIsToldTo) {
   for (const int entries : {3, 40000}) {
     SCOPED_TRACE(entries);
     tsRichDoc src;
     AddManyEntries(src, entries);
+    src.sense1->AddChildLast(src.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, L"<Frequency value=\"secret\""));
     const uint32_t lemma = src.freq->GetOwnerElement()->GetID(), freq = src.freq->GetID();
     int total = 0;
     for (int s = 0; s < src.doc.GetNumSections(); ++s) total += src.doc.GetSection(s)->GetNumEntries();
@@ -328,6 +330,10 @@ TEST(NativeFile, ACopyLeavesOutTheFieldsItIsToldTo) {
       EXPECT_EQ(entriesRead, total);
       EXPECT_EQ(headwordsKept, total);
       EXPECT_EQ(withFrequency, 0);
+      const tcNode* sense = doc.FindNodeByID(src.sense1->GetID());
+      ASSERT_NE(nullptr, sense);
+      ASSERT_TRUE(sense->GetLastChild() && sense->GetLastChild()->IsClass(NODE_ERROR));
+      EXPECT_EQ(L"", static_cast<const tcErrorNode*>(sense->GetLastChild())->GetTextW()) << "the markup went with it";
     }
     std::vector<tcEntry*> saved;
     ASSERT_EQ(io.Save(saved), 0);

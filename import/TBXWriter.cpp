@@ -835,6 +835,9 @@ class tcTBXWriter {
   // ids).
   void KeepIDs(const std::vector<const tcEntry*>& concepts) {
     for (const tcEntry* e : concepts) KeepIDsBelow(e);
+    m_ConceptIDs.clear();
+    for (const tcEntry* e : concepts) m_ConceptIDs.push_back(e->GetID());
+    std::sort(m_ConceptIDs.begin(), m_ConceptIDs.end());
   }
   void KeepIDsBelow(const tcNode* n) {
     if (const tcElement* e = n->GetElement())
@@ -953,23 +956,41 @@ class tcTBXWriter {
     // language sets of a file go back in the file's order (their lines'
     // IDs were given as it was read), which a reader may take for source
     // and target.
-    // A set of lines all added since the file was read (a compare's
-    // merge, the tree's copy) goes where it was put: after the set before
-    // it among the concept's term lines, first where none is.
+    // A set holding no line read in this concept (lines added since the
+    // file was read: a compare's merge, the tree's copy; or lines moved in
+    // from other concepts by a drag or a script), and every set of a
+    // concept made since, goes where it was put: after the set before it
+    // among the concept's term lines, first where none is.
     if (!m_bDataCategories) {
-      // A line dragged in from an earlier concept keeps its lower ID: the
-      // set is placed by the lines read in this concept, which come after it.
+      // IDs were given in the file's order: the lines read in a concept
+      // have IDs above its own and below the next concept's read; a line
+      // moved in from another concept keeps the ID it had there. Where no
+      // line of a concept read from the file is so (IDs given again by
+      // another reader, the own XML format's), its sets go by their lines'
+      // IDs, those added since where they were put.
       const uint32_t conceptID = e->GetID();
-      auto first = [conceptID](const tsGroup& g) {
+      const uint32_t readBelow = m_nIDsReadBelow;
+      uint32_t nextRead = readBelow;
+      const auto next = std::upper_bound(m_ConceptIDs.begin(), m_ConceptIDs.end(), conceptID);
+      if (next != m_ConceptIDs.end()) nextRead = std::min(nextRead, *next);
+      auto readHere = [&](const tcNode* line) { return line->GetID() > conceptID && line->GetID() < nextRead; };
+      const bool conceptRead = !AddedSince(e);
+      bool byRange = readBelow != 0;
+      if (byRange && conceptRead) {
+        byRange = false;
+        for (const tsGroup& g : groups) byRange = byRange || std::any_of(g.lines.begin(), g.lines.end(), readHere);
+      }
+      auto first = [&](const tsGroup& g) {
         uint32_t id = UINT32_MAX, any = UINT32_MAX;
         for (const tcNode* line : g.lines) {
           any = std::min(any, line->GetID());
-          if (line->GetID() > conceptID) id = std::min(id, line->GetID());
+          if (byRange ? conceptRead && readHere(line) : line->GetID() > conceptID) id = std::min(id, line->GetID());
         }
-        return id == UINT32_MAX ? any : id;
+        return id == UINT32_MAX && !byRange ? any : id;
       };
-      const uint32_t readBelow = m_nIDsReadBelow;
-      auto added = [&](const tsGroup& g) { return readBelow != 0 && first(g) >= readBelow; };
+      auto added = [&](const tsGroup& g) {
+        return readBelow != 0 && (byRange ? first(g) == UINT32_MAX : first(g) >= readBelow);
+      };
       auto byFirst = [&](const tsGroup& a, const tsGroup& b) { return first(a) < first(b); };
       if (std::none_of(groups.begin(), groups.end(), added)) {
         std::stable_sort(groups.begin(), groups.end(), byFirst);
@@ -1599,6 +1620,7 @@ class tcTBXWriter {
   tsKeptMarkupDropped m_MarkupDropped;  // kept comments that no longer fit their text
   const tcXMLLayout* m_pLayout = nullptr;  // the file's layout in its concepts, when kept
   uint32_t m_nIDsReadBelow = 0;
+  std::vector<uint32_t> m_ConceptIDs;   // the concepts' IDs, in order
   bool m_bRenameIDs = true;             // false while writing a content as the termbase holds it
   size_t m_nRenamed = 0;                // ids written as another so far
   int m_nInKeptContent = 0;             // depth inside contents kept as written

@@ -86,6 +86,10 @@ class InterchangeSaveTest : public FrameTestFixture {
   // tree (null when it did not open).
   CSection* OpenTermbase(const char* fixture, const char* name, std::string& path) {
     path = OpenCopy(fixture, name, L"TBXImporter");
+    return ShownWithTree();
+  }
+  // The window of the document just opened, showing the entry tree.
+  CSection* ShownWithTree() {
     wxYield();
     CSection* w = tApp()->GetCurrentDoc() ? SectionWindow() : nullptr;
     if (w && !w->Tree().IsShown()) w->Tree().ToggleTreeView();
@@ -108,6 +112,14 @@ class InterchangeSaveTest : public FrameTestFixture {
       tcEntry* e = w->Model().Selection().SelectedEntry();
       if (e && e->GetAttributeSByName(L"id") == id) return e;
     }
+    return nullptr;
+  }
+  // The term line of that concept (selected in the list) named so.
+  static tcNode* TermOf(CSection* w, const std::wstring& concept, const std::wstring& term) {
+    tcEntry* e = SelectConcept(w, concept);
+    if (!e) return nullptr;
+    for (tcNode* c : e->GetChildren())
+      if (c->GetElement() && c->GetAttributeSByName(L"Term") == term) return c;
     return nullptr;
   }
   static tcNode* Child(tcNode* n, const std::wstring& name) {
@@ -819,6 +831,128 @@ TEST_F(InterchangeSaveTest, TextTypedInAPaneFieldReachesTheFileHoweverTheFieldIs
   tApp()->Switches().bUseNewEditController = wasQueue;
 }
 
+// A language set made in a concept of a current TBX only of terms dragged
+// in from other concepts, and the sets of a concept made since the file
+// was read, go back where the user put them in the tree (which keeps a
+// concept's term lines in the termbase's language order): after the set
+// they follow there, not ahead of the concept's own sets for the lower
+// IDs their lines were read with; in a new concept in the tree's order.
+// Each saved file is the file the user meant, byte for byte, and
+// translate-toolkit reads it so.
+TEST_F(InterchangeSaveTest, ALanguageSetOfTermsMovedInGoesWhereItWasPut) {
+  const char* const fixture = "interchange/shape-tbx2019-core-ext-bom-crlf.tbx";
+  const std::string original = testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR "/") + fixture);
+  const std::string german =
+      "<langSec xml:lang=\"de-AT\">\r\n          <termSec>\r\n            <term>Flügelmutter</term>\r\n            "
+      "<note>Schraube &lt;M6&gt; &amp; größer</note>\r\n          </termSec>\r\n        </langSec>";
+  const std::string french =
+      "<langSec xml:lang=\"fr\">\r\n          <termSec>\r\n            <term>écrou à oreilles</term>\r\n            "
+      "<acme:usage acme:level=\"1\"/>\r\n          </termSec>\r\n        </langSec>";
+  const std::string british = "<langSec xml:lang=\"en-GB\">";
+  ASSERT_NE(std::string::npos, original.find(german));
+  ASSERT_NE(std::string::npos, original.find(french));
+  // The German set leaves the first concept with the instruction before it.
+  const std::string germanThere = "\r\n        <?acme-sync rev=\"12\" ?>\r\n        " + german;
+  const std::string britishSet = "\r\n        " + british + "\r\n          <termSec>\r\n            <term>thumb nut "
+                                 "&#x1F529;</term>\r\n          </termSec>\r\n        </langSec>";
+  ASSERT_NE(std::string::npos, original.find(germanThere));
+  ASSERT_NE(std::string::npos, original.find(britishSet));
+  auto without = [](std::string text, const std::string& part) {
+    const size_t at = text.find(part);
+    return at == std::string::npos ? text : text.erase(at, part.size());
+  };
+  auto after = [](std::string text, const std::string& part, const std::string& added) {
+    const size_t at = text.find(part);
+    return at == std::string::npos ? text : text.insert(at + part.size(), added);
+  };
+  enum class How { BeforeASet, OntoTheConcept, FirstFromALaterConcept, IntoANewConcept };
+  struct tsRow {
+    How how;
+    const char* name;
+  };
+  for (const tsRow& row : {tsRow{How::BeforeASet, "dropped on a term of another set"},
+                           tsRow{How::OntoTheConcept, "dropped on the concept"},
+                           tsRow{How::FirstFromALaterConcept, "dropped first, from a later concept"},
+                           tsRow{How::IntoANewConcept, "into a concept made since"}}) {
+    SCOPED_TRACE(row.name);
+    std::string path;
+    CSection* w = OpenTermbase(fixture, "fasteners.tbx", path);
+    ASSERT_NE(nullptr, w);
+    tcDocument* doc = w->GetDocument();
+    auto termOf = [&](const wchar_t* concept, const std::wstring& term) { return TermOf(w, concept, term); };
+    auto drop = [&](tcNode* source, tcNode* target) {
+      return source && target && tShownEntryTree(w)->Pointer().DropNode(source, target);
+    };
+    tcNode* fluegel = termOf(L"c-100", L"Flügelmutter");
+    tcNode* ecrou = termOf(L"c-101", L"écrou à oreilles");
+    ASSERT_TRUE(fluegel && ecrou);
+    std::string expected = original;
+    switch (row.how) {
+      case How::BeforeASet: {
+        // The tree puts it among the concept's lines in the termbase's
+        // language order (after the British term): it goes after that
+        // set, not ahead of the concept's sets for its lower ID.
+        ASSERT_TRUE(drop(fluegel, termOf(L"c-101", L"thumb nut \U0001F529")));
+        expected = after(without(original, germanThere), britishSet, germanThere);
+        break;
+      }
+      case How::OntoTheConcept: {
+        tcEntry* to = SelectConcept(w, L"c-101");
+        ASSERT_TRUE(drop(fluegel, to));
+        expected = after(without(original, germanThere), britishSet, germanThere);
+        break;
+      }
+      case How::FirstFromALaterConcept: {
+        ASSERT_TRUE(drop(ecrou, termOf(L"c-100", L"wing nut")));
+        expected = after(without(original, french + "\r\n        "), germanThere, "\r\n        " + french);
+        break;
+      }
+      case How::IntoANewConcept: {
+        const int concepts = doc->GetSection(0)->GetNumEntries();
+        w->EntryEdit().EntryNew(L"seal");
+        ASSERT_EQ(concepts + 1, doc->GetSection(0)->GetNumEntries());
+        tcEntry* made = nullptr;
+        for (int i = 0; i <= concepts; ++i)
+          if (!made || doc->GetSection(0)->GetEntry(i)->GetID() > made->GetID()) made = doc->GetSection(0)->GetEntry(i);
+        ASSERT_NE(nullptr, made);
+        tcNode* seal = nullptr;
+        for (tcNode* c : made->GetChildren())
+          if (c->GetElement() && c->GetAttributeSByName(L"Term") == L"seal") seal = c;
+        ASSERT_NE(nullptr, seal);
+        // The British term and the German one dropped on the concept,
+        // the term it was made with deleted.
+        ASSERT_TRUE(drop(fluegel, made));
+        ASSERT_TRUE(drop(termOf(L"c-101", L"thumb nut \U0001F529"), made));
+        for (int i = 0; i < w->Model().List().NumRows() && w->Model().Selection().SelectedEntry() != made; ++i) {
+          w->Model().Selection().SelectRow(i, true);
+          wxYield();
+        }
+        ASSERT_EQ(made, w->Model().Selection().SelectedEntry());
+        ASSERT_TRUE(RunOnRow(w, Node_Delete, seal));
+        // The tree's order, the British set first (the joined set of the
+        // new concept, in the termbase's spelling), not by the lines' IDs.
+        expected = without(without(original, germanThere), britishSet);
+        const std::string lastEnd = "</conceptEntry>";
+        expected.insert(expected.rfind(lastEnd) + lastEnd.size(),
+                        "\r\n      <conceptEntry id=\"c" + std::to_string(made->GetID()) +
+                            "\">\r\n        <langSec xml:lang=\"EN-gb\">\r\n          <termSec>\r\n            "
+                            "<term>thumb nut &#x1F529;</term>\r\n          </termSec>\r\n        </langSec>" +
+                            germanThere + "\r\n      </conceptEntry>");
+        break;
+      }
+    }
+    services->messages->answers = {wxYES};
+    Menu(kFileSave);
+    EXPECT_FALSE(doc->IsDirty());
+    EXPECT_EQ(expected, testsupport::ReadFile(path));
+    const std::string expectedFile = m_dir.file("expected.tbx");
+    testsupport::WriteFile(expectedFile, expected);
+    ExpectWrittenAsMeant(expectedFile, path, "tbx");
+    EXPECT_TRUE(services->messages->Texts().empty());
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
 // A term copied, cut or dragged in the tree from a concept of a current
 // TBX whose language set spells its language "en-GB" into a concept whose
 // set of that language the file spells "EN-gb" joins that set: the file
@@ -852,18 +986,9 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
     const std::string path = m_dir.file("fasteners.tbx");
     testsupport::WriteFile(path, source);
     frame->Documents().OpenDocument(L"TBXImporter|" + tFromUTF8(path), true, true);
-    wxYield();
-    CSection* w = tApp()->GetCurrentDoc() ? SectionWindow() : nullptr;
-    if (w && !w->Tree().IsShown()) w->Tree().ToggleTreeView();
+    CSection* w = ShownWithTree();
     ASSERT_NE(nullptr, w);
-    // The term line of that concept (selected in the list) named so.
-    auto termOf = [&](const wchar_t* concept, const std::wstring& term) -> tcNode* {
-      tcEntry* e = SelectConcept(w, concept);
-      if (!e) return nullptr;
-      for (tcNode* c : e->GetChildren())
-        if (c->GetElement() && c->GetAttributeSByName(L"Term") == term) return c;
-      return nullptr;
-    };
+    auto termOf = [&](const wchar_t* concept, const std::wstring& term) { return TermOf(w, concept, term); };
     // (The document's code of the language is the file's first spelling.)
     tcNode* line = termOf(L"c-101", L"thumb nut \U0001F529");
     ASSERT_NE(nullptr, line);

@@ -1202,6 +1202,17 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
       {"tools-ext20.xlf", tKind::XLIFF, "Sluit het.", "Sluit dit.", false, nullptr},
       {"tools-inline14.tmx", tKind::TMX, "le haut", "le sommet", false, "tmx"},
       {"tools-inline14.tmx", tKind::TMX, " or press ", " or hit ", false, "tmx"},
+      // TBX-Basic's DCT style with a tool's elements and attributes, its
+      // older form without white space, XLIFF 1.2 and TMX 1.4b with their
+      // tools' extensions and nested codes (see OtherToolsShapes.h).
+      {"shape-tbx2019-basic-dct-tool.tbx", tKind::TBX, "ball valve", "ball cock", true, "tbx"},
+      {"shape-tbx2019-basic-dct-tool.tbx", tKind::TBX, " direction only.", " direction.", false, "tbx"},
+      {"shape-martif-v2-nowhite-back.tbx", tKind::TBX, "vattenkokare", "vattenkittel", true, "tbx"},
+      {"shape-martif-v2-nowhite-back.tbx", tKind::TBX, " to the line.", " to the mark.", false, "tbx"},
+      {"shape-own-prefixes-alt-bin12.xlf", tKind::XLIFF, "Fett ", "Halbfett ", false, "xliff"},
+      {"shape-own-prefixes-alt-bin12.xlf", tKind::XLIFF, "Alle  ", "All  ", false, "xliff"},
+      {"shape-ut-hi-nested14b.tmx", tKind::TMX, "rote", "gelbe", false, "tmx"},
+      {"shape-ut-hi-nested14b.tmx", tKind::TMX, "Close  the lid.", "Close  the cover.", false, "tmx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
@@ -1312,6 +1323,11 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
       {"tools-ext20.xlf", tKind::XLIFF, "Sluit het.", "Sluit dit.", false, nullptr},
       {"tools-inline14.tmx", tKind::TMX, "le haut", "le sommet", false, "tmx"},
       {"tools-inline14.tmx", tKind::TMX, " or press ", " or hit ", false, "tmx"},
+      // TBX-Basic's DCT style with a tool's elements and attributes and its
+      // older form without white space (see OtherToolsShapes.h): a term
+      // changed on its term line.
+      {"shape-tbx2019-basic-dct-tool.tbx", tKind::TBX, "ball valve", "ball cock", true, "tbx"},
+      {"shape-martif-v2-nowhite-back.tbx", tKind::TBX, "vattenkokare", "vattenkittel", true, "tbx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);
@@ -1552,6 +1568,13 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
       {"shape-modules-skl20.xlf", tKind::XLIFF, "negrita", "negritas", {}, nullptr},
       {"shape-modules-skl20.xlf", tKind::XLIFF, "Dos  espacios\ty un tab", "Dos  espacios\ty un tabulador", {}, nullptr},
       {"shape-modules-skl20.xlf", tKind::XLIFF, "Heading of the second section.", "Heading of section two.", {}, nullptr},
+      {"shape-tbx2019-basic-dct-tool.tbx", tKind::TBX, " direction only.", " direction.", {}, "tbx"},
+      {"shape-tbx2019-basic-dct-tool.tbx", tKind::TBX, " after the pump.", " behind the pump.", {}, "tbx"},
+      {"shape-martif-v2-nowhite-back.tbx", tKind::TBX, " to the line.", " to the mark.", {}, "tbx"},
+      {"shape-own-prefixes-alt-bin12.xlf", tKind::XLIFF, "Fett ", "Halbfett ", {}, "xliff"},
+      {"shape-own-prefixes-alt-bin12.xlf", tKind::XLIFF, "Alle  ", "All  ", {}, "xliff"},
+      {"shape-ut-hi-nested14b.tmx", tKind::TMX, "rote", "gelbe", {}, "tmx"},
+      {"shape-ut-hi-nested14b.tmx", tKind::TMX, "Close  the lid.", "Close  the cover.", {}, "tmx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);

@@ -231,7 +231,20 @@ struct tsShape {
 // types, g, x, bx/ex, ph, states and qualifiers, context groups, a
 // preserved unit and a bin-unit; XLIFF 2.0 with an inline skeleton, the
 // metadata and glossary modules, notes, originalData, pc, ph, sc/ec, mrk,
-// an ignorable and a preserved segment.
+// an ignorable and a preserved segment; TBX-Basic in the ISO form's DCT
+// style with single-quoted root attributes, two schema instructions, the
+// Basic module's data categories as elements (hi in a definition and a
+// context, an empty external reference), a tool's element and attribute
+// and a back matter; TBX-Basic's older form with a DOCTYPE on the
+// declaration's line, without white space, tig beside ntig, a header with
+// its revisions and a back matter; XLIFF 1.2 with a single-quoted
+// declaration and two namespaces of tools' own on the file, a group, a
+// unit, a target and an alternative and a mark, a context group, a
+// preserved unit with g, x and a tab, nested bpt/ept, ph and references
+// beyond the BMP, a bin-unit with an internal source and an external
+// target; TMX 1.4b of RTF with a DOCTYPE, every header attribute with an
+// o-encoding on the header, units and variants, ut, bpt/ept inside hi, a
+// sub holding hi in a ph, it, a tab and escaped markup as references.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -283,6 +296,8 @@ inline const tsShape kShapes[] = {
     {"shape-basic2-nowhite-langs.tbx", "tbx"}, {"shape-tbx2019-min-dca.tbx", "tbx"},
     {"shape-tbx2019-core-dialect.tbx", "tbx"}, {"shape-datatypes14b.tmx", "tmx"},
     {"shape-groups-ext12.xlf", "xliff"},    {"shape-modules-skl20.xlf", nullptr},
+    {"shape-tbx2019-basic-dct-tool.tbx", "tbx"}, {"shape-martif-v2-nowhite-back.tbx", "tbx"},
+    {"shape-own-prefixes-alt-bin12.xlf", "xliff"}, {"shape-ut-hi-nested14b.tmx", "tmx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

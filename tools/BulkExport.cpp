@@ -115,7 +115,11 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
     warnings.Add(loc::TrFill("BULKEXPORT_FILE_NOT_WRITTEN_WHY", {s.out + relative, notMade}));
     return true;
   }
-  const std::wstring lua = s.out + tBulkExportFileName(relative, L".lua");
+  // Each file is written by walking from the output folder too
+  // (tWriteFileInFolder), so a link put at a subfolder after these looks
+  // is not gone through either.
+  const std::wstring luaName = tBulkExportFileName(relative, L".lua");
+  const std::wstring lua = s.out + luaName;
   auto failed = [&warnings](const std::wstring& file, const std::wstring& why) {
     warnings.Add(why.empty() ? loc::TrFill("BULKEXPORT_FILE_NOT_WRITTEN", {file})
                              : loc::TrFill("BULKEXPORT_FILE_NOT_WRITTEN_WHY", {file, why}));
@@ -151,8 +155,9 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
     kwLog(L"EXPORT_LUA:%ls", path.c_str());
     writeUnlessKept(lua, [&](std::wstring& why) {
       std::wstring notice;
-      const bool ok =
-          tWriteTextFileAtomically(lua, [doc](FILE* f) { tExportLuaStatistics_Text(doc, f); }, why, &notice);
+      std::string bytes;
+      const bool ok = tMakeTextInMemory([doc](FILE* f) { tExportLuaStatistics_Text(doc, f); }, bytes, why) &&
+                      tWriteFileInFolder(outFolder, luaName, bytes, why, false, nullptr, &notice);
       if (!notice.empty()) warnings.Add(notice);
       return ok;
     });
@@ -166,22 +171,24 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
       const std::wstring tail = tBulkExportBaseName(L"", set, sets, flags);
       doc->SetCurrentStyleSet(set);
       if (s.text) {
-        const std::wstring file = s.out + tBulkExportFileName(relative, tail + L".txt");
+        const std::wstring name = tBulkExportFileName(relative, tail + L".txt");
+        const std::wstring file = s.out + name;
         kwLog(L"tExportTextFile:%ls [Flags=%d]", file.c_str(), flags);
         writeUnlessKept(file, [&](std::wstring&) {
           std::wstring linksLeft;
-          const bool ok = Export_Text(doc, file, -1, options, &linksLeft);
+          const bool ok = Export_TextInFolder(doc, outFolder, name, -1, options, &linksLeft);
           if (!linksLeft.empty()) warnings.Add(linksLeft);
           return ok;
         });
       }
       if (s.html)
         for (int k = 1; k <= doc->GetNumSections(); ++k) {
-          const std::wstring file = s.out + tBulkExportFileName(relative, tail + L"_" + std::to_wstring(k) + L".html");
+          const std::wstring name = tBulkExportFileName(relative, tail + L"_" + std::to_wstring(k) + L".html");
+          const std::wstring file = s.out + name;
           kwLog(L"tExportHTML:%ls", file.c_str());
           writeUnlessKept(file, [&](std::wstring&) {
             std::wstring linksLeft;
-            const bool ok = Export_HTML(doc, file, k - 1, options, &linksLeft);
+            const bool ok = Export_HTMLInFolder(doc, outFolder, name, k - 1, options, &linksLeft);
             if (!linksLeft.empty()) warnings.Add(linksLeft);
             return ok;
           });

@@ -57,6 +57,8 @@ bool tcExportFormatted::Init(tcDocument* doc, wxOutputStream* out, const SExport
   m_pStyles = doc->GetCurrentStyles();
   m_pOut = out;
   m_sOutPath.clear();
+  m_sInFolder.clear();
+  m_sInName.clear();
   m_Options = options;
   m_pGen = gen;
   InitFormattedExporter();
@@ -79,7 +81,10 @@ bool tcExportFormatted::Done() {
   m_sLinksLeft.clear();
   m_sWriteError.clear();
   if (m_pGen && !m_sOutPath.empty()) {
-    ok = tWriteFileAtomically(m_sOutPath, m_pGen->GetOutput(), m_sWriteError, -1, &m_sLinksLeft);
+    ok = m_sInFolder.empty()
+             ? tWriteFileAtomically(m_sOutPath, m_pGen->GetOutput(), m_sWriteError, -1, &m_sLinksLeft)
+             : tWriteFileInFolder(m_sInFolder, m_sInName, m_pGen->GetOutput(), m_sWriteError, false, nullptr,
+                                  &m_sLinksLeft);
     if (!ok) kwLog(L"EXPORT: %ls not written: %ls", m_sOutPath.c_str(), m_sWriteError.c_str());
   } else if (m_pOut && m_pGen) {
     const std::string& s = m_pGen->GetOutput();
@@ -87,6 +92,8 @@ bool tcExportFormatted::Done() {
   }
   m_pOut = nullptr;
   m_sOutPath.clear();
+  m_sInFolder.clear();
+  m_sInName.clear();
   return ok;
 }
 
@@ -591,13 +598,16 @@ class tcOwningExporter : public tcExportFormatted {
   std::unique_ptr<tcOutputGenerator> m_pOwnGen;
 };
 
-// exporter null: the plain one.
+// exporter null: the plain one. folder, when given: path is name inside it,
+// written by the folder walk.
 bool ExportWith(tcOutputGenerator* gen, tcDocument* doc, const std::wstring& path, int section,
-                const SExportOptions& options, std::wstring* linksLeft, tcExportFormatted* exporter = nullptr) {
+                const SExportOptions& options, std::wstring* linksLeft, tcExportFormatted* exporter = nullptr,
+                const std::wstring* folder = nullptr) {
   if (linksLeft) linksLeft->clear();
   std::unique_ptr<tcOutputGenerator> g(gen);
   std::unique_ptr<tcExportFormatted> x(exporter ? exporter : new tcExportFormatted);
-  if (!x->Init(doc, path, options, g.get())) return false;
+  if (!x->Init(doc, folder ? tPathCombine(*folder, path) : path, options, g.get())) return false;
+  if (folder) x->KeepInside(*folder, path);
   bool ok = x->Export(section);
   ok = x->Done() && ok;
   if (linksLeft) *linksLeft = x->GetLinksLeft();
@@ -675,6 +685,15 @@ bool Export_RTF(tcDocument* doc, const std::wstring& path, int section, const SE
 bool Export_Text(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options,
                  std::wstring* linksLeft) {
   return ExportWith(new tcTextGenerator, doc, path, section, options, linksLeft);
+}
+bool Export_HTMLInFolder(tcDocument* doc, const std::wstring& folder, const std::wstring& name, int section,
+                         const SExportOptions& options, std::wstring* linksLeft) {
+  return ExportWith(new tcHTMLGenerator, doc, name, section, options, linksLeft, tAllocCurrentSelectedExporter(),
+                    &folder);
+}
+bool Export_TextInFolder(tcDocument* doc, const std::wstring& folder, const std::wstring& name, int section,
+                         const SExportOptions& options, std::wstring* linksLeft) {
+  return ExportWith(new tcTextGenerator, doc, name, section, options, linksLeft, nullptr, &folder);
 }
 namespace {
 // The section's index in doc (-1 for every section), or -2 when it is not

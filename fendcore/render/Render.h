@@ -234,6 +234,13 @@ class tcExportFormatted {
   virtual bool Init(tcDocument* doc, wxOutputStream* out, const SExportOptions& options, tcOutputGenerator* gen);
   virtual bool Init(tcDocument* doc, const std::wstring& path, const SExportOptions& options, tcOutputGenerator* gen);
   virtual bool Done();
+  // After Init with a path folder/name: Done writes name by walking from
+  // folder (tWriteFileInFolder), so a symbolic link put at one of name's
+  // folders after a caller looked is not gone through.
+  void KeepInside(const std::wstring& folder, const std::wstring& name) {
+    m_sInFolder = folder;
+    m_sInName = name;
+  }
   // After Done wrote a file: the atomic write's sentence of the other names
   // (hard links) the file replaced had, which keep its old contents
   // (tHardLinksLeftNotice); empty when it had none.
@@ -306,6 +313,7 @@ class tcExportFormatted {
   tcOutputGenerator* m_pGen = nullptr;
   wxOutputStream* m_pOut = nullptr;
   std::wstring m_sOutPath;  // the file Done writes, when Init was given one
+  std::wstring m_sInFolder, m_sInName;  // KeepInside's, when set
   std::wstring m_sLinksLeft;
   std::wstring m_sWriteError;
   SExportOptions m_Options;
@@ -342,6 +350,12 @@ bool Export_RTF(tcDocument* doc, const std::wstring& path, int section = -1,
                 const SExportOptions& options = SExportOptions(), std::wstring* linksLeft = nullptr);
 bool Export_Text(tcDocument* doc, const std::wstring& path, int section = -1,
                  const SExportOptions& options = SExportOptions(), std::wstring* linksLeft = nullptr);
+// As Export_HTML and Export_Text, writing name (which may hold folders, all
+// there) kept inside folder (tWriteFileInFolder).
+bool Export_HTMLInFolder(tcDocument* doc, const std::wstring& folder, const std::wstring& name, int section,
+                         const SExportOptions& options, std::wstring* linksLeft = nullptr);
+bool Export_TextInFolder(tcDocument* doc, const std::wstring& folder, const std::wstring& name, int section,
+                         const SExportOptions& options, std::wstring* linksLeft = nullptr);
 // Headwords, one per line (UTF-8).
 // linksLeft (here and below), when given: as Export_Text's; error, when
 // given, gets why the file could not be written.

@@ -40,6 +40,17 @@ class DevTestsTest : public ToolsFixture {
     };
     host.close = [] { tApp()->AppSetDoc(nullptr); };
   }
+  // Below root, the run's input folder with a.zvdict and sub/b.nomyra, and
+  // its output folder, whose path out gets.
+  void TwoInputsOneInASubfolder(const testsupport::TempDir& root, std::wstring& out) {
+    host.documentsFolder = root.wpath();
+    const std::wstring in = root.wpath() + L"/NomyraTests/FILES/";
+    out = root.wpath() + L"/NomyraTests/OUT/";
+    ASSERT_TRUE(tEnsureFolderTreeExists(in + L"sub"));
+    ASSERT_TRUE(tEnsureFolderTreeExists(out));
+    std::ofstream(tToUTF8(in + L"a.zvdict")) << "x";
+    std::ofstream(tToUTF8(in + L"sub/b.nomyra")) << "x";
+  }
 };
 
 TEST_F(DevTestsTest, UnitTestsPassAndSayTheirTotals) {
@@ -248,13 +259,8 @@ TEST_F(DevTestsTest, BulkExportRunOverTwoFiles) {
 // not written; the others are.
 TEST_F(DevTestsTest, BulkExportTellsASubfolderThatCannotBeMade) {
   testsupport::TempDir root;
-  host.documentsFolder = root.wpath();
-  const std::wstring in = root.wpath() + L"/NomyraTests/FILES/";
-  const std::wstring out = root.wpath() + L"/NomyraTests/OUT/";
-  ASSERT_TRUE(tEnsureFolderTreeExists(in + L"sub"));
-  ASSERT_TRUE(tEnsureFolderTreeExists(out));
-  std::ofstream(tToUTF8(in + L"a.zvdict")) << "x";
-  std::ofstream(tToUTF8(in + L"sub/b.nomyra")) << "x";
+  std::wstring out;
+  TwoInputsOneInASubfolder(root, out);
   std::ofstream(tToUTF8(out + L"sub")) << "a file where the subfolder is to be";
   EntryWithTEs(L"cat", {L"chat"});
   host.open = [&](const std::wstring&) {
@@ -271,6 +277,42 @@ TEST_F(DevTestsTest, BulkExportTellsASubfolderThatCannotBeMade) {
   EXPECT_TRUE(WarnedAbout(L"The folder " + out + L"sub could not be made: ")) << testing::PrintToString(Warnings());
   EXPECT_TRUE(tFileExists(out + L"a.zvdict.lua"));
   EXPECT_EQ(testsupport::ReadFile(tToUTF8(out + L"sub")), "a file where the subfolder is to be");
+}
+
+// A subfolder of the output folder that another program replaces by a
+// symbolic link after the run made it and looked at it is not gone through:
+// no file of the document in it is written where the link leads, each is
+// told as not written, and the document beside it is written.
+TEST_F(DevTestsTest, BulkExportWritesNoFileThroughALinkMadeAfterItsLook) {
+  testsupport::TempDir root;
+  std::wstring out;
+  TwoInputsOneInASubfolder(root, out);
+  ASSERT_TRUE(tEnsureFolderTreeExists(root.wpath() + L"/elsewhere"));
+  ServeTheDocumentForEveryInput();
+  store.SetInt(L"/InternalTests/BulkExport", L"DoTheseExportOptionFlags", 0);
+  store.SetBool(L"/InternalTests/BulkExport", L"DoLua", true);
+  const std::string sub = tToUTF8(out + L"sub");
+  bool swapped = false;
+  // Once the run has made sub (and looked at it), sub becomes a link out
+  // before the next walk.
+  tSetBeforeFolderWalk([&] {
+    if (swapped || !std::filesystem::is_directory(sub) || std::filesystem::is_symlink(sub)) return;
+    std::filesystem::rename(sub, sub + ".moved");
+    ASSERT_EQ(symlink(root.file("elsewhere").c_str(), sub.c_str()), 0);
+    swapped = true;
+  });
+  tApp()->AppSetDoc(nullptr);
+  tApp()->SetNoUserInteraction(false);
+  tBulkExportTest(nullptr);
+  tSetBeforeFolderWalk(nullptr);
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_TRUE(swapped);
+  EXPECT_TRUE(std::filesystem::is_empty(root.file("elsewhere"))) << "written through the link";
+  for (const wchar_t* name : {L"b.nomyra.lua", L"b.nomyra__#00000000#_u-dnexa.txt", L"b.nomyra__#00000000#_u-dnexa_1.html"})
+    EXPECT_TRUE(WarnedAbout(L"The file " + out + L"sub/" + name + L" could not be written"))
+        << tToUTF8(name) << " " << testing::PrintToString(Warnings());
+  EXPECT_TRUE(tFileExists(out + L"a.zvdict.lua"));
+  EXPECT_TRUE(tFileExists(out + L"a.zvdict__#00000000#_u-dnexa_1.html"));
 }
 
 // Without OverwriteIfExists a run keeps every file of its names that is
@@ -298,8 +340,12 @@ TEST_F(DevTestsTest, BulkExportKeepsWhatIsThereEvenWhenItCameDuringTheRun) {
   {
     // Another program makes the page and the text at the moment the run
     // puts each in place.
+    // The run puts each file in place in the output folder it holds open,
+    // by its name there.
     testsupport::RenameHook meanwhile([&](const char* to) {
-      if (to == html || to == text) testsupport::WriteFile(to, "another program's");
+      const std::string name = std::filesystem::path(to).filename().string();
+      for (const std::string& made : {html, text})
+        if (name == std::filesystem::path(made).filename().string()) testsupport::WriteFile(made, "another program's");
     });
     tBulkExportTest(nullptr);
   }

@@ -490,7 +490,10 @@ TEST_F(DocumentScripts, TimeAndMemoryLimitsStopLongCallsAndLargeStrings) {
     std::wstring result;
     EXPECT_NE(0, RunBounded(c.script, result));
     EXPECT_NE(std::wstring::npos, result.find(c.expect)) << tToUTF8(result);
-    // The state goes on working after a stop.
+    // The state goes on working after a stop; the limit is ample here, so
+    // that a slow start under the machine's load can't be taken for a stop
+    // (the calls above are endless, stopped at any limit).
+    tcLua::SetTimeLimit(kAmple);
     EXPECT_EQ(0, RunBounded(L"return ('ab'):rep(3):find('ba', 1, true)", result));
     EXPECT_EQ(L"2", result);
   }

@@ -201,6 +201,10 @@ tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const 
       tsKeptText& kept = m_ErrorTexts[place];
       kept.text = static_cast<const tcErrorNode*>(e)->GetTextW();
       kept.field = HidingField(e);
+      if (kept.field.empty()) return;
+      auto& count = m_HiddenErrorCounts[{place.parent, place.code}];
+      ++count.second;
+      if (!kept.text.empty()) count.first = kept.field;
     });
   if (limits.None()) return;
   for (const tcNode* n : nodes) {
@@ -224,9 +228,11 @@ bool tcLimitedFieldsKeeper::Apply(tcNode* top, std::wstring* changed) const {
   std::vector<const tcNode*> nodes;
   Collect(top, nodes);
   std::set<tsErrorPlace> sent;
+  std::map<std::pair<uint32_t, int>, int> sentCounts;
   if (!m_ErrorTexts.empty())
     for (const tcNode* n : nodes)
       ForKeptErrors(n, [&](const tsErrorPlace& place, tcNode* e) {
+        ++sentCounts[{place.parent, place.code}];
         // The client never had the text: what it sends is none of its own.
         const auto kept = m_ErrorTexts.find(place);
         if (kept != m_ErrorTexts.end()) static_cast<tcErrorNode*>(e)->SetText(kept->second.text);
@@ -244,6 +250,17 @@ bool tcLimitedFieldsKeeper::Apply(tcNode* top, std::wstring* changed) const {
       if (changed) *changed = kept.holds;
       return false;
     }
+  std::set<uint32_t> presentIDs;
+  for (const tcNode* n : nodes)
+    if (n->GetID()) presentIDs.insert(n->GetID());
+  for (const auto& [where, count] : m_HiddenErrorCounts) {
+    if (count.first.empty() || !presentIDs.count(where.first)) continue;
+    const auto now = sentCounts.find(where);
+    if ((now == sentCounts.end() ? 0 : now->second) != count.second) {
+      if (changed) *changed = count.first;
+      return false;
+    }
+  }
   for (const auto& [place, kept] : m_ErrorTexts)
     if (!kept.text.empty() && !kept.field.empty() && !sent.count(place)) {
       if (changed) *changed = kept.field;

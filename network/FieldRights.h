@@ -95,7 +95,11 @@ class tcLimitedFieldsKeeper {
   // The error nodes whose texts the client was not handed (all of them,
   // or those under a hidden field, tErrorTextHiddenBy) take their stored
   // texts back: an error node is known by its parent's ID, its code and
-  // how many of its parent's error nodes of that code come before it.
+  // how many of its parent's error nodes of that code come before it
+  // (error nodes carry no IDs). So a record that changes how many error
+  // nodes of a code stand under a node with a field the user may not see,
+  // while one of them holds a text, is refused (false, naming the field):
+  // which of them it took away or put in cannot be told.
   // A record that takes away a node holding a value of a field the user
   // may not see or edit, or an error node with a text under a field he
   // may not see, is refused too (false, naming the field).
@@ -122,6 +126,9 @@ class tcLimitedFieldsKeeper {
   std::wstring HidingField(const tcNode* error) const;
   bool m_bAllErrorTexts = false;
   std::map<tsErrorPlace, tsKeptText> m_ErrorTexts;
+  // (parent ID, code) -> the hidden field above error nodes of that code
+  // holding a text there, and how many such nodes it had.
+  std::map<std::pair<uint32_t, int>, std::pair<std::wstring, int>> m_HiddenErrorCounts;
 
   struct tsKept {
     uint32_t element = 0;

@@ -1520,15 +1520,24 @@ std::vector<std::wstring> StoredErrorTexts(const std::wstring& source, uint32_t 
 // client of the version before (which reads no texts at all), keep the
 // texts on the server: in the served document, in the database as
 // another program instance reads it, and in what bob's client hears.
+// carl's save that takes away what he was not shown, or changes how many
+// error nodes of a code the sense holds, is refused.
 void ServedDatabase::AClientsSaveKeepsTheErrorTextsItWasNeverShown() {
   ServedDatabase& t = *this;
   ASSERT_NO_FATAL_FAILURE(
       SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
   ASSERT_TRUE(t.m_io.TakeUsersChanges());
   // The sense holds an error node without a text already (of the same
-  // code): the texts come back to the nodes they were stored with.
+  // code), the one with the text goes before it: the texts come back to
+  // the nodes they were stored with.
   const std::wstring note = L"<Note by=\"the editor\">secret", sense = L"</Sense";
-  const std::vector<std::wstring> both = {L"", note, sense}, carlsView = {L"", L"", sense};
+  const std::vector<std::wstring> both = {note, L"", sense}, carlsView = {L"", L"", sense};
+  auto errorsIn = [](tcNode* n) {
+    std::vector<tcNode*> errors;
+    for (tcNode* c : n->GetChildren())
+      if (c->IsClass(NODE_ERROR)) errors.push_back(c);
+    return errors;
+  };
 
   tsServedClient carl;
   ASSERT_TRUE(OpenClientHolding(carl, L"carl", 100));
@@ -1537,7 +1546,10 @@ void ServedDatabase::AClientsSaveKeepsTheErrorTextsItWasNeverShown() {
   ASSERT_TRUE(bobs);
   ASSERT_EQ(std::vector<std::wstring>{L""}, ErrorTexts(bobs));
   bobs->GetChild(0)->SetAttributeSByID(3, L"by the editor");
-  bobs->GetChild(0)->AddChildLast(bob.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, note));
+  ASSERT_EQ(1u, errorsIn(bobs->GetChild(0)).size());
+  ASSERT_EQ(PARSEERROR_BAD_TAG, static_cast<tcErrorNode*>(errorsIn(bobs->GetChild(0))[0])->GetErrorType());
+  bobs->GetChild(0)->InsertChild(bob.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, note),
+                                 errorsIn(bobs->GetChild(0))[0]->FindOurIndex());
   bobs->AddChildLast(bob.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, sense));
   bobs->SetChanged(true, true);
   std::vector<tcEntry*> saved;
@@ -1596,26 +1608,35 @@ void ServedDatabase::AClientsSaveKeepsTheErrorTextsItWasNeverShown() {
   }
 
   // Nor does carl's save take away what he was never shown, as his window
-  // would not: it is refused, naming the field that hides it. What he was
-  // shown he may take away.
+  // would not: it is refused, naming the field that hides it. Nor may he
+  // change how many error nodes of a code stand in the sense: which one
+  // he took away cannot be told, and the other's text would move onto the
+  // one he kept. What he was shown he may take away.
   struct {
     const char* what;
-    std::function<tcNode*(tcNode*)> taken;  // of the client's copy
+    std::function<void(tcDocument&, tcNode*)> change;  // of the client's copy
     bool refused;
     std::vector<std::wstring> after;
   } const takeAways[] = {
-      {"the sense holding the note he may not see", [](tcNode* e) { return e->GetChild(0); }, true, both},
-      {"the error node whose text he was not handed", [](tcNode* e) { return e->GetChild(0)->GetLastChild(); },
+      {"the sense holding the note he may not see", [](tcDocument& d, tcNode* e) { d.DeleteTree(e->GetChild(0)); },
        true, both},
-      {"the error node he was handed with its text", [](tcNode* e) { return e->GetLastChild(); }, false,
-       {L"", note}},
+      {"the error node whose text he was not handed",
+       [&](tcDocument& d, tcNode* e) { d.DeleteTree(errorsIn(e->GetChild(0))[0]); }, true, both},
+      {"the empty error node of that code beside it",
+       [&](tcDocument& d, tcNode* e) { d.DeleteTree(errorsIn(e->GetChild(0))[1]); }, true, both},
+      {"an error node of that code put in beside them",
+       [](tcDocument& d, tcNode* e) { e->GetChild(0)->AddChildLast(d.AllocateErrorNode(PARSEERROR_BAD_TAG, L"")); },
+       true, both},
+      {"the error node he was handed with its text", [](tcDocument& d, tcNode* e) { d.DeleteTree(e->GetLastChild()); },
+       false, {note, L""}},
   };
   for (const auto& c : takeAways) {
     SCOPED_TRACE(c.what);
     tsServedClient client;
     tcEntry* copy = OpenClientHolding(client, L"carl", 102);
     ASSERT_TRUE(copy);
-    client.doc.DeleteTree(c.taken(copy));
+    ASSERT_EQ(2u, errorsIn(copy->GetChild(0)).size());
+    c.change(client.doc, copy);
     copy->SetChanged(true, true);
     client.io.SetReporter(&client.told);
     std::vector<tcEntry*> stored;

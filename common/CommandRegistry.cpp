@@ -45,11 +45,19 @@ tiCommandTarget* tCommandTargetOfHandle(const std::wstring& handle) {
   return static_cast<tiCommandTarget*>(tcStringConv::StringDecToPointer(handle, kLiveCommandTarget));
 }
 
-tiCommandTarget* tCommandWindow(const tsCommandContext& context) {
-  if (!context.target) return nullptr;
-  tiCommandTarget* window = context.target->OwningWindow();
-  return window ? window : context.hostTarget;
+namespace {
+tiCommandTarget* WindowOf(tiCommandTarget* target, tiCommandTarget* hostTarget) {
+  if (!target) return nullptr;
+  tiCommandTarget* window = target->OwningWindow();
+  return window ? window : hostTarget;
 }
+}  // namespace
+
+tiCommandTarget* tCommandWindow(const tsCommandContext& context) {
+  return WindowOf(context.target, context.hostTarget);
+}
+
+tiCommandTarget* tCommandWindow(const tsCommandState& state) { return WindowOf(state.target, state.hostTarget); }
 
 namespace {
 // The windows the scripts running now run for, innermost last.
@@ -231,6 +239,7 @@ tsCommandState tcCommandRegistry::State() const {
   const tsHost* h = CurrentHost();
   tsCommandState state = h && h->state ? h->state() : tsCommandState();
   state.host = h ? h->owner : nullptr;
+  state.hostTarget = state.target;
   if (tiCommandTarget* chosen = ChosenTarget()) state.target = chosen;
   // A script's call: whether there is a document is the script's.
   if (!m_documents.empty()) state.document = m_documents.back() != nullptr;

@@ -124,6 +124,8 @@ struct tsCommandState {
   // page or interface), else the host's (the selected section window);
   // null for none.
   tiCommandTarget* target = nullptr;
+  // What the host names for it, as in the context (tsCommandContext::hostTarget).
+  tiCommandTarget* hostTarget = nullptr;
   // The host whose state this is (null: none), as in the context.
   const void* host = nullptr;
 };
@@ -184,6 +186,8 @@ struct tsCommandContext {
 // its target is (or is part of); for a target part of no document window,
 // the host's; null without a target.
 tiCommandTarget* tCommandWindow(const tsCommandContext& context);
+// The same window of the state an enabled check or a refusal is handed.
+tiCommandTarget* tCommandWindow(const tsCommandState& state);
 
 // A target's handle as decimal text, what a window request carries ("0" for
 // none), and the live target such a text names (null: none, or one gone

@@ -62,8 +62,8 @@ void CCorpusPart::DeclareCommands(tcCommandDeclarations& d) {
                                             [run](CCorpusPart& p, const tsCommandContext&, int) {
                                               if (p.m_pPage) run(*p.m_pPage);
                                             })
-        .When([enabled](const tsCommandState&) {
-          const CCorpusPart* p = tSectionPart<CCorpusPart>(tSectionCommandTarget());
+        .When([enabled](const tsCommandState& state) {
+          const CCorpusPart* p = tSectionPart<CCorpusPart>(tSectionCommandTarget(state));
           return p && p->m_pPage && enabled(*p->m_pPage);
         });
   };
@@ -71,8 +71,8 @@ void CCorpusPart::DeclareCommands(tcCommandDeclarations& d) {
   // box does not take), on the window's corpus.
   d.Add("section.corpus.search")
       .Label("CORPUS_SEARCH")
-      .When([](const tsCommandState&) {
-        const CCorpusPart* p = tSectionPart<CCorpusPart>(tSectionCommandTarget());
+      .When([](const tsCommandState& state) {
+        const CCorpusPart* p = tSectionPart<CCorpusPart>(tSectionCommandTarget(state));
         return p && p->m_pCorpus;
       })
       .RunWith(

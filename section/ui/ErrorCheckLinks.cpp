@@ -45,8 +45,8 @@ CErrorCheckPart::~CErrorCheckPart() { tRemoveSectionCommands(this, "error check 
 void CErrorCheckPart::DeclareLinks(tcCommandDeclarations& d) {
   typedef const tsCommandContext& C;
   // The document of the window a link runs on; null for none.
-  auto target = [] {
-    const CErrorCheckPart* part = tSectionPart<CErrorCheckPart>(tSectionCommandTarget());
+  auto target = [](const tsCommandState& state) {
+    const CErrorCheckPart* part = tSectionPart<CErrorCheckPart>(tSectionCommandTarget(state));
     return part ? part->Model().Document() : nullptr;
   };
   // The rule of a fix of the structure, as the report offers it: the right
@@ -56,11 +56,11 @@ void CErrorCheckPart::DeclareLinks(tcCommandDeclarations& d) {
   // The right is the window's document's, whichever document the host
   // has open.
   auto structureFixRule = [&] {
-    d.When([target](const tsCommandState&) {
-       const tcDocument* doc = target();
+    d.When([target](const tsCommandState& state) {
+       const tcDocument* doc = target(state);
        return doc && FixesStructureOf(doc) && tUserHasPrivilege(PRIV_STRUCTURE, doc);
-     }).RefusedWith([target](const tsCommandState&, int) {
-      const tcDocument* doc = target();
+     }).RefusedWith([target](const tsCommandState& state, int) {
+      const tcDocument* doc = target(state);
       if (!doc) return std::wstring();
       if (!FixesStructureOf(doc)) return loc::Tr("ERRORCHECK_FIX_SHARED_STRUCTURE");
       return tUserHasPrivilege(PRIV_STRUCTURE, doc) ? std::wstring() : tPrivilegeRefusalText(PRIV_STRUCTURE);

@@ -29,7 +29,7 @@ bool PreviewOption(const wchar_t* key, bool def) {
 template <typename F>
 tcCommandDeclarations& PreviewTool(tcCommandDeclarations& d, const std::string& name, bool editing, F fn) {
   tDeclarePartCommand<CPreviewPart>(d, name, false, fn);
-  if (editing) d.When([](const tsCommandState&) { return tSectionCommandTarget() && tPreviewPageEditable(); });
+  if (editing) d.When([](const tsCommandState& state) { return tSectionCommandTarget(state) && tPreviewPageEditable(); });
   return d;
 }
 
@@ -93,7 +93,7 @@ void CPreviewPart::DeclareCommands(tcCommandDeclarations& d) {
     d.Add(t.name)
         .LookedUp(t.label)
         .Tool(t.image, t.toolLabel)
-        .When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; })
+        .When([](const tsCommandState& state) { return tSectionCommandTarget(state) != nullptr; })
         .RunWith(
             [forward](const tsCommandContext& c, const tsCommandArguments& a) {
               if (CPreviewPart* p = tSectionPart<CPreviewPart>(tSectionCommandTarget(c))) p->FindInPage(a.Text(0), forward);

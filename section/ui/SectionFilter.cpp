@@ -147,8 +147,8 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
   tDeclarePartCommand<CFilterPart>(d, "section.filter.unapply", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.UnapplyChosen(); })
       .Label("FILTER_UNAPPLY")
-      .When([](const tsCommandState&) {
-        const CFilterPart* f = tSectionPart<CFilterPart>(tSectionCommandTarget());
+      .When([](const tsCommandState& state) {
+        const CFilterPart* f = tSectionPart<CFilterPart>(tSectionCommandTarget(state));
         return f && f->IsFiltered();
       });
   tDeclarePartCommand<CFilterPart>(d, "section.filter.reset", false,
@@ -182,15 +182,15 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
                                    })
       .Block(kElementActionRows)
       .Label("CMD_SECTION_FILTER_ELEMENT_ACTION")
-      .WhenId([rowOf, actionPrivilege](const tsCommandState&, int id) {
+      .WhenId([rowOf, actionPrivilege](const tsCommandState& state, int id) {
         const int row = rowOf("section.filter.element_action", id);
-        CSection* window = tSectionCommandTarget();
+        CSection* window = tSectionCommandTarget(state);
         const unsigned privilege = actionPrivilege(id);
         return window && row >= 0 && static_cast<size_t>(row) < tFilterElementActions().size() &&
                (privilege == 0 || tUserHasPrivilege(static_cast<int>(privilege), window->GetDocument()));
       })
-      .RefusedWith([actionPrivilege](const tsCommandState&, int id) {
-        CSection* window = tSectionCommandTarget();
+      .RefusedWith([actionPrivilege](const tsCommandState& state, int id) {
+        CSection* window = tSectionCommandTarget(state);
         const unsigned privilege = actionPrivilege(id);
         if (!window || privilege == 0 || tUserHasPrivilege(static_cast<int>(privilege), window->GetDocument()))
           return std::wstring();
@@ -208,8 +208,8 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
       });
   // Its quick-filter menu's saving of the selection and saved filters, its
   // Advanced menu's installing of user filters: while the pane is made.
-  auto withPane = [](const tsCommandState&) {
-    const CFilterPart* part = tSectionPart<CFilterPart>(tSectionCommandTarget());
+  auto withPane = [](const tsCommandState& state) {
+    const CFilterPart* part = tSectionPart<CFilterPart>(tSectionCommandTarget(state));
     return part && part->HasPane();
   };
   tDeclarePartCommand<CFilterPart>(d, "section.filter.save_selection", false,
@@ -222,8 +222,8 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
                                    })
       .Block(kSavedFilterRows)
       .Label("FILTER_LOAD_SAVED")
-      .WhenId([rowOf](const tsCommandState&, int id) {
-        const CFilterPart* part = tSectionPart<CFilterPart>(tSectionCommandTarget());
+      .WhenId([rowOf](const tsCommandState& state, int id) {
+        const CFilterPart* part = tSectionPart<CFilterPart>(tSectionCommandTarget(state));
         const int row = rowOf("section.filter.load_saved", id);
         return part && row >= 0 && static_cast<size_t>(row) < part->SavedFilterCount();
       });

@@ -157,7 +157,7 @@ void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
                {"section.snapshots.next", "NextSnapshot", "PREVIEW_SNAPSHOTS_NEXT", false}};
   for (const auto& st : steps) {
     const bool first = st.first;
-    d.Add(st.name).Label(st.label).When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
+    d.Add(st.name).Label(st.label).When([](const tsCommandState& state) { return tSectionCommandTarget(state) != nullptr; });
     d.ObjectMethod(kSectionInterface, st.method);
     d.RunWith(
         [first](const tsCommandContext& c, const tsCommandArguments& a) {

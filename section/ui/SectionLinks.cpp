@@ -183,7 +183,7 @@ std::string tLinkCommandName(teLinkWord word) {
 void tDeclareLinkCommand(tcCommandDeclarations& d, teLinkWord word,
                          std::function<void(CSection& window, const tsLink& link, const tsCommandContext& c)> run) {
   const std::wstring name = tLinkWordName(word);
-  d.Add(tLinkCommandName(word)).Link(kSectionLinksPage, name).When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
+  d.Add(tLinkCommandName(word)).Link(kSectionLinksPage, name).When([](const tsCommandState& state) { return tSectionCommandTarget(state) != nullptr; });
   d.RunWith(
       [word, run](const tsCommandContext& c, const tsCommandArguments& a) {
         CSection* window = tSectionCommandTarget(c);

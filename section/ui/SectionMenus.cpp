@@ -326,12 +326,12 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   // does not say which of its texts are a field's. Run anyway, it tells him.
   tDeclarePartCommand<CSnapshotPart>(d, "section.load_snapshots", false,
                                      [](CSnapshotPart& p, const tsCommandContext& c, int) { p.LoadSnapshots(*c.reporter); })
-      .When([](const tsCommandState&) {
-        CSection* s = tSectionCommandTarget();
+      .When([](const tsCommandState& state) {
+        CSection* s = tSectionCommandTarget(state);
         return s && tSnapshotFileRefusal(s->Model().Document()).empty();
       })
-      .RefusedWith([](const tsCommandState&, int) {
-        CSection* s = tSectionCommandTarget();
+      .RefusedWith([](const tsCommandState& state, int) {
+        CSection* s = tSectionCommandTarget(state);
         return s ? tSnapshotFileRefusal(s->Model().Document()) : std::wstring();
       });
   method("LoadSnapshots");
@@ -346,8 +346,8 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   // What works on the window's entries: a window that lists units or
   // nodes (a TMX, XLIFF or XML document) has none to filter, check out,
   // take a snapshot of or load.
-  const auto withEntryRows = [](const tsCommandState&) {
-    CSection* s = tSectionCommandTarget();
+  const auto withEntryRows = [](const tsCommandState& state) {
+    CSection* s = tSectionCommandTarget(state);
     return s && !tDocIsGenericXML(s->Model().Document());
   };
   for (const auto& q : quick) {
@@ -371,11 +371,11 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   tDeclareSectionCommand(d, "section.checkout_entry", false,
                          [](CSection& s, const tsCommandContext& c, int) { tSectionCheckoutSelectedEntry(s, *c.reporter); })
       .When([withEntryRows](const tsCommandState& state) {
-        CSection* s = tSectionCommandTarget();
+        CSection* s = tSectionCommandTarget(state);
         return withEntryRows(state) && s && tCanEditEntries(s->Model().Document());
       })
-      .RefusedWith([](const tsCommandState&, int) {
-        CSection* s = tSectionCommandTarget();
+      .RefusedWith([](const tsCommandState& state, int) {
+        CSection* s = tSectionCommandTarget(state);
         return s ? tSectionCheckoutRefusal(*s) : std::wstring();
       });
   method("CheckoutSelectedEntry");
@@ -398,14 +398,14 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   // The tree's interface expands and collapses it whole.
   // Greyed with nothing to expand or collapse (an entry of one row).
   tDeclarePartCommand<CTreePart>(d, "section.tree.expand_all", false, [](CTreePart& t, const tsCommandContext&, int) { t.ExpandAll(); })
-      .When([](const tsCommandState&) {
-        CSection* s = tSectionCommandTarget();
+      .When([](const tsCommandState& state) {
+        CSection* s = tSectionCommandTarget(state);
         return s && s->Tree().CanExpandAll();
       });
   d.ObjectMethod(kTreeInterface, "ExpandAll");
   tDeclarePartCommand<CTreePart>(d, "section.tree.collapse_all", false, [](CTreePart& t, const tsCommandContext&, int) { t.CollapseAll(); })
-      .When([](const tsCommandState&) {
-        CSection* s = tSectionCommandTarget();
+      .When([](const tsCommandState& state) {
+        CSection* s = tSectionCommandTarget(state);
         return s && s->Tree().CanCollapseAll();
       });
   d.ObjectMethod(kTreeInterface, "CollapseAll");
@@ -414,8 +414,8 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   });
   tDeclarePartCommand<CAttributesPart>(d, "section.show_hidden_attributes", false,
                                        [](CAttributesPart& a, const tsCommandContext&, int) { a.ShowHiddenAttributes(); })
-      .When([](const tsCommandState&) {
-        CSection* s = tSectionCommandTarget();
+      .When([](const tsCommandState& state) {
+        CSection* s = tSectionCommandTarget(state);
         return s && s->Attributes().HasAttributesPane();
       });
   method("ShowHiddenAttributes");
@@ -436,7 +436,7 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   tDeclareSectionInterfaceCommands(d);
   // The batch actions: the action's words, then the entries it applies to
   // ("selected", "tagged", "filtered", "all", "allsections:all").
-  d.Add("section.apply_action").Label("PREVIEW_APPLY_ACTIONS").When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
+  d.Add("section.apply_action").Label("PREVIEW_APPLY_ACTIONS").When([](const tsCommandState& state) { return tSectionCommandTarget(state) != nullptr; });
   d.ObjectMethod(kSectionInterface, "ApplyActionToEntries");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& arguments) {

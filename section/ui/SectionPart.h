@@ -37,7 +37,8 @@ bool tIsSectionCommand(const tsCommand& command);
 // The window a section command runs on, of the registry's context now: the
 // window whose pop-up menu, toolbar, key, page or interface chose it (or
 // whose entry tree's), else the host window's selected section window;
-// null for none.
+// null for none. For what asks the registry from outside a command (the
+// tests); a handler or a rule takes the window of what it is handed.
 CSection* tSectionCommandTarget();
 // The window a section command's handler acts on, of the context it is
 // handed (tSectionWindowOf): the window of the context's target (the
@@ -46,6 +47,9 @@ CSection* tSectionCommandTarget();
 // host, or a host without a section window): the command does nothing
 // there and never falls back on another window.
 CSection* tSectionCommandTarget(const tsCommandContext& context);
+// The same window of the state a section command's enabled check or
+// refusal is handed: a rule asks it, never the registry's context now.
+CSection* tSectionCommandTarget(const tsCommandState& state);
 // While it lives, section commands run on (and ask their enabled checks of)
 // the window: the one whose menu is built or chose the command (the
 // registry's target, tcCommandRegistry::tcTargetScope).

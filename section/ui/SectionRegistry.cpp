@@ -162,11 +162,16 @@ CSection* tSectionCommandTarget(const tsCommandContext& context) {
   return dynamic_cast<CSection*>(tSectionWindowOf(context));
 }
 
+CSection* tSectionCommandTarget(const tsCommandState& state) {
+  CZVWindowBase* named = dynamic_cast<CZVWindowBase*>(tCommandWindow(state));
+  return dynamic_cast<CSection*>(named && named->GetWindowType() == 0 ? named : nullptr);
+}
+
 tcCommandDeclarations& tDeclareSectionCommand(tcCommandDeclarations& d, const std::string& name, bool needsEntry,
                                               std::function<void(CSection&, const tsCommandContext&, int)> fn) {
   return d.Add(name)
-      .When([needsEntry](const tsCommandState&) {
-        CSection* s = tSectionCommandTarget();
+      .When([needsEntry](const tsCommandState& state) {
+        CSection* s = tSectionCommandTarget(state);
         return s && (!needsEntry || s->Model().Selection().SelectedEntry());
       })
       .Run([fn](const tsCommandContext& c, int id) {

@@ -85,8 +85,8 @@ void CSearchPart::DeclareCommands(tcCommandDeclarations& d) {
       .Label("SEARCH_SEARCH")
       .Usage("func,CSearch::OnSearchButton")
       .Scope("CSearch::OnSearchButton")
-      .When([](const tsCommandState&) {
-        const CSearchPart* s = tSectionPart<CSearchPart>(tSectionCommandTarget());
+      .When([](const tsCommandState& state) {
+        const CSearchPart* s = tSectionPart<CSearchPart>(tSectionCommandTarget(state));
         return s && s->CanSearchPaneText();
       });
 }

@@ -65,7 +65,7 @@ void CStatisticsPart::DeclareLinks(tcCommandDeclarations& d) {
         CStatisticsPart* part = tSectionPart<CStatisticsPart>(tSectionCommandTarget(c));
         return part ? part->m_pView.get() : nullptr;
       },
-      [](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
+      [](const tsCommandState& state) { return tSectionCommandTarget(state) != nullptr; });
   for (teLinkWord word : {LINK_STATS_EXTENDED, LINK_STATS}) {
     tDeclarePartLink<CStatisticsPart>(d, word, [](CStatisticsPart& s, const tsLink& l, C) {
       s.SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);

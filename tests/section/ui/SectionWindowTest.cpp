@@ -344,6 +344,36 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
   EXPECT_NE(shown.Find(wxT("correcteur orthographique")), wxNOT_FOUND) << shown;
 }
 
+// A section command's enabled rule answers for the window of the state it
+// is handed, not for the window the registry names at the moment: asked
+// with a state that names no window, each says no while the registry names
+// the main window's section window; asked with that window's state, yes.
+TEST(SectionWindow, ASectionCommandsRuleAnswersForTheWindowOfItsState) {
+  tsSampleInMainWindow sample;
+  CSection* w = sample.window;
+  ASSERT_NE(w, nullptr);
+  tcCommandRegistry& registry = tCommands();
+  tcSectionChoosingScope chosen(w);
+  ASSERT_EQ(tSectionCommandTarget(), w) << "the registry names the window";
+  const tsCommandState named = registry.State();
+  tsCommandState none = named;
+  none.target = nullptr;
+  none.hostTarget = nullptr;
+  for (const char* name : {"section.apply_action", "section.snapshots.next", "section.load_snapshots",
+                           "section.filter.unapply", "section.search"}) {
+    SCOPED_TRACE(name);
+    const tsCommand* command = registry.Find(name);
+    if (!command) {
+      ADD_FAILURE() << "no command " << name;
+      continue;
+    }
+    ASSERT_TRUE(command->enabled) << "the command has a rule of its own";
+    EXPECT_FALSE(command->enabled(none)) << "a state naming no window is answered for the registry's window";
+  }
+  EXPECT_TRUE(registry.Find("section.apply_action")->enabled(named));
+  EXPECT_TRUE(registry.Find("section.snapshots.next")->enabled(named));
+}
+
 // The side panel's two lists, the entries and the recent entries, stand
 // among its labels and its search field: each carries GTK's list frame, as
 // the toolkit frames a list set among other controls.

@@ -172,6 +172,7 @@ bool tcFindReplace::InitSearchContext() {
   bool valid = true;
   ctx.aExcludedAttributes.clear();
   ctx.aTextElements.clear();
+  ctx.aSkippedTextElements.clear();
   ctx.bSearchAllText = true;
   if (fillFields) fillFields(ctx);
   // A field the user at work may not see is not searched: a match there
@@ -539,6 +540,22 @@ bool FormatFixesValue(const tcDocument* doc, const tcAttribute* a) {
   return false;
 }
 
+// Whether the element is an inline code of an interchange format whose own
+// content is the native code it stands for (a TMX or XLIFF 1.2 <ph>{0}</ph>,
+// the "<a href=...>" of a <bpt>): other tools read that text back as the
+// code, so a replace in the fields leaves it. Their <sub> holds text of its
+// own and is replaced like any other.
+bool FormatFixesText(const tcDocument* doc, const tcElement* e) {
+  if (!doc || !e || !(tDocIsTMX(doc) || tDocIsXLIFF(doc) || tReadFromInterchangeFile(*doc, L"/TBX"))) return false;
+  const std::wstring& name = e->GetName();
+  const size_t colon = name.rfind(L':');
+  const std::wstring local = colon == std::wstring::npos ? name : name.substr(colon + 1);
+  static const wchar_t* const kCodes[] = {L"bpt", L"ept", L"ph", L"it", L"ut"};
+  for (const wchar_t* c : kCodes)
+    if (local == c) return true;
+  return false;
+}
+
 }  // namespace
 
 bool tcFindReplace::MayReplaceIn(const tcNode* node, const tcAttribute* a) const {
@@ -748,6 +765,8 @@ int tcFindReplace::Replace(wxWindow* parent) {
       if (!MayReplaceIn(pMatchNode, pMatchAttr)) return false;
       was = GetAttributeText(pMatchNode, pMatchAttr);
     } else if (textNode) {
+      if (nSearchMode != FINDMODE_XML && textNode->GetParent() && FormatFixesText(m_pDoc, textNode->GetParent()->GetElement()))
+        return false;
       was = textNode->GetTextW();
     } else {
       return false;
@@ -885,6 +904,9 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
       continue;
     }
     if (restricted && !IsAllowed(child)) continue;
+    if (std::find(ctx.aSkippedTextElements.begin(), ctx.aSkippedTextElements.end(), node->GetElement()) !=
+        ctx.aSkippedTextElements.end())
+      continue;
     if (!ctx.bSearchAllText &&
         std::find(ctx.aTextElements.begin(), ctx.aTextElements.end(), node->GetElement()) == ctx.aTextElements.end())
       continue;
@@ -1348,6 +1370,9 @@ void tcFindReplace::ExcludeUnreplaceableAttributes() {
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     tcElement* e = dtd->GetElement(i);
     if (!e || tIsSpecialElementID(e->GetID())) continue;
+    if (nSearchMode != FINDMODE_XML && FormatFixesText(m_pDoc, e) && std::find(ctx.aSkippedTextElements.begin(), ctx.aSkippedTextElements.end(), e) ==
+                                          ctx.aSkippedTextElements.end())
+      ctx.aSkippedTextElements.push_back(e);
     for (int k = 0; k < e->GetNumAttributes(); ++k) {
       tcAttribute* a = e->GetAttribute(k);
       if (a && !MayReplaceInField(e, a) &&

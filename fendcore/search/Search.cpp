@@ -82,9 +82,12 @@ bool IsMasked(tcNode* n, const tsSearchContext& ctx) {
 }
 
 bool TextIsSearched(const tcNode* textNode, const tsSearchContext& ctx) {
-  if (ctx.bSearchAllText) return true;
   const tcNode* parent = textNode->GetParent();
   const tcElement* e = parent ? parent->GetElement() : nullptr;
+  if (e && std::find(ctx.aSkippedTextElements.begin(), ctx.aSkippedTextElements.end(), e) !=
+               ctx.aSkippedTextElements.end())
+    return false;
+  if (ctx.bSearchAllText) return true;
   return e && std::find(ctx.aTextElements.begin(), ctx.aTextElements.end(), e) != ctx.aTextElements.end();
 }
 

@@ -37,6 +37,9 @@ struct tsSearchContext {
   // whose parent's element type is in aTextElements.
   bool bSearchAllText = true;
   std::vector<tcElement*> aTextElements;
+  // Text nodes whose parent's element type is one of these are not
+  // searched, whatever the above says (an inline code's own content).
+  std::vector<tcElement*> aSkippedTextElements;
   // Nodes matching any of these conditions are skipped with their subtree.
   std::vector<tcNodeConditionTest*> aMaskConditions;
   // Resume point: only hits at or after offset nResumeOffset in the text

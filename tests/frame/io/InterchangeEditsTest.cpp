@@ -547,6 +547,74 @@ TEST_F(InterchangeEdits, FindNextOfTheReplaceDialogStopsOnlyWhereReplaceReplaces
                                     {{"<seg>Press", "Save", "Keep"}}));
 }
 
+// An inline code's own content (a TMX <ph>{0}</ph>, the native markup of a
+// <bpt> or <ept>, an XLIFF 1.2 <ph>) is the code other tools read back: in
+// the replace mode Find next passes over it and Replace all leaves it; the
+// find dialog still finds it. A TMX <sub> inside a code holds text of its
+// own and is replaced. Saved back, only the texts differ, code by code.
+TEST_F(InterchangeEdits, ReplaceLeavesTheContentOfInlineCodes) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  const struct {
+    const char* file;
+    EditKind kind;
+    const wchar_t* find;
+    const wchar_t* replace;
+    int replaceStops;  // Find next's stops in the replace mode
+    int findStops;     // and in the find dialog
+    std::vector<tsChange> changes;
+    bool caseSensitive = true;
+  } cases[] = {
+      // "{\b " (bpt), "{0}" (ph) and "{\i " (it) in each variant are code.
+      {"replace-xml14b.tmx", EditKind::TMX, L"{", L"[", 0, 6, {}},
+      {"replace-xml14b.tmx", EditKind::TMX, L"{\\i", L"[", 0, 2, {}},
+      {"replace-xml14b.tmx", EditKind::TMX, L"{0}", L"[", 0, 2, {}},
+      {"replace-xml14b.tmx", EditKind::TMX, L"png", L"svg", 2, 2,
+       {{"<tuv xml:lang=\"en-US\"><seg><it", "a.png", "a.svg"}, {"<tuv xml:lang=\"de-DE\"><seg><it", "a.png", "a.svg"}}},
+      {"replace-xml14b.tmx", EditKind::TMX, L"Save", L"Keep", 1, 1, {{"<seg>Press", "Save", "Keep"}}},
+      // The link's markup in bpt and ept, a variable in ph.
+      {"replace-xml12.xlf", EditKind::XLIFF, L"href", L"src", 0, 2, {}},
+      {"replace-xml12.xlf", EditKind::XLIFF, L"count", L"n", 0, 2, {}},
+      {"replace-xml12.xlf", EditKind::XLIFF, L"FAQ", L"Help", 2, 4,
+       {{"<xlf:source>See", "the FAQ", "the Help"}, {"<xlf:target xml:lang=\"de-DE\" state", "die FAQ", "die Help"}},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + tToUTF8(c.find));
+    for (const bool replaceMode : {true, false}) {
+      ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.file)));
+      tcFindReplace f(doc.get());
+      f.bReplaceMode = replaceMode;
+      f.bCaseSensitive = c.caseSensitive;
+      f.sLiveFind = c.find;
+      f.sReplace = c.replace;
+      int stops = 0;
+      while (f.DoFind()) {
+        ASSERT_LT(++stops, 100) << "Find next never came to the end";
+        if (!f.pMatchAttr && replaceMode) {
+          // Each stop is one Replace would replace.
+          ASSERT_NE(nullptr, f.pMatchNode);
+          ASSERT_NE(nullptr, f.pMatchNode->GetParent());
+          const std::wstring parent = f.pMatchNode->GetParent()->GetElementName();
+          for (const wchar_t* code : {L"bpt", L"ept", L"ph", L"it", L"xlf:bpt", L"xlf:ept", L"xlf:ph"})
+            EXPECT_NE(code, parent);
+        }
+      }
+      EXPECT_EQ(replaceMode ? c.replaceStops : c.findStops, stops);
+    }
+    ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.file)));
+    tcFindReplace f(doc.get());
+    f.bCaseSensitive = c.caseSensitive;
+    f.sLiveFind = c.find;
+    f.sReplace = c.replace;
+    const tcFindReplace::tsReplaceAllResult result = f.ReplaceAll(nullptr);
+    EXPECT_EQ(c.changes.empty(), result.nChanged == 0) << result.nChanged;
+    const std::string expected = Changed(testsupport::ReadFile(EditFixture(c.file)), c.changes);
+    EXPECT_EQ(expected, Save());
+    ExpectFile(c.kind, expected);
+  }
+}
+
 // Replace all in XML mode, which rewrites the markup of every entry holding
 // a match, over files other tools wrote (XLIFF 1.2 under a prefix with
 // extension elements, a comment and an instruction; TMX 1.4b with inline

@@ -267,7 +267,20 @@ std::wstring tMediaLinkFileToOpen(const std::wstring& soundFolder, const std::ws
   // Opened once, never through a link at the file's name and never waiting
   // on a pipe; what is judged from here on is the file this descriptor
   // holds, wherever its name leads by now.
-  const int fd = ::open(tToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  int fd = ::open(tToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0 && errno == ELOOP) {
+    // A link at the file's own name (one recording kept under two names):
+    // what it leads to is opened when it lies inside the sound folder,
+    // walked to from there without following a link on the way or at its
+    // name, and judged by its descriptor as any other.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(tToUTF8(soundFolder), ec);
+    const std::filesystem::path target = ec ? std::filesystem::path()
+                                            : std::filesystem::weakly_canonical(tToUTF8(tResolveFileLinks(path)), ec);
+    const std::filesystem::path rel = ec ? std::filesystem::path() : target.lexically_relative(folder);
+    if (!rel.empty() && *rel.begin() != ".." && rel != ".")
+      fd = tOpenFileInFolder(tFromUTF8(folder.string()), tFromUTF8(rel.string()), O_NONBLOCK | O_NOCTTY);
+  }
   if (fd < 0) return std::wstring();
   struct stat st;
   std::wstring copy;

@@ -1331,6 +1331,19 @@ bool tWriteFileInFolder(const std::wstring& folder, const std::wstring& name, co
       nullptr, notice, newOnly, existed, &inside);
 }
 
+int tOpenFileInFolder(const std::wstring& folder, const std::wstring& name, int flags) {
+  const tsInside inside = InsideOf(folder, name);
+  std::string base;
+  std::wstring error;
+  BeforeFolderWalk();
+  const std::shared_ptr<tsHeldFolder> held = OpenFolderInside(inside.root, inside.rel, base, error);
+  if (!held) {
+    if (errno == 0) errno = ELOOP;
+    return -1;
+  }
+  return openat(held->fd, base.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags);
+}
+
 bool tMakeFoldersInFolder(const std::wstring& folder, const std::wstring& rel, std::wstring& error,
                           std::vector<std::wstring>* made) {
   error.clear();

@@ -165,6 +165,11 @@ bool tWriteFileInFolder(const std::wstring& folder, const std::wstring& name, co
 // reason in error, naming the folder that could not be made or the link.
 bool tMakeFoldersInFolder(const std::wstring& folder, const std::wstring& rel, std::wstring& error,
                           std::vector<std::wstring>* made = nullptr);
+// Opens name (which may hold folders) below folder for reading, walking its
+// folders as tWriteFileInFolder does and opening the last part with
+// O_NOFOLLOW as well, with flags added (O_NONBLOCK, say): the descriptor,
+// or -1 with errno set (ELOOP where a part is a link).
+int tOpenFileInFolder(const std::wstring& folder, const std::wstring& name, int flags);
 // Tests: hook, when set, runs each time a write kept inside a folder is
 // about to walk the name's folders (after any look its caller made), so a
 // test can put a link there as another program might meanwhile. Empty

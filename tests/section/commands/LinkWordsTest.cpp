@@ -227,6 +227,50 @@ TEST(LinkWords, AMediaFileIsHandedOnAsCheckedNotAsItsNameLeadsLater) {
   }
 }
 
+// A link at a media file's own name (one recording under two names) opens
+// when what it leads to lies inside the sound folder, the copy holding that
+// file's bytes; one that leads out of it, directly, through another link or
+// through a linked folder, and one that leads to no media file stay refused.
+TEST(LinkWords, ALinkAtAMediaFileNameOpensOnlyWhereItLeadsInside) {
+  testsupport::TempDir dir;
+  const std::string sounds = dir.path() + "/sounds";
+  ASSERT_EQ(0, ::mkdir(sounds.c_str(), 0700));
+  ASSERT_EQ(0, ::mkdir((sounds + "/sub").c_str(), 0700));
+  ASSERT_EQ(0, ::mkdir((dir.path() + "/elsewhere").c_str(), 0700));
+  testsupport::WriteFile(sounds + "/sub/a.mp3", "the sound");
+  testsupport::WriteFile(sounds + "/notes.txt", "no sound");
+  testsupport::WriteFile(dir.path() + "/secret.mp3", "not the sound folder's");
+  testsupport::WriteFile(dir.path() + "/elsewhere/a.mp3", "not the sound folder's");
+  ASSERT_EQ(0, ::symlink((dir.path() + "/elsewhere").c_str(), (sounds + "/out").c_str()));
+  const struct {
+    const char* name;
+    std::string to;
+    const char* expect;  // the copy's bytes, "" for refused
+  } cases[] = {
+      {"two.mp3", sounds + "/sub/a.mp3", "the sound"},
+      {"relative.mp3", "sub/a.mp3", "the sound"},
+      {"linktolink.mp3", "two.mp3", "the sound"},
+      {"outside.mp3", dir.path() + "/secret.mp3", ""},
+      {"viaoutside.mp3", "outside.mp3", ""},
+      {"upandout.mp3", "../secret.mp3", ""},
+      {"throughlinkedfolder.mp3", "out/a.mp3", ""},
+      {"notmedia.mp3", "notes.txt", ""},
+  };
+  for (const auto& c : cases)
+    ASSERT_EQ(0, ::symlink(c.to.c_str(), (sounds + "/" + c.name).c_str())) << c.name;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring copy = tMediaLinkFileToOpen(tFromUTF8(sounds), tFromUTF8(c.name));
+    if (*c.expect == 0) {
+      EXPECT_EQ(copy, L"");
+      continue;
+    }
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(copy.rfind(tGetPrivateTempFolder(), 0), 0u) << tToUTF8(copy);
+    EXPECT_EQ(testsupport::ReadFile(tToUTF8(copy)), c.expect);
+  }
+}
+
 // A document with elements to resolve link arguments against.
 struct Structure {
   Dict d{{L"a"}};

@@ -114,14 +114,15 @@ std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry)
   return HeldBy(doc, io, entry, since);
 }
 
-bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy) {
+bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy,
+                          int flag) {
   if (heldBy) heldBy->clear();
   // Taken before the request: a request that finds the entry changed
   // elsewhere reads it again, and the nodes inside it go.
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
   tcDocument* doc = node ? node->GetDoc() : nullptr;
   tcIO* io = tDocumentIO(doc);
-  if (tRequestModify(node, changed, 0, parentWindow)) return true;
+  if (tRequestModify(node, changed, flag, parentWindow)) return true;
   // Changed by someone else: the copy here was stale and the entry now
   // holds what is stored. An edit of the entry itself goes on in it, checked
   // out without asking again (the user answered already); an edit of a

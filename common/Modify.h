@@ -66,8 +66,11 @@ std::wstring tEntryHeldByText(const tcDocument* doc, const tcEntry* entry);
 // node went with the stale copy). A refusal because
 // someone else holds the entry tells the user who (and since when), once
 // for that hold, through the IO's reporter; heldBy (when given) receives
-// the holder, empty for any other refusal.
-bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy = nullptr);
+// the holder, empty for any other refusal. flag 1: the entry is checked
+// out without asking first (an action the user chose on the entry as a
+// whole, as a deletion is).
+bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy = nullptr,
+                          int flag = 0);
 // Asks once for each entry that holds one of the nodes before a change that
 // touches them all: false at the first refusal (the caller then changes
 // nothing). refused (when given) receives the entry refused.

@@ -629,6 +629,10 @@ tcCompareSession::tsMergeScope::~tsMergeScope() {
   const std::wstring warning = session.m_NotCopied.NotCopiedWarning();
   session.m_NotCopied.aNotCopied.clear();
   if (!warning.empty()) session.Reporter().Message(teReportSeverity::Warning, warning, Tr("MERGE_TITLE"));
+  const std::vector<int> refused = std::move(session.m_aRightsRefused);
+  session.m_aRightsRefused.clear();
+  for (int privilege : refused)
+    session.Reporter().Message(teReportSeverity::Warning, tPrivilegeRefusalText(privilege), Tr("MERGE_TITLE"));
   if (session.m_bWholeFileRefused) {
     session.m_bWholeFileRefused = false;
     session.Reporter().Message(teReportSeverity::Warning, Tr("MERGE_WHOLE_FILE_REFUSED"), Tr("MERGE_TITLE"));
@@ -644,6 +648,30 @@ bool tcCompareSession::MayChangeEntries() const {
   // the comparison brings units across whole where the user may edit.
   if (m_bUnits) return tUserHasPrivilege(PRIV_EDITENTRIES, m_pDocLeft);
   return tCanEditEntries(m_pDocLeft) && tCanAddEntries(m_pDocLeft);
+}
+
+bool tcCompareSession::MayNow(int privilege) {
+  const bool may = tAsStored(m_pDocLeft, [&] {
+    switch (privilege) {
+      case PRIV_ADDENTRIES: return tCanAddEntries(m_pDocLeft);
+      case PRIV_EDITENTRIES: return tCanEditEntries(m_pDocLeft);
+      case PRIV_DELETEENTRIES: return tCanDeleteEntries(m_pDocLeft);
+      default: return tUserHasPrivilege(privilege, m_pDocLeft);
+    }
+  });
+  if (!may && std::find(m_aRightsRefused.begin(), m_aRightsRefused.end(), privilege) == m_aRightsRefused.end())
+    m_aRightsRefused.push_back(privilege);
+  return may;
+}
+
+bool tcCompareSession::TakeForChange(tcEntry* entry) {
+  if (!MayNow(PRIV_EDITENTRIES)) return false;
+  // An entry added in this session is no one else's yet.
+  if (entry->IsNew()) return true;
+  // The user chose the action on the entry: it is checked out without a
+  // question, as a deletion checks out.
+  teChangedStatus changed = CHANGED_NONE;
+  return tRequestModifyByUser(entry, changed, nullptr, nullptr, 1);
 }
 
 bool tcCompareSession::RefuseBatchRules(tsBatchMergeOptions& o) {
@@ -664,22 +692,22 @@ void tcCompareSession::NoteNotCopied(const tcCloneContext& ctx) {
   for (const std::wstring& field : ctx.aNotCopied) m_NotCopied.NoteNotCopied(field);
 }
 
-void tcCompareSession::DoAdd(tsCompareItem* item) {
+bool tcCompareSession::DoAdd(tsCompareItem* item) {
   tsMergeScope scope(*this);
   kwLogN(L"CMP:");
   kwLog(L"%ls,%d", L"DoAdd", FindRow(item));
-  if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
+  if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return false;
   tcLanguage* section = LeftSection();
-  if (!item->pRight || !section || !m_pDocLeft) return;
+  if (!item->pRight || !section || !m_pDocLeft) return false;
   if (m_bUnits) {
     m_Units.Add(item);
-    return;
+    return true;
   }
-  if (RefuseWholeFile()) return;
+  if (RefuseWholeFile() || !MayNow(PRIV_ADDENTRIES)) return false;
   // The entry holds what the other one holds, without the defaults a new
   // entry takes where that one holds no value: the pair reads the same.
   tcEntry* entry = tNodeCast<tcEntry>(m_pDocLeft->AllocateElementByID(NODE_ENTRY, true, /*without defaults*/ true));
-  if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pNewEntry!=NULL")) return;
+  if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pNewEntry!=NULL")) return false;
   KeepSourceID(entry, item->pRight);
   entry->SetLemmaSign(item->pRight->GetLemmaSignL());
   section->InsertEntry(entry);
@@ -703,7 +731,7 @@ void tcCompareSession::DoAdd(tsCompareItem* item) {
     --m_nOnlyRight;
     ++(item->nResult == 0 ? m_nSame : m_nDifferent);
     m_pView->StateChanged();
-    return;
+    return true;
   }
   // A pair: the new entry becomes an item of its own right after it.
   auto pos = std::find_if(m_apItems.begin(), m_apItems.end(), [item](const auto& p) { return p.get() == item; });
@@ -725,21 +753,22 @@ void tcCompareSession::DoAdd(tsCompareItem* item) {
     InsertRow(at, added);
   }
   m_pView->StateChanged();
+  return true;
 }
 
-void tcCompareSession::DoReplace(tsCompareItem* item) {
+bool tcCompareSession::DoReplace(tsCompareItem* item) {
   tsMergeScope scope(*this);
   kwLog(L"CDlgCompare::DoReplace");
-  if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
+  if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return false;
   tcEntry* left = item->pLeft;
-  if (!left || !item->pRight) return;
+  if (!left || !item->pRight) return false;
   if (m_bUnits) {
     m_Units.ReplaceOrMerge(item, false);
-    return;
+    return true;
   }
   // A whole TMX or XLIFF file's entry takes no other kind of document's
   // content: its header and body would be lost.
-  if (RefuseWholeFile()) return;
+  if (RefuseWholeFile() || !TakeForChange(left)) return false;
   const int homonym = left->GetHomNum();
   const std::wstring headword = left->GetLemmaSignL();
   // The entry keeps its place in this file's layout and the comments its
@@ -786,20 +815,21 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
   }
   m_pHost->RefreshControls(tGetNodeSection(left), left, false);
   m_pView->StateChanged();
+  return true;
 }
 
-void tcCompareSession::DoMerge(tsCompareItem* item) {
+bool tcCompareSession::DoMerge(tsCompareItem* item) {
   tsMergeScope scope(*this);
   kwLog(L"CDlgCompare::DoMerge");
-  if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
+  if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return false;
   tcEntry* L = item->pLeft;
   const tcEntry* R = item->pRight;
-  if (!L || !R || !m_pDocLeft) return;
+  if (!L || !R || !m_pDocLeft) return false;
   if (m_bUnits) {
     m_Units.ReplaceOrMerge(item, true);
-    return;
+    return true;
   }
-  if (RefuseWholeFile()) return;
+  if (RefuseWholeFile() || !TakeForChange(L)) return false;
   const std::wstring headword = L->GetLemmaSignL();
   tcCloneContext main;
   main.pTargetDoc = m_pDocLeft;
@@ -829,6 +859,7 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
     m_pHost->RefreshControls(tGetNodeSection(L), L, true);
   }
   m_pView->StateChanged();
+  return true;
 }
 
 void tcCompareSession::DoDeleteLeft(tsCompareItem* item) {
@@ -838,6 +869,8 @@ void tcCompareSession::DoDeleteLeft(tsCompareItem* item) {
     return;
   }
   kwLog(L"DoDeleteLeft: Deleting entry");
+  tsMergeScope scope(*this);
+  if (!item->pLeft->IsNew() && !MayNow(PRIV_DELETEENTRIES)) return;
   m_pHost->EntryDelete(tGetNodeSection(item->pLeft), item->pLeft, false);
   m_pView->StateChanged();
 }
@@ -855,8 +888,15 @@ int tcCompareSession::DeleteLeftEntries(const std::vector<tsCompareItem*>& items
     }
   kwLog(L"DeleteLeftEntries: %d", (int)entries.size());
   int deleted = 0;
+  // The stored right is read once for them all.
+  tsMergeScope scope(*this);
+  int may = -1;
+  const auto mayDelete = [&] {
+    if (may < 0) may = MayNow(PRIV_DELETEENTRIES) ? 1 : 0;
+    return may == 1;
+  };
   for (tcEntry* entry : entries)
-    if (alive.NodeInSet(entry) && m_pHost->EntryDelete(tGetNodeSection(entry), entry, silent)) ++deleted;
+    if (alive.NodeInSet(entry) && (entry->IsNew() || mayDelete()) && m_pHost->EntryDelete(tGetNodeSection(entry), entry, silent)) ++deleted;
   m_pView->StateChanged();
   return deleted;
 }
@@ -916,23 +956,19 @@ tsBatchMergeResult tcCompareSession::DoBatchMerge(const tsBatchMergeOptions& o, 
     const bool differentPair = item->pLeft && item->pRight && item->nResult != 0;
     if (o.bReplaceAlways && differentPair) {
       if (RefuseWholeFile()) continue;
-      DoReplace(item);
-      ++result.nReplaced;
+      if (DoReplace(item)) ++result.nReplaced;
     } else if (o.bReplaceNewer && differentPair) {
       if (tIsOtherNewer(*item)) {
         if (RefuseWholeFile()) continue;
-        DoReplace(item);
-        ++result.nReplaced;
+        if (DoReplace(item)) ++result.nReplaced;
       }
     } else if (o.bMergeAll && differentPair) {
       if (RefuseWholeFile()) continue;
-      DoMerge(item);
-      ++result.nMerged;
+      if (DoMerge(item)) ++result.nMerged;
     }
     if (o.bAddAll && !item->pLeft && item->pRight) {
       if (RefuseWholeFile()) continue;
-      DoAdd(item);
-      ++result.nAdded;
+      if (DoAdd(item)) ++result.nAdded;
     }
   }
   m_pView->StateChanged();

@@ -195,16 +195,21 @@ class tcCompareSession {
   // Compares the pending sections when they differ from the compared ones.
   bool ApplySections();
 
-  // Merge actions on one item.
-  void DoAdd(tsCompareItem* item);
+  // Merge actions on one item. On a document another session may share,
+  // each is judged by the rights its store holds for the user now (another
+  // session may have taken one since the comparison began) and a replace or
+  // merge first checks the entry out as an edit in the windows does; a
+  // refusal changes nothing and is told through Reporter(). False where the
+  // action was refused.
+  bool DoAdd(tsCompareItem* item);
   // Gives an added entry its source's node ID where that is free in a document
   // that hands out its own IDs.
   void KeepSourceID(tcEntry* added, const tcEntry* source);
   // Replace and merge keep the left entry's homonym number; where they give
   // it another headword, it moves to its place and the homonyms of both
   // headwords are numbered again.
-  void DoReplace(tsCompareItem* item);
-  void DoMerge(tsCompareItem* item);
+  bool DoReplace(tsCompareItem* item);
+  bool DoMerge(tsCompareItem* item);
   void DoDeleteLeft(tsCompareItem* item);
   // Deletes the left entries of the items (silent: the user was asked once
   // for them all); the number deleted.
@@ -294,6 +299,16 @@ class tcCompareSession {
   // entries are whole files; false elsewhere.
   bool RefuseWholeFile();
   bool m_bWholeFileRefused = false;
+  // The privileges refused as stored in this action, each told once when it
+  // ends.
+  std::vector<int> m_aRightsRefused;
+  // Whether the stored rights let the user at work do what takes privilege
+  // now; a refusal is noted for the end of the action.
+  bool MayNow(int privilege);
+  // MayNow(PRIV_EDITENTRIES), then the entry checked out as the windows'
+  // edit checks it out (one someone else holds is refused, the user told
+  // who holds it).
+  bool TakeForChange(tcEntry* entry);
   // The unit comparison's pairing and actions, which keep the items, rows
   // and counters up through the members below.
   friend class tcUnitActions;

@@ -11,7 +11,9 @@
 #include <mutex>
 #include <vector>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
@@ -253,6 +255,44 @@ void tSetBeforeMediaOpen(std::function<void()> hook) {
   g_BeforeMediaOpen = std::move(hook);
 }
 
+namespace {
+
+// The copies of media files handed to the desktop, by the file copied as
+// it was (device, inode, size, modification time); one is given again
+// while it is as it was made.
+class MediaCopies {
+ public:
+  using Key = std::tuple<dev_t, ino_t, off_t, time_t, long>;
+  std::wstring Find(const Key& key) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const auto it = m_Copies.find(key);
+    if (it == m_Copies.end()) return std::wstring();
+    struct stat st;
+    if (::lstat(tToUTF8(it->second.first).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        Of(st) == it->second.second)
+      return it->second.first;
+    m_Copies.erase(it);  // changed or gone: a new copy is made
+    return std::wstring();
+  }
+  void Keep(const Key& key, const std::wstring& copy) {
+    struct stat st;
+    if (::lstat(tToUTF8(copy).c_str(), &st) != 0) return;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Copies[key] = {copy, Of(st)};
+  }
+
+ private:
+  static Key Of(const struct stat& st) {
+    return Key{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  }
+  std::mutex m_Mutex;
+  std::map<Key, std::pair<std::wstring, Key>> m_Copies;
+};
+// The copies live in the process's private temporary folder: one record for the process.
+MediaCopies g_MediaCopies;
+
+}  // namespace
+
 std::wstring tMediaLinkFileToOpen(const std::wstring& soundFolder, const std::wstring& linkText) {
   const std::wstring path = tMediaLinkPath(soundFolder, linkText);
   if (path.empty()) return std::wstring();
@@ -290,6 +330,14 @@ std::wstring tMediaLinkFileToOpen(const std::wstring& soundFolder, const std::ws
       tPathIsInsideFolder(tFromUTF8(std::string(real, static_cast<size_t>(n))), soundFolder)) {
     // The desktop opens files by name: it gets a copy of what was checked,
     // under the file's own name and ending, readable by this user alone.
+    // One copy serves every opening of the file while neither it nor the
+    // copy has changed (the private temporary folder goes at exit).
+    const MediaCopies::Key key{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    copy = g_MediaCopies.Find(key);
+    if (!copy.empty()) {
+      ::close(fd);
+      return copy;
+    }
     const std::wstring ext = tFilenameGetExt(path);
     const std::wstring base = path.substr(path.rfind(L'/') + 1);
     const std::wstring stem = base.substr(0, base.size() - ext.size() - 1);
@@ -310,6 +358,7 @@ std::wstring tMediaLinkFileToOpen(const std::wstring& soundFolder, const std::ws
       tRmFile(copy);
       copy.clear();
     }
+    if (!copy.empty()) g_MediaCopies.Keep(key, copy);
   }
   ::close(fd);
   return copy;

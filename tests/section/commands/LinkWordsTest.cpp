@@ -271,6 +271,36 @@ TEST(LinkWords, ALinkAtAMediaFileNameOpensOnlyWhereItLeadsInside) {
   }
 }
 
+// Opening a media file again hands on the same copy while neither the file
+// nor the copy has changed; a changed file, or a copy changed meanwhile (by
+// the program the desktop gave it to), gets a new copy of what is there.
+TEST(LinkWords, AMediaFileOpenedAgainReusesItsCopyWhileUnchanged) {
+  testsupport::TempDir dir;
+  const std::string sounds = dir.path() + "/sounds";
+  ASSERT_EQ(0, ::mkdir(sounds.c_str(), 0700));
+  testsupport::WriteFile(sounds + "/a.mp3", "the sound");
+  testsupport::WriteFile(sounds + "/b.mp3", "another sound");
+  const std::wstring folder = tFromUTF8(sounds);
+  const std::wstring first = tMediaLinkFileToOpen(folder, L"a.mp3");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(tMediaLinkFileToOpen(folder, L"a.mp3"), first);
+  const std::wstring other = tMediaLinkFileToOpen(folder, L"b.mp3");
+  EXPECT_NE(other, first);
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(other)), "another sound");
+
+  testsupport::WriteFile(sounds + "/a.mp3", "the sound, recorded again");
+  const std::wstring again = tMediaLinkFileToOpen(folder, L"a.mp3");
+  ASSERT_FALSE(again.empty());
+  EXPECT_NE(again, first);
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(again)), "the sound, recorded again");
+
+  testsupport::WriteFile(tToUTF8(again), "changed by the player");
+  const std::wstring fresh = tMediaLinkFileToOpen(folder, L"a.mp3");
+  ASSERT_FALSE(fresh.empty());
+  EXPECT_NE(fresh, again);
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(fresh)), "the sound, recorded again");
+}
+
 // A document with elements to resolve link arguments against.
 struct Structure {
   Dict d{{L"a"}};

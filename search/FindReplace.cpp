@@ -416,10 +416,7 @@ bool tcFindReplace::DoFind() {
     ClearMatch();
   }
   InitSearchContext();
-  // The find-and-replace dialog's Find next stops only where Replace may
-  // replace: the fields Replace leaves (a format's fixed values, a field the
-  // user may not edit) are passed over. The find dialog finds them.
-  if (bReplaceMode && nSearchMode == FINDMODE_FIELDS) ExcludeUnreplaceableAttributes();
+  LeaveOutWhatReplaceLeaves();
   aAllowed.clear();
   bool found = false;
   while (!found && nSection < numSections) {
@@ -478,6 +475,7 @@ bool tcFindReplace::CollectMatchingEntries(std::vector<std::pair<int, tcEntry*>>
   if (tRequestLoadAll(m_pDoc, nullptr, true) <= 0) return false;
   if (beforeLoad) beforeLoad();
   InitSearchContext();
+  LeaveOutWhatReplaceLeaves();
   for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
     tcLanguage* section = m_pDoc->GetSection(s);
     tcFilter* filter = m_pDoc->GetCurrentFilter(s);
@@ -1363,6 +1361,10 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
   ChangedEntry(entry);
   m_pDoc->SetDirty();
   return 1;
+}
+
+void tcFindReplace::LeaveOutWhatReplaceLeaves() {
+  if (bReplaceMode && nSearchMode == FINDMODE_FIELDS) ExcludeUnreplaceableAttributes();
 }
 
 void tcFindReplace::ExcludeUnreplaceableAttributes() {

@@ -165,6 +165,11 @@ class tcFindReplace {
   // section index (Tag all, Untag all); with bulk pairs an entry where any
   // line finds something. False when loading was refused.
   bool CollectMatchingEntries(std::vector<std::pair<int, tcEntry*>>& out);
+  // After InitSearchContext: the find-and-replace dialog's searches (Find
+  // next, Tag all, List all matching) find only what Replace may replace,
+  // passing over the fields and code texts Replace leaves (a format's fixed
+  // values, a field the user may not edit). The find dialog finds them.
+  void LeaveOutWhatReplaceLeaves();
 
   // Replacing.
   static bool IsReplaceableAttribute(const tcAttribute* attribute);

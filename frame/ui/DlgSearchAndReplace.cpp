@@ -689,6 +689,7 @@ void CDlgSearchAndReplace::ListMatches() {
   GetImprovementProgram().LogUsageEvent("ui,SearchMatches");
   wxBusyCursor busy;
   m_Engine.InitSearchContext();
+  m_Engine.LeaveOutWhatReplaceLeaves();
   const bool xml = m_Engine.nSearchMode == FINDMODE_XML;
   genAndShowSearchMatches(m_pDoc, xml ? m_Engine.sFind : m_Engine.FieldText(m_Engine.sFind), m_Engine.ctx, xml,
                           tReporterOf(tDocumentIO(m_pDoc)));

@@ -615,6 +615,63 @@ TEST_F(InterchangeEdits, ReplaceLeavesTheContentOfInlineCodes) {
   }
 }
 
+// Tag all and List all matching values count what Find next stops at, in
+// either dialog: in the replace mode none of the values and code texts
+// Replace leaves, in the find dialog all of them.
+TEST_F(InterchangeEdits, TagAllAndListAllFindWhatFindNextFinds) {
+  tcServiceDoubles doubles;
+  const struct {
+    const char* file;
+    EditKind kind;
+    const wchar_t* find;
+    bool onlyLeft;  // every match is in a value or code Replace leaves
+  } cases[] = {
+      {"attribute-order.tmx", EditKind::TMX, L"en-US", true},
+      {"attribute-order.tmx", EditKind::TMX, L"e", false},
+      {"replace-xml14b.tmx", EditKind::TMX, L"{", true},
+      {"replace-xml14b.tmx", EditKind::TMX, L"png", false},
+      {"replace-xml12.xlf", EditKind::XLIFF, L"count", true},
+      {"edit-basic.tbx", EditKind::TBX, L"c10", true},
+      {"edit-basic.tbx", EditKind::TBX, L"drain", false},
+      {"edit-states12.xlf", EditKind::XLIFF, L"e", false},
+  };
+  for (const auto& c : cases) {
+    int findHits = 0;
+    for (const bool replaceMode : {true, false}) {
+      SCOPED_TRACE(std::string(c.file) + " " + tToUTF8(c.find) + (replaceMode ? ", replace mode" : ", find mode"));
+      ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.file)));
+      tcFindReplace f(doc.get());
+      f.bReplaceMode = replaceMode;
+      f.sLiveFind = c.find;
+      int stops = 0;
+      std::set<tcEntry*> stoppedIn;
+      while (f.DoFind()) {
+        ASSERT_LT(++stops, 500) << "Find next never came to the end";
+        stoppedIn.insert(f.pFoundEntry);
+      }
+      std::vector<std::pair<int, tcEntry*>> tagged;
+      ASSERT_TRUE(f.CollectMatchingEntries(tagged));
+      std::set<tcEntry*> taggedSet;
+      for (const auto& t : tagged) taggedSet.insert(t.second);
+      EXPECT_EQ(stoppedIn, taggedSet);
+      // List all matching values, as the dialog's button makes its list.
+      f.sFind = f.sLiveFind;
+      f.InitSearchContext();
+      f.LeaveOutWhatReplaceLeaves();
+      std::map<std::wstring, int> counts;
+      ASSERT_TRUE(genSearchMatches(doc.get(), f.FieldText(f.sFind), f.ctx, false, counts));
+      int listed = 0;
+      for (const auto& n : counts) listed += n.second;
+      EXPECT_EQ(stops, listed);
+      if (replaceMode)
+        EXPECT_EQ(c.onlyLeft, stops == 0) << stops;
+      else
+        findHits = stops;
+    }
+    EXPECT_GT(findHits, 0) << c.file << " " << tToUTF8(c.find);
+  }
+}
+
 // Replace all in XML mode, which rewrites the markup of every entry holding
 // a match, over files other tools wrote (XLIFF 1.2 under a prefix with
 // extension elements, a comment and an instruction; TMX 1.4b with inline

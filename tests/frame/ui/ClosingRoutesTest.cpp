@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/LaunchInterfaces.h"
 #include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
@@ -19,6 +21,7 @@
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Trust.h"
 #include "app/Options.h"
@@ -299,6 +302,74 @@ TEST_F(ClosingRoutesTest, TheLockedDocumentWarningSpeaksTheInterfaceLanguage) {
   shared->RequestDocUnlock();
   doc->GetProperties()->SetString(L"Lua", L"OnDocumentClose", L"");
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// anna's new entry in a database window, her right to add entries taken
+// meanwhile by an administrator's session of its own: her Yes to saving
+// on a close stores the rest but leaves the entry in the window, so the
+// close asks whether to lose it (No the default). No keeps the window
+// open with the entry, on File > Close as on File > Exit; Yes closes.
+TEST_F(ClosingRoutesTest, ACloseWhoseSaveLeftEntriesUnstoredAsksBeforeLosingThem) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/refused.sqlite";
+  CSection* section = OpenSampleDatabase(frame, ds, L"anna:secret");
+  ASSERT_NE(section, nullptr);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  const int before = doc->GetSection(0)->GetNumEntries();
+  section->EntryEdit().EntryNew(L"unstored headword");
+  ASSERT_EQ(before + 1, doc->GetSection(0)->GetNumEntries()) << "no new entry";
+  uint32_t freshID = 0;
+  for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i)
+    if (doc->GetSection(0)->GetEntry(i)->IsNew()) freshID = doc->GetSection(0)->GetEntry(i)->GetID();
+  ASSERT_NE(freshID, 0u);
+  auto fresh = [&]() -> const tcEntry* {
+    if (tApp()->GetCurrentDoc() != doc) return nullptr;
+    return tGetNodeEntry(doc->FindNodeInTree(freshID));
+  };
+  ASSERT_NE(fresh(), nullptr);
+  ASSERT_TRUE(fresh()->IsNew());
+  ASSERT_TRUE(doc->IsDirty());
+  ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"anna", {PRIV_ADDENTRIES}, false));
+  const std::wstring question = loc::TrFill("DOC_CLOSE_LOSE_UNSTORED", {L"1"});
+  EXPECT_EQ(question, L"1 entries could not be stored. Close anyway and lose them?");
+
+  struct tsRoad {
+    const char* name;
+    std::function<void()> close;
+  };
+  const std::vector<tsRoad> roads = {
+      {"File > Close", [&] { EXPECT_FALSE(frame->Documents().TryCloseCurrentDocument()); }},
+      {"File > Exit",
+       [&] {
+         tcCommandRegistry::tcHostScope host(tCommands(), frame);
+         EXPECT_EQ(teCommandRun::Ran, tCommands().Run("file.exit"));
+       }},
+  };
+  for (const tsRoad& road : roads) {
+    SCOPED_TRACE(road.name);
+    services->messages->asked.clear();
+    services->messages->answers = {wxYES, wxNO};
+    tApp()->SetNoUserInteraction(false);
+    road.close();
+    tApp()->SetNoUserInteraction(true);
+    ASSERT_EQ(services->messages->asked.size(), 2u);
+    EXPECT_EQ(services->messages->asked[0].text, loc::Tr("DOC_UNSAVED_CHANGES"));
+    EXPECT_EQ(services->messages->asked[1].text, question) << "not asked before losing the unstored entry";
+    EXPECT_TRUE(services->messages->asked[1].style & wxNO_DEFAULT) << "losing them is not the default";
+    ASSERT_EQ(tApp()->GetCurrentDoc(), doc) << "the window closed with the unstored entry";
+    ASSERT_NE(fresh(), nullptr) << "the unstored entry is gone from the window";
+    EXPECT_TRUE(fresh()->IsNew());
+    EXPECT_TRUE(doc->IsDirty());
+    EXPECT_TRUE(closed.empty());
+  }
+
+  services->messages->asked.clear();
+  services->messages->answers = {wxYES, wxYES};
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(services->messages->asked.size(), 2u);
+  EXPECT_EQ(closed.size(), 1u) << "Yes to losing them did not close the document";
 }
 
 }  // namespace

@@ -30,11 +30,6 @@ struct tsWord {
   teMatch match;
   wchar_t separator;  // arguments follow the first of these; 0: none
   const wchar_t* name;
-  // The program writes the word's links with its argument as it stands, no
-  // "/" after it (a script, a command, a class name, hex): a "/" at the end
-  // is the argument's own. The other words' links close a plain value with
-  // one "/", which is no part of it.
-  bool open = false;
 };
 
 // The window's own words. The statistics view's page words are not here:
@@ -45,9 +40,9 @@ struct tsWord {
 const tsWord kWords[] = {
     {LINK_FILTERED, L"FILTERED", WHOLE, 0, L"FILTERED"},
     {LINK_FILTER_UNAPPLY, L"FILTER_UNAPPLY", WHOLE, 0, L"FILTER_UNAPPLY"},
-    {LINK_LUA_CMD, L"LUA_CMD", PREFIX, L':', L"LUA_CMD", true},
-    {LINK_UI_CMD, L"UI_CMD", PREFIX, L':', L"UI_CMD", true},
-    {LINK_RUN_COMMAND, L"RUN_COMMAND/", PREFIX, 0, L"RUN_COMMAND", true},
+    {LINK_LUA_CMD, L"LUA_CMD", PREFIX, L':', L"LUA_CMD"},
+    {LINK_UI_CMD, L"UI_CMD", PREFIX, L':', L"UI_CMD"},
+    {LINK_RUN_COMMAND, L"RUN_COMMAND/", PREFIX, 0, L"RUN_COMMAND"},
     {LINK_DOC_CMD, L"DOC_CMD", PREFIX, L'/', L"DOC_CMD"},
     {LINK_ELEMENT_COLLAPSED, L"ELEMENT_COLLAPSED", PREFIX, L':', L"ELEMENT_COLLAPSED"},
     {LINK_ELEMENT, L"ELEMENT", PREFIX, L':', L"ELEMENT"},
@@ -81,7 +76,7 @@ const tsWord kWords[] = {
     {LINK_FILTER_ATTRIBUTE_PATTERN, L"FILTER_ATTRIBUTE_PATTERN", PREFIX, L':', L"FILTER_ATTRIBUTE_PATTERN"},
     {LINK_FILTER_ATTRIBUTE, L"FILTER_ATTRIBUTE", PREFIX, L':', L"FILTER_ATTRIBUTE"},
     {LINK_FIX_REDUNDANTWHITESPACE, L"FIX_REDUNDANTWHITESPACE", PREFIX, L':', L"FIX_REDUNDANTWHITESPACE"},
-    {LINK_FILTER_CLASS, L"FILTER/", PREFIX, L'/', L"FILTER", true},
+    {LINK_FILTER_CLASS, L"FILTER/", PREFIX, L'/', L"FILTER"},
     {LINK_FIX_MISSINGCHILDRELATIONINDTD, L"FIX_MISSINGCHILDRELATIONINDTD", PREFIX, L':',
      L"FIX_MISSINGCHILDRELATIONINDTD"},
     {LINK_FIX_ELEMENTORDERINDTD, L"FIX_ELEMENTORDERINDTD", PREFIX, L':', L"FIX_ELEMENTORDERINDTD"},
@@ -92,9 +87,9 @@ const tsWord kWords[] = {
     {LINK_STATS_SAVE, L"STATS_SAVE", PREFIX, 0, L"STATS_SAVE"},
     {LINK_STATS_EXTENDED, L"STATS_EXTENDED", PREFIX, L':', L"STATS_EXTENDED"},
     {LINK_STATS, L"STATS", PREFIX, L':', L"STATS"},
-    {LINK_COMMANDS_HEX, L"COMMANDS_HEX", PREFIX, L'/', L"COMMANDS_HEX", true},
-    {LINK_COMMAND_LAYOUT, L"COMMAND/layout/", PREFIX, 0, L"COMMAND/layout", true},
-    {LINK_COMMAND_PREVIEW_AREA, L"COMMAND/preview_area/", PREFIX, 0, L"COMMAND/preview_area", true},
+    {LINK_COMMANDS_HEX, L"COMMANDS_HEX", PREFIX, L'/', L"COMMANDS_HEX"},
+    {LINK_COMMAND_LAYOUT, L"COMMAND/layout/", PREFIX, 0, L"COMMAND/layout"},
+    {LINK_COMMAND_PREVIEW_AREA, L"COMMAND/preview_area/", PREFIX, 0, L"COMMAND/preview_area"},
 };
 
 bool StartsWith(const std::wstring& s, const std::wstring& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
@@ -140,7 +135,9 @@ tsLink tParseLink(const std::wstring& link) {
   static const std::wstring kPrefix = L"plov://";
   l.internal = StartsWith(link, kPrefix);
   l.text = l.internal ? link.substr(kPrefix.size()) : link;
-  const std::wstring written = l.text;
+  // A page's link closes its word and argument with a "/" of its own (the
+  // web view adds one to a link with no path, as "plov://UI_CMD:3/"): no
+  // argument the program writes ends in one.
   if (!l.text.empty() && l.text.back() == L'/') l.text.pop_back();
   for (const tsWord& w : kWords) {
     bool hit = false;
@@ -152,8 +149,6 @@ tsLink tParseLink(const std::wstring& link) {
     }
     if (!hit) continue;
     l.word = w.word;
-    // An open word's argument comes as written, its "/" at the end too.
-    if (w.open) l.text = written;
     const std::wstring& t = l.text;
     if (w.match == FIRST_CHAR) {
       l.args = t.size() > 2 ? t.substr(2) : std::wstring();

@@ -81,18 +81,15 @@ TEST(LinkWords, WordAndArgumentsOfEachLink) {
       {L"plov://SHOW_CHILD_VALUES:5/", LINK_UNKNOWN, L"", true},
       {L"plov://FILTERED_SHOW_CHILD_VALUES:5/", LINK_UNKNOWN, L"", true},
       {L"plov://FILTER_CHILD_SECTION:3,4,5", LINK_UNKNOWN, L"", true},
-      // The words whose links the program writes without a closing "/" (a
-      // script, a command, a class name, hex) keep their argument as
-      // written, a "/" at its end too; the others' closing "/" is no part
-      // of their argument, and one of the argument's own before it stays.
+      // A link's closing "/" is no part of its argument (the web view adds
+      // one to a link with no path); one of the argument's own before it
+      // stays.
       {L"plov://COMMANDS_HEX/2C31", LINK_COMMANDS_HEX, L"2C31", true},
-      {L"plov://COMMANDS_HEX/2C31/", LINK_COMMANDS_HEX, L"2C31/", true},
-      {L"plov://LUA_CMD:return 'a/'", LINK_LUA_CMD, L"return 'a/'", true},
-      {L"plov://LUA_CMD:x = 1 --/", LINK_LUA_CMD, L"x = 1 --/", true},
-      {L"plov://UI_CMD:3/", LINK_UI_CMD, L"3/", true},
-      {L"plov://COMMAND/layout/ToggleTree/", LINK_COMMAND_LAYOUT, L"ToggleTree/", true},
+      {L"plov://COMMANDS_HEX/2C31/", LINK_COMMANDS_HEX, L"2C31", true},
+      {L"plov://UI_CMD:3/", LINK_UI_CMD, L"3", true},
+      {L"plov://COMMAND/layout/ToggleTree/", LINK_COMMAND_LAYOUT, L"ToggleTree", true},
       {L"plov://COMMAND/preview_area/zoom", LINK_COMMAND_PREVIEW_AREA, L"zoom", true},
-      {L"plov://FILTER/tcFilterX/", LINK_FILTER_CLASS, L"tcFilterX/", true},
+      {L"plov://FILTER/tcFilterX/", LINK_FILTER_CLASS, L"tcFilterX", true},
       {L"plov://A:and/or/", LINK_SEARCH_STRING, L"and/or", true},
       {L"plov://A:a//", LINK_SEARCH_STRING, L"a/", true},
       {L"plov://FILTER_CHILD_PATTERN:5,1/", LINK_FILTER_CHILD_PATTERN, L"5,1", true},

@@ -3,6 +3,7 @@
 // untrusted documents, the click script, structure fixes, entry links
 // across sections, quick filters in every target window, the user-filter
 // list, tags and match navigation.
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,7 +116,13 @@ TEST(SectionLinks, WhatTheViewIsToldAndWhereLinksGo) {
   // to the desktop's handler.
   const std::wstring text = log.Text();
   EXPECT_NE(text.find(L"ShellExecute (not started, no user interaction): https://x.example/"), std::wstring::npos);
-  EXPECT_NE(text.find(L"snd/sounds/a.mp3"), std::wstring::npos);
+  // The media file as checked, in a copy of its own the desktop opens.
+  bool mediaOpened = false;
+  std::wstringstream lines(text);
+  for (std::wstring line; std::getline(lines, line);)
+    mediaOpened = mediaOpened || (line.find(L"ShellExecute") != std::wstring::npos &&
+                                  line.find(L"/a-") != std::wstring::npos && line.find(L".mp3") != std::wstring::npos);
+  EXPECT_TRUE(mediaOpened) << tToUTF8(text);
   EXPECT_NE(text.find(L"Link dropped: ftp://x.example/"), std::wstring::npos);
   EXPECT_NE(text.find(L"Link dropped: /usr/bin/xterm"), std::wstring::npos);
   EXPECT_NE(text.find(L"Media link refused: ../x.mp3"), std::wstring::npos);

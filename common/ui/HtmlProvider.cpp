@@ -480,12 +480,16 @@ bool CHtmlWXWebkit::RunScriptWithResult(const std::wstring& script, std::wstring
     tcHtmlViewQuery query;
     wxString out;
     tsScriptMessagesToLog toLog;
-    const std::wstring store = L"window.__nomyraResult='';window.__nomyraResult=(function(){var r=(0,eval)('" +
-                               tEscapeScriptString(script) + L"');return '" + mark +
-                               L"'+((r===undefined||r===null)?'':String(r));})();'';";
+    // Each query's value has a place of its own in the page: a query run
+    // by an event handled while this one waits stores and reads its own.
+    const std::wstring store = L"(window.__nomyraResults=window.__nomyraResults||{})['" + mark +
+                               L"']=(function(){var r=(0,eval)('" + tEscapeScriptString(script) + L"');return '" +
+                               mark + L"'+((r===undefined||r===null)?'':String(r));})();'';";
+    const std::wstring read = L"(function(){var s=window.__nomyraResults||{},v=s['" + mark + L"'];delete s['" + mark +
+                              L"'];return v===undefined?'':v;})()";
     if (m_pEngine->RunScript(wxString(store), &out)) {
       for (int attempt = 0; attempt < 4 && self; ++attempt) {
-        if (!m_pEngine->RunScript(wxString("window.__nomyraResult"), &out)) break;
+        if (!m_pEngine->RunScript(wxString(read), &out)) break;
         const std::wstring text = out.ToStdWstring();
         if (text.compare(0, mark.size(), mark) == 0) {
           result = text.substr(mark.size());

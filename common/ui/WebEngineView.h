@@ -66,6 +66,9 @@ class tiWebEngineFactory {
   // A view filling a window of parent that reports to client, or null
   // where no web view back end could be made.
   virtual tiWebEngineView* CreateView(wxWindow* parent, tiWebEngineClient* client) = 0;
+  // The longest a view's RunScript waits for its script (60 s unless
+  // set): then it ends the wait, logs it and answers false.
+  virtual void SetScriptWaitLimit(unsigned ms) = 0;
 
  protected:
   ~tiWebEngineFactory() = default;

@@ -4,8 +4,11 @@
 #include <map>
 #include <memory>
 
+#include <glib.h>
+
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
@@ -65,6 +68,15 @@ void ReleaseIfDone(const std::shared_ptr<tsViewLife>& life) {
     tcParkingFrame* frame = ParkingFrame(false);
     if (frame && frame->GetChildren().empty()) frame->Destroy();
   });
+}
+
+// The longest a script of a view is waited for; a script not done by then
+// counts as failed, and its result, when it comes, is dropped.
+unsigned g_nScriptWaitMs = 60000;
+
+gboolean EndTheWait(gpointer timedOut) {
+  *static_cast<bool*>(timedOut) = true;
+  return G_SOURCE_REMOVE;
 }
 
 // Counts a call that waits in a nested event loop for the view.
@@ -138,7 +150,16 @@ class tcWebKitView : public tiWebEngineView {
     life->results[number];
     ++life->owed;
     view->RunScriptAsync(script, reinterpret_cast<void*>(static_cast<uintptr_t>(number)));
-    while (!life->results[number].done && !life->orphaned) wxYield();
+    // The wait blocks in the main loop until an event comes, as wxWidgets'
+    // own wait for a script does, and may be entered again from an event
+    // handled in it: a script run then waits for its own result inside.
+    const unsigned limitMs = g_nScriptWaitMs;
+    bool timedOut = false;
+    const guint timer = g_timeout_add(limitMs, &EndTheWait, &timedOut);
+    while (!life->results[number].done && !life->orphaned && !timedOut) g_main_context_iteration(nullptr, TRUE);
+    if (!timedOut) g_source_remove(timer);
+    if (timedOut && !life->results[number].done)
+      wxLogError("the script gave no result within %u ms; its wait was ended", limitMs);
     const tsViewLife::tsResult done = life->results[number];
     // A result that is still owed is dropped when it comes.
     if (done.done) life->results.erase(number);
@@ -204,6 +225,7 @@ class tcWebKitFactory : public tiWebEngineFactory {
     }
     return new tcWebKitView(view, client);
   }
+  void SetScriptWaitLimit(unsigned ms) override { g_nScriptWaitMs = ms; }
 };
 
 }  // namespace

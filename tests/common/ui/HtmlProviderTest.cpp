@@ -11,6 +11,7 @@
 #include "common/ui/SvgImageHandler.h"
 #include "common/HtmlPages.h"
 #include "common/ui/HtmlProvider.h"
+#include "common/ui/WebEngine.h"
 #include "fendcore/base/Text.h"
 #include "support/HtmlViewText.h"
 #include "support/LogCapture.h"
@@ -221,6 +222,19 @@ TEST_F(HtmlViewTest, WebViewQueriesGetTheirOwnResult) {
   DeleteHTMLWindow(view);
 }
 
+// A web view filling frame, shown, with a page loaded.
+CHtmlProvider* LoadedWebView(wxFrame* frame, LinkLog* log) {
+  CHtmlProvider* view = CreateHTMLWindow(frame, log, &RecordLink, nullptr, 2);
+  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
+  frame->Show();
+  auto loaded = std::make_shared<bool>(false);
+  web->GetWebView()->Bind(wxEVT_WEBVIEW_LOADED,
+                          [loaded, web](wxWebViewEvent& e) { *loaded = e.GetURL() == web->GetLoadedURL(); });
+  view->SetPage8("<html><body><p>x</p></body></html>");
+  EXPECT_TRUE(uitest::PumpUntil([&] { return *loaded; })) << "the page did not load";
+  return view;
+}
+
 // A window holding a web view deleted while a script of the view waits for
 // its result (a dialog closed by an event handled in the wait): the wait
 // ends at once and touches nothing of the window; the view stays, parked,
@@ -241,15 +255,9 @@ TEST_F(HtmlViewTest, WebViewDeletedWhileAScriptWaitsTakesItsResultAfterwards) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto* dialog = new wxFrame(frame, wxID_ANY, "dialog", wxDefaultPosition, wxSize(300, 200));
-    CHtmlProvider* view = CreateHTMLWindow(dialog, &log, &RecordLink, nullptr, 2);
+    CHtmlProvider* view = LoadedWebView(dialog, &log);
     CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
-    ASSERT_NE(web->GetWebView(), nullptr);
-    dialog->Show();
-    auto loaded = std::make_shared<bool>(false);
-    web->GetWebView()->Bind(wxEVT_WEBVIEW_LOADED,
-                            [loaded, web](wxWebViewEvent& e) { *loaded = e.GetURL() == web->GetLoadedURL(); });
-    view->SetPage8("<html><body><p>x</p></body></html>");
-    ASSERT_TRUE(uitest::PumpUntil([&] { return *loaded; })) << "the page did not load";
+    ASSERT_FALSE(HasFailure());
 
     wxWeakRef<wxWindow> gone(web);
     wxTheApp->CallAfter([&view, dialog] {
@@ -270,6 +278,55 @@ TEST_F(HtmlViewTest, WebViewDeletedWhileAScriptWaitsTakesItsResultAfterwards) {
   frame->Show();
   EXPECT_EQ(again->RunScriptWithResult(L"6*7"), L"42");
   DeleteHTMLWindow(again);
+}
+
+// A script run by an event handled while another script waits (a timer, a
+// link, another view's idle work) waits inside that wait for its own
+// result; then the first gets its own, and both end.
+TEST_F(HtmlViewTest, WebViewScriptRunInsideAnotherScriptsWaitGetsItsResult) {
+  CHtmlProvider* view = LoadedWebView(frame, &log);
+  CHtmlProvider* other = LoadedWebView(frame, &log);
+  const std::wstring kBusy = L"var t=Date.now();while(Date.now()-t<300){};'outer'";
+  struct Case {
+    const char* name;
+    CHtmlProvider* inner;  // the view the script inside the wait runs in
+  };
+  for (const Case& c : {Case{"in the same view", view}, Case{"in another view", other}}) {
+    SCOPED_TRACE(c.name);
+    auto inner = std::make_shared<std::wstring>(L"not run");
+    CHtmlProvider* innerView = c.inner;
+    wxTheApp->CallAfter([inner, innerView] { *inner = innerView->RunScriptWithResult(L"6*7"); });
+    EXPECT_EQ(view->RunScriptWithResult(kBusy), L"outer");
+    EXPECT_EQ(*inner, L"42") << "the script run inside the wait did not get its result";
+    EXPECT_FALSE(tHtmlViewQueryRunning());
+  }
+  EXPECT_EQ(view->RunScriptWithResult(L"1+1"), L"2");
+  DeleteHTMLWindow(other);
+  DeleteHTMLWindow(view);
+}
+
+// A script that gives no result within the wait's limit ends the wait: the
+// call answers as a failed script does, with a line in the log; its result,
+// when it comes, is dropped, and the next script gets its own.
+TEST_F(HtmlViewTest, WebViewScriptWaitEndsAtItsLimit) {
+  CHtmlProvider* view = LoadedWebView(frame, &log);
+  std::wstring why;
+  tiWebEngineFactory* engine = tService<tiWebEngine>().Factory(why);
+  ASSERT_NE(engine, nullptr) << tToUTF8(why);
+  tcLogCapture logged;
+  engine->SetScriptWaitLimit(50);
+  std::wstring out = L"before";
+  // The page is busy far longer than the limit: the wait ends first.
+  const bool answered =
+      static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow()->RunScriptWithResult(
+          L"var t=Date.now();while(Date.now()-t<3000){};'late'", out);
+  engine->SetScriptWaitLimit(60000);
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(out, L"");
+  EXPECT_TRUE(logged.Has(L"gave no result within 50 ms")) << logged.Text();
+  EXPECT_FALSE(tHtmlViewQueryRunning());
+  EXPECT_EQ(view->RunScriptWithResult(L"'next'"), L"next") << "the late result was taken for the next script's";
+  DeleteHTMLWindow(view);
 }
 
 struct HostCalls {

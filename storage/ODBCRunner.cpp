@@ -146,6 +146,11 @@ void tcODBCRunner::EndAfterGivingUp() {
   windows.ExitApplication();
 }
 
+void tcODBCRunner::TellWindowsUser(teReportSeverity severity, const std::wstring& text) const {
+  WindowUsersReporter().Message(
+      severity, text, loc::Tr(severity == teReportSeverity::Error ? "MESSAGETITLE_ERROR" : "MESSAGETITLE_WARNING"));
+}
+
 tiReporter& tcODBCRunner::WindowUsersReporter() const {
   tiReporter* own = m_IO.GetOwnerReporter();
   return own ? *own : tReporterOf(nullptr);

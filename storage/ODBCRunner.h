@@ -173,6 +173,9 @@ class tcODBCRunner {
   };
   // Whether the save may commit now: no claim, or one that lets it.
   bool MayCommit() const { return !m_pClaim || m_pClaim->Commits(); }
+  // Tells the window's user (not the client whose save runs) text, as a
+  // message of severity.
+  void TellWindowsUser(teReportSeverity severity, const std::wstring& text) const;
 
  private:
   // The reconnect window's wait (none unattended): true when reconnected,

@@ -217,7 +217,10 @@ tcODBCSave::teOutcome tcODBCSave::Attempt() {
   if (!m_Runner.MayCommit()) {
     m_pAttempt->RollBack();
     kwLog(L"Save: given up by the request of the document server's client that asked for it; nothing committed");
+    // The save's own problems are the client's, whose request is gone:
+    // the window's user, whose changes stay, hears of it himself.
     m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("ODBCSAVE_CLIENT_GAVE_UP"));
+    m_Runner.TellWindowsUser(teReportSeverity::Error, loc::Tr("ODBCSAVE_CLIENT_GAVE_UP"));
     return ATTEMPT_STOPPED;
   }
   if (!Commit())

@@ -486,11 +486,20 @@ class tcClientsSaveRuns {
 // (tcClientsSaveRuns). refused gets what of a database document's entries
 // it was to store and left unstored: those stay in the document as the
 // window's own save leaves them, the window's user's to keep. claim: as for
-// tcClientsSaveRuns.
+// tcClientsSaveRuns. The tests' hook (tSetServedEntriesSaveBegins) runs as
+// the save begins.
 bool SaveWholeForClient(tcDocument* doc, const std::function<bool()>& save, std::set<uint32_t>& refused,
                         std::shared_ptr<tcODBCRunner::tcSaveClaim> claim = nullptr) {
+  // A file document's save cannot be held back from its write: it claims
+  // its commit at once, so that a request giving it up later answers that
+  // its outcome is not known rather than that it failed.
+  if (!tDatabaseIO(tDocumentIO(doc))) {
+    if (claim && !claim->Commits()) return false;
+    if (g_SavedEntriesBegin) g_SavedEntriesBegin();
+    return save();
+  }
+  if (g_SavedEntriesBegin) g_SavedEntriesBegin();
   const tcClientsSaveRuns runs(doc, std::move(claim));
-  if (!runs.Database()) return save();
   const tcEntriesToStore toStore(doc);
   const bool saved = save();
   if (saved) refused = toStore.Unstored(doc);
@@ -566,7 +575,6 @@ class tcDocServerServices : public tiDocServerServices {
         [doc, serial, reporter, left, claim, changes = m_Changes] {
           CFrameWindow* frame = changes->Owners().Holding(doc, serial);
           if (!frame) return false;
-          if (g_SavedEntriesBegin) g_SavedEntriesBegin();
           const tcScopedReporter scope(tDocumentIO(doc), reporter.get());
           return SaveWholeForClient(doc, [frame] { return frame->Documents().Save(); }, *left, claim);
         },

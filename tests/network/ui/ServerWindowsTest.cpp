@@ -1182,18 +1182,52 @@ TEST_F(ServedWindowThreadTest, AWholeSaveItsClientWasToldFailedStoresNothing) {
   ASSERT_NO_FATAL_FAILURE(PutClientsChanges(doc, L"held past its wait", changedID, sent, freshID));
   const std::wstring before = StoredRecord(ds, changedID);
   ASSERT_NE(sent, before);
+  // The window's user, who hears of it himself: the client's request that
+  // would have told of it is gone.
+  struct tsWindowsUser {
+    tcIO* io;
+    tiReporter* const was;
+    tcTestReporter told;
+    explicit tsWindowsUser(tcIO* watched) : io(watched), was(watched->GetOwnerReporter()) {
+      io->SetOwnerReporter(&told);
+    }
+    ~tsWindowsUser() { io->SetOwnerReporter(was); }
+  } windowsUser(tDocumentIO(doc));
   std::atomic<int> saved{-1};
   std::wstring why;
   ASSERT_NO_FATAL_FAILURE(
       RequestOutlivingItsSave([&] { saved = tDocServerLogic()->SaveDocument(nullptr, &why) ? 1 : 0; }, nullptr));
   EXPECT_EQ(0, saved.load()) << "answered as saved";
   EXPECT_EQ(loc::Tr("SERVER_SAVE_FAILED"), why);
+  std::wstring heard;
+  for (const auto& report : windowsUser.told.Reports()) heard += report.text + L"\n";
+  EXPECT_NE(std::wstring::npos, heard.find(loc::Tr("ODBCSAVE_CLIENT_GAVE_UP")))
+      << "the window's user was not told: " << tToUTF8(heard);
   EXPECT_EQ(before, StoredRecord(ds, changedID)) << "the save its client was told had failed stored his change";
   EXPECT_EQ(L"", StoredRecord(ds, freshID)) << "the save its client was told had failed stored his new entry";
   const auto* changed = static_cast<const tcEntry*>(doc->FindNodeInTree(changedID));
   const auto* fresh = static_cast<const tcEntry*>(doc->FindNodeInTree(freshID));
   EXPECT_TRUE(changed && changed->HasChanged()) << "the window lost the change";
   EXPECT_TRUE(fresh && fresh->IsNew()) << "the window lost the new entry";
+}
+
+// The same on a served file document: its save, once begun, writes the
+// file whatever becomes of the request, so the client whose wait ran out
+// is answered that its outcome is not known, never that it failed (it was
+// answered so while the file was written).
+TEST_F(ServedWindowThreadTest, AWholeSaveOfAFileOutlivingItsWaitIsNotToldAsFailed) {
+  tcDocument* doc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ServeSample(doc));
+  {
+    tcReadersWriterWriteLock lock(doc->GetLock());
+    doc->GetSection(0)->GetEntry(0)->SetChanged(true, true);
+  }
+  std::atomic<int> saved{-1};
+  std::wstring why;
+  ASSERT_NO_FATAL_FAILURE(
+      RequestOutlivingItsSave([&] { saved = tDocServerLogic()->SaveDocument(nullptr, &why) ? 1 : 0; }, nullptr));
+  EXPECT_EQ(0, saved.load()) << "answered as saved";
+  EXPECT_EQ(loc::Tr("SERVER_SAVE_OUTCOME_UNKNOWN"), why);
 }
 
 // A client of the served database, in his session on the server's port,

@@ -764,14 +764,15 @@ tsStoredRights& StoredRights(const tcDocument* doc, tsStoredRights& scratch) {
   const tcUser* acting = users ? users->GetActingUser() : nullptr;
   const uint32_t userID = acting ? acting->GetID() : 0;
   const tcIO* io = tDocumentIO(doc);
+  tsStoredRights* stale = nullptr;
   if (s_run.running)
     for (tsStoredRights& r : s_run.storedRights)
       if (!r.superseded && r.doc == doc && r.number == doc->GetNumber() && r.io == io && r.userID == userID) {
         if (!r.unread) return r;
         // Not read the last time: asked again, the store may answer now.
         // The record stays where it is (a check under way may still act
-        // by it); the new reading stands from now on.
-        r.superseded = true;
+        // by it); a new reading stands from now on.
+        stale = &r;
         break;
       }
   tsStoredRights taken;
@@ -795,6 +796,10 @@ tsStoredRights& StoredRights(const tcDocument* doc, tsStoredRights& scratch) {
     }
   }
   if (!s_run.running) return scratch = std::move(taken);
+  // Still unread: the record that failed closed stands, so that a run
+  // whose store stays away keeps one record, not one for each check.
+  if (taken.unread && stale) return *stale;
+  if (stale) stale->superseded = true;
   if (taken.unread) FailClosed(doc, taken);
   s_run.storedRights.push_back(std::move(taken));
   return s_run.storedRights.back();
@@ -823,6 +828,8 @@ tiRunRightsReading& RunReading() {
 }
 
 }  // namespace
+
+size_t tlRunRightsReadings() { return s_run.storedRights.size(); }
 
 bool tlAsStored(const tcDocument* doc, const std::function<bool()>& ask) {
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;

@@ -262,6 +262,10 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID)
 // no right at all (told once per run and document through the reporter of
 // the document's IO) and the next check asks the store again.
 bool tlAsStored(const tcDocument* doc, const std::function<bool()>& ask);
+// How many readings of the rights as stored the current run keeps (for
+// the tests: one per document and user, and one more for each time a
+// reading that failed was followed by one that read).
+size_t tlRunRightsReadings();
 // tUserHasPrivilege judged so: every right a script's call takes.
 bool tlStoredUserHasPrivilege(int privilege, const tcDocument* doc);
 // The same for the field of element in doc (none: no check), whichever

@@ -3714,7 +3714,9 @@ TEST_F(SQLiteSharedStoreRights, ARunWhoseRightsCannotBeReadRefusesWhatTakesARigh
     const uint64_t before = bob.io.Users().StoredUserReads();
     uint64_t atRestore = 0;
     bool restored = false;
+    size_t readingsWhileUnread = 0;
     g_rowReadsAgain = [&] {
+      readingsWhileUnread = tlRunRightsReadings();
       atRestore = bob.io.Users().StoredUserReads();
       restored = lost.GiveBack();
       if (c.demotedMeanwhile) dbtest::SetLackingPrivileges(ds, 2, std::to_wstring(PRIV_EDITENTRIES).c_str());
@@ -3740,6 +3742,7 @@ TEST_F(SQLiteSharedStoreRights, ARunWhoseRightsCannotBeReadRefusesWhatTakesARigh
       EXPECT_EQ(L"ok", lines[5]);
     }
     EXPECT_GE(atRestore - before, 3u) << "each refused call asks the store again";
+    EXPECT_EQ(1u, readingsWhileUnread) << "the run kept a reading for each call refused while unread";
     EXPECT_EQ(1u, after - atRestore) << "the row read again once, then kept for the run";
     EXPECT_EQ(nullptr, bob.doc.GetDTD()->FindElementByName(L"Bobs"));
     EXPECT_EQ(c.demotedMeanwhile ? L"bank" : L"bank!", bob.Entry(100)->GetLemmaSignL());

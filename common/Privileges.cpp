@@ -205,6 +205,12 @@ std::wstring tMergeRefusal(const tcDocument* doc, bool addsStructure) {
   return std::wstring();
 }
 
+std::wstring tStoredMergeRefusal(const tcDocument* doc, bool addsStructure) {
+  std::wstring refusal;
+  tAsStored(doc, [&] { return (refusal = tMergeRefusal(doc, addsStructure)).empty(); });
+  return refusal;
+}
+
 std::wstring tPrivilegeRefusalText(int privilege) {
   switch (privilege) {
     case PRIV_ADDENTRIES: return loc::Tr("PRIVILEGE_REFUSED_ADD_ENTRIES");

@@ -56,6 +56,9 @@ bool tCanEditEntries(const tcDocument* doc);
 // document holds (a translation file, tMergeAddsStructure), which takes
 // the right to edit the structure too.
 std::wstring tMergeRefusal(const tcDocument* doc, bool addsStructure = false);
+// tMergeRefusal judged by the rights as stored (tAsStored), where a merge
+// is about to go in: a right another session took since the log-on holds.
+std::wstring tStoredMergeRefusal(const tcDocument* doc, bool addsStructure = false);
 // Why the document's store takes no added, edited or deleted entries from
 // this session whatever the user's rights (tiSharedStorage::
 // EntryEditsRefusal: a served document of a kind its client cannot tell);

@@ -256,7 +256,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
     if (!mergeOnly && !(importOnly && Document())) return false;
     if (!Document()) {
       if (NewTermbaseForImport()) Host().ExportImport().MergeDatasource(parsed.sDatasource, type, keepRecentList);
-    } else if (const std::wstring refusal = tMergeRefusal(Document()); !refusal.empty()) {
+    } else if (const std::wstring refusal = tStoredMergeRefusal(Document()); !refusal.empty()) {
       // Refused before the question: nothing would go in.
       m_Reporter.Message(teReportSeverity::Warning, refusal, std::wstring());
     } else if (tNoUserInteraction() || tMessages().Ask(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),

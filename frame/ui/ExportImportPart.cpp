@@ -515,7 +515,7 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
   if (!doc) return 0;
   // Whatever brings the file (File > Import, a file opened or dropped into
   // the document, a watch folder), the user's rights decide.
-  if (const std::wstring refusal = tMergeRefusal(doc, tMergeAddsStructure(type)); !refusal.empty()) {
+  if (const std::wstring refusal = tStoredMergeRefusal(doc, tMergeAddsStructure(type)); !refusal.empty()) {
     kwLog(L"MergeDatasource: refused: %ls", refusal.c_str());
     reporter.Message(teReportSeverity::Warning, refusal);
     return 0;

@@ -61,12 +61,20 @@ void MergesTakeTheRightToAddEntries(CFrameWindow* frame, tcServiceDoubles& servi
   testsupport::WriteFile(tToUTF8(csv), "ladder,Leiter\nwindow,Fenster\n");
   tGUID csvType;
   ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"csv", csvType));
-  for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
-    SCOPED_TRACE(std::wstring(c.user));
-    const std::wstring ds = database + L"|mr_" + c.user + L"_";
+  // bob lacking the right as he opens the document; anna; bob whom
+  // another session takes the right from after he opened it (his menu,
+  // drawn by the rights his session read, still offers the import).
+  const struct {
+    dbtest::tsAccount account;
+    bool demotedLater;
+  } accounts[] = {{dbtest::kBobThenAnna[0], false}, {dbtest::kBobThenAnna[1], false}, {dbtest::kBobThenAnna[0], true}};
+  for (const auto& a : accounts) {
+    const dbtest::tsAccount& c = a.account;
+    SCOPED_TRACE(std::wstring(c.user) + (a.demotedLater ? L" demoted after opening" : L""));
+    const std::wstring ds = database + L"|mr_" + c.user + (a.demotedLater ? L"_later_" : L"_");
     ASSERT_NO_FATAL_FAILURE(WriteSampleDatabase(ds));
     // bob's account may not add entries.
-    if (!c.everyRight) ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES}, false));
+    if (!c.everyRight && !a.demotedLater) ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES}, false));
     ASSERT_TRUE(OpenDatabaseWindow(frame, ds, std::wstring(c.user) + L":" + c.password));
     tcDocument* doc = tApp()->GetCurrentDoc();
     ASSERT_TRUE(doc);
@@ -74,7 +82,8 @@ void MergesTakeTheRightToAddEntries(CFrameWindow* frame, tcServiceDoubles& servi
     frame->Menus().UpdateMenuStates();
     const wxMenuItem* import = frame->GetMenuBar()->FindItem(frameid::kIOImport + g_pIORegistry->GetIOIndex(csvType));
     ASSERT_TRUE(import);
-    EXPECT_EQ(c.everyRight, import->IsEnabled()) << "File > Import";
+    EXPECT_EQ(c.everyRight || a.demotedLater, import->IsEnabled()) << "File > Import";
+    if (a.demotedLater) ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES}, false));
 
     const struct {
       const char* way;

@@ -106,6 +106,14 @@ tcIO::teStoreAnswer tcODBC::FindEntriesHoldingElementType(uint32_t elementTypeID
 // One entry and its related entries
 
 bool tcODBC::LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate) {
+  // A node inside an entry is loaded as its entry: the load may read the
+  // entry again, and the node with it, so that it goes on with the entry,
+  // never with a node the reading freed.
+  for (tcNode* n = entry; n; n = n->GetParent())
+    if (n->GetClassType() == NODE_ENTRY) {
+      entry = n;
+      break;
+    }
   // A header a read again could not read is read with the entry, also for
   // a request of the document server (whose client would be handed the
   // header never stored otherwise).

@@ -820,6 +820,28 @@ void AnnaHoldsAndBobSaves(AnnaToldAndBob& sessions) {
   ASSERT_EQ(0, bob.Save()) << bob.Errors();
 }
 
+// A load asked for a node inside an entry another session saved since
+// (a script's request for a term of it, say) is the entry's load: the
+// entry, in memory here, is taken as it is until the poll takes bob's
+// save, which it then does. The load read the store's change for the
+// node's ID, found the entry changed, let its nodes go with the node
+// asked for, and went on with that freed node.
+void ALoadOfANodeInsideAnEntryChangedElsewhereIsTheEntrysLoad(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  AnnaToldAndBob sessions(ds);
+  User& anna = sessions.anna;
+  ASSERT_NO_FATAL_FAILURE(AnnaHoldsAndBobSaves(sessions));
+  ASSERT_GT(anna.Entry(102)->GetNumChildren(), 0);
+  bool invalidated = false;
+  EXPECT_TRUE(anna.io.LoadEntry(anna.Entry(102)->GetChild(0), invalidated, true)) << anna.Errors();
+  EXPECT_FALSE(invalidated);
+  ASSERT_GT(anna.Entry(102)->GetNumChildren(), 0);
+  EXPECT_EQ(L"", anna.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "taken as it is in memory";
+  ASSERT_TRUE(anna.Poll());
+  EXPECT_EQ(L"bob's", anna.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the poll did not take bob's save";
+  EXPECT_EQ(L"anna's", anna.Entry(100)->GetChild(0)->GetAttributeSByID(3));
+}
+
 // A database whose info row has no document date (another tool's, an
 // older version's), its entries dated as saves date them, in the forms
 // other tools write, or not at all: anna holds 100 (changed here) and
@@ -6348,6 +6370,9 @@ TEST_F(SQLiteMultiUser, AChangeOfACheckoutGivenBackIsKeptBesideTheOthers) {
 TEST_F(SQLiteMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTold(Source(L"hs_")); }
 TEST_F(SQLiteMultiUser, AHeldEntryChangedAroundItsCheckoutIsTold) {
   AHeldEntryChangedAroundItsCheckoutIsTold(Source(L"hsa_"));
+}
+TEST_F(SQLiteMultiUser, ALoadOfANodeInsideAnEntryChangedElsewhereIsTheEntrysLoad) {
+  ALoadOfANodeInsideAnEntryChangedElsewhereIsTheEntrysLoad(Source(L"ln_"));
 }
 TEST_F(SQLiteMultiUser, APollWithoutTheDocumentDateTakesOnlyLaterSaves) {
   APollWithoutTheDocumentDateTakesOnlyLaterSaves(Source(L"pd"));

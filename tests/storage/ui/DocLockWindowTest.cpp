@@ -6,6 +6,7 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "app/main/WindowServices.h"
@@ -365,7 +366,11 @@ TEST_F(DocLockWindow, ANewDatabaseAsksForItsFirstAdministrator) {
   tcScopedServices windows(tWindowServices());  // the real logon window
   tcDocument doc;
   BuildFixtureDocument(doc);
-  uitest::ModalAnswers answers({[](wxDialog* d) {
+  // What the dialog says above its fields (the first text of the dialog).
+  wxString prompt;
+  uitest::ModalAnswers answers({[&prompt](wxDialog* d) {
+    for (wxWindow* w : d->GetChildren())
+      if (auto* text = dynamic_cast<wxStaticText*>(w); text && prompt.empty()) prompt = text->GetLabelText();
     dynamic_cast<wxTextCtrl*>(d->FindWindow(SmallDialogId(ID_LOGON_USERNAME)))->SetValue("root");
     dynamic_cast<wxTextCtrl*>(d->FindWindow(SmallDialogId(ID_LOGON_PASSWORD)))->SetValue("toor");
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
@@ -377,7 +382,13 @@ TEST_F(DocLockWindow, ANewDatabaseAsksForItsFirstAdministrator) {
                                     nullptr));
   out.DetachDoc();
   ASSERT_EQ(1u, answers.titles.size());
-  EXPECT_EQ(wxString(g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR")), answers.titles[0]);
+  // Titled "Log on", the dialog says above its fields what it asks for.
+  EXPECT_EQ(wxString(g_LocEngine.FindTranslation("LOGON_TITLE")), answers.titles[0]);
+  wxString asked = g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR");
+  prompt.Replace("\n", "");
+  prompt.Replace(" ", "");
+  asked.Replace(" ", "");
+  EXPECT_EQ(asked, prompt) << "the dialog does not say what it asks for";
   ASSERT_TRUE(doc.GetUserManager()->GetCurrentUser());
   EXPECT_EQ(L"root", doc.GetUserManager()->GetCurrentUser()->GetName());
 }

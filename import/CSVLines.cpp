@@ -5,6 +5,7 @@
 #include "common/Services.h"
 #include "common/ElementCreation.h"
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
@@ -548,8 +549,18 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
   for (size_t m = 0; m < count; ++m) {
     tcEntry* entry = matched.entries[m];
     if (!matched.isNew[m]) {
+      // A line that updates an entry already there edits it: the right to
+      // edit entries as the database holds it now, then its check-out
+      // without a question (an entry another session holds is left as it
+      // is, and who holds it is told).
+      if (state.nMayEdit < 0) {
+        state.nMayEdit = tAsStored(doc, [&] { return tCanEditEntries(doc); }) ? 1 : 0;
+        if (!state.nMayEdit)
+          tReporterOf(state.pIO)
+              .Message(teReportSeverity::Warning, Tr("PRIVILEGE_REFUSED_EDIT_ENTRIES"), Tr("MESSAGETITLE_WARNING"));
+      }
       teChangedStatus changed = CHANGED_NONE;
-      if (!tRequestModify(entry, changed, true, nullptr)) {
+      if (!state.nMayEdit || !tRequestModifyByUser(entry, changed, nullptr, nullptr, 1)) {
         ++state.nRefused;
         continue;
       }

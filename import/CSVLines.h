@@ -76,6 +76,10 @@ struct tsCSVRunState {
   int nLines = 0;                        // lines seen, empty ones included
   std::vector<std::wstring> aColumnNames;  // from a header row
   int nRefused = 0;                      // entries refused by the last line
+  // Whether the user may edit the entries a line updates, judged by the
+  // rights as stored when the first one is met (-1: not yet asked); a
+  // refusal is told once per run.
+  int nMayEdit = -1;
   // The importer: what the lines tell the user are its load problems, and
   // its reporter is the run's (null: the log, and the windows' reporter).
   tcIO* pIO = nullptr;

@@ -5,7 +5,9 @@
 // for the user when it is taken, not by those his session read when it
 // opened the document, and a Replace or Merge checks the stored entry out
 // first, as an edit in the windows does: one carl holds in a session of his
-// own is left as it is and the user is told who holds it.
+// own is left as it is and the user is told who holds it. A CSV file merged
+// into the document updates the entries its lines name under the same
+// rules.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "compare/CompareSession.h"
+#include "import/ImportCSV.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
@@ -188,6 +191,59 @@ TEST_F(SQLiteCompareRights, AReplaceOrMergeLeavesAnEntryAnotherSessionHolds) {
     ASSERT_TRUE(carl.io.SharedStorage()->ReleaseAllCheckouts());
     EXPECT_TRUE(a.take(compare)) << tToUTF8(anna.Told());
     EXPECT_TRUE(anna.Find(L"bank")->HasChanged());
+  }
+}
+
+// A CSV merge whose lines name entries already there updates them: the
+// right to edit entries as the database holds it when the first is met,
+// and each entry's check-out without a question. bob made a reader by
+// another session after he opened the document updates nothing and is
+// told; anna, while carl holds "bank", updates "dog" and is told who holds
+// "bank"; anna alone updates both.
+TEST_F(SQLiteCompareRights, ACSVMergeUpdatesEntriesByTheRightsAsStoredAndTheirCheckOuts) {
+  enum teCase { BobDemotedLater, CarlHoldsBank, AnnaAlone };
+  int k = 200;
+  for (teCase c : {BobDemotedLater, CarlHoldsBank, AnnaAlone}) {
+    SCOPED_TRACE(c == BobDemotedLater ? "bob demoted later" : c == CarlHoldsBank ? "carl holds bank" : "anna alone");
+    const std::wstring ds = Store(k++);
+    std::unique_ptr<tsSession> carl;
+    if (c == CarlHoldsBank) {
+      carl = std::make_unique<tsSession>(ds, L"carl", L"pw");
+      ASSERT_TRUE(carl->ok) << tToUTF8(carl->Errors());
+      tcCheckout held;
+      teChangedStatus changed = CHANGED_NONE;
+      ASSERT_TRUE(carl->io.RequestCheckout(carl->Find(L"bank"), held, changed)) << tToUTF8(carl->Errors());
+    }
+    const bool bob = c == BobDemotedLater;
+    tsSession s(ds, bob ? L"bob" : L"anna", bob ? L"pw" : L"secret");
+    ASSERT_TRUE(s.ok) << tToUTF8(s.Errors());
+    if (bob) {
+      ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"300,301,302"));
+      ASSERT_TRUE(s.doc.GetUserManager()->GetCurrentUser()->HasPrivilege(PRIV_EDITENTRIES)) << "bob's copy in memory";
+    }
+    testsupport::WriteFile(dir.file("in.csv"), "bank,a slope\ndog,an animal\n");
+    tcImporterCSV csv;
+    csv.SetReporter(&s.reporter);
+    csv.AttachDoc(&s.doc);
+    tsCSVImportSettings settings;
+    settings.bSplitIntoFields = true;
+    settings.aColumns = {{L"Lemma::LemmaSign", 0}, {L"Lemma::Sense::Definition::Definition", 0}};
+    ASSERT_GT(csv.OpenDatasource(dir.wpath() + L"/in.csv"), 0);
+    csv.RunImport(settings, L",", L"\"");
+    csv.DetachDoc();
+    csv.SetReporter(nullptr);
+    const std::wstring told = s.Told();
+    const bool bankUpdated = c == AnnaAlone, dogUpdated = c != BobDemotedLater;
+    EXPECT_EQ(bankUpdated, s.Find(L"bank")->HasChanged()) << tToUTF8(told);
+    EXPECT_EQ(dogUpdated, s.Find(L"dog")->HasChanged()) << tToUTF8(told);
+    EXPECT_EQ(2, s.Section()->GetNumEntries()) << "no entry added for a line naming one there";
+    for (const wchar_t* hw : {L"bank", L"dog"}) {
+      const bool updated = hw[0] == L'b' ? bankUpdated : dogUpdated;
+      EXPECT_EQ(updated, s.io.SharedStorage()->HoldsCheckout(s.Find(hw)->GetID())) << tToUTF8(hw) << " checked out";
+    }
+    if (c == BobDemotedLater) EXPECT_NE(std::wstring::npos, told.find(L"may not edit entries")) << tToUTF8(told);
+    if (c == CarlHoldsBank) EXPECT_NE(std::wstring::npos, told.find(L"checked out by carl")) << tToUTF8(told);
+    if (c == AnnaAlone) EXPECT_EQ(std::wstring::npos, told.find(L"may not")) << tToUTF8(told);
   }
 }
 

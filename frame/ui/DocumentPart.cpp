@@ -556,8 +556,12 @@ bool CDocumentPart::MayDropWhatTheSaveLeft() {
     }
   }
   if (tNoUserInteraction()) return false;
-  return tMessages().Ask(loc::TrFill("DOC_CLOSE_LOSE_UNSTORED", {std::to_wstring(left)}), Tr("MESSAGETITLE_CONFIRM"),
-                         wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) == wxYES;
+  // Only a change of the structure, the styles or the users was left: no
+  // count of entries to give.
+  const std::wstring question = left ? loc::TrFill("DOC_CLOSE_LOSE_UNSTORED", {std::to_wstring(left)})
+                                     : Tr("DOC_CLOSE_LOSE_UNSTORED_CHANGES");
+  return tMessages().Ask(question, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) ==
+         wxYES;
 }
 
 bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {

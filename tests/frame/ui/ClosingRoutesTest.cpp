@@ -372,4 +372,35 @@ TEST_F(ClosingRoutesTest, ACloseWhoseSaveLeftEntriesUnstoredAsksBeforeLosingThem
   EXPECT_EQ(closed.size(), 1u) << "Yes to losing them did not close the document";
 }
 
+// A save on close that left only a refused change of the styles (anna's
+// right to change the structure taken meanwhile) asks with a text of its
+// own, not with a count of "0 entries".
+TEST_F(ClosingRoutesTest, ACloseWhoseSaveLeftOnlyAStyleChangeAsksWithoutACount) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/styles.sqlite";
+  ASSERT_NE(OpenSampleDatabase(frame, ds, L"anna:secret"), nullptr);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"anna", {PRIV_STRUCTURE}, false));
+  doc->m_cStylesChanged = 1;
+  doc->SetDirty();
+  const std::wstring question = loc::Tr("DOC_CLOSE_LOSE_UNSTORED_CHANGES");
+  EXPECT_EQ(question, L"Some changes could not be stored. Close anyway and lose them?");
+  services->messages->asked.clear();
+  services->messages->answers = {wxYES, wxNO};
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_FALSE(frame->Documents().TryCloseCurrentDocument());
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_EQ(services->messages->asked.size(), 2u);
+  EXPECT_EQ(services->messages->asked[1].text, question);
+  EXPECT_TRUE(services->messages->asked[1].style & wxNO_DEFAULT);
+  ASSERT_EQ(tApp()->GetCurrentDoc(), doc);
+  EXPECT_NE(doc->m_cStylesChanged, 0) << "the refused style change was dropped";
+  services->messages->asked.clear();
+  services->messages->answers = {wxYES, wxYES};
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(closed.size(), 1u);
+}
+
 }  // namespace

@@ -28,6 +28,7 @@ void tcGenericXMLImporterTest::elementDecl(const XMLCh* name, const XMLCh* model
   tcDebugInfo scope("xED");
   if (!m_pDoc) return;
   GenericElementDecl(TextFromXML(name), TextFromXML(model));
+  ApplyPendingAttributeDecls(name);
 }
 
 void tcGenericXMLImporterTest::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,

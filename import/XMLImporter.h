@@ -839,6 +839,14 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // document's children put in the declared order.
   void RenameStructureElement(uint32_t id, const std::wstring& name);
   void ForeignElementDecl(const std::wstring& name, const std::wstring& model);
+  // An attribute declaration of a file in a foreign format (name, type as
+  // declared, default's kind, default value).
+  struct tsAttributeDecl {
+    std::wstring name, type, mode, value;
+  };
+  void ForeignAttributeDecl(tcElement* e, const std::wstring& elementName, const tsAttributeDecl& d);
+  // Applies the attribute declarations that came before the element's.
+  void ApplyPendingAttributeDecls(const XMLCh* elementName);
   bool OwnStructureElementDecl(const std::wstring& name, const std::wstring& model);
   bool RelateDeclaredChildren(tcElement* e, const std::wstring& name, const std::wstring& model,
                               std::vector<std::wstring>& declaredChildren);
@@ -1023,6 +1031,8 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // element name; at the end of the declarations the dictionary, section
   // and entry elements keep only these (and the ones they need).
   std::map<std::wstring, std::vector<std::wstring>> m_DeclaredAttributes;
+  // Attribute declarations that came before their element's declaration.
+  std::map<std::wstring, std::vector<tsAttributeDecl>> m_PendingAttributeDecls;
   std::vector<std::wstring> m_DeclaredElements;  // in declaration order
   bool m_bRefTypesReplaced = false;
   // The file's label sets replace the default ones of a new document.

@@ -213,6 +213,14 @@ void tcXMLImporter::endDTD() {
     m_bInDTD = false;
     m_sInternalSubset.clear();
   }
+  // The attributes of an element the DTD never declared: with the structure
+  // taken from the elements, it comes with the first instance that carries
+  // it (its attributes as text); otherwise they cannot be added.
+  if (!m_bStructureFromElements && m_pDoc)
+    for (const auto& [element, decls] : m_PendingAttributeDecls)
+      for (const tsAttributeDecl& d : decls)
+        ForeignAttributeDecl(m_pDoc->GetDTD()->FindElementByName(element), element, d);
+  m_PendingAttributeDecls.clear();
   // A new document took the structure skeleton of the family; an own-format
   // file declares its structure completely, so the skeleton's attributes
   // that the file does not declare go. Attributes in their declared order.
@@ -762,6 +770,7 @@ void tcXMLImporter::elementDecl(const XMLCh* nameX, const XMLCh* modelX) {
   const std::wstring model = Without(TextFromXML(modelX), L' ');
   if (!m_bOwnFormat) {
     ForeignElementDecl(name, model);
+    ApplyPendingAttributeDecls(nameX);
     return;
   }
   if (m_bNewDocument) m_DeclaredElements.push_back(name);
@@ -799,6 +808,59 @@ void tcXMLImporter::ApplyEntryRoles(const std::wstring& element, tcAttribute* a)
   tcElement* e = a->GetElement();
   if (a->GetID() != (uint32_t)role && e && !e->FindAttributeByID((uint32_t)role)) a->SetID((uint32_t)role);
   if (flags >= 0) a->SetFlags(flags);
+}
+
+void tcXMLImporter::ApplyPendingAttributeDecls(const XMLCh* elementNameX) {
+  if (m_PendingAttributeDecls.empty()) return;
+  const std::wstring elementName = tXMLUnescaped(tXMLChToWide(elementNameX));
+  auto it = m_PendingAttributeDecls.find(elementName);
+  if (it == m_PendingAttributeDecls.end()) return;
+  const std::vector<tsAttributeDecl> decls = std::move(it->second);
+  m_PendingAttributeDecls.erase(it);
+  tcElement* e = m_pDoc->GetDTD()->FindElementByName(elementName);
+  if (!e) return;
+  for (const tsAttributeDecl& d : decls) ForeignAttributeDecl(e, elementName, d);
+}
+
+void tcXMLImporter::ForeignAttributeDecl(tcElement* e, const std::wstring& elementName,
+                                         const tsAttributeDecl& d) {
+  const std::wstring& attrName = d.name;
+  const std::wstring& type = d.type;
+  const std::wstring& mode = d.mode;
+  if (!e) {
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_DTD_ATTRIBUTE_NOT_ADDED", {attrName, elementName}));
+    return;
+  }
+  const bool existed = e->FindAttributeByName(attrName) != nullptr;
+  tcAttribute* a = CreateAttribute(e, attrName, DefaultTypeFromMode(mode), ATTR_CDATA);
+  if (!a) return;
+  static const wchar_t* const kTextTypes[] = {L"CDATA",  L"NMTOKEN", L"NMTOKENS", L"ID",      L"IDREF",
+                                              L"IDREFS", L"ENTITY",  L"ENTITIES", L"NOTATION"};
+  bool text = false;
+  for (const wchar_t* t : kTextTypes) text = text || type == t;
+  // Ids, the references to them and the names of entities and notations
+  // are text the file links by: a replace leaves them (the search's
+  // format-fixed values).
+  static const wchar_t* const kNameTypes[] = {L"ID", L"IDREF", L"IDREFS", L"ENTITY", L"ENTITIES", L"NOTATION"};
+  for (const wchar_t* t : kNameTypes)
+    if (type == t) a->EnableFlags(ATTRFLAG_DTD_NAME);
+  // An enumeration becomes a one-item list; an attribute that was there
+  // before keeps its type (its values were stored under that type).
+  if (!text && type.size() >= 2 && (!existed || a->IsList())) {
+    if (!existed) a->SetType(ATTR_LIST);
+    tcAttrList* list = a->GetList();
+    if (!list) {
+      list = tEnsureListExists(m_pDoc, elementName + L"_" + attrName);
+      a->SetList(list);
+    }
+    const std::wstring inner = Without(Without(type.substr(1, type.size() - 2), L'('), L')');
+    for (std::wstring item : Split(inner, L'|')) {
+      tStrTrim(item);
+      if (!item.empty()) Helper_AddListItem(m_pDoc, list, item);
+    }
+  }
+  if (!d.value.empty()) a->SetDefault(d.value);
+  if (!existed) ApplyEntryRoles(elementName, a);
 }
 
 void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, const XMLCh* typeX, const XMLCh* modeX,
@@ -847,42 +909,13 @@ void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, cons
   }
 
   if (!m_bOwnFormat) {
-    if (!e && m_bStructureFromElements) return;  // it comes with the first element that carries it
-    if (!e) {
-      AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_DTD_ATTRIBUTE_NOT_ADDED", {attrName, elementName}));
-      return;
-    }
-    const bool existed = e->FindAttributeByName(attrName) != nullptr;
-    tcAttribute* a = CreateAttribute(e, attrName, DefaultTypeFromMode(mode), ATTR_CDATA);
-    if (!a) return;
-    static const wchar_t* const kTextTypes[] = {L"CDATA",  L"NMTOKEN", L"NMTOKENS", L"ID",      L"IDREF",
-                                                L"IDREFS", L"ENTITY",  L"ENTITIES", L"NOTATION"};
-    bool text = false;
-    for (const wchar_t* t : kTextTypes) text = text || type == t;
-    // Ids, the references to them and the names of entities and notations
-    // are text the file links by: a replace leaves them (the search's
-    // format-fixed values).
-    static const wchar_t* const kNameTypes[] = {L"ID", L"IDREF", L"IDREFS", L"ENTITY", L"ENTITIES", L"NOTATION"};
-    for (const wchar_t* t : kNameTypes)
-      if (type == t) a->EnableFlags(ATTRFLAG_DTD_NAME);
-    // An enumeration becomes a one-item list; an attribute that was there
-    // before keeps its type (its values were stored under that type).
-    if (!text && type.size() >= 2 && (!existed || a->IsList())) {
-      if (!existed) a->SetType(ATTR_LIST);
-      tcAttrList* list = a->GetList();
-      if (!list) {
-        list = tEnsureListExists(m_pDoc, elementName + L"_" + attrName);
-        a->SetList(list);
-      }
-      const std::wstring inner = Without(Without(type.substr(1, type.size() - 2), L'('), L')');
-      for (std::wstring item : Split(inner, L'|')) {
-        tStrTrim(item);
-        if (!item.empty()) Helper_AddListItem(m_pDoc, list, item);
-      }
-    }
-    const std::wstring value = valueX ? TextFromXML(valueX) : std::wstring();
-    if (!value.empty()) a->SetDefault(value);
-    if (!existed) ApplyEntryRoles(elementName, a);
+    const tsAttributeDecl d{attrName, type, mode, valueX ? TextFromXML(valueX) : std::wstring()};
+    // A DTD may declare an element's attributes before the element: they
+    // wait for its declaration (see endDTD for an element never declared).
+    if (!e)
+      m_PendingAttributeDecls[elementName].push_back(d);
+    else
+      ForeignAttributeDecl(e, elementName, d);
     return;
   }
 

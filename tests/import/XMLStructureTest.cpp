@@ -115,6 +115,72 @@ TEST(XMLStructure, DeclaredIdsAndReferencesAreKnown) {
   }
 }
 
+// A DTD may declare an element's attributes before the element itself
+// (generated DTDs often do): they are the element's all the same, their
+// kinds as declared (an id and a list, which a replace leaves, a text it
+// changes), as with the element declared first. The attributes of an
+// element the DTD never declares are reported.
+TEST(XMLStructure, AttributesDeclaredBeforeTheirElementAreKept) {
+  const std::string xml =
+      "<!DOCTYPE glossary [\n"
+      "<!ATTLIST entry id ID #REQUIRED kind (main|sub) \"main\" note CDATA #IMPLIED>\n"
+      "<!ATTLIST entry version CDATA #FIXED \"release\">\n"
+      "<!ATTLIST ghost x CDATA #IMPLIED>\n"
+      "<!ELEMENT glossary (entry*)>\n"
+      "<!ELEMENT entry (#PCDATA)>\n"
+      "]>\n"
+      "<glossary><entry id=\"e1\" kind=\"sub\" note=\"see e1\">lever</entry>"
+      "<entry id=\"e2\">wheel</entry></glossary>";
+  tcDocument doc;
+  tcGenericXMLImporterTest io;
+  tsImportRun run;
+  ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
+  EXPECT_TRUE(run.HasError(L"Could not add attribute [x] as element [ghost] does not exist")) << run.ErrorText();
+  EXPECT_FALSE(run.HasError(L"[entry]")) << run.ErrorText();
+
+  // What a Replace keys on: ids and list values are the file's, the text is
+  // the user's.
+  auto expectStructure = [](tcDocument& d) {
+    tcElement* entry = d.GetDTD()->FindElementByName(L"entry");
+    ASSERT_NE(entry, nullptr);
+    tcAttribute* id = entry->FindAttributeByName(L"id");
+    tcAttribute* kind = entry->FindAttributeByName(L"kind");
+    tcAttribute* note = entry->FindAttributeByName(L"note");
+    tcAttribute* version = entry->FindAttributeByName(L"version");
+    ASSERT_TRUE(id && kind && note && version);
+    EXPECT_TRUE(id->HasFlag(ATTRFLAG_DTD_NAME));
+    EXPECT_EQ(ATTRDEF_REQUIRED, id->GetDefType());
+    EXPECT_EQ(ATTR_LIST, kind->GetType());
+    ASSERT_NE(kind->GetList(), nullptr);
+    EXPECT_EQ(2, kind->GetList()->GetNumItems());
+    EXPECT_EQ(L"main", kind->GetDefault());
+    EXPECT_FALSE(note->HasFlag(ATTRFLAG_DTD_NAME));
+    EXPECT_FALSE(note->IsList());
+    EXPECT_EQ(ATTRDEF_FIXED, version->GetDefType());
+    tcNode* first = d.GetDictionary()->GetChild(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(L"e1", first->GetAttributeS(id));
+    EXPECT_EQ(L"sub", first->GetAttributeS(kind));
+    EXPECT_EQ(L"see e1", first->GetAttributeS(note));
+  };
+  {
+    SCOPED_TRACE("read");
+    expectStructure(doc);
+  }
+
+  // The same DTD with the element declared first reads the same.
+  std::string elementFirst = xml;
+  const std::string lists = xml.substr(xml.find("<!ATTLIST"), xml.find("<!ELEMENT") - xml.find("<!ATTLIST"));
+  elementFirst.erase(elementFirst.find(lists), lists.size());
+  elementFirst.insert(elementFirst.find("]>"), lists);
+  tcDocument again;
+  tcGenericXMLImporterTest io2;
+  tsImportRun run2;
+  ASSERT_EQ(run2.Run(again, io2, elementFirst), 0) << run2.ErrorText();
+  SCOPED_TRACE("element declared first");
+  expectStructure(again);
+}
+
 TEST(XMLStructure, AttributeMetadataComments) {
   const std::string xml =
       "<!DOCTYPE halvorlexicon [\n"

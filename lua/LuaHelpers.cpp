@@ -682,8 +682,37 @@ void tlFinishPendingRead(tcIO* io) {
   if (tcDocument* doc = io ? io->GetDoc() : nullptr) doc->FinishPendingRead();
 }
 
+namespace {
+// A shared document's save answers 0 though it left in the document what
+// its store refused or another session held: the script is told -1, and
+// the save's problems name the entries left (the reasons are already
+// there, as the save gave them).
+int LeftUnstored(tcIO* io) {
+  tcDocument* doc = io->GetDoc();
+  if (!doc || !tIsSharedIO(io) || !tHoldsUnsavedChanges(doc)) return 0;
+  std::wstring names;
+  for (int i = 0; i < doc->GetNumSections(); ++i) {
+    const tcLanguage* section = doc->GetSection(i);
+    for (int j = 0; j < section->GetNumEntries(); ++j) {
+      const tcEntry* e = section->GetEntry(j);
+      if (!e || !(e->IsNew() || e->HasChanged())) continue;
+      if (!names.empty()) names += L", ";
+      names += L"\"" + e->GetLemmaSignL() + L"\"";
+    }
+  }
+  io->AddSaveProblem(teReportSeverity::Error,
+                     names.empty() ? g_LocEngine.FindTranslation("SCRIPT_SAVE_LEFT_CHANGES")
+                                   : loc::TrFill("SCRIPT_SAVE_LEFT_ENTRIES", {names}));
+  return -1;
+}
+}  // namespace
+
 int tlSave(tcIO* io, std::vector<tcEntry*>& saved) {
-  return tlUnattendedIOCall(io, [&] { return RefusedCopy(io, false) ? -1 : io->Save(saved); });
+  return tlUnattendedIOCall(io, [&] {
+    if (RefusedCopy(io, false)) return -1;
+    const int result = io->Save(saved);
+    return result == 0 ? LeftUnstored(io) : result;
+  });
 }
 
 int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress, bool replace) {

@@ -1125,6 +1125,33 @@ TEST_F(SQLiteSharedStoreRights, ColoursAndSortingAScriptLoadsTakeTheStructureRig
       });
 }
 
+// bob's script makes an entry, his right to add entries taken in the store
+// after that: the script's io:Save answers -1, not 0, and
+// the save's problems name the entry left, which stays in his document,
+// new. A save that stored everything still answers 0.
+TEST_F(SQLiteSharedStoreRights, AScriptsSaveThatLeftEntriesUnstoredIsNotTold0) {
+  std::wstring ds;
+  ASSERT_NO_FATAL_FAILURE(FreshStore(L"ls_", L"", ds));
+  tcServiceDoubles doubles;
+  Session bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.ok);
+  const std::wstring save = L" local io = tApp():GetCurrentIO() return tostring(io:Save(vector_tcEntry__()))";
+  ASSERT_EQ(L"", bob.Run(L"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('leftover')"
+                         L" g_pDoc:GetSection(0):InsertEntry(e)"));
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, std::to_wstring(PRIV_ADDENTRIES).c_str()));
+  EXPECT_EQ(L"-1", bob.Run(save));
+  bool named = false;
+  for (const std::wstring& e : bob.io.GetSaveErrors())
+    named = named || e == loc::TrFill("SCRIPT_SAVE_LEFT_ENTRIES", {L"\"leftover\""});
+  EXPECT_TRUE(named) << "no save problem names the entry left";
+  EXPECT_EQ(L"These entries could not be stored and are kept in the document: \"leftover\"",
+            loc::TrFill("SCRIPT_SAVE_LEFT_ENTRIES", {L"\"leftover\""}));
+  ASSERT_TRUE(bob.doc.GetSection(0)->EntryExists(L"leftover")) << "the entry left is gone from the document";
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L""));
+  EXPECT_EQ(L"0", bob.Run(save));
+  EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc));
+}
+
 // An IO that keeps a shared document saves what its document's user may
 // change: a script hands it no other document, whose user (a file's, who
 // may do everything, or another session's) would judge what it stores.

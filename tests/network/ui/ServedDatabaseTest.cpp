@@ -97,14 +97,20 @@ class tcWatchedODBC : public tcODBC {
 // nodes' texts (the one thing its logon sent apart from that version's).
 class tcServedClientIO : public tcClientIO {
  public:
-  bool announcesErrorTexts = true;
-  // The logons sent without it.
-  int logonsOfBefore = 0;
+  // Shared with the transport, which the client IO's own end still uses
+  // (its logoff) once this part of it is gone.
+  struct tsLogonForm {
+    bool announcesErrorTexts = true;
+    // The logons sent without it.
+    int logonsOfBefore = 0;
+  };
+  const std::shared_ptr<tsLogonForm> form = std::make_shared<tsLogonForm>();
 
  protected:
   class tcTransport : public tcClientInterfaceHTTPClientCURL {
    public:
-    tcTransport(const std::wstring& base, tcServedClientIO& io) : tcClientInterfaceHTTPClientCURL(base), m_io(io) {}
+    tcTransport(const std::wstring& base, std::shared_ptr<tsLogonForm> form)
+        : tcClientInterfaceHTTPClientCURL(base), m_pForm(std::move(form)) {}
     bool SendRequestToServer(const std::wstring& url, std::string& reply) override {
       return tcClientInterfaceHTTPClientCURL::SendRequestToServer(tFromUTF8(AsBefore(tToUTF8(url))), reply);
     }
@@ -116,14 +122,14 @@ class tcServedClientIO : public tcClientIO {
     std::string AsBefore(std::string request) {
       static const std::string announced = tURLEscape(std::string(",\"ErrorTexts\":\"true\""));
       const size_t at = request.find(announced);
-      if (m_io.announcesErrorTexts || at == std::string::npos) return request;
-      ++m_io.logonsOfBefore;
+      if (m_pForm->announcesErrorTexts || at == std::string::npos) return request;
+      ++m_pForm->logonsOfBefore;
       return request.erase(at, announced.size());
     }
-    tcServedClientIO& m_io;
+    const std::shared_ptr<tsLogonForm> m_pForm;
   };
   tcClientInterface* MakeInterface(const std::wstring& datasource) override {
-    return new tcTransport(datasource, *this);
+    return new tcTransport(datasource, form);
   }
 };
 
@@ -1584,10 +1590,10 @@ void ServedDatabase::AClientsSaveKeepsTheErrorTextsItWasNeverShown() {
   for (const auto& c : savers) {
     SCOPED_TRACE(c.who);
     tsServedClient client;
-    client.io.announcesErrorTexts = !c.ofBefore;
+    client.io.form->announcesErrorTexts = !c.ofBefore;
     tcEntry* copy = OpenClientHolding(client, c.user, 102);
     ASSERT_TRUE(copy);
-    EXPECT_EQ(c.ofBefore ? 1 : 0, client.io.logonsOfBefore);
+    EXPECT_EQ(c.ofBefore ? 1 : 0, client.io.form->logonsOfBefore);
     EXPECT_EQ(c.handed, ErrorTexts(copy)) << "with the entry";
     copy->SetLemmaSign(c.headword);
     copy->SetChanged(true, false);

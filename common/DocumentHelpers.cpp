@@ -159,6 +159,18 @@ bool tHoldsUnsavedChanges(const tcDocument* doc) {
   return false;
 }
 
+std::vector<const tcEntry*> tEntriesUnsaved(const tcDocument* doc) {
+  std::vector<const tcEntry*> left;
+  for (int i = 0; doc && i < doc->GetNumSections(); ++i) {
+    const tcLanguage* section = doc->GetSection(i);
+    for (int j = 0; j < section->GetNumEntries(); ++j) {
+      const tcEntry* e = section->GetEntry(j);
+      if (e && (e->IsNew() || e->HasChanged())) left.push_back(e);
+    }
+  }
+  return left;
+}
+
 std::vector<std::wstring> tDocumentRecordOf(const tcDocument* doc) {
   std::vector<std::wstring> r;
   const tcDictionary* dic = doc ? doc->GetDictionary() : nullptr;

@@ -56,6 +56,9 @@ bool tDocumentHasRoot(const tcDocument* doc);
 // types, the sort methods, the styles, the plug-in blocks or the users
 // still marked (entry deletions are not asked about).
 bool tHoldsUnsavedChanges(const tcDocument* doc);
+// The entries of the document new or changed, unsaved (what a save of a
+// shared document left in it), in the sections' order.
+std::vector<const tcEntry*> tEntriesUnsaved(const tcDocument* doc);
 
 // What a shared document keeps of its root beside the entries, in order:
 // its name, description, creator, copyright, address and sound path, then

@@ -691,14 +691,9 @@ int LeftUnstored(tcIO* io) {
   tcDocument* doc = io->GetDoc();
   if (!doc || !tIsSharedIO(io) || !tHoldsUnsavedChanges(doc)) return 0;
   std::wstring names;
-  for (int i = 0; i < doc->GetNumSections(); ++i) {
-    const tcLanguage* section = doc->GetSection(i);
-    for (int j = 0; j < section->GetNumEntries(); ++j) {
-      const tcEntry* e = section->GetEntry(j);
-      if (!e || !(e->IsNew() || e->HasChanged())) continue;
-      if (!names.empty()) names += L", ";
-      names += L"\"" + e->GetLemmaSignL() + L"\"";
-    }
+  for (const tcEntry* e : tEntriesUnsaved(doc)) {
+    if (!names.empty()) names += L", ";
+    names += L"\"" + e->GetLemmaSignL() + L"\"";
   }
   io->AddSaveProblem(teReportSeverity::Error,
                      names.empty() ? g_LocEngine.FindTranslation("SCRIPT_SAVE_LEFT_CHANGES")

@@ -532,36 +532,12 @@ bool CDocumentPart::SaveAsAnswered(int answer) {
     kwLog(L"TakeCareOfDirtyDocument: The save failed, the document stays open");
     return false;
   }
-  if (answer == wxYES && !MayDropWhatTheSaveLeft()) {
+  if (answer == wxYES && !m_SaveQuestions.MayDropWhatTheSaveLeft(Document(), IO())) {
     kwLog(L"TakeCareOfDirtyDocument: The save left entries unstored, the document stays open");
     return false;
   }
   kwLog(L"TakeCareOfDirtyDocument: No problem, proceed");
   return true;
-}
-
-// A shared document's save keeps in the window what it could not store
-// (refused by the user's rights, held by another session): going on would
-// lose it, so the user is asked, No the default; with nobody to ask, the
-// document stays open.
-bool CDocumentPart::MayDropWhatTheSaveLeft() {
-  tcDocument* doc = Document();
-  if (!doc || !tSharedStorage(IO()) || !tHoldsUnsavedChanges(doc)) return true;
-  int left = 0;
-  for (int i = 0; i < doc->GetNumSections(); ++i) {
-    const tcLanguage* section = doc->GetSection(i);
-    for (int j = 0; j < section->GetNumEntries(); ++j) {
-      const tcEntry* e = section->GetEntry(j);
-      if (e && (e->IsNew() || e->HasChanged())) ++left;
-    }
-  }
-  if (tNoUserInteraction()) return false;
-  // Only a change of the structure, the styles or the users was left: no
-  // count of entries to give.
-  const std::wstring question = left ? loc::TrFill("DOC_CLOSE_LOSE_UNSTORED", {std::to_wstring(left)})
-                                     : Tr("DOC_CLOSE_LOSE_UNSTORED_CHANGES");
-  return tMessages().Ask(question, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) ==
-         wxYES;
 }
 
 bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {

@@ -229,9 +229,6 @@ class CDocumentPart : public CFramePart {
   // The save the user's Yes asks for; false (the document stays open) when
   // it failed, as he was told.
   bool SaveAsAnswered(int answer);
-  // False when a shared document's save left entries in the window and
-  // the user does not let them go.
-  bool MayDropWhatTheSaveLeft();
   CDocumentBackups m_Backups;
   CSaveQuestions m_SaveQuestions;
 };

@@ -3,10 +3,12 @@
 
 #include <wx/defs.h>
 
+#include "common/DocumentHelpers.h"
 #include "common/Services.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -75,4 +77,16 @@ teWriteBack CSaveQuestions::AskWriteBack(const tcDocument* doc, const tcIO* io) 
 
 void CSaveQuestions::ForgetIO(const tcIO* io) {
   if (io == m_pWriteBackIO) AgreeWriteBack(nullptr);
+}
+
+bool CSaveQuestions::MayDropWhatTheSaveLeft(const tcDocument* doc, tcIO* io) {
+  if (!doc || !tSharedStorage(io) || !tHoldsUnsavedChanges(doc)) return true;
+  if (tNoUserInteraction()) return false;
+  // Only a change of the structure, the styles or the users was left: no
+  // count of entries to give.
+  const size_t left = tEntriesUnsaved(doc).size();
+  const std::wstring question = left ? loc::TrFill("DOC_CLOSE_LOSE_UNSTORED", {std::to_wstring(left)})
+                                     : Tr("DOC_CLOSE_LOSE_UNSTORED_CHANGES");
+  return tMessages().Ask(question, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) ==
+         wxYES;
 }

@@ -31,6 +31,11 @@ class CSaveQuestions : public CFramePart {
   teWriteBack AskWriteBack(const tcDocument* doc, const tcIO* io);
   // The file of the IO is written back in its format from now on.
   void AgreeWriteBack(const tcIO* io);
+  // False when a shared document's save left in the window what it could
+  // not store (refused by the user's rights, held by another session) and
+  // the user does not let it go: asked, No the default; with nobody to
+  // ask, the document stays open.
+  bool MayDropWhatTheSaveLeft(const tcDocument* doc, tcIO* io);
   // The IO goes: what the user agreed for it goes with it (another IO
   // made later at its address agrees to nothing).
   void ForgetIO(const tcIO* io);

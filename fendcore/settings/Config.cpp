@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Hex.h"
@@ -130,11 +131,13 @@ wxString tcConfig::Absolute(const wxString& key) const {
 }
 
 void tcConfig::SetPath(const wxString& path) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   // A relative path is taken from the current one.
   m_path = Absolute(path.empty() ? wxString(wxS("/")) : path);
 }
 
 wxArrayString tcConfig::List(bool groups) const {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   wxArrayString out;
   for (wxFileConfig* layer : {m_user.get(), m_defaults.get()}) {
     layer->SetPath(m_path);
@@ -155,30 +158,35 @@ wxArrayString tcConfig::List(bool groups) const {
 }
 
 bool tcConfig::GetFirstGroup(wxString& str, long& index) const {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   m_enumGroups = List(true);
   index = 0;
   return GetNextGroup(str, index);
 }
 
 bool tcConfig::GetNextGroup(wxString& str, long& index) const {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (index < 0 || static_cast<size_t>(index) >= m_enumGroups.size()) return false;
   str = m_enumGroups[index++];
   return true;
 }
 
 bool tcConfig::GetFirstEntry(wxString& str, long& index) const {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   m_enumEntries = List(false);
   index = 0;
   return GetNextEntry(str, index);
 }
 
 bool tcConfig::GetNextEntry(wxString& str, long& index) const {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (index < 0 || static_cast<size_t>(index) >= m_enumEntries.size()) return false;
   str = m_enumEntries[index++];
   return true;
 }
 
 size_t tcConfig::GetNumberOfEntries(bool recursive) const {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (!recursive) return List(false).size();
   size_t n = List(false).size();
   const wxString saved = m_path;
@@ -191,6 +199,7 @@ size_t tcConfig::GetNumberOfEntries(bool recursive) const {
 }
 
 size_t tcConfig::GetNumberOfGroups(bool recursive) const {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   wxArrayString groups = List(true);
   size_t n = groups.size();
   if (!recursive) return n;
@@ -204,11 +213,13 @@ size_t tcConfig::GetNumberOfGroups(bool recursive) const {
 }
 
 bool tcConfig::HasGroup(const wxString& name) const {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   const wxString abs = Absolute(name);
   return m_user->HasGroup(abs) || m_defaults->HasGroup(abs);
 }
 
 bool tcConfig::HasEntry(const wxString& name) const {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   const wxString abs = Absolute(name);
   return m_user->HasEntry(abs) || m_defaults->HasEntry(abs);
 }
@@ -218,6 +229,16 @@ wxConfigBase::EntryType tcConfig::GetEntryType(const wxString& name) const {
 }
 
 bool tcConfig::Flush(bool) {
+  // What the user must hear is told after the lock is let go: a message
+  // box would otherwise keep every other thread's read waiting on it.
+  std::vector<std::wstring> tell;
+  const bool ok = FlushHeld(tell);
+  for (const std::wstring& text : tell) Tell(text);
+  return ok;
+}
+
+bool tcConfig::FlushHeld(std::vector<std::wstring>& tell) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (!m_dirty) return true;
   if (m_userFile.empty()) {
     m_dirty = false;
@@ -243,14 +264,14 @@ bool tcConfig::Flush(bool) {
     // idle moment, and each try would say it again.
     if (!m_failureTold) {
       m_failureTold = true;
-      Tell(loc::TrFill("SETTINGS_NOT_SAVED", {m_userFile, why}));
+      tell.push_back(loc::TrFill("SETTINGS_NOT_SAVED", {m_userFile, why}));
     }
     return false;
   }
   m_dirty = false;
   m_failureTold = false;
   // The file written has this name alone from now on: said once.
-  if (!notice.empty()) Tell(notice);
+  if (!notice.empty()) tell.push_back(notice);
   return true;
 }
 
@@ -262,6 +283,7 @@ void tcConfig::Tell(const std::wstring& text) {
 }
 
 bool tcConfig::RenameEntry(const wxString& oldName, const wxString& newName) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   m_user->SetPath(m_path);
   bool ok = m_user->RenameEntry(oldName, newName);
   m_user->SetPath(wxS("/"));
@@ -270,6 +292,7 @@ bool tcConfig::RenameEntry(const wxString& oldName, const wxString& newName) {
 }
 
 bool tcConfig::RenameGroup(const wxString& oldName, const wxString& newName) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   m_user->SetPath(m_path);
   bool ok = m_user->RenameGroup(oldName, newName);
   m_user->SetPath(wxS("/"));
@@ -278,18 +301,21 @@ bool tcConfig::RenameGroup(const wxString& oldName, const wxString& newName) {
 }
 
 bool tcConfig::DeleteEntry(const wxString& key, bool deleteGroupIfEmpty) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   bool ok = m_user->DeleteEntry(Absolute(key), deleteGroupIfEmpty);
   if (ok) Changed();
   return ok;
 }
 
 bool tcConfig::DeleteGroup(const wxString& key) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   bool ok = m_user->DeleteGroup(Absolute(key));
   if (ok) Changed();
   return ok;
 }
 
 bool tcConfig::DeleteAll() {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   m_user = FromText(std::string());
   m_path = wxS("/");
   Changed();
@@ -297,6 +323,7 @@ bool tcConfig::DeleteAll() {
 }
 
 bool tcConfig::DoReadString(const wxString& key, wxString* str) const {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   const wxString abs = Absolute(key);
   if (m_user->HasEntry(abs)) return m_user->Read(abs, str);
   if (m_defaults->HasEntry(abs)) return m_defaults->Read(abs, str);
@@ -345,6 +372,7 @@ bool tcConfig::DoReadBool(const wxString& key, bool* value) const {
 }
 
 bool tcConfig::DoReadBinary(const wxString& key, wxMemoryBuffer* buf) const {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   const wxString abs = Absolute(key);
   wxLogNull quiet;
   if (m_user->HasEntry(abs)) return m_user->Read(abs, buf);
@@ -353,18 +381,21 @@ bool tcConfig::DoReadBinary(const wxString& key, wxMemoryBuffer* buf) const {
 }
 
 bool tcConfig::DoWriteString(const wxString& key, const wxString& value) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   bool ok = m_user->Write(Absolute(key), value);
   if (ok) Changed();
   return ok;
 }
 
 bool tcConfig::DoWriteLong(const wxString& key, long value) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   bool ok = m_user->Write(Absolute(key), value);
   if (ok) Changed();
   return ok;
 }
 
 bool tcConfig::DoWriteBinary(const wxString& key, const wxMemoryBuffer& buf) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   bool ok = m_user->Write(Absolute(key), buf);
   if (ok) Changed();
   return ok;

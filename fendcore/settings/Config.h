@@ -12,13 +12,18 @@
 //   replaced atomically. A user file that exists but can't be read is never
 //   overwritten.
 // - Secrets never go here: use the credential store below.
-// - Like the registry object it stands in for, it is used on the GUI thread.
+// - Each call holds the store's own lock, so any thread may read and write
+//   it: the error-report sender and the network's transfers do, beside the
+//   windows. The current path (SetPath) is one for all threads, so a thread
+//   other than the windows' names its keys from the root ("/Group/Key").
 #include <wx/arrstr.h>
 #include <wx/confbase.h>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class wxFileConfig;
 
@@ -48,7 +53,10 @@ class tcConfig : public wxConfigBase {
   // Writes pending changes to the user file; true when nothing is pending
   // afterwards (always true for a store in memory).
   bool Flush(bool currentOnly = false) override;
-  bool IsDirty() const { return m_dirty; }
+  bool IsDirty() const {
+    const std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_dirty;
+  }
   // False when the user file exists but couldn't be read: changes then stay
   // in memory.
   bool IsWritable() const { return m_writable; }
@@ -84,6 +92,8 @@ class tcConfig : public wxConfigBase {
   wxArrayString List(bool groups) const;
   void Changed() { m_dirty = true; }
   void Tell(const std::wstring& text);
+  // Flush's work under the lock; what must be told the user goes to tell.
+  bool FlushHeld(std::vector<std::wstring>& tell);
 
   std::unique_ptr<wxFileConfig> m_user;
   std::unique_ptr<wxFileConfig> m_defaults;
@@ -94,6 +104,9 @@ class tcConfig : public wxConfigBase {
   std::function<void(const std::wstring&)> m_tell;
   bool m_failureTold = false;  // a failed write was told the user; reset by a write that succeeds
   mutable wxArrayString m_enumGroups, m_enumEntries;
+  // Held by every call; recursive, as the typed reads go through the
+  // string read and the counts through the lists.
+  mutable std::recursive_mutex m_lock;
 };
 
 // The folder of the read-only defaults files, "/etc/xdg/Quennell/" unless

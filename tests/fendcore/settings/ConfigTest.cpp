@@ -2,8 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fendcore/base/Text.h"
@@ -288,6 +292,75 @@ TEST_F(ConfigTest, ASettingsSaveFailureIsToldInTheCataloguesWords) {
   EXPECT_EQ(reporter.Reports()[0].text, L"Einstellungen nicht in " + tFromUTF8(UserFile()) +
                                             L" gespeichert (Datei nicht geschrieben: " + tFromUTF8(strerror(EFBIG)) +
                                             L").");
+}
+
+// Threads reading and writing one store at once, as the error-report
+// sender and the network's transfers do beside the windows, each get what
+// they wrote and see the others' values whole, while a fourth thread
+// flushes; the file written at the end holds every value.
+TEST_F(ConfigTest, ThreadsReadingAndWritingAtOnceEachGetTheirValues) {
+  auto cfg = tCreateConfig(L"Nomyra");
+  cfg->Write(wxS("/Endpoints/Shared"), wxS("https://example.invalid/upload"));
+  constexpr int kThreads = 3, kRounds = 3000;
+  std::atomic<int> wrong{0};
+  std::atomic<bool> writing{true};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const wxString group = wxString::Format(wxS("/Thread%d/"), t);
+      for (int i = 0; i < kRounds; ++i) {
+        const wxString key = group + wxString::Format(wxS("Key%d"), i % 50);
+        cfg->Write(key, static_cast<long>(i));
+        long back = -1;
+        if (!cfg->Read(key, &back) || back != i) ++wrong;
+        wxString shared;
+        if (!cfg->Read(wxS("/Endpoints/Shared"), &shared) || shared != wxS("https://example.invalid/upload")) ++wrong;
+      }
+    });
+  }
+  std::thread flusher([&] {
+    while (writing) cfg->Flush();
+  });
+  for (std::thread& t : threads) t.join();
+  writing = false;
+  flusher.join();
+  EXPECT_EQ(0, wrong.load());
+  ASSERT_TRUE(cfg->Flush());
+  auto again = tCreateConfig(L"Nomyra");
+  for (int t = 0; t < kThreads; ++t) {
+    long last = -1;
+    EXPECT_TRUE(again->Read(wxString::Format(wxS("/Thread%d/Key49"), t), &last));
+    EXPECT_EQ(kRounds - 1, last);
+  }
+}
+
+// What a flush tells the user is told once the store is free again: another
+// thread that reads the settings while the warning is up is not kept waiting
+// on it.
+TEST_F(ConfigTest, AFlushsWarningLeavesTheStoreFreeForOtherThreads) {
+  auto cfg = tCreateConfig(L"Nomyra");
+  cfg->Write(wxS("/Endpoints/Shared"), wxS("x"));
+  cfg->Write(wxS("/New/Value"), wxString(std::string(4000, 'v')));
+  bool readWhileTold = false;
+  std::promise<bool> read;
+  std::future<bool> got = read.get_future();
+  std::thread other;
+  cfg->SetTell([&](const std::wstring&) {
+    other = std::thread([&] {
+      wxString v;
+      read.set_value(cfg->Read(wxS("/Endpoints/Shared"), &v) && v == wxS("x"));
+    });
+    // Bounded: a store still held by the flush keeps the other thread
+    // waiting until the flush is over.
+    if (got.wait_for(std::chrono::seconds(20)) == std::future_status::ready) readWhileTold = got.get();
+  });
+  {
+    testsupport::FileSizeLimit limit(64);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(cfg->Flush());
+  }
+  if (other.joinable()) other.join();
+  EXPECT_TRUE(readWhileTold) << "the other thread could not read the settings while the warning was told";
 }
 
 TEST(PerDatasourcePathTest, EveryOtherCharacterBecomesAnUnderscore) {

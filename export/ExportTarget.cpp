@@ -138,18 +138,21 @@ bool tcExportTargetDisk::RefusedAsDocument(const std::wstring& path) {
 bool tcExportTargetDisk::WriteFileInFolder(const std::string& name, const std::string& text, bool append) {
   if (RefusedAsLeavingFolder(name)) return false;
   const std::string path = m_sFolder + "/" + name;
-  if (append) return WriteFile(path, text, true);
   const std::wstring wpath = tFromUTF8(path);
   // A document open here or in another program is no file of the export's.
   if (RefusedAsDocument(wpath)) return false;
-  Remember(wpath, text, false);
+  Remember(wpath, text, append);
   // Written below the folder only: each folder of the name is walked by the
   // write itself, so a link put there after the look above is not gone
-  // through either, and a link at the name is replaced, the link itself.
+  // through either. A link at the name is replaced, the link itself; an
+  // append, which would read what it leads to, is refused. An append is the
+  // old bytes and the new ones written whole, at once, staged or not.
   std::wstring error, notice;
   const std::wstring folder = tFromUTF8(m_sFolder), wname = tFromUTF8(name);
-  if (m_pStaged ? m_pStaged->AddInFolder(folder, wname, text.data(), text.size(), error)
-                : tWriteFileInFolder(folder, wname, text, error, false, nullptr, &notice)) {
+  const bool ok = append     ? tAppendFileInFolder(folder, wname, text.data(), text.size(), error, &notice)
+                  : m_pStaged ? m_pStaged->AddInFolder(folder, wname, text.data(), text.size(), error)
+                              : tWriteFileInFolder(folder, wname, text, error, false, nullptr, &notice);
+  if (ok) {
     if (!notice.empty()) m_LinksLeft.push_back(notice);
     return true;
   }

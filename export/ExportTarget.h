@@ -46,9 +46,11 @@ class tcExportTargetDisk : public tcExportTarget {
   bool EnsureFolder(const std::wstring& folder) override;
   bool WriteFile(const std::string& path, const std::string& text, bool append) override;
 
-  // Writes name (relative to the target folder, may hold "/") through
-  // WriteFile. A folder of the name that is a symbolic link is not gone
-  // through, wherever it leads (tLinkedFolderInName): the file is refused
+  // Writes name (relative to the target folder, may hold "/"), or appends
+  // text to it, kept inside the folder (tWriteFileInFolder,
+  // tAppendFileInFolder). A folder of the name that is a symbolic link is
+  // not gone through, wherever it leads (tLinkedFolderInName, and the
+  // write's own walk for one made after that look): the file is refused
   // as an error of the target, and so is it by the two below.
   bool WriteFileInFolder(const std::string& name, const std::string& text, bool append);
   // Writes name as a new file (tWriteNewFileAtomically): false with existed

@@ -77,6 +77,13 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
 // or the new one written: the file is then as it was.
 bool tAppendFileAtomically(const std::wstring& path, const void* data, size_t size, std::wstring& error,
                            std::wstring* notice = nullptr);
+// The same for folder/name kept inside folder, as tWriteFileInFolder
+// (Files.h) writes it: the folders of name walked once from folder, none
+// through a symbolic link, the old bytes read from the folder reached and
+// the whole file written into that same folder. A link at name is neither
+// read nor written through: the append is refused, naming it.
+bool tAppendFileInFolder(const std::wstring& folder, const std::wstring& name, const void* data, size_t size,
+                         std::wstring& error, std::wstring* notice = nullptr);
 
 // tCopyFileAtomically (Files.h) that gives notice, as tWriteFileAtomically
 // does, of a dst replaced that had other names (hard links).

@@ -546,36 +546,46 @@ bool tWriteFileAtomically(const std::wstring& path, const void* data, size_t siz
       path, [&](int fd) { return tWriteAllToFd(fd, data, size); }, error, mode, needsAnotherName, notice);
 }
 
+namespace {
+
+// The bytes of the file open as fd, appended to bytes; false with the
+// reason in error where it is no ordinary file or can't be read. Closes fd.
+bool ReadOldBytes(int fd, std::string& bytes, size_t more, std::wstring& error) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = tCatalogueText("FILE_IS_NO_FILE");
+    ::close(fd);
+    return false;
+  }
+  bytes.reserve((size_t)st.st_size + more);
+  char buf[1 << 16];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = tFromUTF8(std::strerror(errno));
+      ::close(fd);
+      return false;
+    }
+    bytes.append(buf, (size_t)n);
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
 bool tAppendFileAtomically(const std::wstring& path, const void* data, size_t size, std::wstring& error,
                            std::wstring* notice) {
   if (notice) notice->clear();
   std::string bytes;
-  const int fd = ::open(tToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a pipe at the name is no file to append to.
+  const int fd = ::open(tToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0 && errno != ENOENT) {
     error = tFromUTF8(std::strerror(errno));
     return false;
   }
-  if (fd >= 0) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      error = tCatalogueText("FILE_IS_NO_FILE");
-      ::close(fd);
-      return false;
-    }
-    bytes.reserve((size_t)st.st_size + size);
-    char buf[1 << 16];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error = tFromUTF8(std::strerror(errno));
-        ::close(fd);
-        return false;
-      }
-      bytes.append(buf, (size_t)n);
-    }
-    ::close(fd);
-  }
+  if (fd >= 0 && !ReadOldBytes(fd, bytes, size, error)) return false;
   bytes.append(static_cast<const char*>(data), size);
   return tWriteFileAtomically(path, bytes.data(), bytes.size(), error, -1, nullptr, notice);
 }
@@ -919,12 +929,21 @@ void BeforeFolderWalk() {
   if (hook) hook();
 }
 
-// The folder of rel below root, opened by walking rel's folders one by one
-// from root, none of them through a symbolic link and none a "." or ".."
-// (root itself is reached as the system reaches it): base gets rel's last
-// part. Null with the reason in error.
-std::shared_ptr<tsHeldFolder> OpenFolderInside(const std::string& root, const std::string& rel, std::string& base,
-                                               std::wstring& error) {
+// The folders of rel below root, walked one by one from root, none of them
+// through a symbolic link and none a "." or ".." (root itself is reached
+// as the system reaches it). With base, rel's last part is a file's name:
+// base gets it and the walk ends in the folder that holds it; without,
+// every part of rel is a folder and the walk ends in the last. makeMissing:
+// a folder that is not there is made, and each made is added to made (its
+// path), when given. The last folder reached, or null with the reason in
+// error and the errno that tells it in err (ELOOP for a link, EXDEV for a
+// "." or "..", else the system's), when given.
+std::shared_ptr<tsHeldFolder> OpenFolderInside(const std::string& root, const std::string& rel, std::string* base,
+                                               std::wstring& error, int* err = nullptr, bool makeMissing = false,
+                                               std::vector<std::wstring>* made = nullptr) {
+  int unused = 0;
+  int& why = err ? *err : unused;
+  why = 0;
   std::vector<std::string> parts;
   for (size_t start = 0; start <= rel.size();) {
     size_t end = rel.find('/', start);
@@ -934,39 +953,56 @@ std::shared_ptr<tsHeldFolder> OpenFolderInside(const std::string& root, const st
   }
   const std::string top = root.empty() ? std::string(".") : root;
   const std::string whole = (root.empty() ? std::string() : root + "/") + rel;
-  if (parts.empty()) return error = tCatalogueText("FILE_NO_NAME_GIVEN"), nullptr;
-  if (parts.back() == "." || parts.back() == "..")
-    return error = tCatalogueText("FILE_NAME_LEADS_OUT", {tFromUTF8(whole), tFromUTF8(top)}), nullptr;
-  // A folder that can't be opened is told as one that can't take the
-  // temporary file, as a write beside a path tells it.
+  const auto fail = [&](int e, std::wstring reason) {
+    why = e;
+    error = std::move(reason);
+    return std::shared_ptr<tsHeldFolder>();
+  };
+  const auto leadsOut = [&] {
+    return fail(EXDEV, tCatalogueText("FILE_NAME_LEADS_OUT", {tFromUTF8(whole), tFromUTF8(top)}));
+  };
+  if (base && parts.empty()) return fail(ENOENT, tCatalogueText("FILE_NO_NAME_GIVEN"));
+  if (base && (parts.back() == "." || parts.back() == "..")) return leadsOut();
+  // A folder that can't be opened is told as one not made where folders
+  // are made, else as one that can't take the temporary file, as a write
+  // beside a path tells it.
   const auto unopened = [&](const std::string& folder, int e) {
-    error = e == EACCES || e == EPERM || e == EROFS
-                ? tCatalogueText("FILE_FOLDER_NOT_WRITABLE", {tFromUTF8(folder), tFromUTF8(strerror(e))})
-                : tCatalogueText("FILE_NOT_CREATED_IN_FOLDER", {tFromUTF8(strerror(e))});
-    return nullptr;
+    if (makeMissing) return fail(e, tCatalogueText("FILE_FOLDER_NOT_MADE", {tFromUTF8(folder), tFromUTF8(strerror(e))}));
+    return fail(e, e == EACCES || e == EPERM || e == EROFS
+                       ? tCatalogueText("FILE_FOLDER_NOT_WRITABLE", {tFromUTF8(folder), tFromUTF8(strerror(e))})
+                       : tCatalogueText("FILE_NOT_CREATED_IN_FOLDER", {tFromUTF8(strerror(e))}));
   };
   auto held = std::make_shared<tsHeldFolder>();
   held->fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (held->fd < 0) return unopened(top, errno);
   held->path = root == "/" ? std::string() : root;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+  const size_t folders = base ? parts.size() - 1 : parts.size();
+  for (size_t i = 0; i < folders; ++i) {
     const std::string& part = parts[i];
     held->path += "/" + part;
-    if (part == "." || part == "..")
-      return error = tCatalogueText("FILE_NAME_LEADS_OUT", {tFromUTF8(whole), tFromUTF8(top)}), nullptr;
-    const int next = openat(held->fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (part == "." || part == "..") return leadsOut();
+    bool madeHere = false;
+    int next = openat(held->fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && makeMissing) {
+      if (mkdirat(held->fd, part.c_str(), 0777) == 0)
+        madeHere = true;
+      else if (errno != EEXIST)
+        return unopened(held->path, errno);
+      next = openat(held->fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
     if (next < 0) {
       const int e = errno;
       struct stat st;
       if (fstatat(held->fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        return error = tCatalogueText("FILE_FOLDER_IS_LINK", {tFromUTF8(held->path), tFromUTF8(top)}), nullptr;
+        return fail(ELOOP, tCatalogueText("FILE_FOLDER_IS_LINK", {tFromUTF8(held->path), tFromUTF8(top)}));
       return unopened(held->path, e);
     }
+    if (madeHere && made) made->push_back(tFromUTF8(held->path));
     close(held->fd);
     held->fd = next;
   }
   if (held->path.empty()) held->path = "/";
-  base = parts.back();
+  if (base) *base = parts.back();
   return held;
 }
 
@@ -980,6 +1016,17 @@ struct tsInside {
   std::string root, rel;
   std::map<std::string, std::shared_ptr<tsHeldFolder>>* folders = nullptr;
 };
+
+namespace {
+
+// What inside's folder is kept under in its folders: root and the folder
+// part of rel.
+std::string HeldFolderKey(const tsInside& inside) {
+  const size_t cut = inside.rel.rfind('/');
+  return inside.root + '\0' + (cut == std::string::npos ? std::string() : inside.rel.substr(0, cut));
+}
+
+}  // namespace
 
 namespace {
 
@@ -999,7 +1046,7 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
   std::string target, dir, base;
   if (inside) {
     const size_t cut = inside->rel.rfind('/');
-    const std::string key = inside->root + '\0' + (cut == std::string::npos ? std::string() : inside->rel.substr(0, cut));
+    const std::string key = HeldFolderKey(*inside);
     std::shared_ptr<tsHeldFolder> held;
     if (inside->folders) {
       auto found = inside->folders->find(key);
@@ -1009,7 +1056,7 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
       base = cut == std::string::npos ? inside->rel : inside->rel.substr(cut + 1);
     } else {
       BeforeFolderWalk();
-      held = OpenFolderInside(inside->root, inside->rel, base, error);
+      held = OpenFolderInside(inside->root, inside->rel, &base, error);
       if (!held) return -1;
       if (inside->folders) (*inside->folders)[key] = held;
     }
@@ -1335,70 +1382,55 @@ int tOpenFileInFolder(const std::wstring& folder, const std::wstring& name, int 
   const tsInside inside = InsideOf(folder, name);
   std::string base;
   std::wstring error;
+  int err = 0;
   BeforeFolderWalk();
-  const std::shared_ptr<tsHeldFolder> held = OpenFolderInside(inside.root, inside.rel, base, error);
+  const std::shared_ptr<tsHeldFolder> held = OpenFolderInside(inside.root, inside.rel, &base, error, &err);
   if (!held) {
-    if (errno == 0) errno = ELOOP;
+    errno = err;
     return -1;
   }
   return openat(held->fd, base.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags);
 }
 
+bool tAppendFileInFolder(const std::wstring& folder, const std::wstring& name, const void* data, size_t size,
+                         std::wstring& error, std::wstring* notice) {
+  if (notice) notice->clear();
+  // One walk: the old bytes are read from the folder it reached and the
+  // file is written whole into that same folder.
+  tsInside inside = InsideOf(folder, name);
+  std::map<std::string, std::shared_ptr<tsHeldFolder>> folders;
+  inside.folders = &folders;
+  std::string base;
+  BeforeFolderWalk();
+  const std::shared_ptr<tsHeldFolder> held = OpenFolderInside(inside.root, inside.rel, &base, error);
+  if (!held) return false;
+  folders[HeldFolderKey(inside)] = held;
+  const std::wstring path = tPathCombine(folder, name);
+  std::string bytes;
+  const int fd = openat(held->fd, base.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int e = errno;
+    struct stat st;
+    // A link at the name leads elsewhere: what it leads to is neither read
+    // nor written.
+    if (fstatat(held->fd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      return error = tCatalogueText("FILE_FOLDER_IS_LINK", {path, folder}), false;
+    if (e != ENOENT) return error = tFromUTF8(std::strerror(e)), false;
+  } else if (!ReadOldBytes(fd, bytes, size, error)) {
+    return false;
+  }
+  bytes.append(static_cast<const char*>(data), size);
+  return WriteAtomically(
+      path, [&](int out) { return tWriteAllToFd(out, bytes.data(), bytes.size()); }, error, -1, nullptr, notice, false,
+      nullptr, &inside);
+}
+
 bool tMakeFoldersInFolder(const std::wstring& folder, const std::wstring& rel, std::wstring& error,
                           std::vector<std::wstring>* made) {
   error.clear();
-  std::string root = tToUTF8(folder);
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  const std::string top = root.empty() ? std::string(".") : root;
+  const tsInside inside = InsideOf(folder, rel);
   BeforeFolderWalk();
-  int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    error = tCatalogueText("FILE_FOLDER_NOT_MADE", {tFromUTF8(top), tFromUTF8(strerror(errno))});
-    return false;
-  }
-  std::string at = root == "/" ? std::string() : root;
-  const std::string parts = tToUTF8(rel);
-  bool ok = true;
-  for (size_t start = 0; ok && start < parts.size();) {
-    size_t end = parts.find('/', start);
-    if (end == std::string::npos) end = parts.size();
-    const std::string part = parts.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
-    at += "/" + part;
-    if (part == "." || part == "..") {
-      error = tCatalogueText("FILE_NAME_LEADS_OUT", {tFromUTF8(root + "/" + parts), tFromUTF8(top)});
-      ok = false;
-      break;
-    }
-    bool madeHere = false;
-    int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 && errno == ENOENT) {
-      if (mkdirat(fd, part.c_str(), 0777) == 0) {
-        madeHere = true;
-      } else if (errno != EEXIST) {
-        error = tCatalogueText("FILE_FOLDER_NOT_MADE", {tFromUTF8(at), tFromUTF8(strerror(errno))});
-        ok = false;
-        break;
-      }
-      next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (next < 0) {
-      const int e = errno;
-      struct stat st;
-      if (fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        error = tCatalogueText("FILE_FOLDER_IS_LINK", {tFromUTF8(at), tFromUTF8(top)});
-      else
-        error = tCatalogueText("FILE_FOLDER_NOT_MADE", {tFromUTF8(at), tFromUTF8(strerror(e))});
-      ok = false;
-      break;
-    }
-    if (madeHere && made) made->push_back(tFromUTF8(at));
-    close(fd);
-    fd = next;
-  }
-  close(fd);
-  return ok;
+  return OpenFolderInside(inside.root, inside.rel, nullptr, error, nullptr, true, made) != nullptr;
 }
 
 void tSetBeforeFolderWalk(std::function<void()> hook) {
@@ -1442,7 +1474,7 @@ bool NameTaken(const std::wstring& path, const tsInside* inside) {
   if (!inside) return lstat(tToUTF8(path).c_str(), &there) == 0;
   std::string base;
   std::wstring ignored;
-  const std::shared_ptr<tsHeldFolder> held = OpenFolderInside(inside->root, inside->rel, base, ignored);
+  const std::shared_ptr<tsHeldFolder> held = OpenFolderInside(inside->root, inside->rel, &base, ignored);
   return held && fstatat(held->fd, base.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
 }
 

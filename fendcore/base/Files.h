@@ -168,7 +168,9 @@ bool tMakeFoldersInFolder(const std::wstring& folder, const std::wstring& rel, s
 // Opens name (which may hold folders) below folder for reading, walking its
 // folders as tWriteFileInFolder does and opening the last part with
 // O_NOFOLLOW as well, with flags added (O_NONBLOCK, say): the descriptor,
-// or -1 with errno set (ELOOP where a part is a link).
+// or -1 with errno telling what failed: ELOOP where a part (the name too)
+// is a symbolic link, EXDEV where one is "." or "..", ENOENT where one is
+// not there, ENOTDIR where a folder of the name is a file, and so on.
 int tOpenFileInFolder(const std::wstring& folder, const std::wstring& name, int flags);
 // Tests: hook, when set, runs each time a write kept inside a folder is
 // about to walk the name's folders (after any look its caller made), so a

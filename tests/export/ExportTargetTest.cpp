@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -98,6 +99,63 @@ TEST(ExportTarget, StagedFilesGoInPlaceOnlyAtTheCommit) {
     EXPECT_EQ(testsupport::FolderNames(dir.path()),
               commit ? (std::vector<std::string>{"a", "old.xml"}) : (std::vector<std::string>{"old.xml"}));
     if (commit) EXPECT_EQ(testsupport::ReadFile(dir.file("a/b/new.xml")), "made");
+  }
+}
+
+// An append to a file of the target's folder stays inside it as every
+// other write does: a folder of the name made a symbolic link after the
+// target's look (through the seam before the write's walk) is not gone
+// through, and a link at the name itself is neither read nor written
+// through; each is an error of the target naming the link, and nothing
+// outside changes. Without a link the old bytes and the new ones are the
+// file, also in a folder of the name, and a file not there is made.
+TEST(ExportTarget, AnAppendFollowsNoLinkMadeAfterTheLook) {
+  struct tsCase {
+    const char* what;
+    const char* name;
+    bool linkMeanwhile;   // sub becomes a link out once the target has looked
+    const char* refusal;  // the part of the error that names why, "" when appended
+  } const cases[] = {
+      {"a file in a folder of the name", "sub/log.xml", false, ""},
+      {"a file not there yet", "sub/new.xml", false, ""},
+      {"a folder made a link meanwhile", "sub/log.xml", true, "/sub is a symbolic link"},
+      {"a link at the name", "sub/linked.xml", false, "/sub/linked.xml is a symbolic link"},
+  };
+  testsupport::AtScopeEnd unhook([] { tSetBeforeFolderWalk(nullptr); });
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir, outside;
+    const std::string sub = dir.file("sub");
+    ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+    testsupport::WriteFile(sub + "/log.xml", "<old/>");
+    testsupport::WriteFile(outside.file("log.xml"), "theirs");
+    testsupport::WriteFile(outside.file("linked.xml"), "theirs");
+    ASSERT_EQ(::symlink(outside.file("linked.xml").c_str(), (sub + "/linked.xml").c_str()), 0);
+    if (c.linkMeanwhile)
+      tSetBeforeFolderWalk([&] {
+        struct stat st;
+        if (::lstat(sub.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return;
+        std::filesystem::rename(sub, dir.file("moved"));
+        ASSERT_EQ(::symlink(outside.path().c_str(), sub.c_str()), 0);
+      });
+    tcExportTargetDisk t;
+    t.SetFolder(dir.path());
+    const bool appended = t.WriteFileInFolder(c.name, "<more/>", true);
+    tSetBeforeFolderWalk(nullptr);
+    EXPECT_EQ(!*c.refusal, appended);
+    if (*c.refusal) {
+      ASSERT_EQ(t.GetNumErrors(), 1);
+      EXPECT_EQ(t.GetError(0).rfind("Failed to create file [" + dir.file(c.name) + "]: ", 0), 0u) << t.GetError(0);
+      EXPECT_NE(t.GetError(0).find(c.refusal), std::string::npos) << t.GetError(0);
+    } else {
+      EXPECT_EQ(t.GetNumErrors(), 0);
+      const bool old = std::string(c.name) == "sub/log.xml";
+      EXPECT_EQ(testsupport::ReadFile(dir.file(c.name)), old ? "<old/><more/>" : "<more/>");
+    }
+    EXPECT_EQ(testsupport::FolderNames(outside.path()), (std::vector<std::string>{"linked.xml", "log.xml"}));
+    EXPECT_EQ(testsupport::ReadFile(outside.file("log.xml")), "theirs");
+    EXPECT_EQ(testsupport::ReadFile(outside.file("linked.xml")), "theirs");
+    if (c.linkMeanwhile) EXPECT_EQ(testsupport::ReadFile(dir.file("moved/log.xml")), "<old/>");
   }
 }
 

@@ -778,6 +778,75 @@ TEST(Files, ALinkMadeAfterTheLookIsNotFollowed) {
   EXPECT_EQ(testsupport::FolderNames(dir.file("moved")), (std::vector<std::string>{"c.xml", "d.xml"}));
 }
 
+// A file opened for reading below a folder (tOpenFileInFolder) by a name
+// the walk refuses or can't follow fails with errno telling why, whatever
+// errno held before; the folders of a name are made (tMakeFoldersInFolder)
+// by the same walk, refused at the same parts with the reason named, and
+// only those made are named as made.
+TEST(Files, AWalkInsideAFolderTellsWhyItStopped) {
+  TempDir dir, outside;
+  ASSERT_EQ(0, ::mkdir(dir.file("real").c_str(), 0700));
+  WriteFile(dir.file("real/a.txt"), "a");
+  WriteFile(dir.file("file"), "a file");
+  WriteFile(outside.file("theirs.txt"), "theirs");
+  ASSERT_EQ(0, ::symlink(outside.path().c_str(), dir.file("out").c_str()));
+  ASSERT_EQ(0, ::symlink(outside.file("theirs.txt").c_str(), dir.file("real/link.txt").c_str()));
+  struct tsCase {
+    const char* name;
+    int err;                 // 0: opened
+    const char* makeReason;  // what making the name's folders says, "" when they are there or made
+  } const cases[] = {
+      {"real/a.txt", 0, ""},
+      {"./real/a.txt", EXDEV, "leads out of the folder"},
+      {"real/./a.txt", EXDEV, "leads out of the folder"},
+      {"real/../file", EXDEV, "leads out of the folder"},
+      {"..", EXDEV, "leads out of the folder"},
+      {"out/theirs.txt", ELOOP, "/out is a symbolic link"},
+      {"real/link.txt", ELOOP, ""},
+      {"missing/a.txt", ENOENT, ""},
+      {"real/missing.txt", ENOENT, ""},
+      {"file/a.txt", ENOTDIR, "/file could not be made: Not a directory"},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    errno = EBADF;  // what an earlier call left
+    const int fd = tOpenFileInFolder(dir.wpath(), tFromUTF8(c.name), 0);
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(c.err == 0, fd >= 0);
+    if (c.err) EXPECT_EQ(c.err, err) << std::strerror(err);
+    const std::string name = c.name;
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) continue;
+    std::wstring error;
+    std::vector<std::wstring> made;
+    const bool madeAll = tMakeFoldersInFolder(dir.wpath(), tFromUTF8(name.substr(0, slash)), error, &made);
+    EXPECT_EQ(!*c.makeReason, madeAll) << tToUTF8(error);
+    if (*c.makeReason) EXPECT_NE(std::string::npos, tToUTF8(error).find(c.makeReason)) << tToUTF8(error);
+    const bool madeHere = name.rfind("missing/", 0) == 0;
+    EXPECT_EQ(madeHere ? std::vector<std::wstring>{tFromUTF8(dir.file("missing"))} : std::vector<std::wstring>{},
+              made);
+    if (madeHere) EXPECT_TRUE(std::filesystem::is_directory(dir.file("missing")));
+  }
+  EXPECT_EQ(testsupport::FolderNames(outside.path()), std::vector<std::string>{"theirs.txt"});
+  // Deeper folders made one by one, each named once, outermost first; a
+  // second time none.
+  std::wstring error;
+  std::vector<std::wstring> made;
+  ASSERT_TRUE(tMakeFoldersInFolder(dir.wpath() + L"/", L"real/b//c/", error, &made)) << tToUTF8(error);
+  EXPECT_EQ(made, (std::vector<std::wstring>{tFromUTF8(dir.file("real/b")), tFromUTF8(dir.file("real/b/c"))}));
+  made.clear();
+  ASSERT_TRUE(tMakeFoldersInFolder(dir.wpath(), L"real/b/c", error, &made)) << tToUTF8(error);
+  EXPECT_TRUE(made.empty());
+  // The folder itself not there: named, with the system's reason.
+  EXPECT_FALSE(tMakeFoldersInFolder(dir.wpath() + L"/nowhere", L"a", error));
+  EXPECT_NE(std::string::npos, tToUTF8(error).find(dir.file("nowhere") + " could not be made: No such file"))
+      << tToUTF8(error);
+  errno = EBADF;
+  EXPECT_EQ(-1, tOpenFileInFolder(dir.wpath() + L"/nowhere", L"a", 0));
+  EXPECT_EQ(ENOENT, errno);
+}
+
 // A file added to a set to replace the name itself (teLinks::Replace)
 // replaces a symbolic link there, one leading nowhere or to a file outside
 // the folder, and nothing is made or written where it leads; one added to

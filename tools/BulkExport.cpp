@@ -174,9 +174,9 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
         const std::wstring name = tBulkExportFileName(relative, tail + L".txt");
         const std::wstring file = s.out + name;
         kwLog(L"tExportTextFile:%ls [Flags=%d]", file.c_str(), flags);
-        writeUnlessKept(file, [&](std::wstring&) {
+        writeUnlessKept(file, [&](std::wstring& why) {
           std::wstring linksLeft;
-          const bool ok = Export_TextInFolder(doc, outFolder, name, -1, options, &linksLeft);
+          const bool ok = Export_TextInFolder(doc, outFolder, name, -1, options, &linksLeft, &why);
           if (!linksLeft.empty()) warnings.Add(linksLeft);
           return ok;
         });
@@ -186,9 +186,9 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
           const std::wstring name = tBulkExportFileName(relative, tail + L"_" + std::to_wstring(k) + L".html");
           const std::wstring file = s.out + name;
           kwLog(L"tExportHTML:%ls", file.c_str());
-          writeUnlessKept(file, [&](std::wstring&) {
+          writeUnlessKept(file, [&](std::wstring& why) {
             std::wstring linksLeft;
-            const bool ok = Export_HTMLInFolder(doc, outFolder, name, k - 1, options, &linksLeft);
+            const bool ok = Export_HTMLInFolder(doc, outFolder, name, k - 1, options, &linksLeft, &why);
             if (!linksLeft.empty()) warnings.Add(linksLeft);
             return ok;
           });

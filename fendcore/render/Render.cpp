@@ -599,11 +599,13 @@ class tcOwningExporter : public tcExportFormatted {
 };
 
 // exporter null: the plain one. folder, when given: path is name inside it,
-// written by the folder walk.
+// written by the folder walk. error, when given, gets why the file was not
+// written (the write's reason), empty where it was.
 bool ExportWith(tcOutputGenerator* gen, tcDocument* doc, const std::wstring& path, int section,
                 const SExportOptions& options, std::wstring* linksLeft, tcExportFormatted* exporter = nullptr,
-                const std::wstring* folder = nullptr) {
+                const std::wstring* folder = nullptr, std::wstring* error = nullptr) {
   if (linksLeft) linksLeft->clear();
+  if (error) error->clear();
   std::unique_ptr<tcOutputGenerator> g(gen);
   std::unique_ptr<tcExportFormatted> x(exporter ? exporter : new tcExportFormatted);
   if (!x->Init(doc, folder ? tPathCombine(*folder, path) : path, options, g.get())) return false;
@@ -611,6 +613,7 @@ bool ExportWith(tcOutputGenerator* gen, tcDocument* doc, const std::wstring& pat
   bool ok = x->Export(section);
   ok = x->Done() && ok;
   if (linksLeft) *linksLeft = x->GetLinksLeft();
+  if (error) *error = x->GetWriteError();
   return ok;
 }
 
@@ -687,13 +690,13 @@ bool Export_Text(tcDocument* doc, const std::wstring& path, int section, const S
   return ExportWith(new tcTextGenerator, doc, path, section, options, linksLeft);
 }
 bool Export_HTMLInFolder(tcDocument* doc, const std::wstring& folder, const std::wstring& name, int section,
-                         const SExportOptions& options, std::wstring* linksLeft) {
+                         const SExportOptions& options, std::wstring* linksLeft, std::wstring* error) {
   return ExportWith(new tcHTMLGenerator, doc, name, section, options, linksLeft, tAllocCurrentSelectedExporter(),
-                    &folder);
+                    &folder, error);
 }
 bool Export_TextInFolder(tcDocument* doc, const std::wstring& folder, const std::wstring& name, int section,
-                         const SExportOptions& options, std::wstring* linksLeft) {
-  return ExportWith(new tcTextGenerator, doc, name, section, options, linksLeft, nullptr, &folder);
+                         const SExportOptions& options, std::wstring* linksLeft, std::wstring* error) {
+  return ExportWith(new tcTextGenerator, doc, name, section, options, linksLeft, nullptr, &folder, error);
 }
 namespace {
 // The section's index in doc (-1 for every section), or -2 when it is not

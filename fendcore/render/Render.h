@@ -351,11 +351,15 @@ bool Export_RTF(tcDocument* doc, const std::wstring& path, int section = -1,
 bool Export_Text(tcDocument* doc, const std::wstring& path, int section = -1,
                  const SExportOptions& options = SExportOptions(), std::wstring* linksLeft = nullptr);
 // As Export_HTML and Export_Text, writing name (which may hold folders, all
-// there) kept inside folder (tWriteFileInFolder).
+// there) kept inside folder (tWriteFileInFolder). error, when given, gets
+// why the file was not written (the write's reason, with the system's
+// where it failed), empty where it was.
 bool Export_HTMLInFolder(tcDocument* doc, const std::wstring& folder, const std::wstring& name, int section,
-                         const SExportOptions& options, std::wstring* linksLeft = nullptr);
+                         const SExportOptions& options, std::wstring* linksLeft = nullptr,
+                         std::wstring* error = nullptr);
 bool Export_TextInFolder(tcDocument* doc, const std::wstring& folder, const std::wstring& name, int section,
-                         const SExportOptions& options, std::wstring* linksLeft = nullptr);
+                         const SExportOptions& options, std::wstring* linksLeft = nullptr,
+                         std::wstring* error = nullptr);
 // Headwords, one per line (UTF-8).
 // linksLeft (here and below), when given: as Export_Text's; error, when
 // given, gets why the file could not be written.

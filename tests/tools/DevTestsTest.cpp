@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -249,8 +250,10 @@ TEST_F(DevTestsTest, BulkExportRunOverTwoFiles) {
   }
   tApp()->SetNoUserInteraction(true);
   EXPECT_EQ(before, testsupport::ReadFile(tToUTF8(text)));
-  EXPECT_TRUE(WarnedAbout(L"The file " + text + L" could not be written"));
-  EXPECT_TRUE(WarnedAbout(L"The file " + out + L"a.zvdict_(2)_#00000040#_u-dnexA_1.html could not be written"))
+  // Each with the reason the system gave.
+  const std::wstring tooLarge = L" could not be written: Could not write the file: " + tFromUTF8(std::strerror(EFBIG));
+  EXPECT_TRUE(WarnedAbout(L"The file " + text + tooLarge)) << testing::PrintToString(Warnings());
+  EXPECT_TRUE(WarnedAbout(L"The file " + out + L"a.zvdict_(2)_#00000040#_u-dnexA_1.html" + tooLarge))
       << testing::PrintToString(Warnings());
 }
 
@@ -308,8 +311,10 @@ TEST_F(DevTestsTest, BulkExportWritesNoFileThroughALinkMadeAfterItsLook) {
   tApp()->SetNoUserInteraction(true);
   ASSERT_TRUE(swapped);
   EXPECT_TRUE(std::filesystem::is_empty(root.file("elsewhere"))) << "written through the link";
+  // Each naming the link.
   for (const wchar_t* name : {L"b.nomyra.lua", L"b.nomyra__#00000000#_u-dnexa.txt", L"b.nomyra__#00000000#_u-dnexa_1.html"})
-    EXPECT_TRUE(WarnedAbout(L"The file " + out + L"sub/" + name + L" could not be written"))
+    EXPECT_TRUE(WarnedAbout(L"The file " + out + L"sub/" + name + L" could not be written: " + tFromUTF8(sub) +
+                            L" is a symbolic link"))
         << tToUTF8(name) << " " << testing::PrintToString(Warnings());
   EXPECT_TRUE(tFileExists(out + L"a.zvdict.lua"));
   EXPECT_TRUE(tFileExists(out + L"a.zvdict__#00000000#_u-dnexa_1.html"));

@@ -1684,6 +1684,8 @@ int tcClientIO::SaveEntryBatches(const std::vector<tsSaveItem>& added, const std
     }
     params.add_child(L"New", newList);
     params.add_child(L"Changed", changedList);
+    // Its records carry the orders it holds, the types' order included.
+    params.put(L"AttributeOrders", L"true");
     if (!ReportedCall(L"io.SaveEntries", params, result)) {
       AddSaveProblem(teReportSeverity::Error, SaveStoppedText());
       return -1;

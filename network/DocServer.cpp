@@ -280,6 +280,18 @@ bool tcPlovServer::ReadsErrorTexts(const std::wstring& sessionID) {
   return session != m_AuthSessions.end() && session->second.readsErrorTexts;
 }
 
+void tcPlovServer::SetReadsOrders(const std::wstring& sessionID) {
+  tcMutexLocker guard(m_Mutex);
+  if (auto session = m_AuthSessions.find(sessionID); session != m_AuthSessions.end())
+    session->second.readsOrders = true;
+}
+
+bool tcPlovServer::ReadsOrders(const std::wstring& sessionID) {
+  tcMutexLocker guard(m_Mutex);
+  const auto session = m_AuthSessions.find(sessionID);
+  return session != m_AuthSessions.end() && session->second.readsOrders;
+}
+
 tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstring& password,
                                  const std::string& address, int* retryAfter, std::wstring* refusal) {
   kwLog(L"USERNAME:%ls", tServerLogCut(userName, 64).c_str());

@@ -309,6 +309,13 @@ class tcPlovServer {
   // logon): its entries and updates carry them from then on.
   void SetReadsErrorTexts(const std::wstring& sessionID);
   bool ReadsErrorTexts(const std::wstring& sessionID);
+  // The session's client asks for the attribute orders ("AttributeOrders"
+  // on a load or a save): it reads them, and its records carry its own.
+  // The records of one that never asks (the version before, a script's
+  // client) set every node's values in its type's order, and its save
+  // keeps the orders stored.
+  void SetReadsOrders(const std::wstring& sessionID);
+  bool ReadsOrders(const std::wstring& sessionID);
   // Ends the session at once, with its update queue and check-outs (the
   // client's log-off when it closes the document); false for an unknown id.
   bool LogOff(const std::wstring& id);
@@ -547,6 +554,8 @@ class tcPlovServer {
     // one of the version before compares what it is handed with its own
     // writing, which has none.
     bool readsErrorTexts = false;
+    // Whether its client asked for the attribute orders (SetReadsOrders).
+    bool readsOrders = false;
   };
   friend class tcServedUse;
   std::atomic<tcDocument*> m_pServed{nullptr};

@@ -162,12 +162,17 @@ void GetDocumentConstructionData(tcServerMethodMap* m, const tcPTree& p, tcPTree
 }
 
 // Whether the caller reads the attribute orders after a node record (a
-// peer of the version before does not ask, and is handed the record alone).
-bool WithOrders(const tcPTree& p) { return tPTreeGetBool(p, L"AttributeOrders", false); }
+// peer of the version before does not ask, and is handed the record alone);
+// a session that asks is one whose records carry its orders.
+bool WithOrders(tcServerMethodMap* m, const tcPTree& p) {
+  const bool asks = tPTreeGetBool(p, L"AttributeOrders", false);
+  if (asks) Srv(m)->SetReadsOrders(Session(p));
+  return asks;
+}
 
 void LoadEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::map<std::wstring, std::wstring> out;
-  if (!Srv(m)->LoadEntry(Session(p), tPTreeGetID(p, L"entryid", 0), out, WithOrders(p)))
+  if (!Srv(m)->LoadEntry(Session(p), tPTreeGetID(p, L"entryid", 0), out, WithOrders(m, p)))
     return PutReadRefusal(m, p, false, result);
   // The entry's bytes move into the result, not copied.
   for (auto& kv : out) result.push_back(std::make_pair(kv.first, tcPTree()))->second.data().swap(kv.second);
@@ -178,7 +183,7 @@ void LoadEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 void WriteLoadEntry(tcServerMethodMap* m, const tcPTree& p, std::string& resultJSON) {
   const size_t start = resultJSON.size();
   resultJSON += "{\"entry\":\"";
-  if (!Srv(m)->LoadEntryHex(Session(p), tPTreeGetID(p, L"entryid", 0), resultJSON, WithOrders(p))) {
+  if (!Srv(m)->LoadEntryHex(Session(p), tPTreeGetID(p, L"entryid", 0), resultJSON, WithOrders(m, p))) {
     resultJSON.resize(start);
     tcPTree refused;
     PutReadRefusal(m, p, false, refused);
@@ -196,7 +201,7 @@ void LoadEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   // entry, as in every other method.
   for (const auto& kv : list) ids.push_back(tStringToID(kv.second.data()));
   std::map<std::wstring, std::wstring> out;
-  if (!Srv(m)->LoadEntries(Session(p), ids, out, WithOrders(p))) return PutReadRefusal(m, p, false, result);
+  if (!Srv(m)->LoadEntries(Session(p), ids, out, WithOrders(m, p))) return PutReadRefusal(m, p, false, result);
   tcPTree& entries = result.push_back(std::make_pair(std::wstring(L"entries"), tcPTree()))->second;
   for (auto& kv : out) entries.push_back(std::make_pair(kv.first, tcPTree()))->second.data().swap(kv.second);
 }

@@ -166,11 +166,10 @@ const tNodeFieldFilter* tcFieldLimits::LeaveOut() const {
   return &m_Filter;
 }
 
-void tcLimitedFieldsKeeper::ForKeptErrors(const tcNode* n,
-                                          const std::function<void(const tsErrorPlace&, tcNode*)>& each) const {
+void tcLimitedFieldsKeeper::ForErrors(const tcNode* n,
+                                      const std::function<void(const tsErrorPlace&, tcNode*)>& each) const {
   if (!n->GetID()) return;
-  const tNodeFieldFilter* hidden = m_Limits.LeaveOut();
-  if (!m_bAllErrorTexts && !hidden) return;
+  if (!m_bAllErrorTexts && !m_Limits.LeaveOut()) return;
   std::map<int, int> seen;  // code -> error nodes so far
   for (tcNode* c : n->GetChildren()) {
     if (c->GetClassType() != NODE_ERROR) continue;
@@ -178,17 +177,17 @@ void tcLimitedFieldsKeeper::ForKeptErrors(const tcNode* n,
     place.parent = n->GetID();
     place.code = static_cast<const tcErrorNode*>(c)->GetErrorType();
     place.nth = seen[place.code]++;
-    if (m_bAllErrorTexts || tErrorTextHiddenBy(c, *hidden)) each(place, c);
+    each(place, c);
   }
 }
 
-std::wstring tcLimitedFieldsKeeper::HidingField(const tcNode* error) const {
-  for (const tcNode* n = error->GetParent(); n; n = n->GetParent()) {
-    const tcElement* e = n->GetElement();
-    for (int i = 0; e && i < e->GetNumAttributes(); ++i)
-      if (m_Limits.Hidden(e->GetID(), e->GetAttribute(i)->GetID())) return FieldName(e, e->GetAttribute(i));
-  }
-  return std::wstring();
+bool tcLimitedFieldsKeeper::TextKept(const tcNode* error, std::wstring& field) const {
+  field.clear();
+  const tNodeFieldFilter* hidden = m_Limits.LeaveOut();
+  const tcAttribute* a = nullptr;
+  if (!(hidden && tErrorTextHiddenBy(error, *hidden, &a))) return m_bAllErrorTexts;
+  if (a && a->GetOwnerElement()) field = FieldName(a->GetOwnerElement(), a);
+  return true;
 }
 
 tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const tcNode* stored, bool readsErrorTexts)
@@ -197,14 +196,14 @@ tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const 
   std::vector<const tcNode*> nodes;
   Collect(stored, nodes);
   for (const tcNode* n : nodes)
-    ForKeptErrors(n, [this](const tsErrorPlace& place, tcNode* e) {
+    ForErrors(n, [this](const tsErrorPlace& place, tcNode* e) {
+      ++m_ErrorCounts[{place.parent, place.code}].second;
+      std::wstring field;
+      if (!TextKept(e, field)) return;
       tsKeptText& kept = m_ErrorTexts[place];
       kept.text = static_cast<const tcErrorNode*>(e)->GetTextW();
-      kept.field = HidingField(e);
-      if (kept.field.empty()) return;
-      auto& count = m_HiddenErrorCounts[{place.parent, place.code}];
-      ++count.second;
-      if (!kept.text.empty()) count.first = kept.field;
+      kept.field = field;
+      if (!kept.field.empty() && !kept.text.empty()) m_ErrorCounts[{place.parent, place.code}].first = kept.field;
     });
   if (limits.None()) return;
   for (const tcNode* n : nodes) {
@@ -231,11 +230,14 @@ bool tcLimitedFieldsKeeper::Apply(tcNode* top, std::wstring* changed) const {
   std::map<std::pair<uint32_t, int>, int> sentCounts;
   if (!m_ErrorTexts.empty())
     for (const tcNode* n : nodes)
-      ForKeptErrors(n, [&](const tsErrorPlace& place, tcNode* e) {
+      ForErrors(n, [&](const tsErrorPlace& place, tcNode* e) {
         ++sentCounts[{place.parent, place.code}];
-        // The client never had the text: what it sends is none of its own.
+        // The client never had the text: what it sends there is none of
+        // its own. Known by its place, not by what it sends: a text whose
+        // markup hid it comes back empty.
         const auto kept = m_ErrorTexts.find(place);
-        if (kept != m_ErrorTexts.end()) static_cast<tcErrorNode*>(e)->SetText(kept->second.text);
+        if (kept == m_ErrorTexts.end()) return;
+        static_cast<tcErrorNode*>(e)->SetText(kept->second.text);
         sent.insert(place);
       });
   if (m_Limits.None()) return true;
@@ -253,7 +255,7 @@ bool tcLimitedFieldsKeeper::Apply(tcNode* top, std::wstring* changed) const {
   std::set<uint32_t> presentIDs;
   for (const tcNode* n : nodes)
     if (n->GetID()) presentIDs.insert(n->GetID());
-  for (const auto& [where, count] : m_HiddenErrorCounts) {
+  for (const auto& [where, count] : m_ErrorCounts) {
     if (count.first.empty() || !presentIDs.count(where.first)) continue;
     const auto now = sentCounts.find(where);
     if ((now == sentCounts.end() ? 0 : now->second) != count.second) {

@@ -93,16 +93,17 @@ class tcLimitedFieldsKeeper {
   // the record changed a field the user may not edit (the caller then
   // puts the entry back as it was).
   // The error nodes whose texts the client was not handed (all of them,
-  // or those under a hidden field, tErrorTextHiddenBy) take their stored
-  // texts back: an error node is known by its parent's ID, its code and
-  // how many of its parent's error nodes of that code come before it
-  // (error nodes carry no IDs). So a record that changes how many error
-  // nodes of a code stand under a node with a field the user may not see,
-  // while one of them holds a text, is refused (false, naming the field):
-  // which of them it took away or put in cannot be told.
+  // or those a hidden field hides: under it, or named in their markup,
+  // tErrorTextHiddenBy) take their stored texts back: an error node is
+  // known by its parent's ID, its code and how many of its parent's error
+  // nodes of that code come before it (error nodes carry no IDs). So a
+  // record that changes how many error nodes of a code stand under a node
+  // where one of them holds a text a field the user may not see hides is
+  // refused (false, naming the field): which of them it took away or put
+  // in cannot be told.
   // A record that takes away a node holding a value of a field the user
-  // may not see or edit, or an error node with a text under a field he
-  // may not see, is refused too (false, naming the field).
+  // may not see or edit, or an error node with a text a field he may not
+  // see hides, is refused too (false, naming the field).
   bool Apply(tcNode* top, std::wstring* changed = nullptr) const;
 
  private:
@@ -118,17 +119,19 @@ class tcLimitedFieldsKeeper {
     std::wstring text;
     std::wstring field;  // the hidden field above it ("" for none)
   };
-  // Each error child of n whose text the client was not handed, with its
-  // place (its parent holding an ID).
-  void ForKeptErrors(const tcNode* n, const std::function<void(const tsErrorPlace&, tcNode*)>& each) const;
-  // The first field above the error node the user may not see, named as a
-  // refusal names it.
-  std::wstring HidingField(const tcNode* error) const;
+  // Each error child of n with its place (its parent holding an ID), where
+  // any error node's text may be kept.
+  void ForErrors(const tcNode* n, const std::function<void(const tsErrorPlace&, tcNode*)>& each) const;
+  // Whether the client was not handed the error node's text: all of them,
+  // or those a hidden field hides (tErrorTextHiddenBy); field gets the
+  // field that hides it, named as a refusal names it ("" for none).
+  bool TextKept(const tcNode* error, std::wstring& field) const;
   bool m_bAllErrorTexts = false;
   std::map<tsErrorPlace, tsKeptText> m_ErrorTexts;
-  // (parent ID, code) -> the hidden field above error nodes of that code
-  // holding a text there, and how many such nodes it had.
-  std::map<std::pair<uint32_t, int>, std::pair<std::wstring, int>> m_HiddenErrorCounts;
+  // (parent ID, code) -> a hidden field hiding the text of an error node of
+  // that code there ("" for none), and how many error nodes of that code
+  // the parent had.
+  std::map<std::pair<uint32_t, int>, std::pair<std::wstring, int>> m_ErrorCounts;
 
   struct tsKept {
     uint32_t element = 0;

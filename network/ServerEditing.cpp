@@ -21,6 +21,7 @@
 #include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/AttributeOrders.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
@@ -1107,12 +1108,16 @@ class tcLoadEventsHeld {
 // (tTakeStoredPlace). The entry's former children are handed over to the
 // windows (HandOverLeft), which may show them still. Error nodes whose
 // texts the client was not handed (readsErrorTexts false: none) keep them.
+// The nodes of a client that never asked for the attribute orders
+// (readsOrders false) keep their stored orders: its record sets every
+// node's values in its type's order, as it knows no other.
 // False when the entry could not be kept meanwhile.
 bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, const tcFieldLimits& limits,
-                    bool readsErrorTexts, const uint8_t* data, size_t size, std::wstring& lockedField,
-                    tcNode*& stored, tsNodeStreamChecks& checks) {
+                    bool readsErrorTexts, bool readsOrders, const uint8_t* data, size_t size,
+                    std::wstring& lockedField, tcNode*& stored, tsNodeStreamChecks& checks) {
   const uint32_t nodeID = existing->GetID();
   const tcLimitedFieldsKeeper keeper(limits, existing, readsErrorTexts);
+  const tsAttributeOrders orders = readsOrders ? tsAttributeOrders() : tAttributeOrdersOf(*existing);
   tcEntry* entry = static_cast<tcEntry*>(existing);
   const tsStoredPlace place = tStoredPlaceOf(entry);
   // The entry as it stands, put back when the client's bytes can't be
@@ -1135,6 +1140,7 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
     stored = nullptr;
   }
   if (stored && !keeper.Apply(existing, &lockedField)) stored = nullptr;
+  if (stored) tRestoreAttributeOrders(*existing, orders);
   if (!stored) {
     existing->DeleteAllChildren();
     wxMemoryInputStream back(kept);
@@ -1324,6 +1330,7 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   // not edit refuses the entry.
   const tcFieldLimits limits(doc, session.m_pUser);
   const bool readsErrorTexts = ReadsErrorTexts(sessionID);
+  const bool readsOrders = ReadsOrders(sessionID);
   const tsUserStamps stamps = UserStampsOf(existing);
   std::wstring lockedField;
   tcNode* stored = nullptr;
@@ -1334,8 +1341,8 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
     const tcLoadEventsHeld loading;
     if (isNew)
       stored = StoreNewEntry(doc, section, nodeID, limits, data, size, lockedField, checks);
-    else if (!StoreOverEntry(doc, section, existing, limits, readsErrorTexts, data, size, lockedField, stored,
-                             checks))
+    else if (!StoreOverEntry(doc, section, existing, limits, readsErrorTexts, readsOrders, data, size, lockedField,
+                             stored, checks))
       return false;
   }
   if (!stored && !checks.why.empty()) {
@@ -1796,6 +1803,10 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   const tcPTree& added = tPTreeRequire(p, L"New");
   const tcPTree& changed = tPTreeRequire(p, L"Changed");
   std::wstring session = EditingSession(p);
+  // A client that says its records carry its attribute orders stores them
+  // as sent (its copy may hold the types' order where the store holds
+  // another); one that never asks for them keeps the stored ones.
+  if (tPTreeGetBool(p, L"AttributeOrders", false)) EditingServer(m)->SetReadsOrders(session);
   // Every item goes into the one document, which its save saves.
   const tcServedUse served(*EditingServer(m));
   RequireSections(added, served.Document());

@@ -142,6 +142,20 @@ void tApplyAttributeOrder(tcNode& node, const std::wstring& data) {
   if (ParseOrder(data, ids)) ApplyOrder(node, ids);
 }
 
+tsAttributeOrders tAttributeOrdersOf(const tcNode& node) {
+  std::vector<std::pair<uint32_t, std::wstring>> orders;
+  OutOfElementOrder(node, true, nullptr, orders);
+  return tsAttributeOrders(orders.begin(), orders.end());
+}
+
+void tRestoreAttributeOrders(tcNode& node, const tsAttributeOrders& orders) {
+  if (orders.empty()) return;
+  std::map<uint32_t, tcNode*> nodes;
+  ByID(node, nodes);
+  for (const auto& [id, order] : orders)
+    if (const auto it = nodes.find(id); it != nodes.end()) tApplyAttributeOrder(*it->second, order);
+}
+
 bool tWriteAttributeOrders(wxOutputStream& out, const tcNode& node, bool withSubtree,
                            const tNodeFieldFilter* leaveOut) {
   std::vector<std::pair<uint32_t, std::wstring>> orders;

@@ -15,6 +15,7 @@
 // (an older program) stops before them; a reader of both finds a record
 // without them (an older program wrote it) as it was.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,14 @@ bool tParseAttributeOrderPacked(std::string_view packed, std::vector<uint32_t>& 
 // fixed text or number is written neutral; neither is listed.
 bool tWriteAttributeOrders(wxOutputStream& out, const tcNode& node, bool withSubtree = true,
                            const tNodeFieldFilter* leaveOut = nullptr);
+// The orders of node's subtree (node included) whose values stand in
+// another order than their type's, by node ID: what a record alone (one a
+// peer of an older version writes) does not carry. tRestoreAttributeOrders
+// puts them back on the nodes of a subtree that hold those IDs, as a
+// reader of the orders does.
+typedef std::map<uint32_t, std::wstring> tsAttributeOrders;
+tsAttributeOrders tAttributeOrdersOf(const tcNode& node);
+void tRestoreAttributeOrders(tcNode& node, const tsAttributeOrders& orders);
 // The orders after a record read into node's subtree (node included);
 // nothing left to read (a record an older program wrote) leaves it as it
 // was read. A node they give an order takes out the number fields they do

@@ -151,12 +151,47 @@ std::wstring tHeadwordLabelForUser(const tcEntry* entry) {
   return shown;
 }
 
-bool tErrorTextHiddenBy(const tcNode* error, const std::function<bool(uint32_t, uint32_t)>& hidden) {
+namespace {
+
+// The first field of the element type that hidden names (null: none).
+const tcAttribute* HiddenFieldOf(const tcElement* e, const std::function<bool(uint32_t, uint32_t)>& hidden) {
+  for (int i = 0; e && i < e->GetNumAttributes(); ++i)
+    if (hidden(e->GetID(), e->GetAttribute(i)->GetID())) return e->GetAttribute(i);
+  return nullptr;
+}
+
+// The first hidden field of an element type whose start tag the markup
+// holds; a start tag of a type the structure does not know hides nothing.
+const tcAttribute* HiddenFieldInMarkup(const std::wstring& text, const tcDTD* dtd,
+                                       const std::function<bool(uint32_t, uint32_t)>& hidden) {
+  for (const std::wstring& name : tStartTagNames(text))
+    if (const tcAttribute* a = HiddenFieldOf(dtd->FindElementByName(name), hidden)) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+bool tErrorTextHiddenBy(const tcNode* error, const std::function<bool(uint32_t, uint32_t)>& hidden,
+                        const tcAttribute** field) {
+  if (field) *field = nullptr;
   if (!error || !hidden) return false;
+  const tcDTD* dtd = nullptr;
   for (const tcNode* n = error->GetParent(); n; n = n->GetParent()) {
     const tcElement* e = n->GetElement();
-    for (int i = 0; e && i < e->GetNumAttributes(); ++i)
-      if (hidden(e->GetID(), e->GetAttribute(i)->GetID())) return true;
+    if (const tcAttribute* a = HiddenFieldOf(e, hidden)) {
+      if (field) *field = a;
+      return true;
+    }
+    if (e && !dtd) dtd = e->GetDTD();
   }
-  return false;
+  if (!error->IsClass(NODE_ERROR)) return false;
+  const std::wstring text = static_cast<const tcErrorNode*>(error)->GetTextW();
+  if (text.find(L'<') == std::wstring::npos) return false;
+  if (!dtd)
+    if (const tcDocument* doc = tGetNodeDoc(error)) dtd = doc->GetDTD();
+  // Without a structure to tell the tags' types by, any tag may hide one.
+  if (!dtd) return !tStartTagNames(text).empty();
+  const tcAttribute* a = HiddenFieldInMarkup(text, dtd, hidden);
+  if (field) *field = a;
+  return a != nullptr;
 }

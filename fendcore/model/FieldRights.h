@@ -47,12 +47,17 @@ bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const
 // out. None when user management does not apply.
 std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc);
 // Whether the text of an error node (the markup kept of what could not be
-// read) is hidden where the fields `hidden` names are: the node sits under
-// an element with such a field (its parent or any element above it), and
-// its markup may hold what that field hides. Where it is, it goes nowhere
-// the fields do not go, and a save that comes back without it keeps it.
+// read) is hidden where the fields `hidden` names are: its markup may hold
+// what such a field hides where the node sits under an element with such a
+// field (its parent or any element above it), or where the markup itself
+// holds a start tag of an element type with such a field, at any depth (an
+// element the structure does not know kept whole with what it holds, the
+// rest of a text too deep to read). Where it is, it goes nowhere the fields
+// do not go, and a save that comes back without it keeps it. field (when
+// given) gets the first such field found (null where none hides it).
 bool tErrorTextHiddenBy(const tcNode* error,
-                        const std::function<bool(uint32_t elementID, uint32_t attributeID)>& hidden);
+                        const std::function<bool(uint32_t elementID, uint32_t attributeID)>& hidden,
+                        const tcAttribute** field = nullptr);
 // The fields that count as empty where the user at work compares a node
 // of document a with one of document b: those he may not see in either
 // (tFieldsHiddenFromUser), each with its namesake in the other document

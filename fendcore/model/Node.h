@@ -331,6 +331,10 @@ std::wstring tNodeXMLAttributeName(const std::wstring& documentName);
 // The document attribute's name of a node XML attribute name ("id" itself
 // is the node ID and is given back unchanged).
 std::wstring tDocumentAttributeName(const std::wstring& xmlName);
+// The names of the start tags a markup text holds, read as the node XML
+// parser reads a tag's name ("<Sense Note=\"x\">" names Sense), in their
+// order; an end tag names none.
+std::vector<std::wstring> tStartTagNames(const std::wstring& markup);
 // What to do about a problem of that kind, in a sentence ("Add the missing
 // end tag.") in the interface's language; empty for none.
 std::wstring tParseErrorSuggestion(int code);

@@ -191,6 +191,21 @@ bool IsNameStartC(wchar_t c) {
 bool IsNameC(wchar_t c) { return IsNameStartC(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.'; }
 bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
 
+}  // namespace
+
+std::vector<std::wstring> tStartTagNames(const std::wstring& markup) {
+  std::vector<std::wstring> names;
+  for (size_t at = markup.find(L'<'); at != std::wstring::npos; at = markup.find(L'<', at + 1)) {
+    size_t end = at + 1;
+    if (end >= markup.size() || !IsNameStartC(markup[end])) continue;
+    while (end < markup.size() && IsNameC(markup[end])) ++end;
+    names.push_back(markup.substr(at + 1, end - at - 1));
+  }
+  return names;
+}
+
+namespace {
+
 struct Parser {
   const std::wstring& s;
   size_t pos = 0;

@@ -477,7 +477,8 @@ TEST_F(SQLiteHostileRows, AStructureNamingAMissingElementIsToldInTheCataloguesWo
   tcServiceDoubles doubles;
   tsOpened d(ds);
   ASSERT_EQ(1, d.opened) << d.Errors();
-  EXPECT_EQ(1, d.ErrorsWith({L"Das Attribut ", L" nennt ein fehlendes Element (77) und wurde ausgelassen."}))
+  // The sense's note and its domain, each.
+  EXPECT_EQ(2, d.ErrorsWith({L"Das Attribut ", L" nennt ein fehlendes Element (77) und wurde ausgelassen."}))
       << d.Errors();
   EXPECT_EQ(1, d.ErrorsWith({L"A child relation (", L", 78) names a missing element and was left out."}))
       << d.Errors();

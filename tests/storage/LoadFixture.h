@@ -4,8 +4,8 @@
 // test can compare what opens with what was written.
 //
 // Structure: dictionary 1, section 2, entry 4 "Lemma" (1 headword, 6
-// homonym number, 7 part of speech from list 100), sense 5 (text, note 3),
-// references 6. Sections 10 "English" (sort method 0) and 20 "German"
+// homonym number, 7 part of speech from list 100), sense 5 (text, note 3,
+// domain 8: two fields of its own, which no entry holds), references 6. Sections 10 "English" (sort method 0) and 20 "German"
 // (sort method 1). Entries: 100 "bank" 1, 101 "bank" 2, 102 "apple",
 // 200 "Apfel"; 100 refers to 101 (type 3) and to sense 131 of 101; 102 holds
 // a CDATA and an error node; anna (user 1) has 200 checked out.
@@ -62,6 +62,7 @@ inline void BuildStructure(tcDTD* dtd) {
   lemma->AddAttribute(L"HomNum", ATTR_CDATA, ATTRDEF_IMPLIED, 6);
   lemma->AddAttribute(L"POS", ATTR_LIST, ATTRDEF_IMPLIED, 7)->SetList(pos);
   sense->AddAttribute(L"Note", ATTR_CDATA, ATTRDEF_IMPLIED, 3);
+  sense->AddAttribute(L"Domain", ATTR_CDATA, ATTRDEF_IMPLIED, 8);
   dtd->GetElementByID(1)->AddChildElement(dtd->GetElementByID(2));
   dtd->GetElementByID(2)->AddChildElement(lemma);
   lemma->AddChildElement(sense);

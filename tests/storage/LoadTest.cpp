@@ -86,7 +86,7 @@ void OpensCompletely(const std::wstring& ds) {
 
   // Structure.
   EXPECT_EQ(5, dtd->GetNumElements());
-  EXPECT_EQ(8u, dtd->GetNextTypeID());
+  EXPECT_EQ(9u, dtd->GetNextTypeID());
   tcAttrList* pos = dtd->FindListByID(100);
   ASSERT_TRUE(pos);
   EXPECT_EQ(L"noun,verb", pos->GetItemText(0) + L"," + pos->GetItemText(1));

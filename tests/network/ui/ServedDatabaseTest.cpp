@@ -94,7 +94,9 @@ class tcWatchedODBC : public tcODBC {
 
 // The program's client IO, which logs on as the version before did where
 // announcesErrorTexts is off: without saying that it reads the error
-// nodes' texts (the one thing its logon sent apart from that version's).
+// nodes' texts (the one thing its logon sent apart from that version's);
+// and which, where asksOrders is off, never asks for the attribute orders
+// on a load or a save, as that version did not.
 class tcServedClientIO : public tcClientIO {
  public:
   // Shared with the transport, which the client IO's own end still uses
@@ -103,6 +105,9 @@ class tcServedClientIO : public tcClientIO {
     bool announcesErrorTexts = true;
     // The logons sent without it.
     int logonsOfBefore = 0;
+    bool asksOrders = true;
+    // The requests sent without asking for the orders.
+    int requestsWithoutOrders = 0;
   };
   const std::shared_ptr<tsLogonForm> form = std::make_shared<tsLogonForm>();
 
@@ -121,6 +126,11 @@ class tcServedClientIO : public tcClientIO {
    private:
     std::string AsBefore(std::string request) {
       static const std::string announced = tURLEscape(std::string(",\"ErrorTexts\":\"true\""));
+      static const std::string orders = tURLEscape(std::string(",\"AttributeOrders\":\"true\""));
+      if (const size_t at = request.find(orders); !m_pForm->asksOrders && at != std::string::npos) {
+        ++m_pForm->requestsWithoutOrders;
+        request.erase(at, orders.size());
+      }
       const size_t at = request.find(announced);
       if (m_pForm->announcesErrorTexts || at == std::string::npos) return request;
       ++m_pForm->logonsOfBefore;
@@ -143,6 +153,16 @@ struct tsServedClient {
   ~tsServedClient() {
     io.SetReporter(nullptr);
     io.DetachDoc();
+  }
+  // Its save, with what its user was told (a line each) in heard: whether
+  // it stored all.
+  bool SaveHearing(std::wstring& heard) {
+    io.SetReporter(&told);
+    std::vector<tcEntry*> saved;
+    const bool all = io.Save(saved) == 1;
+    io.SetReporter(nullptr);
+    for (const auto& report : told.Reports()) heard += report.text + L"\n";
+    return all;
   }
   // Its copy of the entry, the note of its first sense set and the entry
   // marked changed, saved: whether it was told the entry was saved, and
@@ -188,6 +208,8 @@ class ServedDatabase : public tcServerTest {
     if (test.find("WholeSaveGivenUp") != std::string::npos) return L"wg_";
     if (test.find("TwoClients") != std::string::npos) return L"tc_";
     if (test.find("NeverShown") != std::string::npos) return L"ns_";
+    if (test.find("MarkupOfAHiddenField") != std::string::npos) return L"mh_";
+    if (test.find("NeverAsksForOrders") != std::string::npos) return L"no_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
@@ -236,6 +258,14 @@ class ServedDatabase : public tcServerTest {
   }
   std::string With(const std::string& sid, const std::string& rest) {
     return "{\"authsessionid\":\"" + sid + "\"" + (rest.empty() ? "" : "," + rest) + "}";
+  }
+  // The entry as structured data, as a raw session of the user reads it
+  // ("" where he could not log on).
+  std::wstring StructuredEntry(const std::string& user, uint32_t id) {
+    const std::string sid = Logon(user);
+    EXPECT_FALSE(sid.empty()) << user << " could not log on";
+    return Result("GetEntryStructuredJSON", With(sid, "\"id\":\"" + std::to_string(id) + "\""))
+        .get<std::wstring>(L"entryjson", L"");
   }
   tcEntry* EntryOf(uint32_t id) { return static_cast<tcEntry*>(m_doc.FindNodeInTree(id)); }
   // The window's user starting to edit the entry (the controller checks it
@@ -337,6 +367,18 @@ class ServedDatabase : public tcServerTest {
   void ADeletionOfASaveNotBegunIsTakenBack();
   void TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow();
   void AClientsSaveKeepsTheErrorTextsItWasNeverShown();
+  void TheMarkupOfAHiddenFieldReachesNoReader();
+  // The client's copy of entry 102 stored and given back: the served
+  // document and the database hold the error nodes' texts texts.
+  void StoreWithErrorTexts(tsServedClient& client, tcEntry* copy, const std::vector<std::wstring>& texts);
+  // carl's client hears of entry 102 (at a poll) with the error nodes'
+  // texts view; as structured data it holds shown and no "secret".
+  // The save of the client's changed copy, which may not see the senses'
+  // notes, given back: refused (the user told so, naming the field) or
+  // stored (nothing told).
+  void SaveWithoutTheNote(tsServedClient& client, tcEntry* copy, bool refused);
+  void ExpectCarlsView(tsServedClient& carl, const std::vector<std::wstring>& view, const wchar_t* shown);
+  void AClientThatNeverAsksForOrdersKeepsTheStoredOnes();
 };
 
 // The database as another program instance reads it: every entry's
@@ -1519,6 +1561,36 @@ std::vector<std::wstring> StoredErrorTexts(const std::wstring& source, uint32_t 
   return ErrorTexts(e);
 }
 
+void ServedDatabase::StoreWithErrorTexts(tsServedClient& client, tcEntry* copy,
+                                         const std::vector<std::wstring>& texts) {
+  copy->SetChanged(true, true);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, client.io.Save(saved));
+  ASSERT_TRUE(client.io.ReleaseAllCheckouts());
+  ASSERT_EQ(texts, ErrorTexts(EntryOf(102)));
+  ASSERT_EQ(texts, StoredErrorTexts(Source(), 102));
+}
+
+void ServedDatabase::SaveWithoutTheNote(tsServedClient& client, tcEntry* copy, bool refused) {
+  copy->SetChanged(true, true);
+  std::wstring heard;
+  EXPECT_EQ(!refused, client.SaveHearing(heard));
+  if (refused)
+    EXPECT_NE(std::wstring::npos, heard.find(L"may not edit the field Sense/Note")) << tToUTF8(heard);
+  else
+    EXPECT_TRUE(heard.empty()) << tToUTF8(heard);
+  ASSERT_TRUE(client.io.ReleaseAllCheckouts());
+}
+
+void ServedDatabase::ExpectCarlsView(tsServedClient& carl, const std::vector<std::wstring>& view,
+                                     const wchar_t* shown) {
+  EXPECT_TRUE(carl.io.PollForUpdates());
+  EXPECT_EQ(view, ErrorTexts(carl.doc.FindNodeInTree(102))) << "in the poll's notice";
+  const std::wstring json = StructuredEntry("carl", 102);
+  EXPECT_EQ(std::wstring::npos, json.find(L"secret")) << tToUTF8(json);
+  EXPECT_NE(std::wstring::npos, json.find(shown)) << tToUTF8(json);
+}
+
 // Entry 102 holds two error nodes bob's client stored: one in its sense,
 // whose note carl may not see, and one in the entry itself. carl's client
 // is handed the sense's without its text (with the entry, in a poll's
@@ -1557,24 +1629,8 @@ void ServedDatabase::AClientsSaveKeepsTheErrorTextsItWasNeverShown() {
   bobs->GetChild(0)->InsertChild(bob.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, note),
                                  errorsIn(bobs->GetChild(0))[0]->FindOurIndex());
   bobs->AddChildLast(bob.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, sense));
-  bobs->SetChanged(true, true);
-  std::vector<tcEntry*> saved;
-  ASSERT_EQ(1, bob.io.Save(saved));
-  ASSERT_TRUE(bob.io.ReleaseAllCheckouts());
-  ASSERT_EQ(both, ErrorTexts(t.EntryOf(102)));
-  ASSERT_EQ(both, StoredErrorTexts(t.Source(), 102));
-
-  EXPECT_TRUE(carl.io.PollForUpdates());
-  EXPECT_EQ(carlsView, ErrorTexts(carl.doc.FindNodeInTree(102))) << "in the poll's notice";
-  {
-    // The entry as structured data (a raw session of carl's).
-    const std::string sid = t.Logon("carl");
-    ASSERT_FALSE(sid.empty());
-    const std::wstring json =
-        t.Result("GetEntryStructuredJSON", t.With(sid, "\"id\":\"102\"")).get<std::wstring>(L"entryjson", L"");
-    EXPECT_EQ(std::wstring::npos, json.find(L"secret")) << tToUTF8(json);
-    EXPECT_NE(std::wstring::npos, json.find(L"</Sense")) << tToUTF8(json);
-  }
+  ASSERT_NO_FATAL_FAILURE(StoreWithErrorTexts(bob, bobs, both));
+  ExpectCarlsView(carl, carlsView, L"</Sense");
 
   // carl's save, and that of bob's client of the version before.
   struct {
@@ -1597,12 +1653,8 @@ void ServedDatabase::AClientsSaveKeepsTheErrorTextsItWasNeverShown() {
     EXPECT_EQ(c.handed, ErrorTexts(copy)) << "with the entry";
     copy->SetLemmaSign(c.headword);
     copy->SetChanged(true, false);
-    client.io.SetReporter(&client.told);
-    std::vector<tcEntry*> stored;
-    EXPECT_EQ(1, client.io.Save(stored));
-    client.io.SetReporter(nullptr);
     std::wstring heard;
-    for (const auto& r : client.told.Reports()) heard += r.text + L"\n";
+    EXPECT_TRUE(client.SaveHearing(heard));
     EXPECT_TRUE(heard.empty()) << tToUTF8(heard);
     ASSERT_TRUE(client.io.ReleaseAllCheckouts());
     EXPECT_EQ(c.headword, t.EntryOf(102)->GetLemmaSignL()) << "not stored";
@@ -1643,23 +1695,152 @@ void ServedDatabase::AClientsSaveKeepsTheErrorTextsItWasNeverShown() {
     ASSERT_TRUE(copy);
     ASSERT_EQ(2u, errorsIn(copy->GetChild(0)).size());
     c.change(client.doc, copy);
-    copy->SetChanged(true, true);
-    client.io.SetReporter(&client.told);
-    std::vector<tcEntry*> stored;
-    EXPECT_EQ(c.refused ? 0 : 1, client.io.Save(stored) == 1 ? 1 : 0);
-    client.io.SetReporter(nullptr);
-    std::wstring heard;
-    for (const auto& r : client.told.Reports()) heard += r.text + L"\n";
-    if (c.refused)
-      EXPECT_NE(std::wstring::npos, heard.find(L"may not edit the field Sense/Note")) << tToUTF8(heard);
-    else
-      EXPECT_TRUE(heard.empty()) << tToUTF8(heard);
-    ASSERT_TRUE(client.io.ReleaseAllCheckouts());
+    ASSERT_NO_FATAL_FAILURE(SaveWithoutTheNote(client, copy, c.refused));
     EXPECT_EQ(L"by the editor", t.Note(102));
     EXPECT_EQ(c.after, ErrorTexts(t.EntryOf(102))) << "in the served document";
     EXPECT_EQ(L"by the editor", t.StoredNote(102));
     EXPECT_EQ(c.after, StoredErrorTexts(t.Source(), 102)) << "in the database";
   }
+}
+
+// carl may not see the senses' notes. Entry 102 holds, in the entry itself
+// (whose fields he may all see), the markup of an element the structure
+// does not know, which holds a sense with a note. The note's text reaches
+// him nowhere: with the entry, in a poll's notice, as structured data. His
+// save of the entry keeps the markup (in the served document, in the
+// database as another program instance reads it, in what bob's client
+// hears); his save that takes it away is refused, naming the field. bob,
+// who may see the notes, is handed it.
+void ServedDatabase::TheMarkupOfAHiddenFieldReachesNoReader() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(
+      SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  const std::wstring markup = L"<Gloss><Part><Sense Note=\"secret\">a fruit</Sense></Part></Gloss>";
+  // The sense's own error node (without a text), then the entry's.
+  const std::vector<std::wstring> stored = {L"", markup}, carlsView = {L"", L""};
+
+  tsServedClient carl;
+  ASSERT_TRUE(OpenClientHolding(carl, L"carl", 100));
+  tsServedClient bob;
+  tcEntry* bobs = OpenClientHolding(bob, L"bob", 102);
+  ASSERT_TRUE(bobs);
+  bobs->AddChildLast(bob.doc.AllocateErrorNode(PARSEERROR_UNKNOWN_ELEMENT, markup));
+  ASSERT_NO_FATAL_FAILURE(StoreWithErrorTexts(bob, bobs, stored));
+  ExpectCarlsView(carl, carlsView, L"apple");
+  {
+    tsServedClient seer;
+    tcEntry* copy = OpenClientHolding(seer, L"bob", 102);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(stored, ErrorTexts(copy)) << "bob, who may see the notes, was not handed the markup";
+    ASSERT_TRUE(seer.io.ReleaseAllCheckouts());
+  }
+
+  struct {
+    const char* what;
+    std::function<void(tcDocument&, tcEntry*)> change;  // of carl's copy
+    bool refused;
+    const wchar_t* headword;
+  } const saves[] = {
+      {"a change of the headword", [](tcDocument&, tcEntry* e) { e->SetLemmaSign(L"apples"); }, false, L"apples"},
+      {"the markup taken away", [](tcDocument& d, tcEntry* e) { d.DeleteTree(e->GetLastChild()); }, true, L"apples"},
+  };
+  for (const auto& c : saves) {
+    SCOPED_TRACE(c.what);
+    tsServedClient client;
+    tcEntry* copy = OpenClientHolding(client, L"carl", 102);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(carlsView, ErrorTexts(copy)) << "with the entry";
+    c.change(client.doc, copy);
+    ASSERT_NO_FATAL_FAILURE(SaveWithoutTheNote(client, copy, c.refused));
+    EXPECT_EQ(c.headword, t.EntryOf(102)->GetLemmaSignL());
+    EXPECT_EQ(stored, ErrorTexts(t.EntryOf(102))) << "in the served document";
+    EXPECT_EQ(stored, StoredErrorTexts(t.Source(), 102)) << "in the database";
+    EXPECT_TRUE(bob.io.PollForUpdates());
+    EXPECT_EQ(stored, ErrorTexts(bob.doc.FindNodeInTree(102))) << "as bob's client hears of it";
+  }
+}
+
+// The ids of the node's values, in its order.
+std::vector<uint32_t> ValueOrder(const tcNode* node) {
+  std::vector<uint32_t> ids;
+  if (node)
+    for (const tsAttrValue& v : node->GetAttributeValues()) ids.push_back(v.id);
+  return ids;
+}
+
+// The order of the values of a node of entry 100 as another program
+// instance reads it stored.
+std::vector<uint32_t> StoredValueOrder(const std::wstring& source, uint32_t id) {
+  tsInstance other(source);
+  bool invalidated = false;
+  tcNode* e = other.loaded == 0 ? other.doc.FindNodeInTree(100) : nullptr;
+  if (!e || !other.io.LoadEntry(e, invalidated)) return {0};
+  return ValueOrder(other.doc.FindNodeInTree(id));
+}
+
+// Sense 111 of entry 100 holds its domain before its note, as a client
+// that reads the attribute orders stored it. A client that never asks for
+// them (of the version before, or a script's) is handed the sense in its
+// type's order and sends it so: his save of a new note keeps the stored
+// order, in the served document, in the database as another program
+// instance reads it, and in what a client that reads the orders hears. A
+// client that reads them and puts the sense's values in the type's order
+// stores that order.
+void ServedDatabase::AClientThatNeverAsksForOrdersKeepsTheStoredOnes() {
+  ServedDatabase& t = *this;
+  const std::vector<uint32_t> domainFirst = {8, 3}, typeOrder = {3, 8};
+  tsServedClient reader;
+  tcEntry* copy = OpenClientHolding(reader, L"bob", 100);
+  ASSERT_TRUE(copy);
+  tcNode* sense = reader.doc.FindNodeInTree(111);
+  ASSERT_TRUE(sense);
+  sense->SetAttributeSByID(8, L"finance");
+  sense->SetAttributeSByID(3, L"money");
+  ASSERT_EQ(domainFirst, ValueOrder(sense));
+  copy->SetChanged(true, true);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, reader.io.Save(saved));
+  ASSERT_TRUE(reader.io.ReleaseAllCheckouts());
+  ASSERT_EQ(domainFirst, ValueOrder(t.m_doc.FindNodeInTree(111)));
+  ASSERT_EQ(domainFirst, StoredValueOrder(t.Source(), 111));
+
+  {
+    tsServedClient before;
+    before.io.form->asksOrders = false;
+    tcEntry* old = OpenClientHolding(before, L"bob", 100);
+    ASSERT_TRUE(old);
+    EXPECT_GT(before.io.form->requestsWithoutOrders, 0) << "the client asked for the orders";
+    tcNode* hers = before.doc.FindNodeInTree(111);
+    ASSERT_TRUE(hers);
+    EXPECT_EQ(typeOrder, ValueOrder(hers)) << "handed the orders it did not ask for";
+    hers->SetAttributeSByID(3, L"cash");
+    old->SetChanged(true, true);
+    std::vector<tcEntry*> stored;
+    EXPECT_EQ(1, before.io.Save(stored));
+    ASSERT_TRUE(before.io.ReleaseAllCheckouts());
+  }
+  EXPECT_EQ(L"cash", t.m_doc.FindNodeInTree(111)->GetAttributeSByID(3)) << "not stored";
+  EXPECT_EQ(domainFirst, ValueOrder(t.m_doc.FindNodeInTree(111))) << "in the served document";
+  EXPECT_EQ(domainFirst, StoredValueOrder(t.Source(), 111)) << "in the database";
+  EXPECT_TRUE(reader.io.PollForUpdates());
+  EXPECT_EQ(L"cash", reader.doc.FindNodeInTree(111)->GetAttributeSByID(3));
+  EXPECT_EQ(domainFirst, ValueOrder(reader.doc.FindNodeInTree(111))) << "as the reader's client hears of it";
+
+  tsServedClient changer;
+  copy = OpenClientHolding(changer, L"bob", 100);
+  ASSERT_TRUE(copy);
+  sense = changer.doc.FindNodeInTree(111);
+  ASSERT_TRUE(sense);
+  ASSERT_EQ(domainFirst, ValueOrder(sense));
+  sense->RemoveAttribute(8);
+  sense->SetAttributeSByID(8, L"finance");
+  ASSERT_EQ(typeOrder, ValueOrder(sense));
+  copy->SetChanged(true, true);
+  ASSERT_EQ(1, changer.io.Save(saved));
+  ASSERT_TRUE(changer.io.ReleaseAllCheckouts());
+  EXPECT_EQ(typeOrder, ValueOrder(t.m_doc.FindNodeInTree(111))) << "the change of order was not stored";
+  EXPECT_EQ(typeOrder, StoredValueOrder(t.Source(), 111)) << "the change of order was not stored in the database";
 }
 
 // The database refuses every write of an entry's row (a trigger), so
@@ -2494,3 +2675,11 @@ TEST_F(MariaDbServedDatabase, AClientsSaveKeepsTheErrorTextsItWasNeverShown) {
 TEST_F(SQLiteServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
 TEST_F(PostgreSQLServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
 TEST_F(MariaDbServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
+TEST_F(SQLiteServedDatabase, TheMarkupOfAHiddenFieldReachesNoReader) { TheMarkupOfAHiddenFieldReachesNoReader(); }
+TEST_F(PostgreSQLServedDatabase, TheMarkupOfAHiddenFieldReachesNoReader) { TheMarkupOfAHiddenFieldReachesNoReader(); }
+TEST_F(SQLiteServedDatabase, AClientThatNeverAsksForOrdersKeepsTheStoredOnes) {
+  AClientThatNeverAsksForOrdersKeepsTheStoredOnes();
+}
+TEST_F(PostgreSQLServedDatabase, AClientThatNeverAsksForOrdersKeepsTheStoredOnes) {
+  AClientThatNeverAsksForOrdersKeepsTheStoredOnes();
+}

@@ -23,14 +23,24 @@
 #include "fendcore/model/Users.h"
 
 
-bool tMayEditEntries(const tcDocument* doc) {
+namespace {
+// What is asked for: an edit as the windows make one, or a TMX or XLIFF
+// file's units brought across whole.
+enum class teChange { Edit, Units };
+
+bool MayChange(const tcDocument* doc, teChange change) {
   if (!doc) return true;
-  if (tDocIsGenericXML(doc) || !tStoreEntryEditsRefusal(doc).empty()) return false;
+  if ((change == teChange::Edit && tDocIsGenericXML(doc)) || !tStoreEntryEditsRefusal(doc).empty()) return false;
   // Whether the management applies is the store's word too: one that holds
   // it on asks the user's rights whatever this copy of the users says.
   if (!tUserManagementApplies(doc)) return true;
   return doc->GetUserManager()->GetCurrentUser() && tUserHasPrivilege(PRIV_EDITENTRIES, doc);
 }
+}  // namespace
+
+bool tMayEditEntries(const tcDocument* doc) { return MayChange(doc, teChange::Edit); }
+
+bool tMayChangeUnits(const tcDocument* doc) { return MayChange(doc, teChange::Units); }
 
 namespace {
 
@@ -43,8 +53,9 @@ bool LoggedOnUserMayNotEdit(const tcDocument* doc) {
 
 }  // namespace
 
-bool tRequestModifyHelper(tcDocument* doc, tcNode* node, teChangedStatus& changed, int flag, void* parentWindow,
-                          void* extra) {
+namespace {
+bool RequestHelper(tcDocument* doc, tcNode* node, teChangedStatus& changed, int flag, void* parentWindow, void* extra,
+                   teChange change) {
   tcDebugInfo scope("tRequestModifyHelper");
   changed = CHANGED_NONE;
   if (!node) return false;
@@ -52,9 +63,15 @@ bool tRequestModifyHelper(tcDocument* doc, tcNode* node, teChangedStatus& change
   // the user logged on to it is held to his rights there too.
   tcCheckoutController* controller = tFindCheckoutController(doc);
   if (!doc || !controller || !controller->GetIO()) return !LoggedOnUserMayNotEdit(doc);
-  if (!tMayEditEntries(doc)) return false;
+  if (!MayChange(doc, change)) return false;
   const int requestFlag = flag | (tApp()->Switches().bRequestModifyAutoCheckout ? 1 : 0);
   return controller->RequestModify(node, changed, requestFlag, parentWindow, extra);
+}
+}  // namespace
+
+bool tRequestModifyHelper(tcDocument* doc, tcNode* node, teChangedStatus& changed, int flag, void* parentWindow,
+                          void* extra) {
+  return RequestHelper(doc, node, changed, flag, parentWindow, extra, teChange::Edit);
 }
 
 bool tRequestModifyNoOut(tcDocument* doc, tcNode* node, int flag, void* parentWindow, void* extra) {
@@ -74,6 +91,16 @@ bool tRequestModify(tcNode* node, teChangedStatus& changed, int flag, void* pare
 bool tRequestModify(tcNode* node, int flag, void* parentWindow) {
   teChangedStatus changed = CHANGED_NONE;
   return tRequestModify(node, changed, flag, parentWindow);
+}
+
+std::wstring tEntryNamesListed(const std::vector<std::wstring>& names, size_t unnamed) {
+  constexpr size_t kNamed = 20;
+  std::wstring listed;
+  for (size_t i = 0; i < names.size() && i < kNamed; ++i) listed += (i ? L", " : L"") + names[i];
+  const size_t more = (names.size() > kNamed ? names.size() - kNamed : 0) + unnamed;
+  if (more > 0)
+    listed += (listed.empty() ? L"" : L" ") + loc::TrFill("ENTRY_ACTION_LEFT_OUT_MORE", {std::to_wstring(more)});
+  return listed;
 }
 
 std::wstring tEntryNameForUser(const tcEntry* entry) {
@@ -114,21 +141,26 @@ std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry)
   return HeldBy(doc, io, entry, since);
 }
 
-bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy,
-                          int flag) {
+namespace {
+bool RequestByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy, int flag,
+                   teChange change) {
   if (heldBy) heldBy->clear();
   // Taken before the request: a request that finds the entry changed
   // elsewhere reads it again, and the nodes inside it go.
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
   tcDocument* doc = node ? node->GetDoc() : nullptr;
   tcIO* io = tDocumentIO(doc);
-  if (tRequestModify(node, changed, flag, parentWindow)) return true;
+  const auto request = [&](tcNode* n, int f) {
+    changed = CHANGED_NONE;
+    return n && RequestHelper(n->GetDoc(), n, changed, f, parentWindow, nullptr, change);
+  };
+  if (request(node, flag)) return true;
   // Changed by someone else: the copy here was stale and the entry now
   // holds what is stored. An edit of the entry itself goes on in it, checked
   // out without asking again (the user answered already); an edit of a
   // node inside it stops, its node having gone.
   if (entry && node == entry && changed == CHANGED_CONTENT && entry->GetParent()) {
-    if (tRequestModify(entry, changed, 1, parentWindow)) {
+    if (request(entry, 1)) {
       changed = CHANGED_CONTENT;
       return true;
     }
@@ -143,6 +175,17 @@ bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWi
   tReporterOf(io).Message(teReportSeverity::Info, tHeldByText(entry, holder, since),
                           g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   return false;
+}
+}  // namespace
+
+bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy,
+                          int flag) {
+  return RequestByUser(node, changed, parentWindow, heldBy, flag, teChange::Edit);
+}
+
+bool tRequestUnitsChangeByUser(tcEntry* entry) {
+  teChangedStatus changed = CHANGED_NONE;
+  return RequestByUser(entry, changed, nullptr, nullptr, 1, teChange::Units);
 }
 
 std::wstring tEntryHeldByText(const tcDocument* doc, const tcEntry* entry) {

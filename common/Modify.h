@@ -26,6 +26,10 @@ class tcEntry;
 // management is off or no users are active; otherwise the logged-on user's
 // privilege (no user logged on: refused).
 bool tMayEditEntries(const tcDocument* doc);
+// Whether the current user may change a TMX or XLIFF file's entries by
+// bringing units across whole (a comparison's unit actions), whose texts
+// the windows do not edit: as tMayEditEntries, the file's format aside.
+bool tMayChangeUnits(const tcDocument* doc);
 
 // For a node of the document.
 bool tRequestModifyHelper(tcDocument* doc, tcNode* node, teChangedStatus& changed, int flag, void* parentWindow,
@@ -40,6 +44,9 @@ bool tRequestModify(tcNode* node, int flag, void* parentWindow);
 // user at work may see (where he may see neither, by its id in brackets,
 // "(100)"); plain text.
 std::wstring tEntryNameForUser(const tcEntry* entry);
+// Names of entries as a message lists them: the first twenty joined by
+// ", ", then "(and 5 more)" for the rest and the unnamed ones.
+std::wstring tEntryNamesListed(const std::vector<std::wstring>& names, size_t unnamed = 0);
 // Who holds the entry so that it can't be changed here: a client of this
 // program's document server ("anna (through the document server)") or the
 // holder of its check-out ("anna", "anna (in another session)"); empty
@@ -71,6 +78,9 @@ std::wstring tEntryHeldByText(const tcDocument* doc, const tcEntry* entry);
 // whole, as a deletion is).
 bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy = nullptr,
                           int flag = 0);
+// tRequestModifyByUser (flag 1) of a TMX or XLIFF file's entry that units
+// are brought into, or deleted from, whole: judged by tMayChangeUnits.
+bool tRequestUnitsChangeByUser(tcEntry* entry);
 // Asks once for each entry that holds one of the nodes before a change that
 // touches them all: false at the first refusal (the caller then changes
 // nothing). refused (when given) receives the entry refused.

@@ -569,6 +569,9 @@ tsCompareButtons tcCompareSession::GetButtonStates() const {
   // Delete removes the left entries of the selected rows that are only in
   // the current document, one or several.
   b.bDelete = !DeletableSelection().empty() && (m_bUnits ? MayChangeEntries() : tCanDeleteEntries(m_pDocLeft));
+  // Comparing units every action edits the file's entries: none is offered
+  // to a user who may not (each is judged again, as stored, when run).
+  if (m_bUnits && !MayChangeEntries()) return b;
   if (m_apSelected.size() == 1) {
     const tsCompareItem* item = m_apSelected[0];
     if (item->pRight) {
@@ -646,7 +649,7 @@ bool tcCompareSession::EntriesAreWholeFiles() const {
 bool tcCompareSession::MayChangeEntries() const {
   // A TMX or XLIFF file's texts are not edited in the document windows;
   // the comparison brings units across whole where the user may edit.
-  if (m_bUnits) return tUserHasPrivilege(PRIV_EDITENTRIES, m_pDocLeft);
+  if (m_bUnits) return tMayChangeUnits(m_pDocLeft);
   return tCanEditEntries(m_pDocLeft) && tCanAddEntries(m_pDocLeft);
 }
 
@@ -654,7 +657,7 @@ bool tcCompareSession::MayNow(int privilege) {
   const bool may = tAsStored(m_pDocLeft, [&] {
     switch (privilege) {
       case PRIV_ADDENTRIES: return tCanAddEntries(m_pDocLeft);
-      case PRIV_EDITENTRIES: return tCanEditEntries(m_pDocLeft);
+      case PRIV_EDITENTRIES: return m_bUnits ? tMayChangeUnits(m_pDocLeft) : tCanEditEntries(m_pDocLeft);
       case PRIV_DELETEENTRIES: return tCanDeleteEntries(m_pDocLeft);
       default: return tUserHasPrivilege(privilege, m_pDocLeft);
     }
@@ -670,6 +673,7 @@ bool tcCompareSession::TakeForChange(tcEntry* entry) {
   if (entry->IsNew()) return true;
   // The user chose the action on the entry: it is checked out without a
   // question, as a deletion checks out.
+  if (m_bUnits) return tRequestUnitsChangeByUser(entry);
   teChangedStatus changed = CHANGED_NONE;
   return tRequestModifyByUser(entry, changed, nullptr, nullptr, 1);
 }
@@ -699,10 +703,7 @@ bool tcCompareSession::DoAdd(tsCompareItem* item) {
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return false;
   tcLanguage* section = LeftSection();
   if (!item->pRight || !section || !m_pDocLeft) return false;
-  if (m_bUnits) {
-    m_Units.Add(item);
-    return true;
-  }
+  if (m_bUnits) return m_Units.Add(item);
   if (RefuseWholeFile() || !MayNow(PRIV_ADDENTRIES)) return false;
   // The entry holds what the other one holds, without the defaults a new
   // entry takes where that one holds no value: the pair reads the same.
@@ -762,10 +763,7 @@ bool tcCompareSession::DoReplace(tsCompareItem* item) {
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return false;
   tcEntry* left = item->pLeft;
   if (!left || !item->pRight) return false;
-  if (m_bUnits) {
-    m_Units.ReplaceOrMerge(item, false);
-    return true;
-  }
+  if (m_bUnits) return m_Units.ReplaceOrMerge(item, false);
   // A whole TMX or XLIFF file's entry takes no other kind of document's
   // content: its header and body would be lost.
   if (RefuseWholeFile() || !TakeForChange(left)) return false;
@@ -825,10 +823,7 @@ bool tcCompareSession::DoMerge(tsCompareItem* item) {
   tcEntry* L = item->pLeft;
   const tcEntry* R = item->pRight;
   if (!L || !R || !m_pDocLeft) return false;
-  if (m_bUnits) {
-    m_Units.ReplaceOrMerge(item, true);
-    return true;
-  }
+  if (m_bUnits) return m_Units.ReplaceOrMerge(item, true);
   if (RefuseWholeFile() || !TakeForChange(L)) return false;
   const std::wstring headword = L->GetLemmaSignL();
   tcCloneContext main;

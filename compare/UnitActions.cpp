@@ -31,8 +31,8 @@ tcNode* tcUnitActions::LiveLeft(const tsCompareItem* item) const {
   return item && m_LiveUnits.NodeInSet(item->pLeftUnit) ? item->pLeftUnit : nullptr;
 }
 
-void tcUnitActions::Add(tsCompareItem* item) {
-  if (!item->pRightUnit || !m_S.MayChangeEntries()) return;
+bool tcUnitActions::Add(tsCompareItem* item) {
+  if (!item->pRightUnit) return false;
   // The unit goes after the one here that pairs with the unit before it
   // there, else before the one that pairs with the unit after it, else at
   // the end of the units of the entry of its file (an XLIFF file of the
@@ -62,7 +62,10 @@ void tcUnitActions::Add(tsCompareItem* item) {
       if (!units.empty()) entry = section->GetEntry(i);
     }
   }
-  if (!entry) return;
+  // The entry that takes the unit is changed as any edit changes it: by
+  // the rights as stored, checked out (one another session holds is
+  // refused, the user told who holds it).
+  if (!entry || !m_S.TakeForChange(entry)) return false;
   const auto indexIn = [](const tcNode* parent, const tcNode* child) {
     for (int i = 0; i < parent->GetNumChildren(); ++i)
       if (parent->GetChild(i) == child) return i;
@@ -84,7 +87,7 @@ void tcUnitActions::Add(tsCompareItem* item) {
   ctx.bAsTheSourceHolds = true;
   tcNode* fresh = tAddUnitCopy(m_S.m_pDocLeft, container, index, item->pRightUnit, ctx);
   m_S.NoteNotCopied(ctx);
-  if (!fresh) return;
+  if (!fresh) return false;
   m_LiveUnits.AddNode(fresh);
   ++m_S.m_nAdded;
   entry->SetChanged(true, false);
@@ -96,7 +99,7 @@ void tcUnitActions::Add(tsCompareItem* item) {
     --m_S.m_nOnlyRight;
     ++(item->nResult == 0 ? m_S.m_nSame : m_S.m_nDifferent);
     m_S.m_pView->StateChanged();
-    return;
+    return true;
   }
   // A pair: the copy is a unit of its own, right after it.
   auto added = std::make_unique<tsCompareItem>();
@@ -108,11 +111,12 @@ void tcUnitActions::Add(tsCompareItem* item) {
   ++m_S.m_nOnlyLeft;
   if (m_S.FindRow(item) >= 0 && m_S.IsItemShown(row)) m_S.InsertRow(m_S.FindRow(item) + 1, row);
   m_S.m_pView->StateChanged();
+  return true;
 }
 
-void tcUnitActions::ReplaceOrMerge(tsCompareItem* item, bool merge) {
+bool tcUnitActions::ReplaceOrMerge(tsCompareItem* item, bool merge) {
   tcNode* unit = LiveLeft(item);
-  if (!unit || !item->pRightUnit || !m_S.MayChangeEntries()) return;
+  if (!unit || !item->pRightUnit || !item->pLeft || !m_S.TakeForChange(item->pLeft)) return false;
   tcCloneContext ctx;
   ctx.pTargetDoc = m_S.m_pDocLeft;
   ctx.pSourceDoc = m_S.m_pDocRight.get();
@@ -134,10 +138,10 @@ void tcUnitActions::ReplaceOrMerge(tsCompareItem* item, bool merge) {
   }
   m_S.m_pHost->RefreshControls(tGetNodeSection(entry), entry, merge);
   m_S.m_pView->StateChanged();
+  return true;
 }
 
 int tcUnitActions::Delete(const std::vector<tsCompareItem*>& items) {
-  if (!m_S.MayChangeEntries()) return 0;
   tcCompareSession::tsMergeScope scope(m_S);
   // Deleting a unit may free its item: the units are taken first.
   std::vector<std::pair<tcNode*, tcEntry*>> units;
@@ -145,8 +149,18 @@ int tcUnitActions::Delete(const std::vector<tsCompareItem*>& items) {
     if (tcNode* unit = LiveLeft(item)) units.emplace_back(unit, item->pLeft);
   int deleted = 0;
   std::vector<tcEntry*> changed;
+  // Each entry that holds a unit to delete is taken for the change once
+  // (the rights as stored, its check-out); a refused one keeps its units.
+  std::vector<tcEntry*> taken, refused;
+  const auto take = [&](tcEntry* entry) {
+    if (std::find(taken.begin(), taken.end(), entry) != taken.end()) return true;
+    if (std::find(refused.begin(), refused.end(), entry) != refused.end()) return false;
+    const bool ok = entry && m_S.TakeForChange(entry);
+    (ok ? taken : refused).push_back(entry);
+    return ok;
+  };
   for (const auto& [unit, entry] : units) {
-    if (!m_LiveUnits.NodeInSet(unit)) continue;
+    if (!m_LiveUnits.NodeInSet(unit) || !take(entry)) continue;
     auto it = std::find_if(m_S.m_apItems.begin(), m_S.m_apItems.end(),
                            [unit = unit](const auto& p) { return p->pLeftUnit == unit; });
     tcDocument* doc = unit->GetDoc();

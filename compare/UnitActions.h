@@ -30,10 +30,14 @@ class tcUnitActions {
   // A copy of the item's other unit put where it goes in the open
   // document: after the unit here that pairs with the one before it there,
   // else before the one that pairs with the one after it, else at the end
-  // of its file's units.
-  void Add(tsCompareItem* item);
-  void ReplaceOrMerge(tsCompareItem* item, bool merge);
-  // Deletes the left units of the items; the number deleted.
+  // of its file's units. Each action changes an entry of the open
+  // document as an edit does (the rights as stored, the entry checked out:
+  // tcCompareSession::TakeForChange); a refusal changes nothing and is
+  // told when the session's action ends. False where nothing was done.
+  bool Add(tsCompareItem* item);
+  bool ReplaceOrMerge(tsCompareItem* item, bool merge);
+  // Deletes the left units of the items; the number deleted (those of an
+  // entry refused stay).
   int Delete(const std::vector<tsCompareItem*>& items);
 
  private:

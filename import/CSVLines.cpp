@@ -10,6 +10,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -525,10 +526,53 @@ void CSVFillEntry(const tsCSVLineTarget& t, const std::vector<tsResolvedColumn>&
 
 }  // namespace
 
+namespace {
+// Takes the line's entries already there for the change: the right to edit
+// entries as the database holds it (asked when the run meets the first
+// one), then each entry's check-out without a question. Those another
+// session holds are asked first (refused, the user told who holds them),
+// so that a line refused changes nothing and checks none of its other
+// entries out. False, with the refused ones noted, where any is refused.
+bool CSVTakeLineEntries(tsCSVRunState& state, tcDocument* doc, const tsCSVLineEntries& matched, size_t count) {
+  std::vector<tcEntry*> held, free;
+  for (size_t m = 0; m < count; ++m) {
+    if (matched.isNew[m]) continue;
+    tcEntry* entry = matched.entries[m];
+    (tEntryHeldBy(doc, tDocumentIO(doc), entry).empty() ? free : held).push_back(entry);
+  }
+  if (held.empty() && free.empty()) return true;
+  if (state.nMayEdit < 0) {
+    state.nMayEdit = tAsStored(doc, [&] { return tCanEditEntries(doc); }) ? 1 : 0;
+    if (!state.nMayEdit)
+      tReporterOf(state.pIO)
+          .Message(teReportSeverity::Warning, Tr("PRIVILEGE_REFUSED_EDIT_ENTRIES"), Tr("MESSAGETITLE_WARNING"));
+  }
+  const auto refused = [&state](tcEntry* entry) {
+    if (state.aRefusedEntries.insert(entry).second) state.aRefused.push_back(tEntryNameForUser(entry));
+  };
+  if (!state.nMayEdit) {
+    for (const std::vector<tcEntry*>* list : {&held, &free})
+      for (tcEntry* entry : *list) refused(entry);
+    return false;
+  }
+  bool all = true;
+  const auto take = [&](const std::vector<tcEntry*>& entries) {
+    for (tcEntry* entry : entries) {
+      teChangedStatus changed = CHANGED_NONE;
+      if (tRequestModifyByUser(entry, changed, nullptr, nullptr, 1)) continue;
+      all = false;
+      refused(entry);
+    }
+  };
+  take(held);
+  if (all) take(free);
+  return all;
+}
+}  // namespace
+
 void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std::wstring>& fields,
                     tcLanguage* section, const tsCSVImportSettings& s, int headwordColumn, int& entries,
                     tcCSVPendingRefs& pending) {
-  state.nRefused = 0;
   if (!section || !section->GetDoc()) return;
   tcDocument* doc = section->GetDoc();
   ++state.nLines;
@@ -545,34 +589,21 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
   tsCSVLineEntries matched;
   if (!CSVMatchLine(fields, values, section, s, idColumn, headwordColumn, matched)) return;
   const size_t count = s.bApplyToAll ? matched.entries.size() : std::min<size_t>(1, matched.entries.size());
+  // All or nothing (a line that names entries there makes none).
+  if (!CSVTakeLineEntries(state, doc, matched, count)) return;
   const std::vector<tsResolvedColumn> columns = ResolveColumns(state, doc->GetDTD(), s);
   for (size_t m = 0; m < count; ++m) {
-    tcEntry* entry = matched.entries[m];
-    if (!matched.isNew[m]) {
-      // A line that updates an entry already there edits it: the right to
-      // edit entries as the database holds it now, then its check-out
-      // without a question (an entry another session holds is left as it
-      // is, and who holds it is told).
-      if (state.nMayEdit < 0) {
-        state.nMayEdit = tAsStored(doc, [&] { return tCanEditEntries(doc); }) ? 1 : 0;
-        if (!state.nMayEdit)
-          tReporterOf(state.pIO)
-              .Message(teReportSeverity::Warning, Tr("PRIVILEGE_REFUSED_EDIT_ENTRIES"), Tr("MESSAGETITLE_WARNING"));
-      }
-      teChangedStatus changed = CHANGED_NONE;
-      if (!state.nMayEdit || !tRequestModifyByUser(entry, changed, nullptr, nullptr, 1)) {
-        ++state.nRefused;
-        continue;
-      }
-    }
-    const tsCSVLineTarget target{state, lineNumber, fields, values, s, doc, entry, matched.isNew[m]};
+    const tsCSVLineTarget target{state, lineNumber, fields, values, s, doc, matched.entries[m], matched.isNew[m]};
     CSVFillEntry(target, columns, idColumn ? 1 : 0, section, entries, pending);
   }
-  if (state.nRefused > 0)
-    tReporterOf(state.pIO)
-        .Message(teReportSeverity::Warning,
-                 loc::TrFill("IMPORTCSV_ENTRIES_NOT_MODIFIED", {std::to_wstring(state.nRefused)}),
-                 Tr("MESSAGETITLE_WARNING"));
+}
+
+void csvTellRefused(const tsCSVRunState& state) {
+  if (state.aRefused.empty()) return;
+  const std::wstring text = loc::TrFill("IMPORTCSV_ENTRIES_NOT_MODIFIED",
+                                        {std::to_wstring(state.aRefused.size()), tEntryNamesListed(state.aRefused)});
+  kwLogWarning(L"%ls", text.c_str());
+  tReporterOf(state.pIO).Message(teReportSeverity::Warning, text, Tr("MESSAGETITLE_WARNING"));
 }
 
 FILE* csvOpenFile(const std::wstring& path, int chosen, int& encoding) {

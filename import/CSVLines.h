@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -75,7 +76,11 @@ struct tsCSVImportSettings {
 struct tsCSVRunState {
   int nLines = 0;                        // lines seen, empty ones included
   std::vector<std::wstring> aColumnNames;  // from a header row
-  int nRefused = 0;                      // entries refused by the last line
+  // The entries the lines would have updated but could not (refused by the
+  // rights, held by another session), by name as the user reads it, each
+  // once: told once, at the end of the run (csvTellRefused).
+  std::vector<std::wstring> aRefused;
+  std::set<const tcEntry*> aRefusedEntries;
   // Whether the user may edit the entries a line updates, judged by the
   // rights as stored when the first one is met (-1: not yet asked); a
   // refusal is told once per run.
@@ -130,10 +135,20 @@ std::vector<std::vector<std::wstring>> csvPreviewRows(const std::wstring& path, 
                                                       const std::wstring& typedSeparator,
                                                       const std::wstring& qualifier, size_t maxRows);
 
-// Applies one line's fields to the section.
+// Applies one line's fields to the section. A line that updates entries
+// already there (one, or every entry of its headword with "apply to all")
+// takes them all for the change first, by the rights as stored and their
+// check-outs: where any is refused the line changes nothing, none of its
+// entries and no new one, and the refused entries are noted for
+// csvTellRefused.
 void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std::wstring>& fields,
                     tcLanguage* section, const tsCSVImportSettings& settings, int headwordColumn, int& entries,
                     tcCSVPendingRefs& pending);
+
+// Tells the user, once, of the entries the run's lines could not update
+// (their count and names, a bounded list), through the importer's
+// reporter; nothing when there were none.
+void csvTellRefused(const tsCSVRunState& state);
 
 // Splits a line (CSV or word-list mode) and applies it. separator is the
 // already translated separator.

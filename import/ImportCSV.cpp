@@ -181,6 +181,7 @@ int ReadRecords(tcIO& io, const tsCSVRecordRead& read, tcTextFileLineReader& lin
       break;
     }
   }
+  csvTellRefused(state);
   return entries;
 }
 

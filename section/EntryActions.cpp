@@ -149,11 +149,7 @@ void SaveChanged(tcIO* io) {
 
 void tTellEntriesLeftOut(const tcIO* io, const std::vector<std::wstring>& leftOut, size_t unnamed) {
   if (leftOut.empty() && unnamed == 0) return;
-  constexpr size_t kNamed = 20;
-  std::wstring names;
-  for (size_t i = 0; i < leftOut.size() && i < kNamed; ++i) names += (i ? L", " : L"") + leftOut[i];
-  const size_t more = leftOut.size() > kNamed ? leftOut.size() - kNamed + unnamed : unnamed;
-  if (more > 0) names += (names.empty() ? L"" : L" ") + loc::TrFill("ENTRY_ACTION_LEFT_OUT_MORE", {std::to_wstring(more)});
+  const std::wstring names = tEntryNamesListed(leftOut, unnamed);
   const std::wstring text = loc::TrFill("ENTRY_ACTION_LEFT_OUT", {std::to_wstring(leftOut.size() + unnamed), names});
   kwLogWarning(L"%ls", text.c_str());
   tReporterOf(io).Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));

@@ -5,9 +5,12 @@
 // for the user when it is taken, not by those his session read when it
 // opened the document, and a Replace or Merge checks the stored entry out
 // first, as an edit in the windows does: one carl holds in a session of his
-// own is left as it is and the user is told who holds it. A CSV file merged
-// into the document updates the entries its lines name under the same
-// rules.
+// own is left as it is and the user is told who holds it. Two TMX files
+// compared unit by unit (the open one stored in the database) change the
+// file's entry under the same rules, and count only what they did. A CSV
+// file merged into the document updates the entries its lines name under
+// the same rules, each line all its entries or none, its refusals told
+// once at the end.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,7 +18,9 @@
 #include <vector>
 
 #include "compare/CompareSession.h"
+#include "compare/CompareUnits.h"
 #include "import/ImportCSV.h"
+#include "import/TMXXLIFFImporter.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
@@ -28,6 +33,7 @@
 #include "storage/LoadFixture.h"
 #include "storage/LoadedSession.h"
 #include "storage/ODBC.h"
+#include "support/KeptFiles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
@@ -43,6 +49,12 @@ struct tsSession : dbtest::tsSessionOf<tcODBC> {
   }
   ~tsSession() { io.SetReporter(nullptr); }
   tcLanguage* Section() { return doc.GetLanguage(0); }
+  // The entry checked out in this session.
+  bool CheckOut(tcEntry* entry) {
+    tcCheckout held;
+    teChangedStatus changed = CHANGED_NONE;
+    return entry && io.RequestCheckout(entry, held, changed);
+  }
   tcEntry* Find(const wchar_t* headword) {
     const std::vector<tcEntry*> found = Section()->FindEntries(headword);
     return found.empty() ? nullptr : found.front();
@@ -66,11 +78,30 @@ class SQLiteCompareRights : public ::testing::Test {
   void SetUp() override {
     if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   }
-  std::wstring Store(int k) {
+  std::wstring Store(int k, const std::vector<std::wstring>& words = {L"bank", L"dog"}) {
+    sectiontest::Dict dict(words, true);
+    return StoreDocument(k, *dict.doc);
+  }
+  std::wstring StoreDocument(int k, tcDocument& doc) {
     const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|cr" + std::to_wstring(k) + L"_";
-    sectiontest::Dict dict({L"bank", L"dog"}, true);
-    EXPECT_NO_FATAL_FAILURE(dbtest::StoreWithAccounts(*dict.doc, ds));
+    EXPECT_NO_FATAL_FAILURE(dbtest::StoreWithAccounts(doc, ds));
     return ds;
+  }
+  // A CSV file of headword and definition merged into the session's
+  // document (applyToAll: a line updates every entry of its headword).
+  void MergeCSV(tsSession& s, const std::string& content, bool applyToAll = false) {
+    testsupport::WriteFile(dir.file("in.csv"), content);
+    tcImporterCSV csv;
+    csv.SetReporter(&s.reporter);
+    csv.AttachDoc(&s.doc);
+    tsCSVImportSettings settings;
+    settings.bSplitIntoFields = true;
+    settings.bApplyToAll = applyToAll;
+    settings.aColumns = {{L"Lemma::LemmaSign", 0}, {L"Lemma::Sense::Definition::Definition", 0}};
+    ASSERT_GT(csv.OpenDatasource(dir.wpath() + L"/in.csv"), 0);
+    csv.RunImport(settings, L",", L"\"");
+    csv.DetachDoc();
+    csv.SetReporter(nullptr);
   }
   testsupport::TempDir dir;
 };
@@ -171,9 +202,7 @@ TEST_F(SQLiteCompareRights, AReplaceOrMergeLeavesAnEntryAnotherSessionHolds) {
     // carl checks "bank" out in a session of his own.
     tsSession carl(ds, L"carl", L"pw");
     ASSERT_TRUE(carl.ok) << tToUTF8(carl.Errors());
-    tcCheckout held;
-    teChangedStatus changed = CHANGED_NONE;
-    ASSERT_TRUE(carl.io.RequestCheckout(carl.Find(L"bank"), held, changed)) << tToUTF8(carl.Errors());
+    ASSERT_TRUE(carl.CheckOut(carl.Find(L"bank"))) << tToUTF8(carl.Errors());
     tsSession anna(ds, L"anna", L"secret");
     ASSERT_TRUE(anna.ok) << tToUTF8(anna.Errors());
     tcCompareSession compare(&anna.doc, L"/tmp/other.nomyra", false);
@@ -210,9 +239,7 @@ TEST_F(SQLiteCompareRights, ACSVMergeUpdatesEntriesByTheRightsAsStoredAndTheirCh
     if (c == CarlHoldsBank) {
       carl = std::make_unique<tsSession>(ds, L"carl", L"pw");
       ASSERT_TRUE(carl->ok) << tToUTF8(carl->Errors());
-      tcCheckout held;
-      teChangedStatus changed = CHANGED_NONE;
-      ASSERT_TRUE(carl->io.RequestCheckout(carl->Find(L"bank"), held, changed)) << tToUTF8(carl->Errors());
+      ASSERT_TRUE(carl->CheckOut(carl->Find(L"bank"))) << tToUTF8(carl->Errors());
     }
     const bool bob = c == BobDemotedLater;
     tsSession s(ds, bob ? L"bob" : L"anna", bob ? L"pw" : L"secret");
@@ -221,17 +248,7 @@ TEST_F(SQLiteCompareRights, ACSVMergeUpdatesEntriesByTheRightsAsStoredAndTheirCh
       ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"300,301,302"));
       ASSERT_TRUE(s.doc.GetUserManager()->GetCurrentUser()->HasPrivilege(PRIV_EDITENTRIES)) << "bob's copy in memory";
     }
-    testsupport::WriteFile(dir.file("in.csv"), "bank,a slope\ndog,an animal\n");
-    tcImporterCSV csv;
-    csv.SetReporter(&s.reporter);
-    csv.AttachDoc(&s.doc);
-    tsCSVImportSettings settings;
-    settings.bSplitIntoFields = true;
-    settings.aColumns = {{L"Lemma::LemmaSign", 0}, {L"Lemma::Sense::Definition::Definition", 0}};
-    ASSERT_GT(csv.OpenDatasource(dir.wpath() + L"/in.csv"), 0);
-    csv.RunImport(settings, L",", L"\"");
-    csv.DetachDoc();
-    csv.SetReporter(nullptr);
+    ASSERT_NO_FATAL_FAILURE(MergeCSV(s, "bank,a slope\ndog,an animal\n"));
     const std::wstring told = s.Told();
     const bool bankUpdated = c == AnnaAlone, dogUpdated = c != BobDemotedLater;
     EXPECT_EQ(bankUpdated, s.Find(L"bank")->HasChanged()) << tToUTF8(told);
@@ -244,6 +261,225 @@ TEST_F(SQLiteCompareRights, ACSVMergeUpdatesEntriesByTheRightsAsStoredAndTheirCh
     if (c == BobDemotedLater) EXPECT_NE(std::wstring::npos, told.find(L"may not edit entries")) << tToUTF8(told);
     if (c == CarlHoldsBank) EXPECT_NE(std::wstring::npos, told.find(L"checked out by carl")) << tToUTF8(told);
     if (c == AnnaAlone) EXPECT_EQ(std::wstring::npos, told.find(L"may not")) << tToUTF8(told);
+  }
+}
+
+// The warnings of the session that hold the text.
+size_t Warnings(const tsSession& s, const std::wstring& part) {
+  size_t n = 0;
+  for (const std::wstring& t : s.reporter.Texts(teReportSeverity::Warning)) n += t.find(part) != std::wstring::npos;
+  return n;
+}
+
+// With "apply to all" a line updates every entry of its headword: both
+// entries of "bank" or neither. Whichever of them carl holds, anna's line
+// leaves both as they are and checks neither out; the other line goes on;
+// she is told once, at the end, which entry was left. Once carl gives it
+// back, the line updates both.
+TEST_F(SQLiteCompareRights, ACSVLineWithApplyToAllUpdatesAllItsEntriesOrNone) {
+  int k = 300;
+  for (size_t heldByCarl : {0u, 1u}) {
+    SCOPED_TRACE(heldByCarl == 0 ? "carl holds the first bank" : "carl holds the second bank");
+    const std::wstring ds = Store(k++, {L"bank", L"bank", L"dog"});
+    tsSession carl(ds, L"carl", L"pw");
+    ASSERT_TRUE(carl.ok) << tToUTF8(carl.Errors());
+    const std::vector<tcEntry*> carlsBanks = carl.Section()->FindEntries(L"bank");
+    ASSERT_EQ(2u, carlsBanks.size());
+    ASSERT_TRUE(carl.CheckOut(carlsBanks[heldByCarl])) << tToUTF8(carl.Errors());
+    tsSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok) << tToUTF8(anna.Errors());
+    ASSERT_NO_FATAL_FAILURE(MergeCSV(anna, "bank,a slope\ndog,an animal\n", true));
+    const std::wstring told = anna.Told();
+    const std::vector<tcEntry*> banks = anna.Section()->FindEntries(L"bank");
+    ASSERT_EQ(2u, banks.size());
+    for (tcEntry* bank : banks) {
+      EXPECT_FALSE(bank->HasChanged()) << "homonym " << bank->GetHomNum() << ": " << tToUTF8(told);
+      EXPECT_FALSE(anna.io.SharedStorage()->HoldsCheckout(bank->GetID())) << "homonym " << bank->GetHomNum();
+    }
+    EXPECT_TRUE(anna.Find(L"dog")->HasChanged()) << tToUTF8(told);
+    EXPECT_EQ(3, anna.Section()->GetNumEntries());
+    EXPECT_NE(std::wstring::npos, told.find(L"checked out by carl")) << tToUTF8(told);
+    EXPECT_EQ(1u, Warnings(anna, L"could not be modified")) << tToUTF8(told);
+    EXPECT_NE(std::wstring::npos, told.find(L"1 entries could not be modified")) << tToUTF8(told);
+    ASSERT_TRUE(carl.io.SharedStorage()->ReleaseAllCheckouts());
+    const size_t before = Warnings(anna, L"could not be modified");
+    ASSERT_NO_FATAL_FAILURE(MergeCSV(anna, "bank,a slope\n", true));
+    for (tcEntry* bank : anna.Section()->FindEntries(L"bank"))
+      EXPECT_TRUE(bank->HasChanged()) << "homonym " << bank->GetHomNum() << ": " << tToUTF8(anna.Told());
+    EXPECT_EQ(before, Warnings(anna, L"could not be modified")) << tToUTF8(anna.Told());
+  }
+}
+
+// bob, made a reader by another session after he opened the document,
+// merges a file of 25 lines, each naming an entry there: nothing changes,
+// and he is told once that he may not edit entries and once, at the end,
+// of the 25 entries left, the first twenty named.
+TEST_F(SQLiteCompareRights, ACSVMergeTellsTheEntriesItLeftOnceAtTheEnd) {
+  std::vector<std::wstring> words;
+  std::string lines;
+  for (int i = 0; i < 25; ++i) {
+    const std::string w = std::string("word") + char('a' + i / 10) + char('a' + i % 10);
+    words.push_back(tFromUTF8(w));
+    lines += w + ",a definition\n";
+  }
+  const std::wstring ds = Store(400, words);
+  tsSession bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.ok) << tToUTF8(bob.Errors());
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"300,301,302"));
+  ASSERT_NO_FATAL_FAILURE(MergeCSV(bob, lines));
+  const std::wstring told = bob.Told();
+  EXPECT_FALSE(bob.doc.IsDirty()) << tToUTF8(told);
+  for (const std::wstring& w : words) EXPECT_FALSE(bob.Find(w.c_str())->HasChanged()) << tToUTF8(w);
+  EXPECT_EQ(1u, Warnings(bob, L"may not edit entries of this document")) << tToUTF8(told);
+  ASSERT_EQ(1u, Warnings(bob, L"could not be modified")) << tToUTF8(told);
+  EXPECT_NE(std::wstring::npos, told.find(L"25 entries could not be modified")) << tToUTF8(told);
+  EXPECT_NE(std::wstring::npos, told.find(L"wordaa, wordab, ")) << tToUTF8(told);
+  EXPECT_NE(std::wstring::npos, told.find(L"wordbj (and 5 more)")) << "the first twenty named: " << tToUTF8(told);
+  EXPECT_EQ(std::wstring::npos, told.find(L"wordca")) << tToUTF8(told);
+}
+
+// A TMX file of three units (1, 2, 3) stored in the database, compared
+// unit by unit with its other version (2 translated anew, 3 gone, 4 new).
+const char kThreeUnits[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
+    "  <header creationtool=\"SampleTool\" creationtoolversion=\"1\" datatype=\"plaintext\" segtype=\"sentence\""
+    " adminlang=\"en-US\" srclang=\"en-US\" o-tmf=\"SampleTM\"/>\n  <body>\n"
+    "    <tu tuid=\"1\"><tuv xml:lang=\"en-US\"><seg>Open the file.</seg></tuv>"
+    "<tuv xml:lang=\"de-DE\"><seg>Datei \xC3\xB6" "ffnen.</seg></tuv></tu>\n"
+    "    <tu tuid=\"2\"><tuv xml:lang=\"en-US\"><seg>Save the file.</seg></tuv>"
+    "<tuv xml:lang=\"de-DE\"><seg>Datei sichern.</seg></tuv></tu>\n"
+    "    <tu tuid=\"3\"><tuv xml:lang=\"en-US\"><seg>Close the file.</seg></tuv>"
+    "<tuv xml:lang=\"de-DE\"><seg>Datei schlie\xC3\x9F" "en.</seg></tuv></tu>\n"
+    "  </body>\n</tmx>\n";
+
+std::string OtherVersion() {
+  std::string other = kThreeUnits;
+  other.replace(other.find("sichern"), 7, "speichern");
+  const size_t three = other.find("    <tu tuid=\"3\"");
+  other.erase(three, other.find("  </body>") - three);
+  other.insert(other.find("  </body>"),
+               "    <tu tuid=\"4\"><tuv xml:lang=\"en-US\"><seg>Print the file.</seg></tuv>"
+               "<tuv xml:lang=\"de-DE\"><seg>Datei drucken.</seg></tuv></tu>\n");
+  return other;
+}
+
+// A TMX file read as File > Compare reads it.
+std::unique_ptr<tcDocument> ReadTMX(const std::string& path) {
+  auto doc = std::make_unique<tcDocument>();
+  tcTMXImporter reader;
+  EXPECT_TRUE(testsupport::LoadThrough(reader, path, *doc))
+      << (reader.GetLoadErrors().empty() ? std::string() : tToUTF8(reader.GetLoadErrors()[0]));
+  reader.DetachDoc();
+  return doc;
+}
+
+tsCompareItem* UnitItem(tcCompareSession& c, const wchar_t* tuid) {
+  for (const auto& item : c.m_apItems) {
+    const tcNode* unit = item->pRightUnit ? item->pRightUnit : item->pLeftUnit;
+    if (unit && unit->GetAttributeSByName(L"tuid") == tuid) return item.get();
+  }
+  return nullptr;
+}
+
+size_t UnitsIn(tsSession& s) {
+  std::vector<tcNode*> units;
+  for (int i = 0; i < s.Section()->GetNumEntries(); ++i) tCollectUnits(s.Section()->GetEntry(i), units);
+  return units.size();
+}
+
+// Each unit action (Add, Replace, Merge, Delete, and a batch's Replace
+// always) on the file stored in the database: anna's is done and counted;
+// bob's, made a reader by another session after he opened it, is refused
+// as stored, counted as nothing and told; anna's while carl holds the
+// file's entry in a session of his own leaves it as it is and says who
+// holds it. The buttons follow what bob's session may do: on for him then,
+// off for bob whose rights lacked the edit when he logged on.
+TEST_F(SQLiteCompareRights, AUnitActionTakesTheRightAsStoredAndTheFilesCheckOut) {
+  const std::string tmx = dir.file("memory.tmx"), otherTMX = dir.file("other.tmx");
+  testsupport::WriteFile(tmx, kThreeUnits);
+  testsupport::WriteFile(otherTMX, OtherVersion());
+  struct tsUnitAction {
+    const char* what;
+    bool (*take)(tcCompareSession&);
+    // The counters after it is done: only right, different, same.
+    int onlyRight, different, same;
+  };
+  const tsUnitAction actions[] = {
+      {"Add", [](tcCompareSession& c) { return c.DoAdd(UnitItem(c, L"4")); }, 0, 1, 2},
+      {"Replace", [](tcCompareSession& c) { return c.DoReplace(UnitItem(c, L"2")); }, 1, 0, 2},
+      {"Merge", [](tcCompareSession& c) { return c.DoMerge(UnitItem(c, L"2")); }, 1, 1, 1},
+      {"Delete", [](tcCompareSession& c) { return c.DeleteLeftEntries({UnitItem(c, L"3")}, true) == 1; }, 1, 1, 1},
+      {"a batch's Replace always",
+       [](tcCompareSession& c) {
+         tsBatchMergeOptions o;
+         o.bAddAll = false;
+         o.bReplaceAlways = true;
+         tcProgress progress;
+         return c.DoBatchMerge(o, progress).nReplaced == 1;
+       },
+       1, 0, 2},
+  };
+  enum teWho { Anna, BobDemotedLater, AnnaWhileCarlHolds };
+  const char* const whoNames[] = {"anna", "bob demoted later", "carl holds the file"};
+  int k = 500;
+  for (teWho who : {Anna, BobDemotedLater, AnnaWhileCarlHolds}) {
+    for (const tsUnitAction& a : actions) {
+      SCOPED_TRACE(std::string(whoNames[who]) + ": " + a.what);
+      const std::wstring ds = StoreDocument(k++, *ReadTMX(tmx));
+      std::unique_ptr<tsSession> carl;
+      if (who == AnnaWhileCarlHolds) {
+        carl = std::make_unique<tsSession>(ds, L"carl", L"pw");
+        ASSERT_TRUE(carl->ok) << tToUTF8(carl->Errors());
+        ASSERT_TRUE(carl->CheckOut(carl->Section()->GetEntry(0))) << tToUTF8(carl->Errors());
+      }
+      const bool bob = who == BobDemotedLater;
+      tsSession s(ds, bob ? L"bob" : L"anna", bob ? L"pw" : L"secret");
+      ASSERT_TRUE(s.ok) << tToUTF8(s.Errors());
+      if (bob) ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"300,301,302"));
+      tcCompareSession compare(&s.doc, tFromUTF8(otherTMX), false);
+      compare.AdoptRightDocument(ReadTMX(otherTMX));
+      ASSERT_TRUE(compare.ComparesUnits()) << "the stored file is still a TMX file";
+      ASSERT_EQ(1, compare.m_nOnlyRight);
+      ASSERT_EQ(1, compare.m_nDifferent);
+      ASSERT_EQ(1, compare.m_nSame);
+      compare.ClearSelection();
+      compare.Select(UnitItem(compare, L"2"));
+      EXPECT_TRUE(compare.GetButtonStates().bReplace) << "what the session may do";
+      const size_t units = UnitsIn(s);
+      const bool may = who == Anna;
+      EXPECT_EQ(may, a.take(compare));
+      const std::wstring told = s.Told();
+      if (may) {
+        EXPECT_EQ(a.onlyRight, compare.m_nOnlyRight);
+        EXPECT_EQ(a.different, compare.m_nDifferent);
+        EXPECT_EQ(a.same, compare.m_nSame);
+        EXPECT_TRUE(s.Section()->GetEntry(0)->HasChanged());
+        EXPECT_EQ(L"", told);
+        continue;
+      }
+      EXPECT_EQ(1, compare.m_nOnlyRight) << "counted as done";
+      EXPECT_EQ(1, compare.m_nDifferent);
+      EXPECT_EQ(1, compare.m_nSame);
+      EXPECT_EQ(0, compare.m_nAdded);
+      EXPECT_EQ(units, UnitsIn(s));
+      EXPECT_FALSE(s.Section()->GetEntry(0)->HasChanged());
+      EXPECT_FALSE(s.doc.IsDirty());
+      EXPECT_FALSE(s.io.SharedStorage()->HoldsCheckout(s.Section()->GetEntry(0)->GetID()));
+      EXPECT_NE(std::wstring::npos, told.find(bob ? L"may not edit entries" : L"checked out by carl")) << tToUTF8(told);
+    }
+  }
+  // bob lacking the right as he logs on is offered none of the actions.
+  const std::wstring ds = StoreDocument(k++, *ReadTMX(tmx));
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"300,301,302"));
+  tsSession bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.ok) << tToUTF8(bob.Errors());
+  tcCompareSession compare(&bob.doc, tFromUTF8(otherTMX), false);
+  compare.AdoptRightDocument(ReadTMX(otherTMX));
+  for (const wchar_t* tuid : {L"2", L"3", L"4"}) {
+    compare.ClearSelection();
+    compare.Select(UnitItem(compare, tuid));
+    const tsCompareButtons b = compare.GetButtonStates();
+    EXPECT_FALSE(b.bAdd || b.bReplace || b.bMerge || b.bDelete) << tToUTF8(tuid);
   }
 }
 

@@ -146,13 +146,16 @@ void CDocumentBackups::CreateAutoBackup(tcDocument* doc, tcIO* io) {
     m_sText = Tr("AUTOBACKUP_FAILED") + L" (" + Tr("AUTOBACKUP_DOCUMENT_BUSY") + L")";
     return;
   }
-  std::wstring why, cause;  // the failure told, and the same without this backup's file name
+  // The failure, the warning told of it or of a backup in part, and the
+  // same without this backup's file name.
+  std::wstring why, warning, cause;
   {
     tcBusy busy(m_nBusy);
     const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
     m_nTextTimeLeft = 60000;
     if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL)) {
       why = cause = loc::TrFill("BACKUP_FOLDER_NOT_MADE", {folder});
+      warning = Tr("AUTOBACKUP_FAILED") + L"\n\n" + why;
       m_sText = Tr("BACKUP_FOLDER_CREATE_FAILED") + L" (" + folder + L")";
     } else {
       // A document kept partly in memory is loaded whole first; when that
@@ -168,23 +171,32 @@ void CDocumentBackups::CreateAutoBackup(tcDocument* doc, tcIO* io) {
       if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
       if (result < 0) {
         m_sText = Tr("AUTOBACKUP_FAILED") + L" (" + OneLine(why) + L")";
+        warning = Tr("AUTOBACKUP_FAILED") + L"\n\n" + why;
         cause = why;
         if (!path.empty()) tStrReplace(cause, path, std::wstring());
+      } else if (!complete) {
+        // Written without the entries that could not be loaded: a backup in
+        // part, never told as one made.
+        why.clear();
+        m_sText = loc::TrFill("AUTOBACKUP_WRITTEN_IN_PART", {path}) + WithoutHiddenFields(doc);
+        warning = loc::TrFill("AUTOBACKUP_WRITTEN_IN_PART_WARNING", {path});
+        cause = warning;
+        tStrReplace(cause, path, std::wstring());
       } else {
         why.clear();
-        m_sText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")" +
-                  (complete ? std::wstring() : L" " + Tr("BACKUP_NOTE_PARTIAL")) + WithoutHiddenFields(doc);
+        m_sText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")" + WithoutHiddenFields(doc);
       }
     }
   }
-  // A failure is the user's to know: his edits are not kept where he
-  // believes. He is warned once for each cause; the next periods that fail
-  // alike show on the status line only, until a backup is written again.
-  if (why.empty()) {
+  // A failure, or a backup without every entry, is the user's to know: his
+  // edits are not kept where he believes. He is warned once for each cause;
+  // the next periods alike show on the status line only, until a whole
+  // backup is written again.
+  if (warning.empty()) {
     m_sWarnedCause.clear();
   } else if (cause != m_sWarnedCause) {
     m_sWarnedCause = cause;
-    tcLostWorkWarnings(io).Warn(Tr("AUTOBACKUP_FAILED") + L"\n\n" + why);
+    tcLostWorkWarnings(io).Warn(warning);
   }
 }
 

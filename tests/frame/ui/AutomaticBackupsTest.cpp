@@ -353,6 +353,67 @@ TEST_F(AutomaticBackups, AFailedHourlyBackupWarnsOncePerCause) {
   tApp()->GetCurrentDoc()->ClearDirty();
 }
 
+// The hourly backup of a database document whose entries could not all be
+// loaded (another connection took the table of their contents away) is a
+// backup in part: the status line never calls it made, and the user is
+// warned once, not at every period; a whole backup, written again once the
+// table is back, clears that, and the next backup in part warns again.
+TEST_F(AutomaticBackups, ABackupInPartIsNeverToldAsMadeAndWarnsOnce) {
+  if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  folder = m_dir.wpath() + L"/Backups";
+  tInterfaceOptions().BackupFolder = folder;
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/part.sqlite|pb_";
+  ASSERT_TRUE(OpenSampleDatabase(frame, ds, L"bob:pw"));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcIO* io = tApp()->GetCurrentIO();
+  ASSERT_TRUE(doc && io);
+  // An entry left to read again from the database, as a change another
+  // session stored leaves it.
+  auto* odbc = dynamic_cast<tcODBC*>(io);
+  ASSERT_TRUE(odbc);
+  tcEntry* stale = doc->GetSection(0)->GetEntry(0);
+  ASSERT_TRUE(odbc->MarkNodeAsNotLoaded(stale));
+  ASSERT_FALSE(io->IsNodeLoaded(stale));
+  std::wstring prefix, error;
+  std::unique_ptr<tcDb> other = dbtest::ConnectionOf(ds, prefix, error);
+  ASSERT_TRUE(other) << tToUTF8(error);
+  const auto moveTree = [&](const std::wstring& from, const std::wstring& to) {
+    ASSERT_TRUE(other->ExecSql(L"ALTER TABLE " + prefix + from + L" RENAME TO " + prefix + to) && other->CommitTrans());
+  };
+  const std::wstring inPart = L"The automatic backup holds only part of the document";
+  const std::wstring created = g_LocEngine.FindTranslation("BACKUP_CREATED_SUCCESSFULLY");
+  const auto warnings = [&] {
+    size_t n = 0;
+    for (const std::wstring& t : services->messages->Texts()) n += t.find(inPart) != std::wstring::npos;
+    return n;
+  };
+  const struct {
+    const char* what;
+    bool tableThere;
+    size_t warned;  // the warnings of a backup in part so far
+  } periods[] = {
+      {"the entries' table is gone", false, 1},
+      {"still gone", false, 1},
+      {"back: a whole backup", true, 1},
+      {"gone again", false, 2},
+  };
+  bool there = true;
+  for (const auto& p : periods) {
+    SCOPED_TRACE(p.what);
+    if (p.tableThere != there) ASSERT_NO_FATAL_FAILURE(p.tableThere ? moveTree(L"tree_away", L"tree") : moveTree(L"tree", L"tree_away"));
+    there = p.tableThere;
+    if (io->IsNodeLoaded(stale)) ASSERT_TRUE(odbc->MarkNodeAsNotLoaded(stale));
+    frame->Documents().CreateAutoBackup();
+    const std::wstring status = frame->Documents().GetAutoBackupText();
+    EXPECT_EQ(p.tableThere, status.compare(0, created.size(), created) == 0) << tToUTF8(status);
+    if (!p.tableThere)
+      EXPECT_EQ(0u, status.find(L"Automatic backup written in part (" + folder)) << tToUTF8(status);
+    EXPECT_EQ(p.warned, warnings()) << tToUTF8(status);
+  }
+  uitest::Screenshot(frame, "automatic_backup_in_part.png", 300);
+  if (!there) ASSERT_NO_FATAL_FAILURE(moveTree(L"tree_away", L"tree"));
+}
+
 // A manual backup whose folder another instance made in the same minute
 // (with its backup in it) goes into a folder of its own: the other backup
 // keeps its bytes. The folders of this minute and the next are taken, so

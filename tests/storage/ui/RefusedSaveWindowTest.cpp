@@ -10,13 +10,15 @@
 //    document stays marked changed, so closing it asks before that work
 //    goes;
 //  - with his rights given back, his next save stores the change and the
-//    mark goes.
+//    mark goes;
+//  - Save As to a file after such a save takes the change left with it.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "frame/ui/FrameTestFixture.h"
@@ -39,6 +41,21 @@ tcNode* FirstTerm(tcNode* n) {
   for (tcNode* c : n->GetChildren())
     if (tcNode* t = FirstTerm(c)) return t;
   return nullptr;
+}
+
+// The first term of the entry as the database holds it, read by anna in a
+// session of her own; "(no such entry)" when it holds none of that id.
+std::wstring StoredTerm(const std::wstring& ds, uint32_t id) {
+  tcDocument stored;
+  tcODBC reader;
+  if (!OpenSession(reader, stored, ds, L"anna", L"secret")) return L"(not opened)";
+  tcNode* read = stored.FindNodeInTree(id);
+  bool invalidated = false;
+  std::wstring term = L"(no such entry)";
+  if (read && reader.LoadEntry(read, invalidated))
+    term = FirstTerm(read) ? FirstTerm(read)->GetAttributeSByName(L"Term") : std::wstring();
+  reader.DetachDoc();
+  return term;
 }
 
 bool Told(const tcServiceDoubles& services, const std::wstring& part) {
@@ -115,18 +132,48 @@ void RefusedWorkStaysInTheWindow(CFrameWindow* frame, tcServiceDoubles& services
   EXPECT_FALSE(static_cast<tcEntry*>(kept)->HasChanged());
   EXPECT_FALSE(doc->IsDirty()) << "everything stored";
   EXPECT_EQ(0u, frame->GetStatusBar()->GetStatusText(0).find("Saved: ")) << frame->GetStatusBar()->GetStatusText(0);
-  tcDocument stored;
-  tcODBC reader;
-  ASSERT_TRUE(OpenSession(reader, stored, ds, L"anna", L"secret"));
-  tcNode* read = stored.FindNodeInTree(editedID);
-  bool invalidated = false;
-  ASSERT_TRUE(read && reader.LoadEntry(read, invalidated));
-  EXPECT_EQ(changedTerm, FirstTerm(read)->GetAttributeSByName(L"Term"));
-  EXPECT_TRUE(stored.FindNodeInTree(doomedID)) << "the deletion refused stays undone";
-  reader.DetachDoc();
+  EXPECT_EQ(changedTerm, StoredTerm(ds, editedID));
+  EXPECT_NE(L"(no such entry)", StoredTerm(ds, doomedID)) << "the deletion refused stays undone";
+}
+
+// After a save in part, Save As of the database document to a file of the
+// program's own takes what the save left, unsaved, with it: the file holds
+// bob's change, which the database still lacks, and the window's document,
+// now the file's, has nothing left unsaved.
+void KeptWorkGoesWithSaveAs(CFrameWindow* frame, const std::wstring& ds, const std::wstring& file) {
+  CSection* section = OpenSampleDatabase(frame, ds, L"bob:pw");
+  ASSERT_TRUE(section);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcEntry* edited = section->Model().List().RowEntry(4);
+  ASSERT_TRUE(doc && edited);
+  const uint32_t editedID = edited->GetID();
+  ASSERT_TRUE(tRequestModify(edited, 1, nullptr));
+  tcNode* term = FirstTerm(edited);
+  ASSERT_TRUE(term);
+  const std::wstring storedTerm = term->GetAttributeSByName(L"Term"), changedTerm = storedTerm + L" (bob's)";
+  term->SetAttributeS(term->GetElement()->FindAttributeByName(L"Term"), changedTerm);
+  edited->SetChanged(true, true);
+  doc->SetDirty();
+  ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_EDITENTRIES}, false));
+  EXPECT_TRUE(frame->Documents().Save());
+  ASSERT_TRUE(doc->IsDirty()) << "the save was in part";
+  ASSERT_TRUE(frame->Documents().SaveAs(kGuidHalvorFile, file));
+  EXPECT_FALSE(doc->IsDirty());
+  EXPECT_EQ(file, tApp()->GetCurrentIO()->GetDatasource());
+  tcDocument copy;
+  ASSERT_TRUE(ReadNativeFile(file, copy));
+  tcNode* inFile = copy.FindNodeInTree(editedID);
+  ASSERT_TRUE(inFile && FirstTerm(inFile));
+  EXPECT_EQ(changedTerm, FirstTerm(inFile)->GetAttributeSByName(L"Term")) << "what the save left";
+  EXPECT_EQ(storedTerm, StoredTerm(ds, editedID)) << "the database refused it";
 }
 
 class RefusedSaveWindow : public FrameTestFixture {};
+
+TEST_F(RefusedSaveWindow, SaveAsAfterASaveInPartTakesWhatWasLeft) {
+  KeptWorkGoesWithSaveAs(frame, L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/kept.sqlite|kp_",
+                         m_dir.wpath() + L"/kept.nomyra");
+}
 
 TEST_F(RefusedSaveWindow, OnASQLiteFile) {
   RefusedWorkStaysInTheWindow(frame, *services, L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/refused.sqlite|rf_",
@@ -137,6 +184,10 @@ class RefusedSaveWindowOnPostgreSQL : public PgWindowSuite {};
 
 TEST_F(RefusedSaveWindowOnPostgreSQL, TheDeletedEntryIsBackAndTheChangeKept) {
   RefusedWorkStaysInTheWindow(frame, *services, L"NomyraTest|rf_", "refused_save_postgresql.png");
+}
+
+TEST_F(RefusedSaveWindowOnPostgreSQL, SaveAsAfterASaveInPartTakesWhatWasLeft) {
+  KeptWorkGoesWithSaveAs(frame, L"NomyraTest|kp_", m_dir.wpath() + L"/kept.nomyra");
 }
 
 class RefusedSaveWindowOnMariaDb : public MariaDbWindowSuite {};

@@ -32,6 +32,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "fendcore/base/Hex.h"
+#include "fendcore/io/AttributeOrders.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
 #include "import/StartTags.h"
@@ -367,14 +368,16 @@ TEST_P(InterchangeServer, TheRootAndTheSectionsKeepTheirOrder) {
   EXPECT_EQ(ValueOrder(m_doc.GetSection(0)), ValueOrder(ann.doc.GetSection(0)));
 }
 
-// An older client sends an entry as its node record alone: the server
-// stores it with every node's values in its type's order, as it did, and
-// the next client reads it so, without a load error.
-TEST_P(InterchangeServer, AnEntryAnOlderClientStoresTakesItsTypesOrder) {
+// An older client sends an entry as its node record alone, every node's
+// values in its type's order, the only one it knows: the server keeps the
+// orders the entry's nodes held, and the next client reads them so,
+// without a load error.
+TEST_P(InterchangeServer, AnEntryAnOlderClientStoresKeepsItsOrders) {
   const tcNode* node = FirstOutOfTypeOrder(m_doc.GetDocumentRoot());
   ASSERT_TRUE(node);
   tcEntry* entry = orderfiles::EntryOf(const_cast<tcNode*>(node));
   ASSERT_TRUE(entry);
+  const tsAttributeOrders held = tAttributeOrdersOf(*entry);
   wxMemoryOutputStream out;
   ASSERT_TRUE(tWriteNodeToStream(out, entry, true));
   std::vector<uint8_t> bytes(out.GetLength());
@@ -406,13 +409,13 @@ TEST_P(InterchangeServer, AnEntryAnOlderClientStoresTakesItsTypesOrder) {
   EXPECT_EQ(0u, result.get_child(L"Refused", none).size()) << "stored";
   entry = tNodeCast<tcEntry>(m_doc.FindNodeInTree((uint32_t)std::stoul(id)));
   ASSERT_TRUE(entry);
-  EXPECT_EQ(nullptr, FirstOutOfTypeOrder(entry)) << "stored in the types' order";
+  EXPECT_EQ(held, tAttributeOrdersOf(*entry)) << "stored in the types' order";
 
   tsServedClient ann;
   ASSERT_NO_FATAL_FAILURE(Open(ann, L"ann"));
   tcNode* read = ann.doc.FindNodeInTree(entry->GetID());
   ASSERT_TRUE(read);
-  EXPECT_EQ(nullptr, FirstOutOfTypeOrder(read)) << "read in the types' order";
+  EXPECT_EQ(held, tAttributeOrdersOf(*read)) << "read in the types' order";
   // Every start tag still has the attributes the file gave it.
   const std::vector<tStartTag> got = StartTags(WrittenBack(ann.doc));
   ASSERT_EQ(m_want.size(), got.size());

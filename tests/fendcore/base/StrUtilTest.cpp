@@ -619,7 +619,7 @@ TEST(Markup, StripsTagsCodesAndMenuMarks) {
 
 // A text (a note, a prompt) goes on lines that fit its room (here one unit a letter): words
 // are kept whole where they fit, a word wider than the room goes on as many
-// lines as it needs, each line of the text starts a line of its own, and
+// lines as it needs (a path broken after a "/" where it can), each line of the text starts a line of its own, and
 // nothing is lost.
 TEST(WrapToRoom, ATextWrapsToItsRoom) {
   const auto letters = [](const std::wstring& s) { return static_cast<int>(s.size()); };
@@ -631,6 +631,15 @@ TEST(WrapToRoom, ATextWrapsToItsRoom) {
       {L"Not applied: Unknown entity", 40, {L"Not applied: Unknown entity"}},
       {L"Not applied: Unknown entity", 12, {L"Not applied:", L"Unknown", L"entity"}},
       {L"Term=\"backupR&D\" here", 8, {L"Term=\"ba", L"ckupR&D\"", L"here"}},
+      // A path breaks after a "/", not inside a folder's name.
+      {L"Replace /home/anna/termbases/medical.db?", 12,
+       {L"Replace", L"/home/anna/", L"termbases/", L"medical.db?"}},
+      // A folder's name longer than the room still breaks where it must.
+      {L"/a/verylongdirectoryname/x", 8, {L"/a/", L"verylong", L"director", L"yname/x"}},
+      // A leading "/" alone is no line of its own.
+      {L"/abcdefghij", 4, {L"/abc", L"defg", L"hij"}},
+      // A "/" at the room's very end ends the line.
+      {L"/usr/share/x", 5, {L"/usr/", L"share", L"/x"}},
       {L"one two\nthree", 40, {L"one two", L"three"}},
       {L"a  b", 3, {L"a b"}},
       {L"", 10, {}},

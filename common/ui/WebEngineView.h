@@ -69,6 +69,8 @@ class tiWebEngineFactory {
   // The longest a view's RunScript waits for its script (60 s unless
   // set): then it ends the wait, logs it and answers false.
   virtual void SetScriptWaitLimit(unsigned ms) = 0;
+  // The views made whose windows exist now, parked ones among them.
+  virtual int LiveViewCount() = 0;
 
  protected:
   ~tiWebEngineFactory() = default;

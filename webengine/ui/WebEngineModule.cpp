@@ -1,8 +1,12 @@
 // The web engine's module: wxWidgets' web view on WebKitGTK behind the
 // interfaces of common/ui/WebEngineView.h. Loaded by the program when its
 // first web view is made; it links the toolkit only (see CMakeLists.txt).
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <glib.h>
 
@@ -11,6 +15,7 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
+#include <wx/weakref.h>
 
 #include "common/ui/WebEngineView.h"
 
@@ -24,12 +29,16 @@ namespace {
 // and when the window owning the view goes while some wait or a result is
 // owed, the view is parked (hidden, in a window of its own) until the last
 // result has come, and only then deleted. Its waits end at once: the
-// window they waited for is gone.
+// window they waited for is gone. A result that has not come within the
+// wait's limit of its script's start is not waited for any longer: the
+// parked view's page is ended (its web process stopped), which gives every
+// script it owes its answer, as failed, and the view goes with the last.
 struct tsViewLife {
   struct tsResult {
     bool done = false;
     bool ok = false;
     wxString text;
+    gint64 started = 0;  // when the script was run, g_get_monotonic_time()
   };
   wxWebView* view = nullptr;
   int waiting = 0;        // calls now waiting in a nested event loop for the view
@@ -57,6 +66,55 @@ tcParkingFrame* ParkingFrame(bool make) {
   return new tcParkingFrame();
 }
 
+// The longest a script of a view is waited for; a script not done by then
+// counts as failed, and its result, when it comes, is dropped.
+unsigned g_nScriptWaitMs = 60000;
+
+// The views made, for the count of those whose windows still exist.
+std::vector<wxWeakRef<wxWebView>>& MadeViews() {
+  static std::vector<wxWeakRef<wxWebView>> views;
+  return views;
+}
+
+// Stops the web process of view's page: WebKit then answers every script
+// the page owes, as failed. WebKitGTK is in the process with wxWidgets' web
+// view (which links it); its function is looked up there.
+bool EndThePage(wxWebView* view) {
+  using tTerminate = void (*)(void*);
+  static const tTerminate terminate = [] {
+    void* webkit = dlopen("libwebkit2gtk-4.0.so.37", RTLD_LAZY | RTLD_NOLOAD);
+    return webkit ? reinterpret_cast<tTerminate>(dlsym(webkit, "webkit_web_view_terminate_web_process")) : nullptr;
+  }();
+  void* native = view ? view->GetNativeBackend() : nullptr;
+  if (!terminate || !native) return false;
+  terminate(native);
+  return true;
+}
+
+// A parked view's owed results that the wait's limit has passed for: its
+// page is ended, once, so that the view goes.
+gboolean EndOwedPastTheLimit(gpointer data) {
+  const std::shared_ptr<tsViewLife>& life = *static_cast<std::shared_ptr<tsViewLife>*>(data);
+  if (life->view && life->owed > 0 && !EndThePage(life->view))
+    wxLogError("a parked web view's page could not be ended; the view stays until the program ends");
+  return G_SOURCE_REMOVE;
+}
+
+void ForgetLife(gpointer data) { delete static_cast<std::shared_ptr<tsViewLife>*>(data); }
+
+// For a view just parked that still owes results: when the limit of its
+// oldest owed script has passed, its page is ended.
+void EndOwedAtTheLimit(const std::shared_ptr<tsViewLife>& life) {
+  gint64 oldest = G_MAXINT64;
+  for (const auto& [number, result] : life->results)
+    if (!result.done && result.started < oldest) oldest = result.started;
+  if (oldest == G_MAXINT64) return;
+  const gint64 dueMs = (oldest - g_get_monotonic_time()) / 1000 + static_cast<gint64>(g_nScriptWaitMs);
+  const guint inMs = dueMs > 0 ? static_cast<guint>(dueMs) : 0;
+  g_timeout_add_full(G_PRIORITY_DEFAULT, inMs, &EndOwedPastTheLimit, new std::shared_ptr<tsViewLife>(life),
+                     &ForgetLife);
+}
+
 // Deletes a parked view once nothing waits for it and nothing is owed.
 void ReleaseIfDone(const std::shared_ptr<tsViewLife>& life) {
   if (!life->orphaned || life->waiting > 0 || life->owed > 0 || !life->view) return;
@@ -69,10 +127,6 @@ void ReleaseIfDone(const std::shared_ptr<tsViewLife>& life) {
     if (frame && frame->GetChildren().empty()) frame->Destroy();
   });
 }
-
-// The longest a script of a view is waited for; a script not done by then
-// counts as failed, and its result, when it comes, is dropped.
-unsigned g_nScriptWaitMs = 60000;
 
 gboolean EndTheWait(gpointer timedOut) {
   *static_cast<bool*>(timedOut) = true;
@@ -129,6 +183,7 @@ class tcWebKitView : public tiWebEngineView {
     m_Life->orphaned = true;
     m_pView->Hide();
     m_pView->Reparent(ParkingFrame(true));
+    if (m_Life->owed > 0) EndOwedAtTheLimit(m_Life);
   }
   tcWebKitView(const tcWebKitView&) = delete;
   tcWebKitView& operator=(const tcWebKitView&) = delete;
@@ -147,7 +202,7 @@ class tcWebKitView : public tiWebEngineView {
     if (life->inSyncCall) return false;
     tcWaitingFor waiting(life);
     const unsigned number = ++life->lastNumber;
-    life->results[number];
+    life->results[number].started = g_get_monotonic_time();
     ++life->owed;
     view->RunScriptAsync(script, reinterpret_cast<void*>(static_cast<uintptr_t>(number)));
     // The wait blocks in the main loop until an event comes, as wxWidgets'
@@ -223,9 +278,16 @@ class tcWebKitFactory : public tiWebEngineFactory {
       delete view;
       return nullptr;
     }
+    MadeViews().emplace_back(view);
     return new tcWebKitView(view, client);
   }
   void SetScriptWaitLimit(unsigned ms) override { g_nScriptWaitMs = ms; }
+  int LiveViewCount() override {
+    std::vector<wxWeakRef<wxWebView>>& views = MadeViews();
+    views.erase(std::remove_if(views.begin(), views.end(), [](const wxWeakRef<wxWebView>& v) { return !v; }),
+                views.end());
+    return static_cast<int>(views.size());
+  }
 };
 
 }  // namespace

@@ -329,6 +329,50 @@ TEST_F(HtmlViewTest, WebViewScriptWaitEndsAtItsLimit) {
   DeleteHTMLWindow(view);
 }
 
+// A script that never answers (a page busy for good) in a view whose window
+// goes, during the wait or after the wait ended at its limit: the parked
+// view is kept no longer than the limit from the script's start; then its
+// page is ended and the view goes. Another view goes on.
+TEST_F(HtmlViewTest, WebViewParkedForAScriptThatNeverAnswersGoesAtTheLimit) {
+  std::wstring why;
+  tiWebEngineFactory* engine = tService<tiWebEngine>().Factory(why);
+  ASSERT_NE(engine, nullptr) << tToUTF8(why);
+  struct tsLimit {
+    tiWebEngineFactory* engine;
+    explicit tsLimit(tiWebEngineFactory* e) : engine(e) { engine->SetScriptWaitLimit(300); }
+    ~tsLimit() { engine->SetScriptWaitLimit(60000); }
+  } limit(engine);
+  CHtmlProvider* other = LoadedWebView(frame, &log);
+  const std::wstring kNever = L"while(true){};'never'";
+  struct Case {
+    const char* name;
+    bool goesDuringTheWait;
+  };
+  for (const Case& c : {Case{"the window goes during the wait", true}, Case{"the window goes after the wait", false}}) {
+    SCOPED_TRACE(c.name);
+    auto* dialog = new wxFrame(frame, wxID_ANY, "dialog", wxDefaultPosition, wxSize(300, 200));
+    CHtmlProvider* view = LoadedWebView(dialog, &log);
+    CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
+    ASSERT_FALSE(HasFailure());
+    const int live = engine->LiveViewCount();
+    const auto close = [&view, dialog] {
+      DeleteHTMLWindow(view);
+      delete dialog;
+    };
+    if (c.goesDuringTheWait) wxTheApp->CallAfter(close);
+    std::wstring out;
+    EXPECT_FALSE(web->RunScriptWithResult(kNever, out));
+    if (!c.goesDuringTheWait) close();
+    EXPECT_EQ(engine->LiveViewCount(), live) << "the view owes a result: it stays, parked";
+    ASSERT_TRUE(uitest::PumpUntil([&] { return engine->LiveViewCount() == live - 1; }, 20000))
+        << "the parked view was still there 20 s after its script's limit";
+    EXPECT_TRUE(uitest::PumpUntil([] { return wxWindow::FindWindowByName("nomyraParkedWebViews") == nullptr; }))
+        << "the parking window stayed after its last view";
+  }
+  EXPECT_EQ(other->RunScriptWithResult(L"6*7"), L"42");
+  DeleteHTMLWindow(other);
+}
+
 struct HostCalls {
   std::vector<std::vector<std::wstring>> calls;
 };

@@ -15,6 +15,7 @@ class tcCheckoutController;
 class tcDocument;
 class tcInterface;
 class tcIO;
+struct tsCommandContext;
 struct tsCoreSwitches;
 class tcNode;
 class tcProperties;
@@ -94,10 +95,11 @@ class tcController {
   // entries another user deleted meanwhile are skipped, each a log line,
   // and told in one warning message.
   void DeleteTaggedEntries(tcDocument* doc, bool confirmed = false);
-  // The view-settings dialogs; afterwards every section window applies them.
-  void AttributesWindowSettingsDialog();
-  void Preview_SettingsDialog();
-  void TreeViewSettingsDialog();
+  // The view-settings dialogs, over the main window of the command asking;
+  // afterwards every section window applies them.
+  void AttributesWindowSettingsDialog(const tsCommandContext& asking);
+  void Preview_SettingsDialog(const tsCommandContext& asking);
+  void TreeViewSettingsDialog(const tsCommandContext& asking);
   // The hamburger menu (app/ui/HamburgerMenu.cpp): shown on owner, the
   // main window that opened it; its entries appended to menu, bound
   // through handler. section is that window's selected section window

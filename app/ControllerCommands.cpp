@@ -81,7 +81,7 @@ std::vector<tcNode*> TaggedEntries(tcSectionWindowOps* w) {
 
 // fullName is the usage-log name, spelled as the usage log always has.
 void SettingsDialog(const char* fullName, const wchar_t* title, const wchar_t* group, const wchar_t* picture,
-                    void (tcSectionWindowOps::*apply)()) {
+                    void (tcSectionWindowOps::*apply)(), const tsCommandContext& asking) {
   kwLog(L"%hs", fullName);
   GetImprovementProgram().LogUsageEvent(std::string("func,") + fullName);
   if (NoUserInteraction()) return;
@@ -91,7 +91,7 @@ void SettingsDialog(const char* fullName, const wchar_t* title, const wchar_t* g
       title, group,
       L"These settings are local to the user on this computer (they are not stored in the document). Some "
       L"settings may require re-opening the document.",
-      path);
+      path, asking);
   // Whatever closed the dialog, every window takes the settings again.
   tForEachSectionWindow([apply](tcSectionWindowOps* w) { (w->*apply)(); });
 }
@@ -99,9 +99,9 @@ void SettingsDialog(const char* fullName, const wchar_t* title, const wchar_t* g
 }  // namespace
 
 void tiControllerWindows::PropertiesDialog(const std::wstring&, const std::wstring&, const std::wstring&,
-                                           const std::wstring&) {}
+                                           const std::wstring&, const tsCommandContext&) {}
 bool tiControllerWindows::ServerIsRunning() { return false; }
-void tiControllerWindows::StartServer(bool) {}
+void tiControllerWindows::StartServer(bool, const tsCommandContext&) {}
 void tiControllerWindows::StopServer() {}
 void tiControllerWindows::ToggleLowPowerMode() { tApp()->Switches().bLowPowerMode = !tApp()->Switches().bLowPowerMode; }
 tcDupFinder* tiControllerWindows::NewDupFinder() { return nullptr; }
@@ -322,17 +322,17 @@ void tcController::DeleteTaggedEntries(tcDocument* doc, bool confirmed) {
   if (skipped > 0) tTellWarning(tTaggedSkippedText(skipped));
 }
 
-void tcController::AttributesWindowSettingsDialog() {
+void tcController::AttributesWindowSettingsDialog(const tsCommandContext& asking) {
   SettingsDialog("CController::AttributesWindowSettingsDialog", L"Attribute Editing Window (F1/F2) settings",
-                 L"/AttrWindow", L"F1Config.png", &tcSectionWindowOps::ApplySettingsChange_AttributesWindow);
+                 L"/AttrWindow", L"F1Config.png", &tcSectionWindowOps::ApplySettingsChange_AttributesWindow, asking);
 }
 
-void tcController::Preview_SettingsDialog() {
+void tcController::Preview_SettingsDialog(const tsCommandContext& asking) {
   SettingsDialog("CController::Preview_SettingsDialog", L"Preview Area settings", L"/Preview", nullptr,
-                 &tcSectionWindowOps::ApplySettingsChange_Preview);
+                 &tcSectionWindowOps::ApplySettingsChange_Preview, asking);
 }
 
-void tcController::TreeViewSettingsDialog() {
+void tcController::TreeViewSettingsDialog(const tsCommandContext& asking) {
   SettingsDialog("CController::TreeViewSettingsDialog", L"Tree View settings", L"/TreeView", L"TreeConfig.png",
-                 &tcSectionWindowOps::ApplySettingsChange_TreeView);
+                 &tcSectionWindowOps::ApplySettingsChange_TreeView, asking);
 }

@@ -70,13 +70,15 @@ class tiControllerWindows : public tiService {
  public:
   static constexpr const char* kServiceName = "controller_windows";
   const char* ImplementationName() const override { return "unattended"; }
-  // The generic properties dialog over the preference store, modal: title,
+  // The generic properties dialog over the preference store, modal, over
+  // the main window of the command asking (its context's host): title,
   // group, introductory text, picture path ("" for none).
   virtual void PropertiesDialog(const std::wstring& title, const std::wstring& group, const std::wstring& intro,
-                                const std::wstring& picture);
-  // The document server.
+                                const std::wstring& picture, const tsCommandContext& asking);
+  // The document server. Started for the main window of the command asking
+  // (its context's host), whose document it serves.
   virtual bool ServerIsRunning();
-  virtual void StartServer(bool withSettingsDialog);
+  virtual void StartServer(bool withSettingsDialog, const tsCommandContext& asking);
   virtual void StopServer();
   // Flips low-power mode.
   virtual void ToggleLowPowerMode();

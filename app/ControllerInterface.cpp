@@ -246,8 +246,8 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
       {K::Flag}, 0);
   // The tree view's settings dialog of the controller.
   d.Add("view.tree_view_settings_dialog").Method(kController, "TreeViewSettingsDialog");
-  d.When([](const tsCommandState&) { return tController() != nullptr; }).Run([](const tsCommandContext&, int) {
-    if (tcController* c = tController()) c->TreeViewSettingsDialog();
+  d.When([](const tsCommandState&) { return tController() != nullptr; }).Run([](const tsCommandContext& asking, int) {
+    if (tcController* c = tController()) c->TreeViewSettingsDialog(asking);
   });
   // The switches: the administrator's, the superuser's (for a user who
   // may change the structure of the document they are flipped for) and

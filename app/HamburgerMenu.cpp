@@ -90,9 +90,8 @@ void OpenChatPage(const tsCommandContext&) {
   tHtmlWindows().OpenBrowser(kChatPageAddress);
 }
 
-void StartServer(bool dialog) { tService<tiControllerWindows>().StartServer(dialog); }
-void StartServerWithDialog(const tsCommandContext&) { StartServer(true); }
-void QuickStartServer(const tsCommandContext&) { StartServer(false); }
+void StartServerWithDialog(const tsCommandContext& c) { tService<tiControllerWindows>().StartServer(true, c); }
+void QuickStartServer(const tsCommandContext& c) { tService<tiControllerWindows>().StartServer(false, c); }
 void StopServer(const tsCommandContext&) { tService<tiControllerWindows>().StopServer(); }
 
 void ToggleAutoCreate(const tsCommandContext&) {

@@ -761,6 +761,6 @@ std::wstring tExpandTilde(tcDocument*, const std::wstring& text, const tcNode* n
   return out;
 }
 
-void tSetMainStatusText(const std::wstring& text) {
-  tService<tiDocumentWindows>().MainStatusText(text);
+void tSetMainStatusText(const tcDocument* of, const std::wstring& text) {
+  tService<tiDocumentWindows>().MainStatusText(of, text);
 }

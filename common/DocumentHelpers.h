@@ -195,9 +195,9 @@ class tiDocumentWindows : public tiService {
   // The open section windows that show the entry's section move the entry
   // to its sorted place (and select it quietly with the quiet flag).
   virtual void LemmaSignHasChanged(tcEntry*, const std::vector<tcEntry*>&, bool) {}
-  // The status bar of the main window the running command is for shows the
-  // text in its first field.
-  virtual void MainStatusText(const std::wstring&) {}
+  // The status bar of the main window that holds the document shows the
+  // text in its first field (none holds it: nothing).
+  virtual void MainStatusText(const tcDocument*, const std::wstring&) {}
 };
 
 bool tDocIsTMX(const tcDocument* doc);
@@ -257,6 +257,6 @@ std::wstring tEntryToFormattedText(tcLanguage* section, const tcNode* node,
 
 // Doubles every "&" (menus show "&&" as one ampersand).
 std::wstring EscapeMenuString(const std::wstring& text);
-// Shows the text in the main window's status bar (the named interface
-// "frame"); nothing without a main window.
-void tSetMainStatusText(const std::wstring& text);
+// Shows the text in the status bar of the main window that holds the
+// document the caller acts for; nothing where no main window holds it.
+void tSetMainStatusText(const tcDocument* of, const std::wstring& text);

@@ -761,7 +761,7 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
       tDoStuff_Generic(doc, list, action.get(), w->GetSelectedEntry());
       if (c.action == L"ParserApplyActions") w->RecreateLemmaTree();
       // What ran, in the status bar.
-      tSetMainStatusText(tStrFormat(L"%ls: %d %ls", c.action.c_str(), static_cast<int>(list.size()),
+      tSetMainStatusText(doc, tStrFormat(L"%ls: %d %ls", c.action.c_str(), static_cast<int>(list.size()),
                                     list.size() == 1 ? L"entry" : L"entries"));
     }
   }

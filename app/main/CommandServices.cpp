@@ -34,17 +34,17 @@ class tcControllerWindows : public tiControllerWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
   void PropertiesDialog(const std::wstring& title, const std::wstring& group, const std::wstring& intro,
-                        const std::wstring& picture) override {
+                        const std::wstring& picture, const tsCommandContext& asking) override {
     // Over the main window the command runs for.
-    CDlgProperties dialog(tCommandFrame(), tOptions(), wxString(title), group, intro, picture);
+    CDlgProperties dialog(tCommandFrame(asking), tOptions(), wxString(title), group, intro, picture);
     dialog.ShowModal();
   }
   bool ServerIsRunning() override { return tServerRunning(); }
   // The server serves the document of the main window it is started for
   // (the one the command runs for), which hands it anew as it opens and
   // closes documents (another main window's do not).
-  void StartServer(bool withSettingsDialog) override {
-    CFrameWindow* frame = tCommandFrame();
+  void StartServer(bool withSettingsDialog, const tsCommandContext& asking) override {
+    CFrameWindow* frame = tCommandFrame(asking);
     const bool running = tServerRunning();
     if (tStartPlovServer(withSettingsDialog, frame ? frame->Documents().Document() : nullptr) && !running && frame)
       frame->Documents().ServeFromHere();

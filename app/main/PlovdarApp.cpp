@@ -74,6 +74,7 @@
 #include "fendcore/unicode/LanguageDB.h"
 #include "fendcore/unicode/UnicodeDB.h"
 #include "fendcore/base/Threads.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "app/main/ServerWiring.h"
 #include "network/ServerManagement.h"
@@ -430,7 +431,8 @@ bool PlovdarApp::StartVersionCheck() {
 }
 
 bool PlovdarApp::StartServerAndStressTests() {
-  if (m_cmd.bServerStart) tService<tiControllerWindows>().StartServer(false);
+  // For the main window start-up made, whose document it serves.
+  if (m_cmd.bServerStart && m_pFrame) tService<tiControllerWindows>().StartServer(false, tFrameCommandContext(*m_pFrame));
   if (m_cmd.bStressTestStart) tStressTestsStart();
   return true;
 }

@@ -71,10 +71,10 @@ class tcDocumentWindows : public tiDocumentWindows {
       if (CSection* s = AsSection(tGetZVWindow(static_cast<uint32_t>(i))))
         if (s->GetSectionNode() == section) s->EntryEdit().OnLemmaSignHasChanged(entry, affected, quiet);
   }
-  // In the status bar of the main window the running command is for (the
-  // one of the document window that chose it).
-  void MainStatusText(const std::wstring& text) override {
-    if (CFrameWindow* frame = tCommandFrame()) frame->Status().SetStatusTextSafe(text, 0);
+  // In the status bar of the main window that holds the document the
+  // caller acts for, never the one the registry names at the moment.
+  void MainStatusText(const tcDocument* of, const std::wstring& text) override {
+    if (CFrameWindow* frame = tFrameWindowHolding(of)) frame->Status().SetStatusTextSafe(text, 0);
   }
 };
 

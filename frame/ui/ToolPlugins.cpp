@@ -299,9 +299,9 @@ void OpenXpressiveImporter(const tsCommandContext& c) {
 void InstallExtensions(const tsCommandContext& c) { Tools_InstallExtensions(ContextParent(c)); }
 void XMLRegexReplaceAll(const tsCommandContext& c) { Tools_XMLRegexReplace(c.document, false); }
 void XMLRegexReplaceEntry(const tsCommandContext& c) { Tools_XMLRegexReplace(c.document, true); }
-void ServerStart() {
+void ServerStart(const tsCommandContext& c) {
   kwLog(L"tServerStart");
-  tService<tiControllerWindows>().StartServer(true);
+  tService<tiControllerWindows>().StartServer(true, c);
 }
 // What the server tools tell goes to the status bar of the main window
 // their command runs for.
@@ -517,7 +517,7 @@ const tsToolRow kRows[] = {
     {"TOOL_OPEN_APPLICATION_LOG_FOLDER", L"", &Plain<&tOpenLogFolder>, kAlways, L"/Images/Menu/Folder.png", kAny, 0, kSystem},
     {"TOOL_ADVANCED_BEFORE_AFTER_TESTS", L"-", &OnDocument<&::tBeforeAfterTests>, kDevOrStress, L"", kAny, 0, kTests},
     {"TOOL_TAKE_SCREENSHOT", nullptr, &Plain<&tTakeScreenshot>, kAlways, L""},
-    {"TOOL_START_ZVSERVER", L"", &Plain<&ServerStart>, kAlways, L"", kAny, 0, kServers},
+    {"TOOL_START_ZVSERVER", L"", &ServerStart, kAlways, L"", kAny, 0, kServers},
     {"TOOL_STOP_ZVSERVER", L"", &ServerStop, kAlways, L"", kAny, 0, kServers},
     {"TOOL_START_SARVIO_LINKED_MODE_SERVER", L"", &ServerStartLinked, kAlways, L"", kAny, 0, kServers},
     {"TOOL_STOP_SARVIO_LINKED_MODE_SERVER", L"", &ServerStopLinked, kAlways, L"", kAny, 0, kServers},

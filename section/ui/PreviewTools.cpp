@@ -94,8 +94,8 @@ void CPreviewToolsPart::DeclareCommands(tcCommandDeclarations& d) {
   tDeclarePartCommand<CPreviewToolsPart>(d, "preview.sense_numbers", false, [](CPreviewToolsPart& p, const tsCommandContext& c, int) {
     p.ToggleSenseNumbers(*c.switches);
   });
-  tDeclarePartCommand<CPreviewToolsPart>(d, "preview.settings", false, [](CPreviewToolsPart&, const tsCommandContext&, int) {
-    if (tController()) tController()->Preview_SettingsDialog();
+  tDeclarePartCommand<CPreviewToolsPart>(d, "preview.settings", false, [](CPreviewToolsPart&, const tsCommandContext& c, int) {
+    if (tController()) tController()->Preview_SettingsDialog(c);
   });
   // The section toolbar's switches (each also the page's preview-area link
   // and the preview interface's method of its name).

@@ -117,9 +117,8 @@ void CFilterPart::UpdateControls() {
     return;
   }
   // No pane yet: the status bar of the window's own main window says what
-  // it would (no command need run for it).
-  tcSectionChoosingScope own(&Host());
-  tSetMainStatusText(tSelectedConditionsText(static_cast<int>(m_FilterTool.m_FilterConditionsI.size()),
+  // it would.
+  tSetMainStatusText(Host().GetDocument(), tSelectedConditionsText(static_cast<int>(m_FilterTool.m_FilterConditionsI.size()),
                                              static_cast<int>(m_FilterTool.m_FilterConditionsE.size())));
 }
 

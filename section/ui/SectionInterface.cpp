@@ -42,7 +42,7 @@ void tSectionTagRangeAndFilterTagged(CSection& window) {
 
 void tSectionLoadAllOfSection(CSection& window) {
   if (tcLanguage* section = window.Model().Section())
-    if (tRequestLoadAll(window.Model().Document(), section, true) == 1) tSetMainStatusText(loc::Tr("SECTION_ALL_ENTRIES_OF_SECTION_LOADED"));
+    if (tRequestLoadAll(window.Model().Document(), section, true) == 1) tSetMainStatusText(window.Model().Document(), loc::Tr("SECTION_ALL_ENTRIES_OF_SECTION_LOADED"));
 }
 
 void tToggleNoPreviewHighlights() {
@@ -81,7 +81,7 @@ void tSectionCreateSnapshotNow(CSection& window) {
   window.Snapshots().CreateSnapshotOfEntry(entry);
   // The snapshot is the window's own: the status bar says it was made.
   tSetMainStatusText(
-      tFormatCatalogText(loc::Tr("SECTION_SNAPSHOT_MADE"), {tSelectedEntryLabel(window.Model().Selection(), window.Model().IsTermbase())}));
+      window.Model().Document(), tFormatCatalogText(loc::Tr("SECTION_SNAPSHOT_MADE"), {tSelectedEntryLabel(window.Model().Selection(), window.Model().IsTermbase())}));
 }
 
 void tSectionShowSettings(CSection& window, const wchar_t* group) {

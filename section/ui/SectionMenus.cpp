@@ -386,7 +386,7 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
                          [](CSection& s, const tsCommandContext&, int) { tSectionShowSettings(s, L"/Exporters/Options"); });
   method("ExportSettings");
   tDeclareSectionCommand(d, "section.load_all", false, [](CSection& w, const tsCommandContext&, int) {
-    if (tRequestLoadAll(w.Model().Document(), nullptr, true) == 1) tSetMainStatusText(Tr("SECTION_ALL_ENTRIES_LOADED"));
+    if (tRequestLoadAll(w.Model().Document(), nullptr, true) == 1) tSetMainStatusText(w.Model().Document(), Tr("SECTION_ALL_ENTRIES_LOADED"));
   });
   method("LoadAll");
   tDeclareSectionCommand(d, "section.load_all_of_section", false, [](CSection& s, const tsCommandContext&, int) { tSectionLoadAllOfSection(s); })
@@ -409,8 +409,8 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
         return s && s->Tree().CanCollapseAll();
       });
   d.ObjectMethod(kTreeInterface, "CollapseAll");
-  tDeclarePartCommand<CTreePart>(d, "section.tree_view_settings", false, [](CTreePart&, const tsCommandContext&, int) {
-    if (tController()) tController()->TreeViewSettingsDialog();
+  tDeclarePartCommand<CTreePart>(d, "section.tree_view_settings", false, [](CTreePart&, const tsCommandContext& c, int) {
+    if (tController()) tController()->TreeViewSettingsDialog(c);
   });
   tDeclarePartCommand<CAttributesPart>(d, "section.show_hidden_attributes", false,
                                        [](CAttributesPart& a, const tsCommandContext&, int) { a.ShowHiddenAttributes(); })
@@ -419,8 +419,8 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
         return s && s->Attributes().HasAttributesPane();
       });
   method("ShowHiddenAttributes");
-  tDeclarePartCommand<CAttributesPart>(d, "section.attributes_settings", false, [](CAttributesPart&, const tsCommandContext&, int) {
-    if (tController()) tController()->AttributesWindowSettingsDialog();
+  tDeclarePartCommand<CAttributesPart>(d, "section.attributes_settings", false, [](CAttributesPart&, const tsCommandContext& c, int) {
+    if (tController()) tController()->AttributesWindowSettingsDialog(c);
   });
   // The preview's view switches.
   tDeclarePartCommand<CPreviewPart>(d, "preview.no_highlights", false, [](CPreviewPart&, const tsCommandContext&, int) { tToggleNoPreviewHighlights(); });

@@ -339,9 +339,10 @@ TEST(DeleteTaggedProgress, TextIsTheCountsInBracketsAndFortyTwoBlanks) {
 
 TEST_F(WindowCommandsTest, SettingsDialogsShowTheirGroupThenEveryWindowApplies) {
   const std::vector<tcRecordingControllerWindows::tsDialog>& shown = windows->dialogs;
-  controller.AttributesWindowSettingsDialog();
-  controller.Preview_SettingsDialog();
-  controller.TreeViewSettingsDialog();
+  const tsCommandContext asking;
+  controller.AttributesWindowSettingsDialog(asking);
+  controller.Preview_SettingsDialog(asking);
+  controller.TreeViewSettingsDialog(asking);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].title, L"Attribute Editing Window (F1/F2) settings");
   EXPECT_EQ(shown[0].group, L"/AttrWindow");
@@ -359,7 +360,7 @@ TEST_F(WindowCommandsTest, SettingsDialogsShowTheirGroupThenEveryWindowApplies) 
 
   // Without user interaction neither the dialog nor the windows.
   tApp()->SetNoUserInteraction(true);
-  controller.TreeViewSettingsDialog();
+  controller.TreeViewSettingsDialog(asking);
   EXPECT_EQ(shown.size(), 3u);
   EXPECT_TRUE(Journal().empty());
 }

@@ -32,11 +32,11 @@ class tcRecordingControllerWindows : public tiControllerWindows {
   };
   const char* ImplementationName() const override { return "test"; }
   void PropertiesDialog(const std::wstring& title, const std::wstring& group, const std::wstring& intro,
-                        const std::wstring& picture) override {
+                        const std::wstring& picture, const tsCommandContext&) override {
     dialogs.push_back({title, group, intro, picture});
   }
   bool ServerIsRunning() override { return serverRunning; }
-  void StartServer(bool withSettingsDialog) override { calls.push_back(withSettingsDialog ? "start+dialog" : "start"); }
+  void StartServer(bool withSettingsDialog, const tsCommandContext&) override { calls.push_back(withSettingsDialog ? "start+dialog" : "start"); }
   void StopServer() override { calls.push_back("stop"); }
   void ToggleLowPowerMode() override { calls.push_back("lowpower"); }
   bool serverRunning = false;

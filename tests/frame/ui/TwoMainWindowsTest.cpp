@@ -39,6 +39,7 @@
 #include "frame/ToolbarPlan.h"
 #include "frame/ui/DlgMultiDocumentManager.h"
 #include "frame/ui/DlgSearchAndReplace.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/ui/TerminologyWiring.h"
 #include "frame/ui/Toolbar.h"
@@ -1317,6 +1318,46 @@ TEST_F(TwoMainWindowsTest, TheFilterConditionsTextShowsInItsOwnMainWindow) {
       << "not told in its own main window";
   EXPECT_TRUE(second->GetStatusBar()->GetStatusText(0).empty())
       << "told in the other main window: " << second->GetStatusBar()->GetStatusText(0);
+}
+
+// A view-settings dialog stands over the main window of the context its
+// command was handed, and a document window's status text shows in the
+// main window that holds its document, whichever main window the registry
+// names as its host meanwhile.
+TEST_F(TwoMainWindowsTest, TheSettingsDialogAndTheStatusTextActForTheirOwnMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_NE(nullptr, frame->GetStatusBar());
+  ASSERT_NE(nullptr, second->GetStatusBar());
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* settings = registry.Find("view.tree_view_settings_dialog");
+  ASSERT_NE(nullptr, settings);
+  ASSERT_TRUE(settings->runIn);
+  struct tsAttended {
+    tsAttended() { tApp()->SetNoUserInteraction(false); }
+    ~tsAttended() { tApp()->SetNoUserInteraction(true); }
+  } attended;
+  for (CFrameWindow* own : {frame, second}) {
+    SCOPED_TRACE(own == frame ? "for the first main window" : "for the main window made last");
+    CFrameWindow* other = own == frame ? second : frame;
+    tcCommandRegistry::tcHostScope elsewhere(registry, other);
+    wxWindow* parent = nullptr;
+    {
+      uitest::ModalAnswers answers({[&parent](wxDialog* d) {
+        parent = d->GetParent();
+        d->EndModal(wxID_CANCEL);
+      }});
+      settings->runIn(tFrameCommandContext(*own), 0);
+      ASSERT_EQ(1u, answers.titles.size()) << "no dialog was shown";
+    }
+    EXPECT_EQ(static_cast<wxWindow*>(own), parent) << "it stood over the other main window";
+    frame->GetStatusBar()->SetStatusText(wxEmptyString, 0);
+    second->GetStatusBar()->SetStatusText(wxEmptyString, 0);
+    tSetMainStatusText(own->Documents().Document(), L"told");
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(wxString("told"), own->GetStatusBar()->GetStatusText(0)) << "not told in its own main window";
+    EXPECT_TRUE(other->GetStatusBar()->GetStatusText(0).empty())
+        << "told in the other main window: " << other->GetStatusBar()->GetStatusText(0);
+  }
 }
 
 // An edit of a node no document window shows freezes, while it runs, the

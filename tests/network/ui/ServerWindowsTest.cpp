@@ -25,6 +25,7 @@
 #include "app/main/ServerWiring.h"
 #include "app/main/WindowServices.h"
 #include "app/main/WindowThreadGate.h"
+#include "frame/ui/FrameCommands.h"
 #include "common/Http.h"
 #include "common/Modify.h"
 #include "common/PreferenceStore.h"
@@ -77,6 +78,12 @@ class ServerWindowsTest : public FrameTestFixture {
     tShutDownServers();
     tSetPreferenceStore(nullptr);
     FrameTestFixture::TearDown();
+  }
+  // A second main window, made after the first, shown.
+  static std::unique_ptr<CFrameWindow> SecondMainWindow() {
+    std::unique_ptr<CFrameWindow> second(new CFrameWindow(*g_pIORegistry, "Nomyra", wxPoint(40, 40), wxSize(800, 560)));
+    second->Show();
+    return second;
   }
 };
 
@@ -175,9 +182,7 @@ TEST_F(ServerWindowsTest, TheServerKeepsTheDocumentOfTheMainWindowItServes) {
   const std::wstring session = server->Auth(L"ann", L"pw", "127.0.0.1").m_sAuthSessionID;
   ASSERT_FALSE(session.empty());
 
-  std::unique_ptr<CFrameWindow> second(
-      new CFrameWindow(*g_pIORegistry, "Nomyra", wxPoint(40, 40), wxSize(800, 560)));
-  second->Show();
+  std::unique_ptr<CFrameWindow> second = SecondMainWindow();
   const auto closeSecond = [&] {
     if (tcDocument* doc = second->Documents().Document()) doc->ClearDirty();
     return second->Documents().TryCloseCurrentDocument();
@@ -251,12 +256,10 @@ TEST_F(ServerWindowsTest, TheServerKeepsTheDocumentOfTheMainWindowItServes) {
 // one commands run for then).
 TEST_F(ServerWindowsTest, TheServerStartedFromAWindowWithoutADocumentServesItsNextOne) {
   ASSERT_EQ(nullptr, frame->Documents().Document());
-  tService<tiControllerWindows>().StartServer(false);
+  tService<tiControllerWindows>().StartServer(false, tFrameCommandContext(*frame));
   ASSERT_TRUE(tServerRunning());
   tcPlovServer* server = tDocServerLogic();
-  std::unique_ptr<CFrameWindow> second(
-      new CFrameWindow(*g_pIORegistry, "Nomyra", wxPoint(40, 40), wxSize(800, 560)));
-  second->Show();
+  std::unique_ptr<CFrameWindow> second = SecondMainWindow();
   ASSERT_EQ(second.get(), tFrameWindow());
   const std::wstring copy = m_dir.wpath() + L"/Second.nomyra";
   ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(copy)));
@@ -273,14 +276,32 @@ TEST_F(ServerWindowsTest, TheServerStartedFromAWindowWithoutADocumentServesItsNe
   EXPECT_EQ(frame->Documents().Document(), server->ServedDocument());
 }
 
+// The server a command starts serves the document of the main window whose
+// context the command was handed, whichever main window the registry names
+// as its host meanwhile (the other here, with no document).
+TEST_F(ServerWindowsTest, TheServerACommandStartsServesTheDocumentOfItsOwnMainWindow) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* own = frame->Documents().Document();
+  ASSERT_NE(nullptr, own);
+  std::unique_ptr<CFrameWindow> second = SecondMainWindow();
+  const tsCommand* start = tCommands().Find("quick.server.quick_start");
+  ASSERT_NE(nullptr, start);
+  ASSERT_TRUE(start->runIn);
+  {
+    tcCommandRegistry::tcHostScope elsewhere(tCommands(), second.get());
+    start->runIn(tFrameCommandContext(*frame), 0);
+  }
+  ASSERT_TRUE(tServerRunning());
+  EXPECT_EQ(own, tDocServerLogic()->ServedDocument()) << "it serves the other main window's (none)";
+  second.reset();
+}
+
 // A server that no window started and that serves nothing is the main
 // window's while there is one; among two main windows it serves neither's
 // documents, whichever was made last, until one window is left.
 TEST_F(ServerWindowsTest, AServerNoWindowStartedServesNoneOfTwoMainWindows) {
   ASSERT_EQ(nullptr, frame->Documents().Document());
-  std::unique_ptr<CFrameWindow> second(
-      new CFrameWindow(*g_pIORegistry, "Nomyra", wxPoint(40, 40), wxSize(800, 560)));
-  second->Show();
+  std::unique_ptr<CFrameWindow> second = SecondMainWindow();
   ASSERT_EQ(second.get(), tFrameWindow());
   ASSERT_TRUE(tStartPlovServer(false, nullptr));
   tcPlovServer* server = tDocServerLogic();
@@ -313,9 +334,7 @@ TEST_F(ServerWindowsTest, ClientsChangesAreToldOnlyToTheMainWindowHoldingTheServ
   frame->Documents().OpenDocument(sample, true, true);
   tcDocument* first = frame->Documents().Document();
   ASSERT_NE(nullptr, first);
-  std::unique_ptr<CFrameWindow> second(
-      new CFrameWindow(*g_pIORegistry, "Nomyra", wxPoint(40, 40), wxSize(800, 560)));
-  second->Show();
+  std::unique_ptr<CFrameWindow> second = SecondMainWindow();
   const std::wstring copy = m_dir.wpath() + L"/Second.nomyra";
   ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(copy)));
   second->Documents().OpenDocument(copy, true, true);

@@ -29,6 +29,9 @@
 
 #include <dlfcn.h>
 
+#include <iostream>
+#include <map>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -691,6 +694,12 @@ class WindowTourTest : public TourFixture {
     Settle();
     TheUsersMainWindow();
     Settle();
+  }
+  // The termbase of several languages open, its first row chosen.
+  void OpenThePlantTermbase() {
+    OpenFile(Write("plant.tbx", TermbaseTBX()));
+    ASSERT_NE(Window(), nullptr);
+    ClickRow(0);
   }
   bool small = false;
   bool pages = true;
@@ -1487,9 +1496,7 @@ TEST_F(WindowTourTest, TheUsersOfASharedTermbase) {
 // runs it on a 1024 x 768 one as small-screen-1024.WindowTourByName).
 TEST_F(WindowTourTest, TheDialogsOfTheCommandsByName) {
   std::string faults;
-  OpenFile(Write("plant.tbx", TermbaseTBX()));
-  ASSERT_NE(Window(), nullptr);
-  ClickRow(0);
+  ASSERT_NO_FATAL_FAILURE(OpenThePlantTermbase());
   pages = true;
   auto byName = [&](const std::string& name, int index, const std::string& shot,
                     std::vector<std::function<void(wxDialog*)>> before = {}) {
@@ -1539,6 +1546,49 @@ TEST_F(WindowTourTest, TheDialogsOfTheCommandsByName) {
   // (Opened before the CSV import, this window left GTK complaining of a
   // check box squeezed below its size as the import's page was laid out.)
   faults += byName("tools.character_information", 0, "character");
+  EXPECT_EQ(faults, "");
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+// Every importer's options on a file of its kind, each opened by its
+// command's name through the registry (after the question whether to
+// merge): looked at and photographed ("import-options-<format>"; ctest
+// runs it on a 1024 x 768 screen too).
+TEST_F(WindowTourTest, EveryImportersOptions) {
+  std::string faults;
+  ASSERT_NO_FATAL_FAILURE(OpenThePlantTermbase());
+  pages = true;
+  const std::wstring data = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/");
+  const std::map<std::wstring, std::wstring> files = {
+      {L"TBXImporter", data + L"termbase.tbx"},
+      {L"TBXImpIATE", data + L"termbase.tbx"},
+      {L"csv", Write("terms.csv", "English;German;Chinese\nvalve;Ventil;阀门\npump;Pumpe;泵\n")},
+      {L"excel", data + L"book.xlsx"},
+      {L"cedict", data + L"cedict_excerpt.u8"},
+      {L"XMLImporter", data + L"own-first.xml"},
+      {L"xmlgeneric", data + L"own-first.xml"},
+  };
+  // The CEDICT import has no options to set: it imports at once.
+  const std::set<std::wstring> withoutOptions = {L"cedict"};
+  services->messages->answer = wxYES;
+  std::string toured;
+  for (unsigned i = 0; i < g_pIORegistry->GetNumIO(); ++i) {
+    const tGUID type = g_pIORegistry->GetIOType(static_cast<int>(i));
+    if (!(g_pIORegistry->GetIOFlags(type) & IOFLAG_IMPORT)) continue;
+    const std::wstring tag = g_pIORegistry->GetIOTag(type);
+    if (withoutOptions.count(tag)) continue;
+    const auto file = files.find(tag);
+    if (file == files.end()) {
+      faults += "an importer with no file to tour it on: " + tToUTF8(tag) + "\n";
+      continue;
+    }
+    const std::wstring path = file->second;
+    services->files->answerWith = [path](const std::wstring&, const std::wstring&) { return path; };
+    toured += tToUTF8(tag) + " ";
+    faults += ByName("file.import", static_cast<int>(i), "import-options-" + tToUTF8(tag));
+  }
+  services->files->answerWith = nullptr;
+  std::cout << "importers toured: " << toured << "\n";
   EXPECT_EQ(faults, "");
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }

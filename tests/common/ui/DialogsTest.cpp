@@ -492,6 +492,19 @@ TEST(Logon, WhatItIsAskedForStandsWholeAboveTheFields) {
   for (const wxString& line : wxSplit(shown, '\n'))
     EXPECT_LE(dc.GetTextExtent(line).x, at.width) << "wider than the prompt: " << line.utf8_string();
   EXPECT_GE(at.height, dc.GetMultiLineTextExtent(shown).y) << "lines cut off";
+  // The path breaks after its "/"s, never inside a folder's name.
+  const size_t pathAt = asked.find(path);
+  ASSERT_NE(std::wstring::npos, pathAt);
+  const wxArrayString lines = wxSplit(shown, '\n', '\0');
+  size_t end = 0;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const size_t from = asked.find(lines[i].ToStdWstring(), end);
+    ASSERT_NE(std::wstring::npos, from) << "a line not of the prompt: " << lines[i].utf8_string();
+    end = from + lines[i].length();
+    if (end > pathAt && end < pathAt + path.size())
+      EXPECT_EQ(L'/', asked[end - 1]) << "a folder's name broken: " << lines[i].utf8_string();
+  }
+  uitest::Screenshot(&dlg, "logon_long_path.png", 300);
   EXPECT_LE(at.GetBottom(), dlg.GetUserNameCtrl()->GetParent()->ScreenToClient(
                                 dlg.GetUserNameCtrl()->GetScreenPosition()).y)
       << "over the fields";

@@ -662,6 +662,11 @@ bool tServedEntryQueuedForSave(const tcDocument* doc, uint32_t id) {
   return QueuedSaves().Holds(doc->GetSerial(), id);
 }
 
+std::optional<bool> tRunOnWindowThread(const tcPlovServer& server, const tcDocument* doc,
+                                       const std::function<bool()>& job) {
+  return RunOnGuiThread(server, doc, doc->GetSerial(), job);
+}
+
 int tSaveServedClientsEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, uint32_t client,
                               const std::wstring& sessionID, std::set<uint32_t>& left) {
   return SaveClientsEntries(&server, doc, doc->GetSerial(), ids, client, sessionID, left, nullptr);

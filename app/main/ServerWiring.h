@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,14 @@ void tSetServedEntriesSaveBegins(std::function<void()> begins);
 // Whether a client's save of the entry is handed to the window's thread
 // and has not begun yet.
 bool tServedEntryQueuedForSave(const tcDocument* doc, uint32_t id);
+// Runs job on the window's thread for a request of the server, as a
+// client's save runs there: handed to that thread (run at once on it), the
+// request out of the gate while it waits; given up, not begun (nullopt),
+// once the server stops, no longer serves doc, or the wait's limit
+// (tSetServedSaveWaitLimit) is past; nullopt also for a job that began and
+// did not end within the wait.
+std::optional<bool> tRunOnWindowThread(const tcPlovServer& server, const tcDocument* doc,
+                                       const std::function<bool()>& job);
 // A client's entries saved alone on the served database document, as the
 // window's thread saves them for the server (its session sessionID, his
 // user client): 0 when saved, -2 where the document is no database's;

@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +32,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
@@ -54,20 +59,34 @@ class tcDocServerServicesDouble : public tiDocServerServices {
     return checkUserAttrPrivilege && checkUserAttrPrivilege(user, element, attribute, right, doc);
   }
   using tiDocServerServices::SaveDocument;
-  bool SaveDocument(const tcPlovServer&, tcDocument* doc, std::set<uint32_t>& refused,
+  bool SaveDocument(const tcPlovServer& server, tcDocument* doc, std::set<uint32_t>& refused,
                     std::vector<tcUnattendedReporter::tsReport>& told, bool&) override {
-    if (saveWholeDocument)
-      return tSaveReportingTo(tDocumentIO(doc), told, [&] { return saveWholeDocument(doc, refused); });
+    if (saveWholeDocument) return SaveReporting(server, doc, told, [&] { return saveWholeDocument(doc, refused); });
     return saveDocument && saveDocument();
   }
   bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
                          const std::wstring& sessionID, uint32_t client, std::set<uint32_t>& refused,
                          std::vector<tcUnattendedReporter::tsReport>& told, bool&) override {
-    return tSaveReportingTo(tDocumentIO(doc), told, [&] {
+    return SaveReporting(server, doc, told, [&] {
       if (saveClientsEntries) return saveClientsEntries(server, doc, ids, sessionID, client, refused);
       if (saveStoredEntriesOf) return saveStoredEntriesOf(ids, client, refused);
       return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument(server, doc);
     });
+  }
+  // The save of what a client stored, with what it reported in told: where
+  // onWindowThread is set, run by it as the program runs it (on the
+  // window's thread, its reporter handed to the IO there for the save
+  // alone); else on the request's thread.
+  bool SaveReporting(const tcPlovServer& server, tcDocument* doc, std::vector<tcUnattendedReporter::tsReport>& told,
+                     const std::function<bool()>& save) {
+    if (!onWindowThread) return tSaveReportingTo(tDocumentIO(doc), told, save);
+    auto reporter = std::make_shared<tcUnattendedReporter>();
+    const std::optional<bool> saved = onWindowThread(server, doc, [doc, reporter, save] {
+      const tcScopedReporter scope(tDocumentIO(doc), reporter.get());
+      return save();
+    });
+    if (saved) told = reporter->Reports();
+    return saved.value_or(false);
   }
   void EntryChanged(uint32_t id) override {
     std::lock_guard<std::mutex> guard(changedMutex);
@@ -105,6 +124,9 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   std::function<bool(std::string&, const tcEntry*, std::vector<tsHighlight>*, const tcNodeConditionSet*, bool,
                      const tcStyles*)>
       renderEntry;
+  // Where set, runs each save of a client's store (nullopt: given up).
+  std::function<std::optional<bool>(const tcPlovServer&, const tcDocument*, const std::function<bool()>&)>
+      onWindowThread;
   // The entries the server told its window it moved in their sections.
   std::mutex changedMutex;
   std::set<uint32_t> changed;
@@ -115,6 +137,38 @@ class tcDocServerServicesDouble : public tiDocServerServices {
     return fields;
   }
 };
+
+// What the calling thread does while it waits for a server's answer where
+// it plays the window's thread (set for it alone): the jobs the server
+// hands to that thread run there meanwhile, as the window's thread runs
+// them while it waits for its own server's answer. Unset: it just waits.
+inline std::function<void()>& tWindowThreadPump() {
+  static thread_local std::function<void()> pump;
+  return pump;
+}
+// Runs call, bounded by its own time-out: on this thread, or, where this
+// thread plays the window's (tWindowThreadPump), on a thread of its own
+// while this one runs the jobs handed to it.
+inline void tWhileWindowWaits(const std::function<void()>& call) {
+  const std::function<void()> pump = tWindowThreadPump();
+  if (!pump) return call();
+  std::atomic<bool> done{false};
+  std::exception_ptr failed;
+  std::thread waiting([&] {
+    try {
+      call();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    done = true;
+  });
+  while (!done) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  waiting.join();
+  if (failed) std::rethrow_exception(failed);
+}
 
 struct tsHttpReply {
   int status = 0;
@@ -128,22 +182,24 @@ inline tsHttpReply tHttp(int port, const std::string& method, const std::string&
                          const std::string& body = std::string(),
                          const std::vector<std::pair<std::string, std::string>>& headers = {}) {
   tsHttpReply r;
-  Poco::Net::HTTPClientSession session("127.0.0.1", (Poco::UInt16)port);
-  session.setTimeout(Poco::Timespan(30, 0));
-  Poco::Net::HTTPRequest req(method, target, Poco::Net::HTTPMessage::HTTP_1_1);
-  for (const auto& h : headers) req.set(h.first, h.second);
-  if (method == Poco::Net::HTTPRequest::HTTP_POST) {
-    req.setContentLength((std::streamsize)body.size());
-    req.setContentType("application/json");
-    session.sendRequest(req) << body;
-  } else {
-    session.sendRequest(req);
-  }
-  Poco::Net::HTTPResponse resp;
-  std::istream& in = session.receiveResponse(resp);
-  Poco::StreamCopier::copyToString(in, r.body);
-  r.status = (int)resp.getStatus();
-  r.contentType = resp.getContentType();
+  tWhileWindowWaits([&] {
+    Poco::Net::HTTPClientSession session("127.0.0.1", (Poco::UInt16)port);
+    session.setTimeout(Poco::Timespan(30, 0));
+    Poco::Net::HTTPRequest req(method, target, Poco::Net::HTTPMessage::HTTP_1_1);
+    for (const auto& h : headers) req.set(h.first, h.second);
+    if (method == Poco::Net::HTTPRequest::HTTP_POST) {
+      req.setContentLength((std::streamsize)body.size());
+      req.setContentType("application/json");
+      session.sendRequest(req) << body;
+    } else {
+      session.sendRequest(req);
+    }
+    Poco::Net::HTTPResponse resp;
+    std::istream& in = session.receiveResponse(resp);
+    Poco::StreamCopier::copyToString(in, r.body);
+    r.status = (int)resp.getStatus();
+    r.contentType = resp.getContentType();
+  });
   return r;
 }
 

@@ -116,11 +116,19 @@ class tcServedClientIO : public tcClientIO {
    public:
     tcTransport(const std::wstring& base, std::shared_ptr<tsLogonForm> form)
         : tcClientInterfaceHTTPClientCURL(base), m_pForm(std::move(form)) {}
+    // The server's jobs for the window's thread run while it waits (the
+    // test's thread plays it, tWindowThreadPump).
     bool SendRequestToServer(const std::wstring& url, std::string& reply) override {
-      return tcClientInterfaceHTTPClientCURL::SendRequestToServer(tFromUTF8(AsBefore(tToUTF8(url))), reply);
+      bool sent = false;
+      tWhileWindowWaits([&] {
+        sent = tcClientInterfaceHTTPClientCURL::SendRequestToServer(tFromUTF8(AsBefore(tToUTF8(url))), reply);
+      });
+      return sent;
     }
     bool PostRequestToServer(const std::wstring& url, const std::string& body, std::string& reply) override {
-      return tcClientInterfaceHTTPClientCURL::PostRequestToServer(url, AsBefore(body), reply);
+      bool sent = false;
+      tWhileWindowWaits([&] { sent = tcClientInterfaceHTTPClientCURL::PostRequestToServer(url, AsBefore(body), reply); });
+      return sent;
     }
 
    private:
@@ -181,7 +189,10 @@ struct tsServedClient {
 
 // Serves the fixture's database document, opened as anna (the user at the
 // server's main window) through the database IO with its check-out
-// controller, as the main window has it.
+// controller, as the main window has it. The test's thread is the
+// window's: what a client stores is saved there, handed over as the
+// program hands it (tRunOnWindowThread) and run while the test waits for
+// an answer of the server.
 class ServedDatabase : public tcServerTest {
  protected:
   virtual std::wstring Source() = 0;
@@ -231,7 +242,20 @@ class ServedDatabase : public tcServerTest {
     m_controller = std::make_unique<tcCheckoutControllerIO>(&m_doc, &m_io);
     m_controller->SetAutoCheckout(true);
     // What a client stored is saved as the program saves it: the entries
-    // alone (the test's thread is the window's).
+    // alone, on the window's thread, which the test's thread plays: the
+    // server hands the save to it, and it runs it while it waits for an
+    // answer of the server.
+    tWindowThreadPump() = [] {
+      if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    };
+    serverServices->onWindowThread = [this, window = std::this_thread::get_id()](
+                                         const tcPlovServer& server, const tcDocument* doc,
+                                         const std::function<bool()>& save) {
+      return tRunOnWindowThread(server, doc, [this, window, save] {
+        if (std::this_thread::get_id() != window) ++m_savesElsewhere;
+        return save();
+      });
+    };
     serverServices->saveClientsEntries = [](tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
                                             const std::wstring& sessionID, uint32_t client,
                                             std::set<uint32_t>& refused) {
@@ -241,6 +265,8 @@ class ServedDatabase : public tcServerTest {
   void TearDown() override {
     if (!m_bServed) return;
     tcServerTest::TearDown();
+    tWindowThreadPump() = nullptr;
+    EXPECT_EQ(0, m_savesElsewhere.load()) << "a client's save ran on another thread than the window's";
     tApp()->AppSetIO(nullptr);
     m_controller.reset();
     m_io.DetachDoc();
@@ -322,6 +348,7 @@ class ServedDatabase : public tcServerTest {
   tcWatchedODBC m_io;
   std::unique_ptr<tcCheckoutControllerIO> m_controller;
   bool m_bOpened = false, m_bServed = false;
+  std::atomic<int> m_savesElsewhere{0};
 
   void TheWindowsCheckoutRefusesARemoteEdit();
   void AClientsEditStoresOnlyWhatItSent();

@@ -713,6 +713,20 @@ class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights
   void FreshStore(const std::wstring& prefix, const wchar_t* lacking, std::wstring& ds) {
     FreshStoreOf(StoreAt(), prefix, lacking, ds);
   }
+  // bob's session of a fresh store under the prefix, where his script made
+  // the entry "leftover" before his right to add entries was taken in the
+  // store; null, with the failure added, when it could not be made.
+  std::unique_ptr<Session> BobWithALeftover(const std::wstring& prefix, std::wstring& ds) {
+    FreshStore(prefix, L"", ds);
+    auto bob = std::make_unique<Session>(ds, L"bob", L"pw");
+    if (HasFatalFailure() || !bob->ok) return nullptr;
+    const std::wstring made =
+        bob->Run(L"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('leftover')"
+                 L" g_pDoc:GetSection(0):InsertEntry(e)");
+    EXPECT_EQ(L"", made);
+    dbtest::SetLackingPrivileges(ds, 2, std::to_wstring(PRIV_ADDENTRIES).c_str());
+    return HasFatalFailure() || !made.empty() ? nullptr : std::move(bob);
+  }
   // The store of a prefix.
   std::function<std::wstring(const std::wstring& prefix)> StoreAt() const {
     return [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; };
@@ -1131,14 +1145,11 @@ TEST_F(SQLiteSharedStoreRights, ColoursAndSortingAScriptLoadsTakeTheStructureRig
 // new. A save that stored everything still answers 0.
 TEST_F(SQLiteSharedStoreRights, AScriptsSaveThatLeftEntriesUnstoredIsNotTold0) {
   std::wstring ds;
-  ASSERT_NO_FATAL_FAILURE(FreshStore(L"ls_", L"", ds));
   tcServiceDoubles doubles;
-  Session bob(ds, L"bob", L"pw");
-  ASSERT_TRUE(bob.ok);
+  const std::unique_ptr<Session> session = BobWithALeftover(L"ls_", ds);
+  ASSERT_TRUE(session);
+  Session& bob = *session;
   const std::wstring save = L" local io = tApp():GetCurrentIO() return tostring(io:Save(vector_tcEntry__()))";
-  ASSERT_EQ(L"", bob.Run(L"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('leftover')"
-                         L" g_pDoc:GetSection(0):InsertEntry(e)"));
-  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, std::to_wstring(PRIV_ADDENTRIES).c_str()));
   EXPECT_EQ(L"-1", bob.Run(save));
   bool named = false;
   for (const std::wstring& e : bob.io.GetSaveErrors())
@@ -1150,6 +1161,24 @@ TEST_F(SQLiteSharedStoreRights, AScriptsSaveThatLeftEntriesUnstoredIsNotTold0) {
   ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L""));
   EXPECT_EQ(L"0", bob.Run(save));
   EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc));
+}
+
+// After such a save in part, the script's io:SaveAs of the document into a
+// new database takes what the save left with it: it answers what the new
+// database stored (all of it: the copy is written whole or not at all), the
+// entry left is there, and nothing is left unsaved.
+TEST_F(SQLiteSharedStoreRights, AScriptsSaveAsAfterASaveInPartTakesWhatWasLeft) {
+  std::wstring ds;
+  tcServiceDoubles doubles;
+  const std::unique_ptr<Session> bob = BobWithALeftover(L"lsa_", ds);
+  ASSERT_TRUE(bob);
+  ASSERT_EQ(L"-1", bob->Run(L" return tostring(tApp():GetCurrentIO():Save(vector_tcEntry__()))"));
+  const std::wstring copy = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/copy.sqlite|cp_";
+  EXPECT_EQ(L"1", bob->Run(L" return tostring(tApp():GetCurrentIO():SaveAs('" + copy + L"', nil, false))"));
+  EXPECT_FALSE(tHoldsUnsavedChanges(&bob->doc));
+  tsUserSession anna(copy, L"anna", L"secret");
+  ASSERT_TRUE(anna.ok);
+  EXPECT_TRUE(anna.doc.GetSection(0)->EntryExists(L"leftover")) << "the entry the save left";
 }
 
 // An IO that keeps a shared document saves what its document's user may

@@ -446,20 +446,32 @@ TEST(StartUpCode, ItsPagesGoButForOneWrittenAndTheCodeRunsOn) {
 // entry read): after the call its pages are gone as the code's are, and
 // the table reads as before, its pages brought back from the file.
 // The test library of a constant table of 128 KiB, loaded; its sum
-// function reads every entry.
+// function reads every entry. The pages counted are the whole pages of the
+// table itself, not of the section holding it: the section may hold more
+// that nothing reads (AddressSanitizer puts a guard zone of 32 KiB after
+// the table), whose pages the sum never brings back.
 struct tsConstantTableLibrary {
+  static constexpr size_t kTableBytes = 16384 * sizeof(long);
   std::string path = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_symbol_table.so";
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  link_map* map = nullptr;
   long (*sum)() = nullptr;
+  uintptr_t first = 0, last = 0;  // the table's whole pages, [first, last)
   tsConstantTableLibrary() {
-    if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return;
+    if (!handle) return;
     sum = reinterpret_cast<long (*)()>(dlsym(handle, "NomyraConstantTableSum"));
+    const uintptr_t table = reinterpret_cast<uintptr_t>(dlsym(handle, "g_NomyraConstantTable"));
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    if (table) first = (table + page - 1) & ~(page - 1), last = (table + kTableBytes) & ~(page - 1);
   }
   ~tsConstantTableLibrary() {
     if (handle) dlclose(handle);
   }
-  size_t PresentTablePages() const { return testsupport::LoadedSectionPages(path, map->l_addr, ".rodata").present; }
+  size_t TablePages() const { return last > first ? (last - first) / (uintptr_t)sysconf(_SC_PAGESIZE) : 0; }
+  size_t PresentTablePages() const {
+    size_t present = 0;
+    for (uintptr_t p = first; p < last; p += (uintptr_t)sysconf(_SC_PAGESIZE)) present += PagePresent(p);
+    return present;
+  }
   // Reads the whole table until every page of it is in the process at
   // once, at most `tries` reads: the system may take a page back between
   // the read and the look when memory is short (another run beside this
@@ -479,7 +491,7 @@ TEST(StartUpCode, TheReadOnlyDataGoesAndReadsAsBefore) {
   ASSERT_NE(table.sum, nullptr) << dlerror();
   const long expected = 16384L * 16383L / 2 * 7 + 16384L * 3;
   ASSERT_EQ(table.sum(), expected);
-  const size_t pages = testsupport::LoadedSectionPages(table.path, table.map->l_addr, ".rodata").pages;
+  const size_t pages = table.TablePages();
   ASSERT_GE(pages, 31u) << "the library's constant table";
   int sumWrong = 0;
   // Held before the call, so that none held after it says they went.

@@ -20,6 +20,32 @@
 #include "fendcore/script/Trust.h"
 #include "fendcore/base/Threads.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define NOMYRA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define NOMYRA_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef NOMYRA_THREAD_SANITIZER
+#include <csetjmp>
+
+// Built with ThreadSanitizer only. The system's Lua raises an error with
+// the C library's checked jump (__longjmp_chk), which the sanitizer's
+// runtime does not intercept, as it does longjmp: every error a bound
+// function raised then left the program's frames between the error and the
+// protected call in the sanitizer's record of the calls. The record grew
+// with each error (some 65,000 overran it and the program died) and every
+// stack the sanitizer kept grew with it, to gigabytes in a test of many
+// refused calls. Defined here, the checked jump is the intercepted longjmp,
+// which puts the record back to the protected call. The check it leaves
+// out (that the jump goes up the stack, to a frame still running) guards
+// against a stale jump buffer; Lua jumps only to the buffer of a protected
+// call that is still running.
+extern "C" [[noreturn]] void __longjmp_chk(jmp_buf env, int value) { longjmp(env, value); }
+#endif
+
 // The one script engine.
 lua_State* g_pLua = nullptr;
 

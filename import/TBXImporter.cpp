@@ -1314,7 +1314,12 @@ void tcTBXImporter::NoteIDsRead() {
   // A merge's too: the lines it read stand in its file's order.
   tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr;
   const tcIDAssigner* ids = m_pDoc ? m_pDoc->GetIDAssigner() : nullptr;
-  if (props && ids) props->SetString(kTBXPropertiesGroup, kTBXIDsReadBelowProperty, std::to_wstring(ids->GetNextID()));
+  if (!props || !ids) return;
+  props->SetString(kTBXPropertiesGroup, kTBXIDsReadBelowProperty, std::to_wstring(ids->GetNextID()));
+  std::vector<uint32_t> concepts =
+      tTBXConceptIDsRead(m_bNewDocument ? std::wstring() : props->GetValue(kTBXPropertiesGroup, kTBXConceptIDsReadProperty, L""));
+  for (const tcEntry* e : m_NewEntries) concepts.push_back(e->GetID());
+  props->SetString(kTBXPropertiesGroup, kTBXConceptIDsReadProperty, tTBXConceptIDsReadText(concepts));
 }
 
 void tcTBXImporter::KeepWrapperLayout() {

@@ -578,6 +578,10 @@ int tTBXFieldBefore(const tcNode& parent, int index);
 // The run of white space alone n keeps in the attribute name ("" for the
 // mark of none); false where it keeps none, or comments or instructions.
 bool tTBXKeptRun(const tcNode& n, const std::wstring& name, std::wstring& run);
+// The concept IDs kept in kTBXConceptIDsReadProperty's text, ascending
+// (none for a text that is not such a list), and the text of ids.
+std::vector<uint32_t> tTBXConceptIDsRead(const std::wstring& text);
+std::wstring tTBXConceptIDsReadText(std::vector<uint32_t> ids);
 // The white space between the tags outside the concepts as the file had
 // it, nine runs joined by "|": after the root's start tag, after the
 // header, after the text's and the body's start tags, between the first
@@ -593,6 +597,13 @@ extern const wchar_t* const kTBXLayoutProperty;  // "RootLayout"
 // its language set is written where it stands among the concept's term
 // lines, not after the sets of the file.
 extern const wchar_t* const kTBXIDsReadBelowProperty;  // "IDsReadBelow"
+// The IDs of the concepts the read of the file gave (a merge's added to
+// those before), ascending, each after the first as its step from the one
+// before, decimal, comma-separated: the lines read in a concept have IDs
+// between its own and the next concept's read, whether or not that concept
+// is still there, so a line moved in from another concept, one deleted
+// since too, is told from the concept's own.
+extern const wchar_t* const kTBXConceptIDsReadProperty;  // "ConceptIDsRead"
 // The comments and processing instructions at one of those places but
 // between the concepts (those go with the concept after them or the
 // body's end), with the white space around them, as written

@@ -60,6 +60,40 @@ const wchar_t* const kTBXBodyEndProperty = L"BodyEnd";
 const wchar_t* const kTBXLayoutProperty = L"RootLayout";
 const wchar_t* const kTBXRootMarkupProperty = L"RootMarkup";
 const wchar_t* const kTBXIDsReadBelowProperty = L"IDsReadBelow";
+const wchar_t* const kTBXConceptIDsReadProperty = L"ConceptIDsRead";
+
+std::vector<uint32_t> tTBXConceptIDsRead(const std::wstring& text) {
+  std::vector<uint32_t> ids;
+  uint64_t at = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t end = std::min(text.find(L',', i), text.size());
+    uint64_t step = 0;
+    for (size_t k = i; k < end; ++k) {
+      if (text[k] < L'0' || text[k] > L'9') return {};
+      step = step * 10 + (uint64_t)(text[k] - L'0');
+      if (step > UINT32_MAX) return {};
+    }
+    if (end == i || (!ids.empty() && step == 0)) return {};
+    at += step;
+    if (at > UINT32_MAX) return {};
+    ids.push_back((uint32_t)at);
+    i = end + 1;
+  }
+  return ids;
+}
+
+std::wstring tTBXConceptIDsReadText(std::vector<uint32_t> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::wstring text;
+  uint32_t last = 0;
+  for (uint32_t id : ids) {
+    if (!text.empty()) text += L',';
+    text += std::to_wstring(id - last);
+    last = id;
+  }
+  return text;
+}
 
 bool tTBXKeptRun(const tcNode& n, const std::wstring& name, std::wstring& run) {
   const tcAttribute* a = n.GetElement() ? n.GetElement()->FindAttributeByName(name) : nullptr;
@@ -598,6 +632,11 @@ class tcTBXWriter {
   // The IDs the read of the file gave lie below this one (0: unknown,
   // every line counts as the file's).
   void SetIDsReadBelow(uint32_t id) { m_nIDsReadBelow = id; }
+  // The IDs of the concepts the read gave (kTBXConceptIDsReadProperty),
+  // ascending; KeepIDs takes them only while every concept read that is
+  // still there is among them (IDs given anew, by a read of the own XML
+  // format, make them none).
+  void SetConceptIDsRead(std::vector<uint32_t> ids) { m_ConceptIDsRead = std::move(ids); }
   // The layout of the file inside its concepts (tcXMLLayout), when it was
   // kept: the runs by place.
   void SetLayout(const tcXMLLayout* layout) {
@@ -838,6 +877,10 @@ class tcTBXWriter {
     m_ConceptIDs.clear();
     for (const tcEntry* e : concepts) m_ConceptIDs.push_back(e->GetID());
     std::sort(m_ConceptIDs.begin(), m_ConceptIDs.end());
+    if (m_nIDsReadBelow == 0) m_ConceptIDsRead.clear();
+    for (size_t i = 0; i < m_ConceptIDs.size() && !m_ConceptIDsRead.empty() && m_ConceptIDs[i] < m_nIDsReadBelow; ++i)
+      if (!std::binary_search(m_ConceptIDsRead.begin(), m_ConceptIDsRead.end(), m_ConceptIDs[i]))
+        m_ConceptIDsRead.clear();
   }
   void KeepIDsBelow(const tcNode* n) {
     if (const tcElement* e = n->GetElement())
@@ -963,20 +1006,25 @@ class tcTBXWriter {
     // among the concept's term lines, first where none is.
     if (!m_bDataCategories) {
       // IDs were given in the file's order: the lines read in a concept
-      // have IDs above its own and below the next concept's read; a line
-      // moved in from another concept keeps the ID it had there. Where no
-      // line of a concept read from the file is so (IDs given again by
-      // another reader, the own XML format's), its sets go by their lines'
-      // IDs, those added since where they were put.
+      // have IDs above its own and below the next concept's read, one
+      // deleted since too where the read's concepts are kept; a line moved
+      // in from another concept keeps the ID it had there. A concept that
+      // lost every line it read then holds sets of moved lines alone, each
+      // where it stands. Where the read's concepts are not kept (a file
+      // read by an earlier version) and no line of a concept read from the
+      // file is so (IDs given again by another reader, the own XML
+      // format's), its sets go by their lines' IDs, those added since where
+      // they were put.
       const uint32_t conceptID = e->GetID();
       const uint32_t readBelow = m_nIDsReadBelow;
+      const std::vector<uint32_t>& concepts = m_ConceptIDsRead.empty() ? m_ConceptIDs : m_ConceptIDsRead;
       uint32_t nextRead = readBelow;
-      const auto next = std::upper_bound(m_ConceptIDs.begin(), m_ConceptIDs.end(), conceptID);
-      if (next != m_ConceptIDs.end()) nextRead = std::min(nextRead, *next);
+      const auto next = std::upper_bound(concepts.begin(), concepts.end(), conceptID);
+      if (next != concepts.end()) nextRead = std::min(nextRead, *next);
       auto readHere = [&](const tcNode* line) { return line->GetID() > conceptID && line->GetID() < nextRead; };
       const bool conceptRead = !AddedSince(e);
       bool byRange = readBelow != 0;
-      if (byRange && conceptRead) {
+      if (byRange && conceptRead && m_ConceptIDsRead.empty()) {
         byRange = false;
         for (const tsGroup& g : groups) byRange = byRange || std::any_of(g.lines.begin(), g.lines.end(), readHere);
       }
@@ -1012,6 +1060,13 @@ class tcTBXWriter {
         groups = std::move(placed);
       }
     }
+    // A concept made since that holds more than term lines made here (a
+    // field added to a concept of New entry's): its first set, where that
+    // is one made here, is laid out like the sets of the concept written
+    // before it, as in a concept of such lines alone, not on one line.
+    if (m_bBeside && !m_Beside.set && m_LastBeside.set && AddedSince(e) && !groups.empty() &&
+        SetMadeHere(groups.front().lines))
+      m_Beside = m_LastBeside;
     const bool madeHere = m_bBeside && m_Beside.set && MadeHere(e);  // laid out as the one before
     for (const tsGroup& g : groups) LangSet(g.code, g.lines, e->GetElement(), prev);
     PutKeptMarkup(e, Kept().markupEnd);
@@ -1036,6 +1091,24 @@ class tcTBXWriter {
   // Whether the node was made after the file was read (false where that
   // is not known: every node counts as the file's).
   bool AddedSince(const tcNode* n) const { return m_nIDsReadBelow != 0 && n->GetID() >= m_nIDsReadBelow; }
+  // Whether the term lines of a language set are all lines the file had no
+  // group for, and one holds a term.
+  static bool TermsWithoutGroups(const std::vector<const tcNode*>& lines) {
+    bool term = false;
+    for (const tcNode* line : lines) {
+      if (TermGroupOf(line)) return false;
+      const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().term);
+      term = term || (a && line->HasAttribute(a));
+    }
+    return term;
+  }
+  // The same, with nothing kept before or after them: a set the user made
+  // here.
+  static bool SetMadeHere(const std::vector<const tcNode*>& lines) {
+    for (const tcNode* line : lines)
+      if (KeepsMarkup(line, Kept().markupBefore) || KeepsMarkup(line, Kept().markupEnd)) return false;
+    return TermsWithoutGroups(lines);
+  }
   // Whether the concept e holds only term lines the file had no group for,
   // with nothing kept of the file before or in them.
   bool MadeHere(const tcEntry* e) const {
@@ -1153,13 +1226,7 @@ class tcTBXWriter {
     // added to the concept: a set of the file without terms holds none) is
     // laid out like the set written before it in the concept, not as its
     // language stands in another concept.
-    bool added = m_bBeside && m_Beside.set && !keepsBefore && !keepsEnd, term = false;
-    for (auto line = group.begin(); added && line != group.end(); ++line) {
-      added = !TermGroupOf(*line);
-      const tcAttribute* a = (*line)->GetElement()->FindAttributeByName(Kept().term);
-      term = term || (a && (*line)->HasAttribute(a));
-    }
-    added = added && term;
+    const bool added = m_bBeside && m_Beside.set && !keepsBefore && !keepsEnd && TermsWithoutGroups(group);
     // A set copied from another place (its groups from the file) whose
     // run begins a line at another depth than the set before it in the
     // concept is written at that set's depth.
@@ -1621,6 +1688,7 @@ class tcTBXWriter {
   const tcXMLLayout* m_pLayout = nullptr;  // the file's layout in its concepts, when kept
   uint32_t m_nIDsReadBelow = 0;
   std::vector<uint32_t> m_ConceptIDs;   // the concepts' IDs, in order
+  std::vector<uint32_t> m_ConceptIDsRead;  // those the read gave (SetConceptIDsRead), while they hold
   bool m_bRenameIDs = true;             // false while writing a content as the termbase holds it
   size_t m_nRenamed = 0;                // ids written as another so far
   int m_nInKeptContent = 0;             // depth inside contents kept as written
@@ -1779,7 +1847,10 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   // The layout inside the concepts as the file had it, where it was kept.
   tcXMLLayout layout;
   if (!madeHere && layout.Read(doc, kTBXPropertiesGroup)) w.SetLayout(&layout);
-  if (!madeHere) w.SetIDsReadBelow((uint32_t)std::wcstoul(prop(kTBXIDsReadBelowProperty).c_str(), nullptr, 10));
+  if (!madeHere) {
+    w.SetIDsReadBelow((uint32_t)std::wcstoul(prop(kTBXIDsReadBelowProperty).c_str(), nullptr, 10));
+    w.SetConceptIDsRead(tTBXConceptIDsRead(prop(kTBXConceptIDsReadProperty)));
+  }
   std::wstring root = prop(kTBXRootProperty);
   if (root.empty()) {
     const tcLanguage* first = doc.GetSection(0);

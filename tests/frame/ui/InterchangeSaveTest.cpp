@@ -865,20 +865,70 @@ TEST_F(InterchangeSaveTest, ALanguageSetOfTermsMovedInGoesWhereItWasPut) {
     const size_t at = text.find(part);
     return at == std::string::npos ? text : text.insert(at + part.size(), added);
   };
-  enum class How { BeforeASet, OntoTheConcept, FirstFromALaterConcept, IntoANewConcept };
+  // The file with a third concept after the others, laid out as they are,
+  // whose terms some rows move: one of a language the termbase has, one of
+  // a language only it has.
+  const std::string lockNutSet = "\r\n        <langSec xml:lang=\"en-GB\">\r\n          <termSec>\r\n            "
+                                 "<term>lock nut</term>\r\n          </termSec>\r\n        </langSec>";
+  const std::string spanishSet = "\r\n        <langSec xml:lang=\"es\">\r\n          <termSec>\r\n            "
+                                 "<term>tuerca de mariposa</term>\r\n          </termSec>\r\n        </langSec>";
+  const std::string third = "\r\n      <conceptEntry id=\"c-102\">" + lockNutSet + spanishSet + "\r\n      </conceptEntry>";
+  const std::string conceptEnd = "</conceptEntry>";
+  const std::string withThird = std::string(original).insert(original.rfind(conceptEnd) + conceptEnd.size(), third);
+  const std::string secondConcept = "<conceptEntry id=\"c-101\">\r\n        " + french + britishSet + "\r\n      " + conceptEnd;
+  ASSERT_NE(std::string::npos, withThird.find(secondConcept));
+  auto replaced = [](std::string text, const std::string& part, const std::string& by) {
+    const size_t at = text.find(part);
+    return at == std::string::npos ? text : text.replace(at, part.size(), by);
+  };
+  enum class How {
+    BeforeASet,
+    OntoTheConcept,
+    FirstFromALaterConcept,
+    IntoANewConcept,
+    FromAConceptDeletedSince,
+    IntoAConceptThatLostItsTerms,
+    MadeByNewEntry
+  };
   struct tsRow {
     How how;
     const char* name;
+    bool third;  // the file with the third concept
   };
-  for (const tsRow& row : {tsRow{How::BeforeASet, "dropped on a term of another set"},
-                           tsRow{How::OntoTheConcept, "dropped on the concept"},
-                           tsRow{How::FirstFromALaterConcept, "dropped first, from a later concept"},
-                           tsRow{How::IntoANewConcept, "into a concept made since"}}) {
+  for (const tsRow& row : {tsRow{How::BeforeASet, "dropped on a term of another set", false},
+                           tsRow{How::OntoTheConcept, "dropped on the concept", false},
+                           tsRow{How::FirstFromALaterConcept, "dropped first, from a later concept", false},
+                           tsRow{How::IntoANewConcept, "into a concept made since", false},
+                           tsRow{How::FromAConceptDeletedSince, "from a later concept deleted since", true},
+                           tsRow{How::IntoAConceptThatLostItsTerms, "into a concept that lost every term it read", true},
+                           tsRow{How::MadeByNewEntry, "the set New entry made, beside a field added since", false}}) {
     SCOPED_TRACE(row.name);
     std::string path;
-    CSection* w = OpenTermbase(fixture, "fasteners.tbx", path);
+    CSection* w = nullptr;
+    if (row.third) {
+      path = m_dir.file("fasteners.tbx");
+      testsupport::WriteFile(path, withThird);
+      frame->Documents().OpenDocument(L"TBXImporter|" + tFromUTF8(path), true, true);
+      w = ShownWithTree();
+    } else {
+      w = OpenTermbase(fixture, "fasteners.tbx", path);
+    }
     ASSERT_NE(nullptr, w);
     tcDocument* doc = w->GetDocument();
+    // A concept made by New entry with the term: the entry.
+    auto newConcept = [&](const wchar_t* term) -> tcEntry* {
+      const int concepts = doc->GetSection(0)->GetNumEntries();
+      w->EntryEdit().EntryNew(term);
+      if (concepts + 1 != doc->GetSection(0)->GetNumEntries()) return nullptr;
+      tcEntry* made = nullptr;
+      for (int i = 0; i <= concepts; ++i)
+        if (!made || doc->GetSection(0)->GetEntry(i)->GetID() > made->GetID()) made = doc->GetSection(0)->GetEntry(i);
+      return made;
+    };
+    // The concept appended to the file's last, laid out as the file's.
+    auto appended = [&](std::string text, const std::string& concept) {
+      return text.insert(text.rfind(conceptEnd) + conceptEnd.size(), "\r\n      " + concept);
+    };
     auto termOf = [&](const wchar_t* concept, const std::wstring& term) { return TermOf(w, concept, term); };
     auto drop = [&](tcNode* source, tcNode* target) {
       return source && target && tShownEntryTree(w)->Pointer().DropNode(source, target);
@@ -908,12 +958,7 @@ TEST_F(InterchangeSaveTest, ALanguageSetOfTermsMovedInGoesWhereItWasPut) {
         break;
       }
       case How::IntoANewConcept: {
-        const int concepts = doc->GetSection(0)->GetNumEntries();
-        w->EntryEdit().EntryNew(L"seal");
-        ASSERT_EQ(concepts + 1, doc->GetSection(0)->GetNumEntries());
-        tcEntry* made = nullptr;
-        for (int i = 0; i <= concepts; ++i)
-          if (!made || doc->GetSection(0)->GetEntry(i)->GetID() > made->GetID()) made = doc->GetSection(0)->GetEntry(i);
+        tcEntry* made = newConcept(L"seal");
         ASSERT_NE(nullptr, made);
         tcNode* seal = nullptr;
         for (tcNode* c : made->GetChildren())
@@ -931,13 +976,62 @@ TEST_F(InterchangeSaveTest, ALanguageSetOfTermsMovedInGoesWhereItWasPut) {
         ASSERT_TRUE(RunOnRow(w, Node_Delete, seal));
         // The tree's order, the British set first (the joined set of the
         // new concept, in the termbase's spelling), not by the lines' IDs.
-        expected = without(without(original, germanThere), britishSet);
-        const std::string lastEnd = "</conceptEntry>";
-        expected.insert(expected.rfind(lastEnd) + lastEnd.size(),
-                        "\r\n      <conceptEntry id=\"c" + std::to_string(made->GetID()) +
-                            "\">\r\n        <langSec xml:lang=\"EN-gb\">\r\n          <termSec>\r\n            "
-                            "<term>thumb nut &#x1F529;</term>\r\n          </termSec>\r\n        </langSec>" +
-                            germanThere + "\r\n      </conceptEntry>");
+        expected = appended(without(without(original, germanThere), britishSet),
+                            "<conceptEntry id=\"c" + std::to_string(made->GetID()) +
+                                "\">\r\n        <langSec xml:lang=\"EN-gb\">\r\n          <termSec>\r\n            "
+                                "<term>thumb nut &#x1F529;</term>\r\n          </termSec>\r\n        </langSec>" +
+                                germanThere + "\r\n      </conceptEntry>");
+        break;
+      }
+      case How::FromAConceptDeletedSince: {
+        // The Spanish term, of a language only the third concept has,
+        // dropped on the French one; the third concept deleted then: its
+        // set goes after the French set, where the tree shows it, as it did
+        // while the concept was there, not after the concept's own sets.
+        ASSERT_TRUE(drop(termOf(L"c-102", L"tuerca de mariposa"), termOf(L"c-101", L"écrou à oreilles")));
+        ASSERT_NE(nullptr, SelectConcept(w, L"c-102"));
+        Menu(kEntryDelete);
+        ASSERT_EQ(2, doc->GetSection(0)->GetNumEntries());
+        expected = after(without(withThird, third), french, spanishSet);
+        break;
+      }
+      case How::IntoAConceptThatLostItsTerms: {
+        // The second concept's terms deleted, the German term of the first
+        // and the British one of the third dropped on it: the sets stand in
+        // the tree's order, not in their lines' IDs'.
+        ASSERT_TRUE(RunOnRow(w, Node_Delete, termOf(L"c-101", L"écrou à oreilles")));
+        ASSERT_TRUE(RunOnRow(w, Node_Delete, termOf(L"c-101", L"thumb nut \U0001F529")));
+        ASSERT_TRUE(drop(fluegel, SelectConcept(w, L"c-101")));
+        ASSERT_TRUE(drop(termOf(L"c-102", L"lock nut"), SelectConcept(w, L"c-101")));
+        expected = replaced(without(withThird, germanThere), secondConcept,
+                            "<conceptEntry id=\"c-101\">" + lockNutSet + germanThere + "\r\n      " + conceptEnd);
+        expected = without(expected, lockNutSet + spanishSet);
+        expected = replaced(expected, "<conceptEntry id=\"c-102\">", "<conceptEntry id=\"c-102\">" + spanishSet);
+        break;
+      }
+      case How::MadeByNewEntry: {
+        // A field added from the row's menu to a concept made by New
+        // entry: the set New entry made is laid out over lines as the
+        // field beside it and the sets of the file are, not on one line.
+        tcEntry* made = newConcept(L"seal");
+        ASSERT_NE(nullptr, made);
+        for (int i = 0; i < w->Model().List().NumRows() && w->Model().Selection().SelectedEntry() != made; ++i) {
+          w->Model().Selection().SelectRow(i, true);
+          wxYield();
+        }
+        ASSERT_EQ(made, w->Model().Selection().SelectedEntry());
+        const std::vector<tcFieldsList> fields = tAddElementFields(doc, made->GetElement());
+        int item = -1;
+        for (size_t i = 0; i < fields.size() && item < 0; ++i)
+          if (fields[i].aFields.size() >= 2 && fields[i].aFields[1].pElement &&
+              fields[i].aFields[1].pElement->GetName() == L"acme:domain")
+            item = static_cast<int>(i);
+        ASSERT_GE(item, 0);
+        ASSERT_TRUE(RunOnRow(w, Node_AddElement + item, made));
+        expected = appended(original, "<conceptEntry id=\"c" + std::to_string(made->GetID()) +
+                                          "\">\r\n        <acme:domain/>\r\n        <langSec xml:lang=\"EN-gb\">\r\n  "
+                                          "        <termSec>\r\n            <term>seal</term>\r\n          </termSec>\r\n "
+                                          "       </langSec>\r\n      </conceptEntry>");
         break;
       }
     }

@@ -562,6 +562,55 @@ TEST_F(TBXImportTest, MergeKeepsTheOpenDocument) {
   io->AttachDoc(doc.get());
 }
 
+// The read keeps the IDs of the concepts it gave, a merge's added to them,
+// so a save knows which lines each concept read even after one was
+// deleted; a kept list that is no such list reads as none.
+TEST_F(TBXImportTest, TheConceptsReadAreKeptAndAMergeAddsItsOwn) {
+  ASSERT_EQ(0, Load(Wrap("<termEntry><langSet xml:lang='en'><tig><term>one</term></tig></langSet></termEntry>"
+                         "<termEntry><langSet xml:lang='en'><tig><term>two</term></tig></langSet></termEntry>")));
+  const auto kept = [&] {
+    return tTBXConceptIDsRead(doc->GetProperties()->GetValue(kTBXPropertiesGroup, kTBXConceptIDsReadProperty, L""));
+  };
+  tcEntry* one = Find(L"one");
+  tcEntry* two = Find(L"two");
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(kept(), (std::vector<uint32_t>{std::min(one->GetID(), two->GetID()), std::max(one->GetID(), two->GetID())}));
+  io->DetachDoc();
+  tcTBXImporter merge;
+  merge.AttachDoc(doc.get());
+  merge.OpenDatasource(Write(Wrap("<termEntry><langSet xml:lang='en'><tig><term>three</term></tig></langSet></termEntry>"),
+                             "merge.tbx"));
+  int n = 0;
+  ASSERT_EQ(0, merge.LoadMerge(n));
+  merge.DetachDoc();
+  tcEntry* three = Find(L"three");
+  ASSERT_NE(nullptr, three);
+  EXPECT_EQ(kept().size(), 3u);
+  EXPECT_EQ(kept().back(), three->GetID());
+  io->AttachDoc(doc.get());
+
+  const struct {
+    const wchar_t* text;
+    std::vector<uint32_t> ids;
+  } lists[] = {
+      {L"", {}},
+      {L"5", {5}},
+      {L"5,3,10", {5, 8, 18}},
+      {L"4294967295", {4294967295u}},
+      {L"5,,3", {}},
+      {L"5,0", {}},
+      {L"5,x", {}},
+      {L"-5", {}},
+      {L"4294967295,1", {}},
+      {L"99999999999", {}},
+  };
+  for (const auto& l : lists) {
+    EXPECT_EQ(tTBXConceptIDsRead(l.text), l.ids) << tToUTF8(l.text);
+    if (!l.ids.empty()) EXPECT_EQ(tTBXConceptIDsReadText(l.ids), l.text);
+  }
+  EXPECT_EQ(tTBXConceptIDsReadText({18, 5, 8, 5}), L"5,3,10");
+}
+
 TEST_F(TBXImportTest, SavedTBXReadsBackTheSameTerms) {
   ASSERT_EQ(0, Load(Wrap("<termEntry><langSet xml:lang='en'><tig><term>cat &amp; dog</term>"
                          "<termNote type='gender'>n</termNote></tig></langSet>"

@@ -421,9 +421,11 @@ class tcPlovServer {
   // document's IO holds it).
   // since (where given) gets when the holder's check-out began, for an
   // entry held by someone else (status 3): seconds since 1970, 0 where
-  // not known.
+  // not known. The right to edit entries is the user's as the document's
+  // store holds it now too (a database's row): refused by it, refusal
+  // (where given) says so.
   bool RequestCheckout(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID,
-                       int64_t* since = nullptr);
+                       int64_t* since = nullptr, std::wstring* refusal = nullptr);
   // Refused (false, status 0) without a valid session on a document that
   // requires a logon, and for an ID that is no entry of the document. since
   // as for RequestCheckout, for whoever holds the entry.
@@ -446,7 +448,10 @@ class tcPlovServer {
   // the reason for the client, where the record itself is refused.
   bool SaveEntry(const std::wstring& sessionID, bool isNew, int section, uint32_t nodeID, const uint8_t* data,
                  size_t size, std::wstring* why = nullptr);
-  // why (where given): what the store said when it refused the deletion.
+  // Refused before the entry leaves the document where the user's row as
+  // the document's store holds it now takes the right to delete entries
+  // (why then says so); why (where given): what the store said when it
+  // refused the deletion.
   bool SaveDeleted(const std::wstring& sessionID, uint32_t nodeID, std::wstring* why = nullptr);
   // Releases every check-out the session holds; the number released.
   int ReleaseCheckouts(const std::wstring& sessionID);

@@ -802,7 +802,7 @@ void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* d
 // ---------------------------------------------------------------- check-outs and ids
 
 bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID,
-                                   int64_t* since) {
+                                   int64_t* since, std::wstring* refusal) {
   tServerLog(L"RequestCheckout(%u)", nodeID);
   status = kCheckoutNoAnswer;
   userID = 0;
@@ -821,6 +821,15 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
   if (!HasPrivilege(user, PRIV_EDITENTRIES, doc)) {
     tServerLog(L"RequestCheckout Error: No privilege");
     status = kCheckoutNotCheckedOut;
+    return false;
+  }
+  // And by his row as stored: another session may have taken the right
+  // since the server read the users, and his hold would keep everyone
+  // else from an entry he may not change.
+  if (!StoredEntryRights(doc, user->GetID()).edit) {
+    tServerLog(L"RequestCheckout Error: No privilege as stored");
+    status = kCheckoutNotCheckedOut;
+    if (refusal) *refusal = tPrivilegeRefusalText(PRIV_EDITENTRIES);
     return false;
   }
   // Only entries of the document can be checked out.
@@ -1426,6 +1435,14 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID, s
       return false;
     }
     if (HeldByAnotherSession(nodeID, sessionID, L"SaveDeleted")) return false;
+    // Judged by his row as stored before the entry leaves the document:
+    // the windows and the other sessions would see it gone until the
+    // store's refusal brought it back.
+    if (!StoredEntryRights(doc, client).remove) {
+      tServerLog(L"ERROR:SaveDeleted:The store refuses the client the deletion of %u", nodeID);
+      if (why) *why = tPrivilegeRefusalText(PRIV_DELETEENTRIES);
+      return false;
+    }
     kwLog(L"SERVER:SaveDeleted:Delete node");
     tcLanguage* section = tGetNodeSection(entry);
     tcNode* parent = entry->GetParent();
@@ -1677,9 +1694,13 @@ void RequestCheckout(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   int status;
   uint32_t user;
   int64_t since = 0;
-  bool ok = EditingServer(m)->RequestCheckout(EditingSession(p), tPTreeGetID(p, L"ID", 0), status, user, &since);
+  std::wstring why;
+  bool ok =
+      EditingServer(m)->RequestCheckout(EditingSession(p), tPTreeGetID(p, L"ID", 0), status, user, &since, &why);
   PutCheckout(result, ok, status, user, since);
-  if (!ok) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
+  // Refused by his stored row: said as a refusal for want of the right.
+  if (!ok && !why.empty()) result.put(L"refused", why);
+  if (!ok && why.empty()) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
 }
 
 void GetCheckoutStatus(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
@@ -1797,6 +1818,26 @@ void RequireSections(const tcPTree& items, const tcDocument* doc) {
   }
 }
 
+// Whether the new records are refused whole by the client's row as the
+// document's store holds it now (each named refused, why saying so): a
+// new entry's record claims its nodes' IDs from a database's counter as
+// it is read, and one whose user the store would refuse claims none, as
+// io.AssignIDs hands him none. Not where the session or the right in
+// memory refuses them (each record is refused as it comes).
+bool StoreRefusesNew(tcServerMethodMap* m, tcDocument* doc, const tcPTree& items, const std::wstring& session,
+                     tcPTree& refused, std::wstring& why) {
+  if (items.empty() || !doc) return false;
+  tsAuthSession user;
+  if (!EditingServer(m)->CheckAuthSessionValid(user, doc, session) || !user.m_pUser ||
+      !HasPrivilege(user.m_pUser, PRIV_ADDENTRIES, doc) || StoredEntryRights(doc, user.m_pUser->GetID()).add)
+    return false;
+  tServerLog(L"SaveEntries:The store refuses the client new entries");
+  for (const auto& kv : items)
+    refused.push_back(std::make_pair(std::wstring(), tcPTree(tPTreeGetString(kv.second, L"NodeID", L""))));
+  why += (why.empty() ? L"" : L" ") + tPrivilegeRefusalText(PRIV_ADDENTRIES);
+  return true;
+}
+
 void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   tServerLog(L"SaveEntries");
   // Both lists are required; nothing is stored when either is missing.
@@ -1816,7 +1857,8 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   tcPTree refused;
   std::set<uint32_t> stored;
   std::wstring why;
-  SaveItems(m, served.Document(), added, session, true, refused, stored, why);
+  if (!StoreRefusesNew(m, served.Document(), added, session, refused, why))
+    SaveItems(m, served.Document(), added, session, true, refused, stored, why);
   std::set<uint32_t> storedChanged;
   SaveItems(m, served.Document(), changed, session, false, refused, storedChanged, why);
   stored.insert(storedChanged.begin(), storedChanged.end());

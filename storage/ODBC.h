@@ -254,7 +254,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   bool TakeUsersChanges() override;
   // His row read as stored (tcClientAtWork), under the document's write
   // lock; a client the document no longer holds, or whose row is gone or
-  // marked deleted, may do neither.
+  // marked deleted, may do none of the three.
   tsEntryRights ClientEntryRights(uint32_t client) override;
   // His row read so, under the same lock.
   bool ClientAsStored(uint32_t client, tcUser& out, bool& unread) override;

@@ -206,6 +206,7 @@ tiSharedStorage::tsEntryRights tcODBC::ClientEntryRights(uint32_t client) {
   AskAsClient(m_Users, m_pDoc, client, [&](const tcClientAtWork&) {
     rights.add = tCanAddEntries(m_pDoc);
     rights.edit = tCanEditEntries(m_pDoc);
+    rights.remove = tCanDeleteEntries(m_pDoc);
   });
   return rights;
 }

@@ -70,14 +70,13 @@ class tiSharedStorage {
   // where nothing but the rights decides.
   virtual std::wstring EntryEditsRefusal() const { return std::wstring(); }
   // Whether the document server's client (the ID of the user the server
-  // logged him on as; 0 asks of the user at work) may add and may edit
-  // entries, asked of the
-  // store as it judges what he stores: a database asks his row as stored
-  // now, never the rights the session holds for him in memory. A store
-  // that keeps no rights of its own answers yes to both (the server's own
-  // check stands).
+  // logged him on as; 0 asks of the user at work) may add, edit and
+  // delete entries, asked of the store as it judges what he stores: a
+  // database asks his row as stored now, never the rights the session
+  // holds for him in memory. A store that keeps no rights of its own
+  // answers yes to all three (the server's own check stands).
   struct tsEntryRights {
-    bool add = true, edit = true;
+    bool add = true, edit = true, remove = true;
   };
   virtual tsEntryRights ClientEntryRights(uint32_t /*client*/) { return {}; }
   // The document server's client (the ID of the user the server logged

@@ -1,0 +1,336 @@
+// Every request of the document server that changes what a served database
+// document stores (or keeps others from changing it: a check-out), on each
+// product, sent by four users whose rights differ: anna, the
+// administrator; bob, a reader as the database holds him when he logs on;
+// carl, who may add, edit and delete entries when he logs on and from whom
+// anna's session of her own takes all three in the database before he
+// sends the request, the server not reading the users again; and dora, who
+// may do all three but from whom anna's session takes the right to edit
+// the senses' notes the same way. A request is judged by the rights as
+// stored when it comes: each refused one says why in the catalogue's words
+// and leaves the database, as another program instance reads it, as it
+// was; each allowed one is stored. The program's client tells its user of
+// a refusal in its window's messages.
+#include "network/ui/ServedDatabaseFixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fendcore/io/NodeStream.h"
+#include "fendcore/model/FieldRights.h"
+#include "network/BoundedWait.h"
+#include "network/ClientIO.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
+#include "storage/MariaDbSuite.h"
+#include "storage/ODBC.h"
+#include "storage/PgServer.h"
+#include "app/main/ServerWiring.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
+
+namespace stored_rights_requests {
+
+using namespace dbtest;
+using namespace served_db;
+
+// The callers, in the order each row sends: anna last, so that what she
+// stores does not change what the others' requests find.
+enum { kReader, kDemoted, kFieldTaken, kAdmin, kCallers };
+const char* const kCallerNames[kCallers] = {"bob, a reader", "carl, demoted after his logon",
+                                            "dora, her note's right taken after her logon", "anna, the administrator"};
+const wchar_t* const kCallerUsers[kCallers] = {L"bob", L"carl", L"dora", L"anna"};
+
+// The field whose right dora loses: the senses' (5) notes (3).
+const uint32_t kSense = 5, kNote = 3;
+
+// The users as anna's session of her own stores them: bob a reader, carl
+// and dora with every right (made where the database lacks them); lowered,
+// carl without the rights of the entries and dora without the right to
+// edit the notes.
+void StoreUsers(const std::wstring& source, bool lowered) {
+  tsUserSession admin(source, L"anna", L"secret");
+  ASSERT_TRUE(admin.ok);
+  tcUserManager* users = admin.doc.GetUserManager();
+  for (const wchar_t* name : {L"carl", L"dora"})
+    if (!users->FindUserByName(name)) ASSERT_TRUE(users->AddUser(name, L"pw"));
+  const int entryRights[] = {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES};
+  for (const wchar_t* name : {L"bob", L"carl", L"dora"}) {
+    tcUser* u = users->FindUserByName(name);
+    ASSERT_TRUE(u) << tToUTF8(name);
+    u->SetAllPrivileges(true);
+    u->ClearAttrPrivileges();
+  }
+  for (int right : entryRights) users->FindUserByName(L"bob")->RemovePrivilege(right);
+  if (lowered) {
+    for (int right : entryRights) users->FindUserByName(L"carl")->RemovePrivilege(right);
+    users->FindUserByName(L"dora")->SetAttrPrivileges(kSense, kNote, ATTRRIGHT_SHOW);
+  }
+  admin.doc.m_cUsersChanged = 1;
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, admin.io.Save(saved));
+}
+
+// The served database document (tcServedDatabaseFixture), its users
+// stored as the rows need them, the server's rights those the program asks
+// (the users in memory, the field rights of the acting user).
+class StoredRightsServed : public tcServedDatabaseFixture {
+ protected:
+  // Each test's tables of its own on the suite's server.
+  static std::wstring Prefix() {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return test.find("Told") != std::string::npos ? L"rw_" : L"rq_";
+  }
+  void SetUp() override {
+    tcServedDatabaseFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure() || !m_bOpened) return;
+    serverServices->checkUserPrivilege = tCheckUserPrivilege;
+    serverServices->hasAttrPrivileges = [this](uint32_t element, uint32_t attribute, int right) {
+      return tHasAttrPrivileges(&m_doc, element, attribute, right);
+    };
+  }
+  void BeforeOpening() override { ASSERT_NO_FATAL_FAILURE(StoreUsers(Source(), false)); }
+  // The users as stored with every right back (lowered: taken again), the
+  // server reading them first where asked (as at its window's poll).
+  void Users(bool lowered, bool serverReads) {
+    ASSERT_NO_FATAL_FAILURE(StoreUsers(Source(), false));
+    if (serverReads) ASSERT_TRUE(m_io.TakeUsersChanges());
+    if (lowered) ASSERT_NO_FATAL_FAILURE(StoreUsers(Source(), true));
+  }
+  // Whether the server, in memory, still holds carl's rights of the
+  // entries and dora's right to edit the notes.
+  bool ServerHoldsTheRightsAsAtLogon() {
+    tcUserManager* users = m_doc.GetUserManager();
+    const tcUser* carl = users->FindUserByName(L"carl");
+    const tcUser* dora = users->FindUserByName(L"dora");
+    return carl && dora && carl->HasPrivilege(PRIV_ADDENTRIES) && carl->HasPrivilege(PRIV_EDITENTRIES) &&
+           carl->HasPrivilege(PRIV_DELETEENTRIES) &&
+           tCheckUserAttrPrivilege(dora, kSense, kNote, ATTRRIGHT_EDIT, &m_doc);
+  }
+
+  void EveryRequestIsJudgedByTheRightsAsStored();
+  void ARefusalIsToldInTheClientsWindow();
+};
+
+void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
+  StoredRightsServed& t = *this;
+  std::string sessions[kCallers];
+  sessions[kAdmin] = tToUTF8(t.AuthResult("anna", "secret").get<std::wstring>(L"authsessionid", L""));
+  for (int c : {kReader, kDemoted, kFieldTaken}) sessions[c] = t.Logon(tToUTF8(kCallerUsers[c]));
+  // Another session of bob's, which asks who holds an entry.
+  const std::string watcher = t.Logon("bob");
+  for (const std::string& s : sessions) ASSERT_FALSE(s.empty());
+  ASSERT_FALSE(watcher.empty());
+  bool invalidated = false;
+  for (uint32_t id : {100u, 101u, 102u}) ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(id), invalidated));
+  const std::string sense102 = std::to_string(t.EntryOf(102)->GetChild(0)->GetID());
+  // A client's record of the entry: the stored one's with another note,
+  // or a new one (its sense's ID the next) of its own.
+  auto record = [&t](uint32_t id, const std::string& note, bool isNew) {
+    tcDocument client;
+    client.GetDTD()->CopyFrom(*t.m_doc.GetDTD());
+    tcNode* e = client.AllocateElementWithID(client.GetDTD()->GetElementByID(4), id);
+    e->SetAttributeSByID(1, isNew ? L"sent" : t.EntryOf(id)->GetAttributeSByID(1));
+    tcNode* sense = client.AllocateElementWithID(client.GetDTD()->GetElementByID(kSense),
+                                                 isNew ? id + 1 : t.EntryOf(id)->GetChild(0)->GetID());
+    sense->SetAttributeSByID(kNote, tFromUTF8(note));
+    e->AddChildLast(sense);
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(e, true, hex));
+    tDeleteNode(e);
+    return tToUTF8(hex);
+  };
+  // Past any ID the fixture or a range of the counter holds, one each.
+  auto freshID = [](int caller) { return 0x00A00000u + 16u * static_cast<uint32_t>(caller); };
+  auto member = [](const tcPTree& r, const wchar_t* name) { return tToUTF8(r.get<std::wstring>(name, L"-")); };
+  // Why, by the word after "may not" (the catalogue's sentences of a
+  // refused right); a refusal of none of them whole.
+  auto why = [](const tcPTree& r) {
+    const std::wstring text = r.get<std::wstring>(L"refused", L"");
+    if (text.empty()) return std::string();
+    const size_t at = text.find(L"may not ");
+    if (at == std::wstring::npos) return " refused: " + tToUTF8(text);
+    return " refused: " + tToUTF8(text.substr(at + 8, text.find(L' ', at + 8) - at - 8));
+  };
+  auto entryAnswer = [&](const tcPTree& r) { return member(r, L"succeeded") + why(r); };
+  auto saveAnswer = [&](const tcPTree& r) {
+    return (r.get_child_optional(L"Refused") ? "refused" : "stored") + why(r);
+  };
+  // Who holds the entry as another session hears it ("1" nobody, "3"
+  // someone else).
+  auto heldAnswer = [&](uint32_t id) {
+    return member(t.Result("io.GetCheckoutStatus", t.With(watcher, "\"ID\":\"" + std::to_string(id) + "\"")),
+                  L"Status");
+  };
+  struct tsRow {
+    const char* what;
+    const char* method;
+    std::function<std::string(int caller)> params;
+    std::function<std::string(const tcPTree&)> answer;
+    std::string expected[kCallers];
+    // Allowed, it changes what the database holds (kEither: it may, the IDs
+    // claiming a range of the counter or not; kClaims: it does, and
+    // refused to one who may add entries, his new record may have claimed
+    // its IDs of the counter, as io.AssignIDs would have handed them to
+    // him, the entries staying as they were).
+    enum { kSame, kChanges, kEither, kClaims } changes;
+    uint32_t checkOut = 0;  // the entry the caller checks out before his rights go
+    // What another session then hears of the entry's holder (null: not asked).
+    std::function<std::string(int caller)> held = nullptr;
+    const char* heldExpected[kCallers] = {};
+  };
+  const std::string fieldRefused = " refused: see";
+  const std::vector<tsRow> rows = {
+      {"a new entry", "newentry", [](int c) { return "\"entry\":\"made " + std::to_string(c) + "\""; }, entryAnswer,
+       {"n refused: add", "n refused: add", "y", "y"}, tsRow::kChanges},
+      {"a new entry with a note", "newentry",
+       [](int c) {
+         return "\"entry\":\"noted " + std::to_string(c) + "\",\"fieldlist\":{\"Sense/Note\":\"a note\"}";
+       },
+       entryAnswer, {"n refused: add", "n refused: add", "n" + fieldRefused, "y"}, tsRow::kChanges},
+      {"an edit of the note", "EditEntry",
+       [&](int c) {
+         return "\"entryid\":\"102\",\"fieldlist\":[{\"idNode\":\"" + sense102 +
+                "\",\"AttrName\":\"Note\",\"AttrValue\":\"edited " + std::to_string(c) + "\"}]";
+       },
+       entryAnswer, {"n refused: edit", "n refused: edit", "n" + fieldRefused, "y"}, tsRow::kChanges},
+      {"a note added", "AddTerms",
+       [](int c) { return "\"entryid\":\"102\",\"fields\":{\"Sense/Note\":\"added " + std::to_string(c) + "\"}"; },
+       entryAnswer, {"n refused: edit", "n refused: edit", "n" + fieldRefused, "y"}, tsRow::kChanges},
+      {"a changed entry saved", "io.SaveEntries",
+       [&](int c) {
+         return "\"New\":[],\"Changed\":[{\"NodeID\":\"102\",\"NodeData\":\"" +
+                record(102, "sent " + std::to_string(c), false) + "\"}]";
+       },
+       saveAnswer, {"refused refused: edit", "refused refused: add", "refused" + fieldRefused, "stored"},
+       tsRow::kChanges, 102},
+      {"a new entry saved", "io.SaveEntries",
+       [&](int c) {
+         return "\"Changed\":[],\"New\":[{\"NodeID\":\"" + std::to_string(freshID(c)) + "\",\"NodeData\":\"" +
+                record(freshID(c), "new", true) + "\"}]";
+       },
+       saveAnswer, {"refused refused: add", "refused refused: add", "refused" + fieldRefused, "stored"},
+       tsRow::kClaims},
+      {"node IDs", "io.AssignIDs", [](int) { return std::string("\"Num\":\"2\""); },
+       [&](const tcPTree& r) { return std::to_string(r.get_child(L"IDs", tcPTree()).size()) + why(r); },
+       {"0 refused: edit", "0 refused: edit", "2", "2"}, tsRow::kEither},
+      {"a check-out", "io.RequestCheckout", [](int) { return std::string("\"ID\":\"100\""); },
+       [&](const tcPTree& r) { return member(r, L"Succeeded") + why(r); },
+       {"false refused: edit", "false refused: edit", "true", "true"}, tsRow::kSame, 0,
+       [&](int) { return heldAnswer(100); }, {"1", "1", "3", "3"}},
+      // Giving back what he holds takes no right: nothing is stored.
+      {"a check-out released", "io.ReleaseCheckout", [](int) { return std::string("\"ID\":\"100\""); },
+       [&](const tcPTree& r) { return member(r, L"Released") + why(r); }, {"0", "1", "1", "1"}, tsRow::kSame, 100,
+       [&](int) { return heldAnswer(100); }, {"1", "1", "1", "1"}},
+      // Each deletes 101 but anna, who deletes 100 (dora's deletion of 101
+      // stands).
+      {"a deletion", "io.SaveDeleted",
+       [](int c) { return "\"DeletedNodeID\":\"" + std::string(c == kAdmin ? "100" : "101") + "\""; },
+       [&](const tcPTree& r) { return member(r, L"Succeeded") + why(r); },
+       {"false refused: delete", "false refused: delete", "true", "true"}, tsRow::kChanges},
+  };
+  for (const tsRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (int c = 0; c < kCallers; ++c) {
+      SCOPED_TRACE(kCallerNames[c]);
+      // Every right back, the server reading them, the caller checking the
+      // entry out while he may; then carl's and dora's taken in the
+      // database alone.
+      ASSERT_NO_FATAL_FAILURE(t.Users(false, true));
+      if (row.checkOut && c != kReader)
+        ASSERT_EQ(L"true", t.Result("io.RequestCheckout",
+                                    t.With(sessions[c], "\"ID\":\"" + std::to_string(row.checkOut) + "\""))
+                               .get<std::wstring>(L"Succeeded", L""));
+      ASSERT_NO_FATAL_FAILURE(t.Users(true, false));
+      ASSERT_TRUE(t.ServerHoldsTheRightsAsAtLogon()) << "the server read the users again";
+      const bool allowed = row.expected[c].find("refused") == std::string::npos;
+      const bool mayClaim = !allowed && row.changes == tsRow::kClaims && c == kFieldTaken;
+      const std::wstring before = (mayClaim ? StoredEntries(t.Source()) : StoredState(t.Source()));
+      // What the other sessions heard before is heard.
+      t.Result("io.PollForUpdates", t.With(watcher, ""));
+      const tcPTree answer = t.Result(row.method, t.With(sessions[c], row.params(c)));
+      std::string all;
+      tWriteReplyJSON(answer, all);
+      EXPECT_EQ(row.expected[c], row.answer(answer)) << all;
+      const std::wstring after = (mayClaim ? StoredEntries(t.Source()) : StoredState(t.Source()));
+      if (allowed && (row.changes == tsRow::kChanges || row.changes == tsRow::kClaims))
+        EXPECT_NE(before, after) << "the allowed request stored nothing";
+      else if (!allowed || row.changes == tsRow::kSame)
+        EXPECT_EQ(before, after) << "what the database holds changed";
+      if (row.held) EXPECT_EQ(row.heldExpected[c], row.held(c)) << "the holder another session hears of";
+      // A refused deletion reaches no other session: it never took the
+      // entry out of the served document, to put it back.
+      if (!allowed && std::string(row.method) == "io.SaveDeleted") {
+        const tcPTree heard = t.Result("io.PollForUpdates", t.With(watcher, ""));
+        std::string told;
+        tWriteReplyJSON(heard, told);
+        EXPECT_EQ(0u, heard.get_child(L"Updates", tcPTree()).size()) << told;
+        EXPECT_TRUE(t.EntryOf(101)) << "the served document lost the entry";
+      }
+      t.Result("io.ReleaseCheckouts", t.With(sessions[c], ""));
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(t.Users(false, true));
+}
+
+// The program's clients of carl and dora, each logged on with his rights
+// and holding an entry, hear in their windows' messages why the server
+// refuses what they send once anna's session took the rights in the
+// database: carl's check-out of another entry (the check-out is what makes
+// an entry editable in his window), dora's save of the note she changed,
+// which her window keeps changed.
+void StoredRightsServed::ARefusalIsToldInTheClientsWindow() {
+  StoredRightsServed& t = *this;
+  tsServedClient carl, dora;
+  ASSERT_TRUE(t.OpenClientHolding(carl, L"carl", 100));
+  tcEntry* doras = t.OpenClientHolding(dora, L"dora", 102);
+  ASSERT_TRUE(doras);
+  ASSERT_NO_FATAL_FAILURE(t.Users(true, false));
+  ASSERT_TRUE(t.ServerHoldsTheRightsAsAtLogon()) << "the server read the users again";
+  // dora's client may claim node IDs (she may add entries): the entries
+  // alone are compared.
+  const std::wstring before = StoredEntries(t.Source());
+
+  {
+    SCOPED_TRACE("carl checks out another entry");
+    auto* entry = static_cast<tcEntry*>(carl.doc.FindNodeInTree(101));
+    ASSERT_TRUE(entry);
+    carl.io.SetReporter(&carl.told);
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    EXPECT_FALSE(carl.io.RequestCheckout(entry, status, changed)) << "checked out with his right taken";
+    carl.io.SetReporter(nullptr);
+    std::wstring heard;
+    for (const auto& report : carl.told.Reports()) heard += report.text + L"\n";
+    EXPECT_NE(std::wstring::npos, heard.find(tPrivilegeRefusalText(PRIV_EDITENTRIES))) << tToUTF8(heard);
+  }
+  {
+    SCOPED_TRACE("dora saves her note");
+    std::wstring heard;
+    EXPECT_FALSE(dora.SaveNote(doras, L"by dora", heard)) << "dora was told it was saved";
+    EXPECT_TRUE(doras->HasChanged()) << "her change left her window";
+    EXPECT_NE(std::wstring::npos, heard.find(L"may not see or edit")) << tToUTF8(heard);
+  }
+  EXPECT_EQ(before, StoredEntries(t.Source()));
+  carl.io.ReleaseAllCheckouts();
+  dora.io.ReleaseAllCheckouts();
+  ASSERT_NO_FATAL_FAILURE(t.Users(false, true));
+}
+
+// Each product's database.
+using SQLiteStoredRights = tcOnSQLite<StoredRightsServed>;
+using PostgreSQLStoredRights = tcOnPostgreSQL<StoredRightsServed>;
+using MariaDbStoredRights = tcOnMariaDb<StoredRightsServed>;
+
+TEST_F(SQLiteStoredRights, EveryRequestIsJudgedByTheRightsAsStored) { EveryRequestIsJudgedByTheRightsAsStored(); }
+TEST_F(PostgreSQLStoredRights, EveryRequestIsJudgedByTheRightsAsStored) { EveryRequestIsJudgedByTheRightsAsStored(); }
+TEST_F(MariaDbStoredRights, EveryRequestIsJudgedByTheRightsAsStored) { EveryRequestIsJudgedByTheRightsAsStored(); }
+TEST_F(SQLiteStoredRights, ARefusalIsToldInTheClientsWindow) { ARefusalIsToldInTheClientsWindow(); }
+TEST_F(PostgreSQLStoredRights, ARefusalIsToldInTheClientsWindow) { ARefusalIsToldInTheClientsWindow(); }
+TEST_F(MariaDbStoredRights, ARefusalIsToldInTheClientsWindow) { ARefusalIsToldInTheClientsWindow(); }
+
+}  // namespace stored_rights_requests

@@ -200,11 +200,13 @@ TEST_F(ScriptLimits, TheReasonsARunStopsForReadInTheCatalogueText) {
        kEntry + L"local p = doc:GetProperties() local v = ('v'):rep(2^18)\n"
                 L"for i = 1, 100000 do p:SetString('Hostile', 'k' .. i, v) end",
        {L"\u00BBSetString\u00AB abgelehnt: Nicht genug Speicher"}, 50000000, kAmple, size_t(64) << 20},
+      // The script's own steps before the call (its two texts made) stay
+      // within the limit even under a sanitizer; the call's would take hours.
       {"a bound call the time limit meets",
        L"local a, b = ('a'):rep(2^18), ('b'):rep(2^18) return tLevenshteinDistance(a, b)",
        {L"\u00BBtLevenshteinDistance\u00AB angehalten: Skript angehalten: Zeitgrenze erreicht",
         L"\u00BBtLevenshteinDistance\u00AB abgelehnt: Skript angehalten: Zeitgrenze erreicht"},
-       kNoInstructionLimit, 1},
+       kNoInstructionLimit, 500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

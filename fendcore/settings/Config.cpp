@@ -276,8 +276,13 @@ bool tcConfig::FlushHeld(std::vector<std::wstring>& tell) {
 }
 
 void tcConfig::Tell(const std::wstring& text) {
-  if (m_tell)
-    m_tell(text);
+  std::function<void(const std::wstring&)> tell;
+  {
+    const std::lock_guard<std::recursive_mutex> hold(m_lock);
+    tell = m_tell;
+  }
+  if (tell)
+    tell(text);
   else
     kwLogVisibleWarning(L"%ls", text.c_str());
 }

@@ -66,7 +66,10 @@ class tcConfig : public wxConfigBase {
   // the old settings. The program hands in its windows' messages; without
   // one it goes to the log's visible warnings. The store is flushed at idle
   // moments: tell may be called then.
-  void SetTell(std::function<void(const std::wstring&)> tell) { m_tell = std::move(tell); }
+  void SetTell(std::function<void(const std::wstring&)> tell) {
+    const std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_tell = std::move(tell);
+  }
 
   bool RenameEntry(const wxString& oldName, const wxString& newName) override;
   bool RenameGroup(const wxString& oldName, const wxString& newName) override;

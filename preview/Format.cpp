@@ -31,6 +31,7 @@ void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& fo
   options.bNotes = format.ExportOptions.bNotes;
   options.apExclude = format.ExportOptions.apExclude;
   options.apHiddenFromReader = format.ExportOptions.apHiddenFromReader;
+  options.apHiddenByRights = format.ExportOptions.apHiddenByRights;
 }
 
 void tApplyFormatToOptions(SExportOptions& options, const SFormat& format) {

@@ -267,6 +267,7 @@ bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighligh
   for (const tcAttribute* a : leaveOut) format.ExportOptions.apExclude.push_back(const_cast<tcAttribute*>(a));
   // Hidden from the session's user also where the page names another entry.
   format.ExportOptions.apHiddenFromReader = format.ExportOptions.apExclude;
+  format.ExportOptions.apHiddenByRights = leaveOut;
   format.bFrequency = format.bTimestamps = format.bUsernames = false;
   format.bIncompleteMarker = format.bHyperlink = format.bNoTransforms = false;
   format.bEntities = true;

@@ -171,6 +171,16 @@ const tcAttribute* HiddenFieldInMarkup(const std::wstring& text, const tcDTD* dt
 
 }  // namespace
 
+bool tErrorTextHiddenAmong(const tcNode* error, const std::vector<const tcAttribute*>& fields) {
+  if (fields.empty()) return false;
+  return tErrorTextHiddenBy(error, [&fields](uint32_t elementID, uint32_t attributeID) {
+    for (const tcAttribute* a : fields)
+      if (a && a->GetID() == attributeID && a->GetOwnerElement() && a->GetOwnerElement()->GetID() == elementID)
+        return true;
+    return false;
+  });
+}
+
 bool tErrorTextHiddenBy(const tcNode* error, const std::function<bool(uint32_t, uint32_t)>& hidden,
                         const tcAttribute** field) {
   if (field) *field = nullptr;

@@ -58,6 +58,8 @@ std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc);
 bool tErrorTextHiddenBy(const tcNode* error,
                         const std::function<bool(uint32_t elementID, uint32_t attributeID)>& hidden,
                         const tcAttribute** field = nullptr);
+// tErrorTextHiddenBy for the fields listed (none: hidden by none).
+bool tErrorTextHiddenAmong(const tcNode* error, const std::vector<const tcAttribute*>& fields);
 // The fields that count as empty where the user at work compares a node
 // of document a with one of document b: those he may not see in either
 // (tFieldsHiddenFromUser), each with its namesake in the other document

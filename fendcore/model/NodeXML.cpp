@@ -15,6 +15,7 @@
 
 #include "fendcore/base/XMLEscape.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeXMLCheck.h"
@@ -106,8 +107,12 @@ void WriteChildren(const tcNode* n, std::wstring& out, const tsXMLForm& form, in
 
 void WriteNode(const tcNode* n, std::wstring& out, const tsXMLForm& form, bool children, int depth) {
   switch (n->GetClassType()) {
-    case NODE_TEXTNODE:
     case NODE_ERROR:
+      // The markup kept of what could not be read may hold a field left out.
+      if (form.leaveOut && tErrorTextHiddenAmong(n, *form.leaveOut)) return;
+      tAppendXMLEscaped(out, static_cast<const tcText*>(n)->GetTextW(), teXMLPlace::Text, form.unfit);
+      return;
+    case NODE_TEXTNODE:
       tAppendXMLEscaped(out, static_cast<const tcText*>(n)->GetTextW(), teXMLPlace::Text, form.unfit);
       return;
     case NODE_CDATA: WriteCDATA(out, static_cast<const tcText*>(n)->GetTextW(), form); return;

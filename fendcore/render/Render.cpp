@@ -230,6 +230,7 @@ void tcExportFormatted::WriteElement(const tcNode* node, const tcStyle* style, i
   if (!node || depth > 256) return;
   if (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA) || node->IsClass(NODE_ERROR)) {
     if (!m_Options.bIncludeTextNodes) return;
+    if (node->IsClass(NODE_ERROR) && tErrorTextHiddenAmong(node, m_Options.apHiddenByRights)) return;
     const std::string id = node->IsClass(NODE_TEXTNODE) ? EditID('t', node, nullptr) : std::string();
     if (!id.empty()) m_pGen->EditValueBegin(id);
     WriteText(node, nullptr, static_cast<const tcText*>(node)->GetTextW());
@@ -735,7 +736,10 @@ bool Export_Index(tcDocument* doc, const std::wstring& path, int section, std::w
 }
 
 void tLeaveOutHiddenFields(SExportOptions& options, const tcDocument* doc) {
-  for (const tcAttribute* a : tFieldsHiddenFromUser(doc))
+  for (const tcAttribute* a : tFieldsHiddenFromUser(doc)) {
     if (std::find(options.apExclude.begin(), options.apExclude.end(), a) == options.apExclude.end())
       options.apExclude.push_back(const_cast<tcAttribute*>(a));
+    if (std::find(options.apHiddenByRights.begin(), options.apHiddenByRights.end(), a) == options.apHiddenByRights.end())
+      options.apHiddenByRights.push_back(a);
+  }
 }

@@ -60,6 +60,11 @@ struct SExportOptions {
   // apExclude, and hidden too where another entry is named (a
   // cross-reference's target).
   std::vector<tcAttribute*> apHiddenFromReader;
+  // The fields the reader's rights hide (tLeaveOutHiddenFields, a served
+  // page's reader's): left out as apExclude, and so is the text of an error
+  // node whose markup may hold one (tErrorTextHiddenBy). Fields left out by
+  // an export's choice alone keep such texts.
+  std::vector<const tcAttribute*> apHiddenByRights;
   bool bIncludeTextNodes = true;
   // CSV: a cell that a spreadsheet would take for a formula (starting with
   // "=", "+", "-" or "@") is written with a leading "'" (the CSV importer

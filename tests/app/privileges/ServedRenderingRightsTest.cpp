@@ -23,7 +23,10 @@ class ServedRenderingRightsTest : public tcServerTest {
   }
   void BuildDocument() override {
     tcServerTest::BuildDocument();
-    Entry(m_secA, L"Quincewort", 40);
+    tcEntry* quince = Entry(m_secA, L"Quincewort", 40);
+    // The markup kept of what could not be read, under the entry whose
+    // headword carl may not see: it may hold what that field hides.
+    quince->AddChildLast(m_doc.AllocateErrorNode(PARSEERROR_BAD_TAG, L"<Lemma>kept secret</Lemma>"));
     tcElement* refsElement = m_doc.GetDTD()->AddElement(L"Xref", NODE_REFERENCES);
     m_entryElement->AddChildElement(refsElement, CHILD_ZEROORMORE);
     tcReferences* refs = static_cast<tcReferences*>(m_doc.AllocateElement(refsElement, true, false));
@@ -36,6 +39,8 @@ class ServedRenderingRightsTest : public tcServerTest {
   }
   // Each user's pages of the entry 40 and of the entry 12 referring to it.
   void CheckPages();
+  // Whether carl's rights hide the error node's text.
+  bool m_errorTextHidden = true;
   std::string Call(const std::string& session, const std::string& method, const std::string& params) {
     const tsHttpReply r = tHttp(m_port, "POST", "/jsonrpc/" + method + "/", params, {{"X-Nomyra-Session", session}});
     EXPECT_EQ(200, r.status) << method << ": " << r.body;
@@ -57,6 +62,8 @@ void ServedRenderingRightsTest::CheckPages() {
       const std::string page = Call(session, "searchbyid", std::string("{\"id\":\"") + id + "\"}");
       ASSERT_NE(std::string::npos, page.find("entryhtml")) << page;
       EXPECT_EQ(u.sees, page.find("Quincewort") != std::string::npos) << page;
+      if (std::string(id) == "40")
+        EXPECT_EQ(u.sees || !m_errorTextHidden, page.find("kept secret") != std::string::npos) << page;
     }
     // The reference names its target by its ID where he may not see it.
     const std::string referring = Call(session, "searchbyid", "{\"id\":\"12\"}");
@@ -70,7 +77,11 @@ TEST_F(ServedRenderingRightsTest, AHiddenHeadwordIsInNoPageRenderedForTheUser) {
 // headword, kept as its first term, is hidden with it.
 class ServedTermRenderingRightsTest : public ServedRenderingRightsTest {
  protected:
-  ServedTermRenderingRightsTest() { m_termStructure = true; }
+  ServedTermRenderingRightsTest() {
+    m_termStructure = true;
+    // He sees every field of the concept, and its markup holds no term.
+    m_errorTextHidden = false;
+  }
   void BuildDocument() override {
     ServedRenderingRightsTest::BuildDocument();
     const tcAttribute* text = AddTermsOfHeadwords({12, 40});

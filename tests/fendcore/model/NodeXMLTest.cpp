@@ -70,6 +70,38 @@ TEST(NodeXML, LeavingOutFieldsDropsOnlyTheirValues) {
   EXPECT_EQ(copy->GenerateXMLChildren(false), children);
 }
 
+// The markup kept of what could not be read is written only where no field
+// left out may be in it: not under an element with such a field (the
+// translation), not where it holds a start tag of such an element (a
+// translation kept whole under the notes); elsewhere it stays.
+TEST(NodeXML, LeavingOutFieldsDropsTheErrorTextsThatMayHoldThem) {
+  tsModelFixture f;
+  tcEntry* e = RichEntry(f);
+  const tcAttribute* pos = f.lemma->FindAttributeByName(L"POS");
+  const tcAttribute* deep = f.te->FindAttributeByID(1);
+  ASSERT_TRUE(pos && deep);
+  std::vector<tcNode*> translations;
+  e->FindDescendantsOfElementType(f.te->GetID(), translations);
+  ASSERT_FALSE(translations.empty());
+  translations[0]->AddChildLast(f.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, L"under a hidden field"));
+  std::vector<tcNode*> notes;
+  e->FindDescendantsOfElementType(f.notes->GetID(), notes);
+  ASSERT_FALSE(notes.empty());
+  const std::wstring kept = L"<" + f.te->GetName() + L">inside a kept tag</" + f.te->GetName() + L">";
+  notes[0]->AddChildLast(f.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, kept));
+  notes[0]->AddChildLast(f.doc.AllocateErrorNode(PARSEERROR_BAD_TAG, L"plain &amp; stray"));
+  const std::wstring all = e->GenerateXMLLeavingOut({}, false);
+  for (const wchar_t* text : {L"under a hidden field", L"inside a kept tag", L"plain &amp;amp; stray"})
+    EXPECT_NE(all.find(text), std::wstring::npos) << tToUTF8(all);
+  const std::wstring xml = e->GenerateXMLLeavingOut({deep}, false);
+  EXPECT_EQ(xml.find(L"under a hidden field"), std::wstring::npos) << tToUTF8(xml);
+  EXPECT_EQ(xml.find(L"inside a kept tag"), std::wstring::npos) << tToUTF8(xml);
+  EXPECT_NE(xml.find(L"plain &amp;amp; stray"), std::wstring::npos) << "an error text no field hides stays";
+  // A field of the entry itself left out: every such text in it may hold it.
+  const std::wstring entryField = e->GenerateXMLLeavingOut({pos}, false);
+  EXPECT_EQ(entryField.find(L"plain &amp;amp; stray"), std::wstring::npos) << tToUTF8(entryField);
+}
+
 TEST(NodeXML, RoundTripKeepsContentAndIDs) {
   tsModelFixture f;
   tcEntry* e = RichEntry(f);

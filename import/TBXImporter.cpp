@@ -2226,6 +2226,9 @@ void tcTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
       a = tCreateAttribute(m_pDoc, e, tXMLChToWide(local),
                            emptyName.empty() ? AttributeDataType(tXMLChToWide(attrs.getType(i))) : ATTR_CDATA);
       if (!a) continue;
+      // An id or a list of values the file's DTD declares for a format's
+      // element it does not declare itself (an internal subset's own).
+      ApplyDeclaredTypeOfElementless(e, a);
       for (int s = 0; s < m_pDoc->GetNumStyleSets(); ++s)
         m_pDoc->GetStyleSet(s)->GetOrder().AddElementOrderAttribute((int32_t)e->GetID(), (int32_t)a->GetID(), true);
       // A concept's own attribute (a workflow state, a date) stands on a

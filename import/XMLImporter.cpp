@@ -419,6 +419,8 @@ void tcXMLImporter::ResetLoadState() {
   m_bCommentDropped = false;
   m_bEntityNotReadTold = false;
   m_sRootNamespace = {};
+  m_PendingAttributeDecls = {};
+  m_ElementlessAttributeDecls = {};
   m_EntryElementKnown = {};
   m_sEntryElementKnown = {};
   for (auto& x : m_TagNames) x = {};

@@ -845,8 +845,18 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
     std::wstring name, type, mode, value;
   };
   void ForeignAttributeDecl(tcElement* e, const std::wstring& elementName, const tsAttributeDecl& d);
+  // What the declared type makes of the attribute: the ATTRFLAG_DTD_NAME
+  // flag for an id, a reference or a name of an entity or notation; the
+  // items of an enumeration, in a list made of one where it is new (existed:
+  // the attribute was there before, and keeps its type).
+  void ApplyDeclaredType(tcAttribute* a, const std::wstring& elementName, const tsAttributeDecl& d, bool existed);
   // Applies the attribute declarations that came before the element's.
   void ApplyPendingAttributeDecls(const XMLCh* elementName);
+  // With the structure taken from the elements: the declared type of an
+  // attribute made from the first element that carries it, where the DTD
+  // declared it for an element it never declared (an internal subset that
+  // gives a format's element an attribute of a tool's own).
+  void ApplyDeclaredTypeOfElementless(tcElement* e, tcAttribute* a);
   bool OwnStructureElementDecl(const std::wstring& name, const std::wstring& model);
   bool RelateDeclaredChildren(tcElement* e, const std::wstring& name, const std::wstring& model,
                               std::vector<std::wstring>& declaredChildren);
@@ -1033,6 +1043,9 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::map<std::wstring, std::vector<std::wstring>> m_DeclaredAttributes;
   // Attribute declarations that came before their element's declaration.
   std::map<std::wstring, std::vector<tsAttributeDecl>> m_PendingAttributeDecls;
+  // Those whose element the DTD never declared, kept after it for the
+  // structure taken from the elements (ApplyDeclaredTypeOfElementless).
+  std::map<std::wstring, std::vector<tsAttributeDecl>> m_ElementlessAttributeDecls;
   std::vector<std::wstring> m_DeclaredElements;  // in declaration order
   bool m_bRefTypesReplaced = false;
   // The file's label sets replace the default ones of a new document.

@@ -214,12 +214,18 @@ void tcXMLImporter::endDTD() {
     m_sInternalSubset.clear();
   }
   // The attributes of an element the DTD never declared: with the structure
-  // taken from the elements, it comes with the first instance that carries
-  // it (its attributes as text); otherwise they cannot be added.
+  // taken from the elements, the element comes with its first instance and
+  // each attribute with the first that carries it, of its declared type
+  // (ApplyDeclaredTypeOfElementless); otherwise they cannot be added.
   if (!m_bStructureFromElements && m_pDoc)
     for (const auto& [element, decls] : m_PendingAttributeDecls)
       for (const tsAttributeDecl& d : decls)
         ForeignAttributeDecl(m_pDoc->GetDTD()->FindElementByName(element), element, d);
+  if (m_bStructureFromElements)
+    for (auto& [element, decls] : m_PendingAttributeDecls) {
+      std::vector<tsAttributeDecl>& kept = m_ElementlessAttributeDecls[element];
+      kept.insert(kept.end(), decls.begin(), decls.end());
+    }
   m_PendingAttributeDecls.clear();
   // A new document took the structure skeleton of the family; an own-format
   // file declares its structure completely, so the skeleton's attributes
@@ -825,7 +831,6 @@ void tcXMLImporter::ApplyPendingAttributeDecls(const XMLCh* elementNameX) {
 void tcXMLImporter::ForeignAttributeDecl(tcElement* e, const std::wstring& elementName,
                                          const tsAttributeDecl& d) {
   const std::wstring& attrName = d.name;
-  const std::wstring& type = d.type;
   const std::wstring& mode = d.mode;
   if (!e) {
     AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_DTD_ATTRIBUTE_NOT_ADDED", {attrName, elementName}));
@@ -834,6 +839,14 @@ void tcXMLImporter::ForeignAttributeDecl(tcElement* e, const std::wstring& eleme
   const bool existed = e->FindAttributeByName(attrName) != nullptr;
   tcAttribute* a = CreateAttribute(e, attrName, DefaultTypeFromMode(mode), ATTR_CDATA);
   if (!a) return;
+  ApplyDeclaredType(a, elementName, d, existed);
+  if (!d.value.empty()) a->SetDefault(d.value);
+  if (!existed) ApplyEntryRoles(elementName, a);
+}
+
+void tcXMLImporter::ApplyDeclaredType(tcAttribute* a, const std::wstring& elementName, const tsAttributeDecl& d,
+                                      bool existed) {
+  const std::wstring& type = d.type;
   static const wchar_t* const kTextTypes[] = {L"CDATA",  L"NMTOKEN", L"NMTOKENS", L"ID",      L"IDREF",
                                               L"IDREFS", L"ENTITY",  L"ENTITIES", L"NOTATION"};
   bool text = false;
@@ -850,7 +863,7 @@ void tcXMLImporter::ForeignAttributeDecl(tcElement* e, const std::wstring& eleme
     if (!existed) a->SetType(ATTR_LIST);
     tcAttrList* list = a->GetList();
     if (!list) {
-      list = tEnsureListExists(m_pDoc, elementName + L"_" + attrName);
+      list = tEnsureListExists(m_pDoc, elementName + L"_" + d.name);
       a->SetList(list);
     }
     const std::wstring inner = Without(Without(type.substr(1, type.size() - 2), L'('), L')');
@@ -859,8 +872,14 @@ void tcXMLImporter::ForeignAttributeDecl(tcElement* e, const std::wstring& eleme
       if (!item.empty()) Helper_AddListItem(m_pDoc, list, item);
     }
   }
-  if (!d.value.empty()) a->SetDefault(d.value);
-  if (!existed) ApplyEntryRoles(elementName, a);
+}
+
+void tcXMLImporter::ApplyDeclaredTypeOfElementless(tcElement* e, tcAttribute* a) {
+  if (m_ElementlessAttributeDecls.empty() || !e || !a) return;
+  const auto it = m_ElementlessAttributeDecls.find(e->GetName());
+  if (it == m_ElementlessAttributeDecls.end()) return;
+  for (const tsAttributeDecl& d : it->second)
+    if (d.name == a->GetName()) return ApplyDeclaredType(a, it->first, d, false);
 }
 
 void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, const XMLCh* typeX, const XMLCh* modeX,

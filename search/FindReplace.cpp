@@ -521,10 +521,13 @@ namespace {
 // everywhere; every attribute of a TMX or XLIFF document (its ids and the
 // links of its codes, states, languages, code types: the texts users
 // replace there are the segments, notes and props); the attributes an XML
-// file's DTD declares with a list of values (read as lists) or as an id,
-// a reference or the name of an entity or notation; and in a
-// termbase read from TBX the ids and links of its elements and their data
-// categories.
+// file's DTD declares with a list of values (read as lists); in a generic
+// XML document and a termbase read from TBX alike, those its DTD declares
+// as an id, a reference or the name of an entity or notation (the import's
+// ATTRFLAG_DTD_NAME); and in a termbase read from TBX the ids and links of
+// its elements and their data categories. A TBX attribute its DTD declares
+// with a list of values is a list field: a replace there takes only the
+// items of its list.
 bool FormatFixesValue(const tcDocument* doc, const tcAttribute* a) {
   const std::wstring& name = a->GetName();
   if (name.compare(0, 4, L"xml:") == 0 || tIsXMLMachineryAttribute(a)) return true;
@@ -532,26 +535,63 @@ bool FormatFixesValue(const tcDocument* doc, const tcAttribute* a) {
   if (tDocIsTMX(doc) || tDocIsXLIFF(doc)) return true;
   if (tDocIsGenericXML(doc)) return a->IsList() || a->HasFlag(ATTRFLAG_DTD_NAME);
   if (!tReadFromInterchangeFile(*doc, L"/TBX")) return false;
+  if (a->HasFlag(ATTRFLAG_DTD_NAME)) return true;
   static const wchar_t* const kTBXLinked[] = {L"id", kTBXLangSetIDAttribute, L"target", L"type", L"datatype"};
   for (const wchar_t* n : kTBXLinked)
     if (name == n) return true;
   return false;
 }
 
-// Whether the element is an inline code of an interchange format whose own
-// content is the native code it stands for (a TMX or XLIFF 1.2 <ph>{0}</ph>,
-// the "<a href=...>" of a <bpt>): other tools read that text back as the
-// code, so a replace in the fields leaves it. Their <sub> holds text of its
-// own and is replaced like any other.
+// The inline codes of an interchange format whose own content is the native
+// code they stand for, and the format's namespaces (none for TMX).
+struct tsFormatCodes {
+  std::vector<const wchar_t*> codes;
+  std::vector<const wchar_t*> namespaces;
+};
+
+// The codes of the format the document was read from; null for a document
+// read from none of them. TMX's and XLIFF 1.2's bpt, ept, ph, it and ut hold
+// the code (XLIFF 2's ph, sc and ec hold none, and its unit's original
+// data, the "data" its codes name, is the code); TBX's bpt, ept and ph (TBX
+// has no it or ut, and a termbase names a language's element type by the
+// language's code: "it" is Italian's).
+const tsFormatCodes* CodesOfFormat(const tcDocument* doc) {
+  static const tsFormatCodes kTMX{{L"bpt", L"ept", L"ph", L"it", L"ut"}, {}};
+  static const tsFormatCodes kXLIFF{{L"bpt", L"ept", L"ph", L"it", L"ut", L"data"},
+                                    {L"urn:oasis:names:tc:xliff:document:1.1",
+                                     L"urn:oasis:names:tc:xliff:document:1.2",
+                                     L"urn:oasis:names:tc:xliff:document:2.0"}};
+  static const tsFormatCodes kTBX{{L"bpt", L"ept", L"ph"}, {L"urn:iso:std:iso:30042:ed-2"}};
+  if (!doc) return nullptr;
+  if (tDocIsTMX(doc)) return &kTMX;
+  if (tDocIsXLIFF(doc)) return &kXLIFF;
+  if (tReadFromInterchangeFile(*doc, L"/TBX")) return &kTBX;
+  return nullptr;
+}
+
+// Whether the element is an inline code of the document's interchange
+// format whose own content is the native code it stands for (a TMX or XLIFF
+// 1.2 <ph>{0}</ph>, the "<a href=...>" of a <bpt>, an XLIFF 2 unit's
+// <data>): other tools read that text back as the code, so a replace in the
+// fields leaves it. Their <sub> holds text of its own and is replaced like
+// any other. The importers name the format's own elements by their local
+// names and another vocabulary's by the names the file gives them, so an
+// element of a prefix (a tool's "x:it", "okp:ph") is a code only where the
+// document declares its prefix for the format's namespace.
 bool FormatFixesText(const tcDocument* doc, const tcElement* e) {
-  if (!doc || !e || !(tDocIsTMX(doc) || tDocIsXLIFF(doc) || tReadFromInterchangeFile(*doc, L"/TBX"))) return false;
+  const tsFormatCodes* format = e ? CodesOfFormat(doc) : nullptr;
+  if (!format) return false;
   const std::wstring& name = e->GetName();
-  const size_t colon = name.rfind(L':');
+  const size_t colon = name.find(L':');
   const std::wstring local = colon == std::wstring::npos ? name : name.substr(colon + 1);
-  static const wchar_t* const kCodes[] = {L"bpt", L"ept", L"ph", L"it", L"ut"};
-  for (const wchar_t* c : kCodes)
-    if (local == c) return true;
-  return false;
+  if (std::none_of(format->codes.begin(), format->codes.end(), [&local](const wchar_t* c) { return local == c; }))
+    return false;
+  if (colon == std::wstring::npos) return true;
+  const std::map<std::wstring, std::wstring> declared = tDocumentNamespaces(*doc);
+  const auto bound = declared.find(name.substr(0, colon));
+  return bound != declared.end() &&
+         std::any_of(format->namespaces.begin(), format->namespaces.end(),
+                     [&bound](const wchar_t* ns) { return bound->second == ns; });
 }
 
 }  // namespace

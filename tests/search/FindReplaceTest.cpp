@@ -25,6 +25,7 @@
 #include "fendcore/search/OperandCompare.h"
 #include "search/FindReplace.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "fendcore/app/Service.h"
@@ -1291,3 +1292,72 @@ TEST(FindReplace, AConceptsHeadwordFollowsItsReplacedFirstTerm) {
 }
 
 }  // namespace
+
+// The own text of an inline code is left by the replace mode's searches and
+// by Replace all, by the code names of the format the document was read
+// from and in its namespace: TMX's and XLIFF 1.2's bpt, ept, ph, it, ut,
+// XLIFF 2's original data, TBX's bpt, ept, ph (TBX has no it: a termbase
+// names Italian's element type "it"). An element of another vocabulary
+// (its prefix bound to a tool's namespace, or to none the document
+// declares) holds text to replace, whatever its local name; one whose
+// prefix the document binds to the format's namespace is the format's code.
+TEST(FindReplace, AnInlineCodeIsTheFormatsByNameAndNamespace) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  enum Format { Own, TMX, XLIFF, TBX };
+  const struct {
+    Format format;
+    const wchar_t* element;
+    const wchar_t* prefix;     // a prefix the section declares ("" none)
+    const wchar_t* namespace_;  // for it
+    bool code;
+  } cases[] = {
+      {TMX, L"ph", L"", L"", true},
+      {TMX, L"it", L"", L"", true},
+      {TMX, L"sub", L"", L"", false},
+      {TMX, L"x:ph", L"x", L"urn:example:tool", false},
+      {XLIFF, L"bpt", L"", L"", true},
+      {XLIFF, L"data", L"", L"", true},
+      {XLIFF, L"g", L"", L"", false},
+      {XLIFF, L"okp:ph", L"okp", L"okapi-framework:xliff-extensions", false},
+      {XLIFF, L"okp:ph", L"", L"", false},
+      {XLIFF, L"xlf:bpt", L"xlf", L"urn:oasis:names:tc:xliff:document:1.2", true},
+      {XLIFF, L"x2:data", L"x2", L"urn:oasis:names:tc:xliff:document:2.0", true},
+      {TBX, L"bpt", L"", L"", true},
+      {TBX, L"ph", L"", L"", true},
+      {TBX, L"it", L"", L"", false},
+      {TBX, L"ut", L"", L"", false},
+      {TBX, L"data", L"", L"", false},
+      {TBX, L"x:it", L"x", L"urn:example:x", false},
+      {TBX, L"tbx:ept", L"tbx", L"urn:iso:std:iso:30042:ed-2", true},
+      {Own, L"bpt", L"", L"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.element) + " of format " + std::to_string(c.format));
+    tsDoc d({L"x"});
+    if (c.format == TMX) d.doc.SetDocumentType(L"TMX");
+    if (c.format == XLIFF) d.doc.SetDocumentType(L"XLIFF");
+    if (c.format == TBX) d.doc.GetProperties()->SetString(L"/TBX", L"XMLEncoding", L"UTF-8");
+    if (*c.prefix) {
+      tcAttribute* xmlns = d.doc.GetDTD()->FindElementByID(2)->AddAttribute(std::wstring(L"xmlns:") + c.prefix);
+      d.section->SetAttributeS(xmlns, c.namespace_);
+    }
+    tcElement* code = d.doc.GetDTD()->AddElement(c.element, NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+    d.sense->AddChildElement(code, CHILD_ZEROORMORE);
+    tcNode* n = d.doc.AllocateElement(code);
+    n->AddChildLast(d.doc.AllocateTextNodeWithValue(L"{\\b code}"));
+    d.Sense(0)->AddChildLast(n);
+    d.doc.SetDirty(false);
+    tcFindReplace f(&d.doc);
+    f.sLiveFind = L"code";
+    f.sReplace = L"CODE";
+    EXPECT_EQ(!c.code, f.DoFind()) << "Find next of the replace mode";
+    f.ResetMatch();
+    f.bReplaceMode = false;
+    EXPECT_TRUE(f.DoFind()) << "the find dialog finds it all the same";
+    f.ResetMatch();
+    f.bReplaceMode = true;
+    EXPECT_EQ(c.code ? 0 : 1, f.ReplaceAll(nullptr).nChanged);
+    EXPECT_EQ(c.code ? L"{\\b code}" : L"{\\b CODE}", n->GetText());
+  }
+}

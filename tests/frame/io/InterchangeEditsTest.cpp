@@ -113,6 +113,12 @@ class InterchangeEdits : public ::testing::Test {
     return io->GetSaveErrors().empty() ? std::wstring() : io->GetSaveErrors()[0];
   }
   void ExpectFile(EditKind kind, const std::string& expectedText);
+  // Replace all of find by replace in a copy of the file opened anew, in
+  // the fields or the XML (searchMode); its counts in result. Saved back,
+  // the file is the file read with the changes (ExpectFile).
+  void ReplaceAllAndExpect(EditKind kind, const char* file, const wchar_t* find, const wchar_t* replace,
+                           const std::vector<testsupport::tsChange>& changes, bool caseSensitive, int searchMode,
+                           tcFindReplace::tsReplaceAllResult& result);
   // A TBX file merged into the open termbase, as File > Merge does.
   // The load's warnings go to warnings.
   void Merge(const std::string& file, std::string* warnings = nullptr) {
@@ -230,6 +236,21 @@ void InterchangeEdits::ExpectFile(EditKind kind, const std::string& expectedText
   if (!testsupport::HaveTranslateToolkit()) return;
   const char* ttk = kind == EditKind::TBX ? "tbx" : kind == EditKind::TMX ? "tmx" : "xliff";
   EXPECT_EQ(testsupport::TranslateToolkitUnitLines(ttk, expected), testsupport::TranslateToolkitUnitLines(ttk, path));
+}
+
+void InterchangeEdits::ReplaceAllAndExpect(EditKind kind, const char* file, const wchar_t* find, const wchar_t* replace,
+                                           const std::vector<tsChange>& changes, bool caseSensitive, int searchMode,
+                                           tcFindReplace::tsReplaceAllResult& result) {
+  ASSERT_NO_FATAL_FAILURE(Open(kind, EditFixture(file)));
+  tcFindReplace f(doc.get());
+  f.nSearchMode = searchMode;
+  f.bCaseSensitive = caseSensitive;
+  f.sLiveFind = find;
+  f.sReplace = replace;
+  result = f.ReplaceAll(nullptr);
+  const std::string expected = Changed(testsupport::ReadFile(EditFixture(file)), changes);
+  EXPECT_EQ(expected, Save());
+  ExpectFile(kind, expected);
 }
 
 // A TBX-Basic file as terminology tools export it (ntig, termGrp and
@@ -602,16 +623,65 @@ TEST_F(InterchangeEdits, ReplaceLeavesTheContentOfInlineCodes) {
       }
       EXPECT_EQ(replaceMode ? c.replaceStops : c.findStops, stops);
     }
-    ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.file)));
-    tcFindReplace f(doc.get());
-    f.bCaseSensitive = c.caseSensitive;
-    f.sLiveFind = c.find;
-    f.sReplace = c.replace;
-    const tcFindReplace::tsReplaceAllResult result = f.ReplaceAll(nullptr);
+    tcFindReplace::tsReplaceAllResult result;
+    ASSERT_NO_FATAL_FAILURE(
+        ReplaceAllAndExpect(c.kind, c.file, c.find, c.replace, c.changes, c.caseSensitive, FINDMODE_FIELDS, result));
     EXPECT_EQ(c.changes.empty(), result.nChanged == 0) << result.nChanged;
-    const std::string expected = Changed(testsupport::ReadFile(EditFixture(c.file)), c.changes);
-    EXPECT_EQ(expected, Save());
-    ExpectFile(c.kind, expected);
+  }
+}
+
+// What a file's DTD declares and its format's codes, over files as tools
+// write them (a TBX whose internal subset gives its elements a tool's id,
+// reference and list of values; an XLIFF 1.2 under a prefix with a tool's
+// elements named like its codes; an XLIFF 2.1 with its units' original
+// data): Replace all leaves the id and the reference, takes only items of
+// the list (a value it would make no item is left and counted), leaves the
+// codes' native code, and replaces in a tool's element of a code's name.
+// Saved back, only the texts replaced differ, unit by unit, as
+// translate-toolkit reads them too.
+TEST_F(InterchangeEdits, AReplaceAllKeepsTheDTDsIdsAndListsAndTheFormatsCodes) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  const struct {
+    const char* file;
+    EditKind kind;
+    const wchar_t* find;
+    const wchar_t* replace;
+    std::vector<tsChange> changes;
+    int notInList = 0;
+  } cases[] = {
+      {"dtd-declared.tbx", EditKind::TBX, L"def-e1", L"def-x", {}},
+      {"dtd-declared.tbx", EditKind::TBX, L"yes", L"no",
+       {{"<term>valve</term><termNote type=\"partOfSpeech\" okp:checked=\"", "yes", "no"},
+        {"<term>release</term><termNote type=\"partOfSpeech\" okp:checked=\"", "yes", "no"}}},
+      {"dtd-declared.tbx", EditKind::TBX, L"yes", L"maybe", {}, 2},
+      {"dtd-declared.tbx", EditKind::TBX, L"e", L"E",
+       {{"okp:ref=\"def-e1\">", "A device that regulates the flow of a fluid; see ",
+         "A dEvicE that rEgulatEs thE flow of a fluid; sEE "},
+        {"<acme:it>", "the valve sheet", "thE valvE shEEt"},
+        {"okp:see=\"def-e1\">", "Press ", "PrEss "},
+        {"{\\b </bpt>", "Release", "RElEasE"},
+        {"}</ept>", " to open the valve.", " to opEn thE valvE."},
+        {"<tig><term>", "valve", "valvE"},
+        {"<tig><term>release", "release", "rElEasE"},
+        {"<term>rElEasE</term><termNote type=\"partOfSpeech\" okp:checked=\"yes\">", "verb", "vErb"}},
+       2},
+      {"dtd-declared.tbx", EditKind::TBX, L"{\\b", L"[", {}},
+      {"extension-codes12.xlf", EditKind::XLIFF, L"{name}", L"{user}", {}},
+      {"extension-codes12.xlf", EditKind::XLIFF, L"name field", L"user field",
+       {{"<cms:ph>", "name field", "user field"}}},
+      {"extension-codes12.xlf", EditKind::XLIFF, L"welcome back", L"good to see you",
+       {{"</xlf:ph>, ", "welcome back", "good to see you"}, {"<cms:it>", "welcome back", "good to see you"}}},
+      {"codes21.xlf", EditKind::XLIFF, L"br", L"hr", {}},
+      {"codes21.xlf", EditKind::XLIFF, L"dear", L"my dear",
+       {{"<pc id=\"2\" type=\"fmt\" subType=\"xlf:i\">", "dear", "my dear"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + tToUTF8(c.find) + " -> " + tToUTF8(c.replace));
+    tcFindReplace::tsReplaceAllResult result;
+    ASSERT_NO_FATAL_FAILURE(ReplaceAllAndExpect(c.kind, c.file, c.find, c.replace, c.changes, true, FINDMODE_FIELDS, result));
+    EXPECT_EQ(c.notInList, result.nNotInList);
+    EXPECT_EQ(c.changes.empty(), result.nChanged == 0) << result.nChanged;
   }
 }
 
@@ -634,6 +704,12 @@ TEST_F(InterchangeEdits, TagAllAndListAllFindWhatFindNextFinds) {
       {"edit-basic.tbx", EditKind::TBX, L"c10", true},
       {"edit-basic.tbx", EditKind::TBX, L"drain", false},
       {"edit-states12.xlf", EditKind::XLIFF, L"e", false},
+      {"dtd-declared.tbx", EditKind::TBX, L"def-e1", true},
+      {"dtd-declared.tbx", EditKind::TBX, L"yes", false},
+      {"dtd-declared.tbx", EditKind::TBX, L"{\\b", true},
+      {"extension-codes12.xlf", EditKind::XLIFF, L"{name}", true},
+      {"extension-codes12.xlf", EditKind::XLIFF, L"name", false},
+      {"codes21.xlf", EditKind::XLIFF, L"br", true},
   };
   for (const auto& c : cases) {
     int findHits = 0;
@@ -663,6 +739,7 @@ TEST_F(InterchangeEdits, TagAllAndListAllFindWhatFindNextFinds) {
       int listed = 0;
       for (const auto& n : counts) listed += n.second;
       EXPECT_EQ(stops, listed);
+
       if (replaceMode)
         EXPECT_EQ(c.onlyLeft, stops == 0) << stops;
       else
@@ -725,16 +802,10 @@ TEST_F(InterchangeEdits, XMLModeReplaceAllChangesOnlyWhatItReplaced) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + tToUTF8(c.find));
-    ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.file)));
-    tcFindReplace f(doc.get());
-    f.nSearchMode = FINDMODE_XML;
-    f.bCaseSensitive = c.caseSensitive;
-    f.sLiveFind = c.find;
-    f.sReplace = c.replace;
-    EXPECT_EQ(1, f.ReplaceAll(nullptr).nChanged);
-    const std::string expected = Changed(testsupport::ReadFile(EditFixture(c.file)), c.changes);
-    EXPECT_EQ(expected, Save());
-    ExpectFile(c.kind, expected);
+    tcFindReplace::tsReplaceAllResult result;
+    ASSERT_NO_FATAL_FAILURE(
+        ReplaceAllAndExpect(c.kind, c.file, c.find, c.replace, c.changes, c.caseSensitive, FINDMODE_XML, result));
+    EXPECT_EQ(1, result.nChanged);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/Filter.h"
 #include "fendcore/filter/MoreFilters.h"
 #include "fendcore/io/CheckoutController.h"
@@ -41,6 +42,7 @@
 #include "fendcore/model/NodeTools.h"
 #include "fendcore/words/StrSearch.h"
 #include "fendcore/work/Locks.h"
+#include "search/SectionSearch.h"
 
 const wchar_t* const kFindReplacedColour = L"73D69B";
 const wchar_t* const kFindNextColour = L"FFFF00";
@@ -1401,6 +1403,10 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
   ChangedEntry(entry);
   m_pDoc->SetDirty();
   return 1;
+}
+
+std::unique_ptr<tcFilterSearchSection> tcFindReplace::NewFilterOfMatches(bool keep) const {
+  return std::unique_ptr<tcFilterSearchSection>(tNewSearchFilter(FieldText(sFind), ctx, keep));
 }
 
 void tcFindReplace::LeaveOutWhatReplaceLeaves() {

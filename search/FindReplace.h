@@ -26,6 +26,7 @@ class tcDocument;
 class tcEntry;
 class tcNodeSet;
 class tcFilter;
+class tcFilterSearchSection;
 class tcNode;
 class tcRegEx;
 class wxWindow;
@@ -170,6 +171,12 @@ class tcFindReplace {
   // passing over the fields and code texts Replace leaves (a format's fixed
   // values, a field the user may not edit). The find dialog finds them.
   void LeaveOutWhatReplaceLeaves();
+  // After InitSearchContext and LeaveOutWhatReplaceLeaves, as for Tag all: a
+  // new filter of the entries the field search finds the find text in
+  // (keep), or of those it does not, as Filter + and Filter - apply it to
+  // a section: in the replace mode it passes over what Replace leaves, as
+  // Find next and Tag all do.
+  std::unique_ptr<tcFilterSearchSection> NewFilterOfMatches(bool keep) const;
 
   // Replacing.
   static bool IsReplaceableAttribute(const tcAttribute* attribute);

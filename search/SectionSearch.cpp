@@ -588,6 +588,22 @@ tcFilterSearchSection* tNewQuicksetFilter(int index, tSearchShortcutFunction loo
   return f;
 }
 
+tcFilterSearchSection* tNewSearchFilter(const std::wstring& text, const tsSearchContext& ctx, bool show) {
+  tcFilterSearchSection* f = new tcFilterSearchSection();
+  f->m_bHideMatches = !show;
+  f->m_sText = text;
+  f->m_Context.bCaseSensitive = ctx.bCaseSensitive;
+  f->m_Context.bWholeWordOnly = ctx.bWholeWordOnly;
+  f->m_Context.bLists = ctx.bLists;
+  f->m_Context.bRegEx = ctx.bRegEx;
+  f->m_Context.aExcludedAttributes = ctx.aExcludedAttributes;
+  f->m_Context.bSearchAllText = ctx.bSearchAllText;
+  f->m_Context.aTextElements = ctx.aTextElements;
+  f->m_Context.aSkippedTextElements = ctx.aSkippedTextElements;
+  f->ApplySearchSettings();
+  return f;
+}
+
 std::wstring tSearchRegexHelpText() {
   static const wchar_t* const lines[] = {L"Regular Expression Quick-help:",
                                          L"",

@@ -172,6 +172,12 @@ tsQuicksetOutcome tSearchQuickset(int index, tSearchShortcutFunction lookup = nu
 // the quick-sets do not have.
 tcFilterSearchSection* tNewQuicksetFilter(int index, tSearchShortcutFunction lookup = nullptr);
 
+// A new filter of the entries the text is found in under the context's
+// options and field restriction (the excluded attributes, the searched and
+// the skipped text elements), or with show off of those it is not found
+// in, as a search's Filter + and Filter - apply it to a section.
+tcFilterSearchSection* tNewSearchFilter(const std::wstring& text, const tsSearchContext& ctx, bool show);
+
 // The text of the pane's "?" tip.
 std::wstring tSearchRegexHelpText();
 

@@ -55,6 +55,7 @@
 #include "frame/ui/WindowPosition.h"
 #include "search/ui/FieldList.h"
 #include "search/ui/OperandCompareConfig.h"
+#include "fendcore/filter/CoreFilters.h"
 #include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
 
@@ -676,10 +677,12 @@ void CDlgSearchAndReplace::FilterAll(bool keep) {
   AddRecentText(m_Engine.sLiveFind);
   if (tRequestLoadAll(m_pDoc, nullptr, true) <= 0) return;
   if (CFrameWindow* frame = FrameOf(m_pDoc)) frame->SectionWindows().EnsureNotInExpandedView();
+  // The entries Find next and Tag all find: in the replace mode not by a
+  // value or code text Replace leaves.
   m_Engine.InitSearchContext();
+  m_Engine.LeaveOutWhatReplaceLeaves();
   for (int s = 0; m_pDoc && s < m_pDoc->GetNumSections(); ++s)
-    if (CSection* w = SectionWindow(m_pDoc, s))
-      w->Search().ApplySearchFilter(m_Engine.FieldText(m_Engine.sFind), m_Engine.ctx, keep);
+    if (CSection* w = SectionWindow(m_pDoc, s)) w->Search().ApplySearchFilter(m_Engine.NewFilterOfMatches(keep));
 }
 
 void CDlgSearchAndReplace::ListMatches() {

@@ -343,20 +343,13 @@ void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
 }
 
 void CSearchPart::ApplySearchFilter(const std::wstring& text, const tsSearchContext& context, bool show) {
+  ApplySearchFilter(std::unique_ptr<tcFilterSearchSection>(tNewSearchFilter(text, context, show)));
+}
+
+void CSearchPart::ApplySearchFilter(std::unique_ptr<tcFilterSearchSection> filter) {
   tcDebugContext scope("CSection::ApplySearchFilter");
-  if (!Model().IsSection()) return;
-  tcFilterSearchSection* f = new tcFilterSearchSection();
-  f->m_bHideMatches = !show;
-  f->m_sText = text;
-  f->m_Context.bCaseSensitive = context.bCaseSensitive;
-  f->m_Context.bWholeWordOnly = context.bWholeWordOnly;
-  f->m_Context.bLists = context.bLists;
-  f->m_Context.bRegEx = context.bRegEx;
-  f->m_Context.aExcludedAttributes = context.aExcludedAttributes;
-  f->m_Context.bSearchAllText = context.bSearchAllText;
-  f->m_Context.aTextElements = context.aTextElements;
-  f->ApplySearchSettings();
-  m_Filters.ApplyNewUserFilter(f);
+  if (!Model().IsSection() || !filter) return;
+  m_Filters.ApplyNewUserFilter(filter.release());
 }
 
 void CSearchPart::RefreshResultsHTML() {

@@ -2,6 +2,7 @@
 // The search part of a section window: the F3 pane, the search runs behind
 // it, the results page and the page's links (SectionSearch.cpp).
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ class CSearchPart : public CSectionPart {
   void SearchTag(bool tag, const std::wstring& text);
   // Shows (hides) the entries that match text as the window's filter.
   void ApplySearchFilter(const std::wstring& text, const tsSearchContext& context, bool show);
+  // Applies a search's filter of the entries that match (tNewSearchFilter)
+  // as the window's filter.
+  void ApplySearchFilter(std::unique_ptr<tcFilterSearchSection> filter);
   void RefreshResultsHTML();
   // Shows a page (the error check's report) in the results view.
   void ShowPageInResults(const std::string& page);

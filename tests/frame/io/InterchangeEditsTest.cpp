@@ -685,9 +685,10 @@ TEST_F(InterchangeEdits, AReplaceAllKeepsTheDTDsIdsAndListsAndTheFormatsCodes) {
   }
 }
 
-// Tag all and List all matching values count what Find next stops at, in
-// either dialog: in the replace mode none of the values and code texts
-// Replace leaves, in the find dialog all of them.
+// Tag all, List all matching values and the filter of Filter + (and its
+// other side, Filter -) count what Find next stops at, in either dialog: in
+// the replace mode none of the values and code texts Replace leaves, in
+// the find dialog all of them.
 TEST_F(InterchangeEdits, TagAllAndListAllFindWhatFindNextFinds) {
   tcServiceDoubles doubles;
   const struct {
@@ -739,7 +740,14 @@ TEST_F(InterchangeEdits, TagAllAndListAllFindWhatFindNextFinds) {
       int listed = 0;
       for (const auto& n : counts) listed += n.second;
       EXPECT_EQ(stops, listed);
-
+      // Filter + keeps the entries tagged, Filter - the others.
+      const std::unique_ptr<tcFilterSearchSection> keep = f.NewFilterOfMatches(true), hide = f.NewFilterOfMatches(false);
+      for (int s = 0; s < doc->GetNumSections(); ++s)
+        for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) {
+          tcEntry* entry = doc->GetSection(s)->GetEntry(i);
+          EXPECT_EQ(taggedSet.count(entry) > 0, keep->Pass(entry, nullptr)) << "Filter + of entry " << i;
+          EXPECT_EQ(taggedSet.count(entry) == 0, hide->Pass(entry, nullptr)) << "Filter - of entry " << i;
+        }
       if (replaceMode)
         EXPECT_EQ(c.onlyLeft, stops == 0) << stops;
       else

@@ -67,7 +67,7 @@ class SettingsDialogCommands : public FrameTestFixture {
     ASSERT_EQ(services->messages->shown.size(), 1u) << command;
     EXPECT_EQ(services->messages->shown[0].text,
               tCouldNotSaveText(folder, L"The name " + folder +
-                                            L" is a folder, not a file; save the document under another name (Save As)."))
+                                            L" is a folder, not a file."))
         << command;
   }
 };

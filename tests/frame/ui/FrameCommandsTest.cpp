@@ -380,7 +380,7 @@ TEST_F(FrameCommandsTest, ColourSchemesAreSavedAndLoadedOnlyAfterConfirmation) {
   Command(kFormatSaveColourScheme);
   ASSERT_EQ(1u, services.messages->shown.size());
   EXPECT_EQ(tCouldNotSaveText(folder, L"The name " + folder +
-                                          L" is a folder, not a file; save the document under another name (Save As)."),
+                                          L" is a folder, not a file."),
             services.messages->shown[0].text);
   files.answerWith = [&](const std::wstring&, const std::wstring&) { return file; };
 

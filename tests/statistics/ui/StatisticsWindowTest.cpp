@@ -238,7 +238,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
     tApp()->SetNoUserInteraction(true);
     ASSERT_EQ(1u, doubles.messages->shown.size());
     EXPECT_EQ(tCouldNotSaveText(folder, L"The name " + folder +
-                                            L" is a folder, not a file; save the document under another name (Save As)."),
+                                            L" is a folder, not a file."),
               doubles.messages->shown[0].text);
     EXPECT_TRUE(wxFileName::DirExists(folder));
   }

@@ -229,7 +229,7 @@ TEST_F(LocaliseEditorTest, ASaveThatFailsSaysWhichFileAndWhyOnceAndKeepsTheEdits
   ASSERT_EQ(0, chmod(file.c_str(), 0444));
   const std::wstring path = dlg->GetCatalog().GetSavePath();
   const std::wstring readOnly = tCouldNotSaveText(
-      path, L"The file " + path + L" is read-only; save the document under another name (Save As).");
+      path, L"The file " + path + L" is read-only.");
   m_services.messages->shown.clear();
   // Answers a chooser would give if one were asked: none should be.
   const std::wstring elsewhere = tFromUTF8(m_dir.file("user/Other.lang"));

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -508,26 +509,49 @@ TEST(StartUpCode, TheReadOnlyDataGoesAndReadsAsBefore) {
 // DT_FINI, the .fini section): its page is let go with the rest of the
 // code and comes back alone when it runs, not with the pages around it that
 // the system maps with a page read from a file (up to sixteen). Without
-// that, each library's end brought back 64 KiB and more.
+// that, each library's end brought back 64 KiB and more. The library's
+// other end functions (its DT_FINI_ARRAY's) get the same: where one's page
+// lies beside the .fini page (a sanitizer's build puts the .text section,
+// whose first function is one, on the next page) the system makes the two
+// one mapping, which holds end functions' pages alone.
 TEST(StartUpCode, TheEndFunctionsPageComesBackAlone) {
   const std::string path = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_symbol_table.so";
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   link_map* map = nullptr;
   ASSERT_EQ(dlinfo(library, RTLD_DI_LINKMAP, &map), 0);
-  uintptr_t fini = 0;
-  for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d)
-    if (d->d_tag == DT_FINI) fini = map->l_addr + d->d_un.d_ptr;
-  ASSERT_NE(fini, 0u) << "the library has no DT_FINI";
   const uintptr_t pageSize = (uintptr_t)sysconf(_SC_PAGESIZE);
+  uintptr_t fini = 0, array = 0, arrayBytes = 0;
+  for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d) {
+    if (d->d_tag == DT_FINI) fini = map->l_addr + d->d_un.d_ptr;
+    if (d->d_tag == DT_FINI_ARRAY) array = map->l_addr + d->d_un.d_ptr;
+    if (d->d_tag == DT_FINI_ARRAYSZ) arrayBytes = d->d_un.d_val;
+  }
+  ASSERT_NE(fini, 0u) << "the library has no DT_FINI";
   const uintptr_t finiPage = fini & ~(pageSize - 1);
+  std::vector<uintptr_t> endPages = {finiPage};
+  for (size_t k = 0; array && k < arrayBytes / sizeof(uintptr_t); ++k) {
+    const uintptr_t f = reinterpret_cast<const uintptr_t*>(array)[k];
+    if (f != 0 && f != (uintptr_t)-1) endPages.push_back(f & ~(pageSize - 1));
+  }
+  const auto isEndPage = [&](uintptr_t p) { return std::find(endPages.begin(), endPages.end(), p) != endPages.end(); };
+  // The end functions' pages held, but the .fini page's.
+  const auto otherEndPagesHeld = [&] {
+    size_t held = 0;
+    for (uintptr_t p : endPages) held += p != finiPage && PagePresent(p);
+    return held;
+  };
   auto present = [](uintptr_t p) { return PagePresent(p); };
+  // The mapping holding the .fini page holds end functions' pages only.
   auto mappedAlone = [&](uintptr_t p) {
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
       unsigned long from = 0, to = 0;
-      if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2 && from == p) return to == p + pageSize;
+      if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) != 2 || p < from || p >= to) continue;
+      for (uintptr_t q = from; q < to; q += pageSize)
+        if (!isEndPage(q)) return false;
+      return true;
     }
     return false;
   };
@@ -541,9 +565,12 @@ TEST(StartUpCode, TheEndFunctionsPageComesBackAlone) {
     EXPECT_TRUE(mappedAlone(finiPage)) << "held " << held << ": the end function's page is not a mapping of its own";
     const testsupport::tsSectionPages text = testsupport::LoadedSectionPages(path, map->l_addr, ".text");
     ASSERT_LT(text.present, text.pages) << "the library's code is all held: nothing could come back with the page";
+    const size_t endHeld = otherEndPagesHeld();
     byte = *reinterpret_cast<const unsigned char*>(fini);
     EXPECT_TRUE(present(finiPage));
-    EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".text").present, text.present)
+    // Of the code, only an end function's page beside it may come back.
+    EXPECT_LE(testsupport::LoadedSectionPages(path, map->l_addr, ".text").present - text.present,
+              otherEndPagesHeld() - endHeld)
         << "held " << held << ": pages of the code around the end function came back with it";
   }
   dlclose(library);

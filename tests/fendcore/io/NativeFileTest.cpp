@@ -24,6 +24,7 @@
 #include <fstream>
 
 #include "IOFixture.h"
+#include "support/Sanitizers.h"
 #include "support/ScopedTranslation.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
@@ -1819,6 +1820,10 @@ TEST(NativeFileSaving, AWriteFailingPartWayFailsTheSaveAndKeepsTheOldFile) {
 // byte the whole new file: never a mix nor a file cut short, whichever of the
 // file's windows, syncs behind or its end the program died in.
 TEST(NativeFileSaving, ASaveKilledPartWayLeavesTheOldFileOrTheNew) {
+  // The saving child is forked from a program with threads and starts
+  // threads of its own, which ThreadSanitizer's runtime does not support:
+  // it ends such a child itself.
+  if (testsupport::kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer ends a forked child that starts threads";
   tsRichDoc src;
   AddManyEntries(src, 40000);
   testsupport::TempDir dir;

@@ -1,4 +1,5 @@
 #include "fendcore/base/Threads.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -105,6 +106,9 @@ TEST(Threads, EveryPartRunsOnceAndThePartsHaveEndedOnReturn) {
 // Where the system refuses every new thread (here: no room left for a
 // thread's stack), each part still runs once, on the calling thread.
 TEST(Threads, PartsRunOnTheCallingThreadWhereNoThreadCanStart) {
+  // ThreadSanitizer's runtime maps room of its own for every thread it
+  // sees start; under the limit it can't, and ends the child itself.
+  if (testsupport::kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer's runtime needs the address space the test takes away";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -41,6 +41,12 @@ struct tsCSVColumn {
   int32_t nFlag = 0;    // 0 inherit "always create children", 1 always create for this column
 };
 
+// What a CSV import reads: a delimited text file the user chose, or the
+// copy the spreadsheet importer made of a workbook's sheets (UTF-8, fields
+// split at "," and quoted with '"': nothing of its form is the user's to
+// choose, and the import dialog asks only for the columns and the options).
+enum class teCSVImportSource { TextFile, Workbook };
+
 struct tsCSVImportSettings {
   tsCSVImportSettings();
   tsCSVImportSettings(const tsCSVImportSettings& o);

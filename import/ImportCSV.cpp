@@ -111,7 +111,7 @@ int tcImporterCSV::LoadMerge(int&) {
     AddLoadProblem(teReportSeverity::Error, tFormatCatalogText(Tr("IMPORTCSV_NEEDS_SETTINGS"), {GetDatasource()}));
     return -1;
   }
-  if (!windows.CSVImportDialog(doc, GetImportFilePath(), settings, separator, qualifier, tReporterOf(this)))
+  if (!windows.CSVImportDialog(doc, GetImportFilePath(), ImportSource(), settings, separator, qualifier, tReporterOf(this)))
     return 0;
   return RunImport(settings, separator, qualifier);
 }

@@ -21,6 +21,8 @@ class tcImporterCSV : public tcIO {
 
   // The file the run reads (the spreadsheet importer hands its converted file).
   virtual std::wstring GetImportFilePath();
+  // What that file is, for the form of the import dialog.
+  virtual teCSVImportSource ImportSource() const { return teCSVImportSource::TextFile; }
 
   // Runs the import with given settings, without the dialog (the dialog's
   // answers as they would come back from it). Used by LoadMerge and tests.

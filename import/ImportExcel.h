@@ -2,7 +2,7 @@
 // The spreadsheet importer: the CSV importer over a workbook. Opening the
 // data source writes every worksheet's used cells into a UTF-8 CSV
 // temporary file (see WorkbookToCSV.h); the CSV run then reads that file
-// with the CSV import dialog. The temporary file goes with the importer.
+// with the CSV import dialog in its workbook form. The temporary file goes with the importer.
 #include <string>
 
 #include "import/ImportCSV.h"
@@ -18,6 +18,7 @@ class tcImporterExcel : public tcImporterCSV {
   // stays empty, with a load problem that says so.
   int OpenDatasource(const std::wstring& path) override;
   std::wstring GetImportFilePath() override;
+  teCSVImportSource ImportSource() const override { return teCSVImportSource::Workbook; }
 
  private:
   std::wstring m_sTempPath;

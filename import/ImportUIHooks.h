@@ -16,6 +16,7 @@ class tcStyleAttribute;
 class tcProperties;
 class tiReporter;
 struct tsCSVImportSettings;
+enum class teCSVImportSource;  // import/CSVLines.h
 
 // The importers' own dialogs (a service, common/Services.h). Its own bodies
 // are what happens without windows: the CSV import counts as cancelled and
@@ -27,11 +28,12 @@ class tiImportWindows : public tiService {
   // Whether the dialogs below are shown at all.
   virtual bool ShowsDialogs() const { return false; }
   // The CSV import dialog, modal, on the document and the file to import
-  // (whose first rows it shows). On OK the dialog has written its column
-  // defaults (telling the import's reporter what the write tells) and
-  // filled the three outputs; false for any other answer.
-  virtual bool CSVImportDialog(tcDocument*, const std::wstring&, tsCSVImportSettings&, std::wstring&,
-                               std::wstring&, tiReporter&) {
+  // (whose first rows it shows), in the form for what the file is. On OK
+  // the dialog has written its column defaults (telling the import's
+  // reporter what the write tells) and filled the three outputs; false for
+  // any other answer.
+  virtual bool CSVImportDialog(tcDocument*, const std::wstring&, teCSVImportSource, tsCSVImportSettings&,
+                               std::wstring&, std::wstring&, tiReporter&) {
     return false;
   }
   // The properties dialog over a preference store (store, title, group

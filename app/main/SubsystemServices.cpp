@@ -123,9 +123,10 @@ class tcImportWindows : public tiImportWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
   bool ShowsDialogs() const override { return true; }
-  bool CSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings,
-                       std::wstring& separator, std::wstring& qualifier, tiReporter& reporter) override {
-    return tShowCSVImportDialog(doc, path, settings, separator, qualifier, reporter);
+  bool CSVImportDialog(tcDocument* doc, const std::wstring& path, teCSVImportSource source,
+                       tsCSVImportSettings& settings, std::wstring& separator, std::wstring& qualifier,
+                       tiReporter& reporter) override {
+    return tShowCSVImportDialog(doc, path, source, settings, separator, qualifier, reporter);
   }
   bool PropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
                         const std::wstring& note) override {

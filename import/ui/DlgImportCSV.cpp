@@ -92,15 +92,20 @@ const size_t kPreviewRows = 5;
 const int kPreviewColumnWidest = 240;
 }  // namespace
 
-CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstring& path)
-    : m_pDoc(doc), m_sPath(path), m_Timer(this) {
+CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstring& path,
+                             teCSVImportSource source)
+    : m_pDoc(doc), m_sPath(path), m_Source(source), m_Timer(this) {
   m_Settings.bSplitIntoFields = true;
   ReadLastChoices();
+  const bool workbook = source == teCSVImportSource::Workbook;
+  // The copy of a workbook is UTF-8 whatever encoding the last CSV import
+  // of a file chose.
+  if (workbook) m_Settings.nEncoding = kwENCODING_UTF8;
   wxSize screen = wxDisplay(0u).GetClientArea().GetSize();
   int h = (int)tCalcDialogHeightFor((unsigned)screen.GetHeight(), 0.79, 450);
   int w = (int)tCalcDialogWidthFor((unsigned)screen.GetWidth(), (unsigned)screen.GetHeight(), 0.79, 450,
                                    1.4333333333333333);
-  Create(parent, wxID_ANY, Tr("IMPORTCSV_TITLE"), wxDefaultPosition, wxSize(w, h),
+  Create(parent, wxID_ANY, Tr(workbook ? "IMPORTEXCEL_TITLE" : "IMPORTCSV_TITLE"), wxDefaultPosition, wxSize(w, h),
          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER);
   m_aSourceNames = tCSVSourceFieldNames(doc);
 
@@ -109,10 +114,11 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstri
   m_pBody = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);
   wxBoxSizer* body = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-  body->Add(new wxStaticText(m_pBody, wxID_ANY,
-                            "TIP: Use 'utf8 with signature (BOM)' file format for your import file for Unicode "
-                            "characters to work"),
-           0, wxALL, 4);
+  if (!workbook)
+    body->Add(new wxStaticText(m_pBody, wxID_ANY,
+                              "TIP: Use 'utf8 with signature (BOM)' file format for your import file for Unicode "
+                              "characters to work"),
+             0, wxALL, 4);
   AddFileRows(body, w);
   AddCSVOptions(body);
   AddGeneralOptions(body);
@@ -150,6 +156,10 @@ void CDlgImportCSV::ReadLastChoices() {
 }
 
 void CDlgImportCSV::AddFileRows(wxSizer* top, int width) {
+  if (m_Source == teCSVImportSource::Workbook) {
+    AddPreview(top, Tr("IMPORTEXCEL_PREVIEW"));
+    return;
+  }
   wxBoxSizer* encodingRow = new wxBoxSizer(wxHORIZONTAL);
   encodingRow->Add(new wxStaticText(m_pBody, wxID_ANY, Tr("IMPORTCSV_ENCODING")), 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
   m_pEncoding = new wxChoice(m_pBody, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
@@ -170,17 +180,27 @@ void CDlgImportCSV::AddFileRows(wxSizer* top, int width) {
   }
   top->Add(encodingRow, 0, wxALL, 1);
   if (row > width) top->Add(m_pCSVEnable, 0, wxALL, 4);
-  top->Add(new wxStaticText(m_pBody, wxID_ANY, Tr("IMPORTCSV_PREVIEW")), 0, wxLEFT | wxRIGHT | wxTOP, 4);
+  AddPreview(top, Tr("IMPORTCSV_PREVIEW"));
+}
+
+void CDlgImportCSV::AddPreview(wxSizer* top, const wxString& heading) {
+  top->Add(new wxStaticText(m_pBody, wxID_ANY, heading), 0, wxLEFT | wxRIGHT | wxTOP, 4);
   // The columns as the import will number them, with a rule between each
   // two: without them the fields of a row ran together into one line.
-  m_pPreview = new wxListCtrl(m_pBody, wxID_ANY, wxDefaultPosition, wxSize(-1, 120), wxLC_REPORT | wxLC_VRULES,
+  // A workbook's form, without the file's rows of choices above, has the
+  // room to show the heading and every row previewed whole (in 120 px the
+  // fourth row was cut in half).
+  const int high = m_Source == teCSVImportSource::Workbook
+                       ? std::max(120, (int)(kPreviewRows + 1) * (m_pBody->GetCharHeight() + 9) + 8)
+                       : 120;
+  m_pPreview = new wxListCtrl(m_pBody, wxID_ANY, wxDefaultPosition, wxSize(-1, high), wxLC_REPORT | wxLC_VRULES,
                               wxDefaultValidator, "list_preview");
   tFrameAsTheToolkitsLists(m_pPreview);
   // As wide as the options below it make the page: a list's best width is
   // its columns', and its one column, spanning the list, made the page a
   // few pixels wider than the dialog at each preview (cut at the right,
   // with no sideways scroll bar to tell).
-  m_pPreview->SetMinSize(wxSize(200, 120));
+  m_pPreview->SetMinSize(wxSize(200, high));
   top->Add(m_pPreview, 0, wxEXPAND | wxALL, 4);
 }
 
@@ -201,18 +221,12 @@ wxCheckBox* CDlgImportCSV::AddCheck(wxWindow* parent, wxSizer* s, const wxString
 }
 
 void CDlgImportCSV::AddCSVOptions(wxSizer* top) {
-  wxStaticBoxSizer* group = new wxStaticBoxSizer(wxVERTICAL, m_pBody, Tr("IMPORTCSV_CSVOPTIONS"));
+  const bool workbook = m_Source == teCSVImportSource::Workbook;
+  wxStaticBoxSizer* group =
+      new wxStaticBoxSizer(wxVERTICAL, m_pBody, Tr(workbook ? "IMPORTEXCEL_COLUMNS" : "IMPORTCSV_CSVOPTIONS"));
   wxWindow* box = group->GetStaticBox();
   m_aCSVControls.push_back(box);
-  wxBoxSizer* dialect = new wxBoxSizer(wxHORIZONTAL);
-  const int centred = wxALL | wxALIGN_CENTER_VERTICAL;
-  AddCSVControl(dialect, new wxStaticText(box, wxID_ANY, Tr("IMPORTCSV_FIELDSEPARATOR")), 0, centred);
-  m_pSeparator = new wxTextCtrl(box, wxID_ANY, m_sSeparator);
-  AddCSVControl(dialect, m_pSeparator, 0, centred);
-  AddCSVControl(dialect, new wxStaticText(box, wxID_ANY, Tr("IMPORTCSV_TEXTQUALIFIER")), 0, centred);
-  m_pQualifier = new wxTextCtrl(box, wxID_ANY, m_sQualifier);
-  AddCSVControl(dialect, m_pQualifier, 0, centred);
-  group->Add(dialect, 0, wxEXPAND);
+  if (!workbook) AddDialect(group, box);
   AddFieldLists(group, box);
 
   // The matching options and the advanced options, in two columns: in one
@@ -228,6 +242,18 @@ void CDlgImportCSV::AddCSVOptions(wxSizer* top) {
   panel->SetSizer(options);
   AddCSVControl(group, panel, 0, wxEXPAND | wxALL);
   top->Add(group, 1, wxEXPAND | wxALL, 4);
+}
+
+void CDlgImportCSV::AddDialect(wxSizer* group, wxWindow* box) {
+  wxBoxSizer* dialect = new wxBoxSizer(wxHORIZONTAL);
+  const int centred = wxALL | wxALIGN_CENTER_VERTICAL;
+  AddCSVControl(dialect, new wxStaticText(box, wxID_ANY, Tr("IMPORTCSV_FIELDSEPARATOR")), 0, centred);
+  m_pSeparator = new wxTextCtrl(box, wxID_ANY, m_sSeparator);
+  AddCSVControl(dialect, m_pSeparator, 0, centred);
+  AddCSVControl(dialect, new wxStaticText(box, wxID_ANY, Tr("IMPORTCSV_TEXTQUALIFIER")), 0, centred);
+  m_pQualifier = new wxTextCtrl(box, wxID_ANY, m_sQualifier);
+  AddCSVControl(dialect, m_pQualifier, 0, centred);
+  group->Add(dialect, 0, wxEXPAND);
 }
 
 void CDlgImportCSV::AddFieldLists(wxSizer* group, wxWindow* box) {
@@ -287,6 +313,17 @@ void CDlgImportCSV::AddButtons(wxSizer* top) {
 
 void CDlgImportCSV::BindControls() {
   m_pNotes->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_Settings.sNotes = m_pNotes->GetValue().ToStdWstring(); });
+  if (m_Source == teCSVImportSource::TextFile) BindFileForm();
+  m_pListSource->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgImportCSV::OnFieldsSrc, this);
+  m_pAdd->Bind(wxEVT_BUTTON, &CDlgImportCSV::OnFieldAdd, this);
+  m_pRemove->Bind(wxEVT_BUTTON, &CDlgImportCSV::OnFieldRem, this);
+  m_pListFields->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgImportCSV::OnFields, this);
+  m_pListFields->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDlgImportCSV::OnListFieldsRightClick, this);
+  Bind(wxEVT_MENU, &CDlgImportCSV::OnCommand, this, CsvColumnMenuId(ID_COLUMN_ON), CsvColumnMenuId(ID_COLUMN_INHERIT));
+  Bind(wxEVT_TIMER, &CDlgImportCSV::OnTimer, this);
+}
+
+void CDlgImportCSV::BindFileForm() {
   m_pSeparator->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
     if (m_bBuilding) return;
     m_sSeparator = m_pSeparator->GetValue().ToStdWstring();
@@ -307,13 +344,6 @@ void CDlgImportCSV::BindControls() {
     if (i >= 0 && i < (int)std::size(kEncodings)) m_Settings.nEncoding = kEncodings[i];
     RefreshPreview();
   });
-  m_pListSource->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgImportCSV::OnFieldsSrc, this);
-  m_pAdd->Bind(wxEVT_BUTTON, &CDlgImportCSV::OnFieldAdd, this);
-  m_pRemove->Bind(wxEVT_BUTTON, &CDlgImportCSV::OnFieldRem, this);
-  m_pListFields->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgImportCSV::OnFields, this);
-  m_pListFields->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDlgImportCSV::OnListFieldsRightClick, this);
-  Bind(wxEVT_MENU, &CDlgImportCSV::OnCommand, this, CsvColumnMenuId(ID_COLUMN_ON), CsvColumnMenuId(ID_COLUMN_INHERIT));
-  Bind(wxEVT_TIMER, &CDlgImportCSV::OnTimer, this);
 }
 
 CDlgImportCSV::~CDlgImportCSV() { m_Timer.Stop(); }
@@ -323,7 +353,9 @@ void CDlgImportCSV::OnOK(tiReporter& reporter) {
   tSaveCSVDefaults(tCSVDefaultsWritePath(), m_Settings.aColumns, reporter);
   if (cfg) {
     cfg->Write(kFirstRowIsHeaderKey, m_Settings.bFirstRowIsHeader);
-    cfg->Write(kEncodingKey, (long)m_Settings.nEncoding);
+    // A workbook's copy has no encoding of the user's: the choice for the
+    // next file stays.
+    if (m_Source == teCSVImportSource::TextFile) cfg->Write(kEncodingKey, (long)m_Settings.nEncoding);
   }
 }
 
@@ -447,14 +479,14 @@ void CDlgImportCSV::OnTimer(wxTimerEvent&) { Raise(); }
 
 // ---------------------------------------------------------------------------
 
-bool tShowCSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings, std::wstring& sep,
-                          std::wstring& qual, tiReporter& reporter) {
+bool tShowCSVImportDialog(tcDocument* doc, const std::wstring& path, teCSVImportSource source,
+                          tsCSVImportSettings& settings, std::wstring& sep, std::wstring& qual, tiReporter& reporter) {
   // It belongs to the window whose import asks it (the window's reporter),
   // else to the main window: made without one it opened where the window
   // manager put it, away from the window, and could go behind it.
   wxWindow* owner = tReporterWindow(reporter);
   if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();
-  CDlgImportCSV dlg(owner, doc, path);
+  CDlgImportCSV dlg(owner, doc, path, source);
   if (dlg.ShowModal() != wxID_OK) return false;
   dlg.OnOK(reporter);
   settings = dlg.m_Settings;

@@ -3,7 +3,10 @@
 // the file's encoding, the first rows of the file as they will be split,
 // the field of each column picked from the paths the structure offers, the
 // matching and creation options and the advanced options. The columns are
-// kept between runs in "ImportCSVDefaults.txt".
+// kept between runs in "ImportCSVDefaults.txt". In its workbook form (the
+// spreadsheet importer's copy of a workbook) it has a title of its own and
+// none of the file's form to choose: no mode, separator, qualifier or
+// encoding, and no tip on how to save the file.
 #include <string>
 #include <vector>
 
@@ -27,7 +30,8 @@ class tiReporter;
 class CDlgImportCSV : public wxDialog {
  public:
   // path: the file to import, whose first rows the dialog shows.
-  CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstring& path = std::wstring());
+  CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstring& path = std::wstring(),
+                teCSVImportSource source = teCSVImportSource::TextFile);
   ~CDlgImportCSV() override;
 
   // Writes the defaults file (called by the run after OK); what the write
@@ -48,6 +52,7 @@ class CDlgImportCSV : public wxDialog {
   wxListCtrl* GetSourceList() const { return m_pListSource; }
   wxButton* GetAddButton() const { return m_pAdd; }
   wxButton* GetRemoveButton() const { return m_pRemove; }
+  // Null in the workbook form, as the encoding choice and the separator.
   wxCheckBox* GetCSVEnableBox() const { return m_pCSVEnable; }
   const std::vector<wxWindow*>& GetCSVControls() const { return m_aCSVControls; }
   wxChoice* GetEncodingChoice() const { return m_pEncoding; }
@@ -60,11 +65,14 @@ class CDlgImportCSV : public wxDialog {
   // The dialog's parts, top to bottom, and their events.
   void ReadLastChoices();
   void AddFileRows(wxSizer* top, int width);
+  void AddPreview(wxSizer* top, const wxString& heading);
   void AddCSVOptions(wxSizer* top);
+  void AddDialect(wxSizer* group, wxWindow* box);
   void AddFieldLists(wxSizer* group, wxWindow* box);
   void AddGeneralOptions(wxSizer* top);
   void AddButtons(wxSizer* top);
   void BindControls();
+  void BindFileForm();
   // A control greyed in word-list mode.
   void AddCSVControl(wxSizer* s, wxWindow* w, int prop = 0, int flags = wxALL);
   // A check box that sets the setting as it is ticked.
@@ -82,6 +90,7 @@ class CDlgImportCSV : public wxDialog {
 
   tcDocument* m_pDoc;
   std::wstring m_sPath;
+  teCSVImportSource m_Source;
   int m_nDetectedEncoding = -1;  // the file's encoding as detected, once; 0 when unreadable
   wxChoice* m_pEncoding = nullptr;
   wxListCtrl* m_pPreview = nullptr;
@@ -105,5 +114,6 @@ class CDlgImportCSV : public wxDialog {
 // written its column defaults and filled the three outputs. False for any
 // other answer. What writing the defaults tells goes to the reporter (the
 // import's).
-bool tShowCSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings,
-                          std::wstring& separator, std::wstring& qualifier, tiReporter& reporter);
+bool tShowCSVImportDialog(tcDocument* doc, const std::wstring& path, teCSVImportSource source,
+                          tsCSVImportSettings& settings, std::wstring& separator, std::wstring& qualifier,
+                          tiReporter& reporter);

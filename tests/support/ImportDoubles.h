@@ -9,15 +9,18 @@
 #include <string>
 
 #include "common/Services.h"
+#include "import/CSVLines.h"
 #include "import/ImportUIHooks.h"
 
 class tcRecordingImportWindows : public tiImportWindows {
  public:
   const char* ImplementationName() const override { return "test"; }
   bool ShowsDialogs() const override { return true; }
-  bool CSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings,
-                       std::wstring& separator, std::wstring& qualifier, tiReporter& reporter) override {
+  bool CSVImportDialog(tcDocument* doc, const std::wstring& path, teCSVImportSource source,
+                       tsCSVImportSettings& settings, std::wstring& separator, std::wstring& qualifier,
+                       tiReporter& reporter) override {
     csvReporter = &reporter;
+    csvSource = source;
     return csv && csv(doc, path, settings, separator, qualifier);
   }
   bool PropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
@@ -30,8 +33,9 @@ class tcRecordingImportWindows : public tiImportWindows {
   std::function<bool(tcDocument*, const std::wstring&, tsCSVImportSettings&, std::wstring&, std::wstring&)> csv;
   std::function<void(tcProperties*, const std::wstring&, const std::wstring&, const std::wstring&)> properties;
   bool propertiesAnswer = true;
-  // The reporter the last CSV dialog was handed.
+  // The reporter and the form the last CSV dialog was handed.
   tiReporter* csvReporter = nullptr;
+  teCSVImportSource csvSource = teCSVImportSource::TextFile;
 };
 
 class tcImportDialogsDouble {

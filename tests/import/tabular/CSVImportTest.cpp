@@ -829,6 +829,7 @@ TEST(CSVImportNewDocumentTest, LoadingAFileMakesADictionaryThroughTheDialog) {
     EXPECT_EQ(0, io.LoadDictionary(n));
     // The dialog tells what writing its defaults tells the import's reporter.
     EXPECT_EQ(dialogs.windows->csvReporter, &importer);
+    EXPECT_EQ(dialogs.windows->csvSource, teCSVImportSource::TextFile) << "a text file's dialog asks for its form";
   }
   io.SetReporter(nullptr);
   io.DetachDoc();

@@ -14,6 +14,8 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/TextFile.h"
 #include "import/ImportExcel.h"
+#include "import/ImportUIHooks.h"
+#include "support/ImportDoubles.h"
 #include "import/WorkbookToCSV.h"
 #include "tests/import/WorkbookTestSupport.h"
 #include "tests/support/Sanitizers.h"
@@ -186,6 +188,35 @@ TEST(ExcelImporterTest, AWorkbookImportsThroughTheCSVRun) {
   ASSERT_EQ(1u, pear.size());
   EXPECT_EQ(L"poire", pear[0]->GetNthChildOfElementType(5, 0)->GetNthChildOfElementType(8, 0)->GetAttributeSByName(
                           L"TE"));
+}
+
+// The import dialog is asked in its workbook form, on the copy: nothing of
+// the copy's form is the user's to choose, and the run reads it with the
+// separator and qualifier it was written with.
+TEST(ExcelImporterTest, TheImportDialogIsAskedInItsWorkbookFormOnTheCopy) {
+  LoadEnglishCatalog();
+  ScopedConfirm yes(true);
+  auto doc = MakeDictionary();
+  tcImportDialogsDouble dialogs;
+  std::wstring asked;
+  dialogs.windows->csv = [&](tcDocument*, const std::wstring& path, tsCSVImportSettings& s, std::wstring& sep,
+                             std::wstring& qual) {
+    asked = path;
+    s.bSplitIntoFields = true;
+    s.aColumns = {{L"Lemma::LemmaSign", 0}, {L"Lemma::Sense::TE::TE", 0}};
+    EXPECT_EQ(L",", sep);
+    EXPECT_EQ(L"\"", qual);
+    return true;
+  };
+  tcImporterExcel io;
+  io.AttachDoc(doc.get());
+  ASSERT_EQ(1, io.OpenDatasource(W(DataFile("book.xlsx"))));
+  int counter = 0;
+  ASSERT_EQ(0, io.LoadMerge(counter));
+  EXPECT_EQ(teCSVImportSource::Workbook, dialogs.windows->csvSource);
+  EXPECT_EQ(io.GetImportFilePath(), asked);
+  io.DetachDoc();
+  EXPECT_EQ(1u, doc->GetSection(0)->FindEntries(L"pear, green").size());
 }
 
 // A copy the disk can't take whole is not imported cut: it stays empty,

@@ -4,7 +4,9 @@
 // dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -22,8 +24,10 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "import/CSVColumns.h"
+#include "import/CSVLines.h"
 #include "import/ui/DlgImportCSV.h"
 #include "support/ScopedTranslation.h"
+#include "support/TestContext.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -200,6 +204,84 @@ TEST_F(DlgImportCSVTest, PreviewFollowsSeparatorModeAndEncoding) {
   CDlgImportCSV none(nullptr, &doc, L"/no/such/file.csv");
   ASSERT_EQ(1, none.GetPreviewList()->GetItemCount());
   EXPECT_EQ(wxString(g_LocEngine.FindTranslation("IMPORTCSV_PREVIEW_NOFILE")), none.GetPreviewList()->GetItemText(0, 0));
+}
+
+// The texts of the windows in the dialog that show.
+std::vector<wxString> ShownTexts(wxWindow* parent) {
+  std::vector<wxString> texts;
+  for (wxWindow* w : parent->GetChildren()) {
+    if (!w->IsShown()) continue;
+    texts.push_back(w->GetLabel());
+    for (const wxString& t : ShownTexts(w)) texts.push_back(t);
+  }
+  return texts;
+}
+
+void ChooseEncoding(CDlgImportCSV& dlg, int index) {
+  wxChoice* encoding = dlg.GetEncodingChoice();
+  encoding->SetSelection(index);
+  wxCommandEvent e(wxEVT_CHOICE, encoding->GetId());
+  e.SetInt(index);
+  e.SetEventObject(encoding);
+  encoding->GetEventHandler()->ProcessEvent(e);
+}
+
+// The copy of a workbook in the dialog's workbook form: a title of its own
+// and nothing of the text file's form to choose (mode, separator,
+// qualifier, encoding, the tip on saving the file), the columns and the
+// options as for a file. Its rows read as the UTF-8 they are also after a
+// CSV import of a Latin-1 file chose that encoding, and that choice stays
+// for the next file.
+TEST_F(DlgImportCSVTest, TheWorkbookFormAsksNothingOfTheCopysForm) {
+  tcTestContext context;
+  context.UseSettings();
+  const std::string latin = home.path() + "/latin.csv";
+  testsupport::WriteFile(latin, "Stra\xdf" "e,street\n");
+  const std::vector<wxString> fileOnly = {
+      "TIP: Use 'utf8 with signature (BOM)' file format for your import file for Unicode characters to work",
+      loc::Tr("IMPORTCSV_ENCODING"),      loc::Tr("IMPORTCSV_CSVENABLE"), loc::Tr("IMPORTCSV_FIELDSEPARATOR"),
+      loc::Tr("IMPORTCSV_TEXTQUALIFIER"), loc::Tr("IMPORTCSV_CSVOPTIONS"), loc::Tr("IMPORTCSV_PREVIEW")};
+  auto shows = [](const std::vector<wxString>& texts, const wxString& t) {
+    return std::find(texts.begin(), texts.end(), t) != texts.end();
+  };
+  tcTestReporter reporter;
+  {
+    CDlgImportCSV dlg(nullptr, &doc, std::wstring(latin.begin(), latin.end()));
+    const std::vector<wxString> texts = ShownTexts(&dlg);
+    for (const wxString& t : fileOnly) EXPECT_TRUE(shows(texts, t)) << "a file's dialog lacks \"" << t << "\"";
+    ChooseEncoding(dlg, 4);
+    ASSERT_EQ(kwENCODING_LATIN1, dlg.m_Settings.nEncoding);
+    dlg.OnOK(reporter);
+  }
+  const std::string copy = home.path() + "/zvExcl.csv";
+  testsupport::WriteFile(copy, "\xE9\x98\x80\xE9\x97\xA8,valve\n\"pear, green\",poire\n");
+  {
+    CDlgImportCSV dlg(nullptr, &doc, std::wstring(copy.begin(), copy.end()), teCSVImportSource::Workbook);
+    EXPECT_EQ(dlg.GetTitle(), loc::Tr("IMPORTEXCEL_TITLE"));
+    EXPECT_NE(dlg.GetTitle(), loc::Tr("IMPORTCSV_TITLE"));
+    EXPECT_EQ(nullptr, dlg.GetEncodingChoice());
+    EXPECT_EQ(nullptr, dlg.GetCSVEnableBox());
+    EXPECT_EQ(nullptr, dlg.GetSeparatorField());
+    const std::vector<wxString> texts = ShownTexts(&dlg);
+    for (const wxString& t : fileOnly) EXPECT_FALSE(shows(texts, t)) << "a workbook's dialog shows \"" << t << "\"";
+    EXPECT_TRUE(shows(texts, loc::Tr("IMPORTCSV_IGNORE_FIRST_ROW")));
+    EXPECT_TRUE(shows(texts, loc::Tr("IMPORTCSV_SKIP_EMPTY_VALUES")));
+    EXPECT_EQ((int)dlg.GetSourceNames().size(), dlg.GetSourceList()->GetItemCount());
+    for (wxWindow* w : dlg.GetCSVControls()) EXPECT_TRUE(w->IsEnabled());
+    wxListCtrl* preview = dlg.GetPreviewList();
+    ASSERT_EQ(2, preview->GetItemCount());
+    ASSERT_EQ(2, preview->GetColumnCount());
+    EXPECT_EQ(wxString(L"\u9600\u95e8"), preview->GetItemText(0, 0)) << "the copy read in another encoding";
+    EXPECT_EQ("pear, green", preview->GetItemText(1, 0));
+    EXPECT_EQ(kwENCODING_UTF8, dlg.m_Settings.nEncoding);
+    EXPECT_TRUE(dlg.m_Settings.bSplitIntoFields);
+    EXPECT_EQ(L",", dlg.m_sSeparator);
+    EXPECT_EQ(L"\"", dlg.m_sQualifier);
+    dlg.OnOK(reporter);
+  }
+  CDlgImportCSV next(nullptr, &doc, std::wstring(latin.begin(), latin.end()));
+  EXPECT_EQ(4, next.GetEncodingChoice()->GetSelection()) << "the workbook's import changed the next file's encoding";
+  EXPECT_TRUE(reporter.Reports().empty());
 }
 
 // The preview splits the rows by the separator typed into its field, at

@@ -73,6 +73,7 @@
 #include "storage/LoadFixture.h"
 #include "fendcore/app/AppContext.h"
 #include "frame/AppServices.h"
+#include "fendcore/loc/Localisation.h"
 #include "storage/ui/DlgDocLock.h"
 #include "terminology/ui/DlgWord.h"
 #include "common/ui/DlgOverlay.h"
@@ -1571,6 +1572,33 @@ TEST_F(WindowTourTest, EveryImportersOptions) {
   // The CEDICT import has no options to set: it imports at once.
   const std::set<std::wstring> withoutOptions = {L"cedict"};
   services->messages->answer = wxYES;
+  // The workbook's import has a title of its own and none of the controls
+  // of a text file's form (its copy of the sheets has no form to choose);
+  // the CSV import has them all.
+  const std::vector<wxString> fileOnly = {
+      "TIP: Use 'utf8 with signature (BOM)' file format for your import file for Unicode characters to work",
+      loc::Tr("IMPORTCSV_ENCODING"),      loc::Tr("IMPORTCSV_CSVENABLE"), loc::Tr("IMPORTCSV_FIELDSEPARATOR"),
+      loc::Tr("IMPORTCSV_TEXTQUALIFIER"), loc::Tr("IMPORTCSV_CSVOPTIONS")};
+  lookAlso = [&](wxDialog* d, const std::string& name) {
+    const bool workbook = name == "import-options-excel";
+    if (!workbook && name != "import-options-csv") return std::string();
+    std::set<wxString> shown;
+    std::function<void(wxWindow*)> look = [&](wxWindow* p) {
+      for (wxWindow* c : p->GetChildren()) {
+        if (!c->IsShownOnScreen()) continue;
+        shown.insert(c->GetLabel());
+        look(c);
+      }
+    };
+    look(d);
+    std::string found;
+    if (workbook && d->GetTitle() == loc::Tr("IMPORTCSV_TITLE"))
+      found += name + ": it has the CSV import's title\n";
+    for (const wxString& t : fileOnly)
+      if (shown.count(t) == workbook)
+        found += name + (workbook ? ": it shows \"" : ": it lacks \"") + t.utf8_string() + "\"\n";
+    return found;
+  };
   std::string toured;
   for (unsigned i = 0; i < g_pIORegistry->GetNumIO(); ++i) {
     const tGUID type = g_pIORegistry->GetIOType(static_cast<int>(i));
@@ -1588,6 +1616,7 @@ TEST_F(WindowTourTest, EveryImportersOptions) {
     faults += ByName("file.import", static_cast<int>(i), "import-options-" + tToUTF8(tag));
   }
   services->files->answerWith = nullptr;
+  lookAlso = nullptr;
   std::cout << "importers toured: " << toured << "\n";
   EXPECT_EQ(faults, "");
   EXPECT_TRUE(log.boxes.empty()) << Told();

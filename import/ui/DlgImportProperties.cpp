@@ -41,14 +41,6 @@ CDlgImportProperties::CDlgImportProperties(wxWindow* parent, tcProperties* store
       m_pStore(store) {
   const int width = FromDIP(720);
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-  if (!note.empty()) {
-    // Paragraphs are wrapped to the dialog's width, so none is cut off.
-    std::wstring text = note;
-    tStrReplace(text, L"\r\n", L"\n");
-    wxStaticText* noteText = new wxStaticText(this, wxID_ANY, wxString(text));
-    noteText->Wrap(width);
-    top->Add(noteText, 0, wxALL | wxEXPAND, 8);
-  }
   // One option under the other: its box or its label and field, then what
   // it does, wrapped within the list (the scroll bar's room left free), so
   // no text is cut off at any size the dialog allows.
@@ -83,6 +75,17 @@ CDlgImportProperties::CDlgImportProperties(wxWindow* parent, tcProperties* store
   list->SetSizer(grid);
   list->SetMinSize(wxSize(width, std::min(grid->GetMinSize().GetHeight() + 4, FromDIP(420))));
   top->Add(list, 1, wxALL | wxEXPAND, 8);
+  if (!note.empty()) {
+    // Below the options, which it speaks of as "the options above" (the
+    // IATE import's note). Paragraphs are wrapped to the dialog's width,
+    // so none is cut off.
+    std::wstring text = note;
+    tStrReplace(text, L"\r\n", L"\n");
+    wxStaticText* noteText = new wxStaticText(this, wxID_ANY, wxString(text), wxDefaultPosition, wxDefaultSize, 0,
+                                              "text_note");
+    noteText->Wrap(width);
+    top->Add(noteText, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
+  }
   top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
   SetSizerAndFit(top);
   if (wxWindow* ok = FindWindow(wxID_OK)) static_cast<wxButton*>(ok)->SetDefault();

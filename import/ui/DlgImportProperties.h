@@ -1,7 +1,7 @@
 #pragma once
 // The importers' options dialog: the properties of one group path of a
 // property store (the preference store for the XML and TBX import options),
-// listed for editing, with an optional note above them. OK writes the
+// listed for editing, with an optional note below them. OK writes the
 // edited values back to the store; Cancel leaves it unchanged.
 #include <wx/dialog.h>
 

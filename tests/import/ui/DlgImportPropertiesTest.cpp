@@ -103,6 +103,36 @@ TEST(DlgImportProperties, EveryOptionHasItsCatalogueLabelAndDescription) {
     EXPECT_NE(g_LocEngine.FindEnglish(key), tFromUTF8(key)) << key;
 }
 
+// The note stands below the options, which the IATE import's note speaks
+// of as "the options above", and above the buttons: for both TBX imports,
+// on their real options, the dialog shown.
+TEST(DlgImportProperties, TheNoteStandsBelowTheOptionsItSpeaksOf) {
+  tcProperties store;
+  SetupSettingsTBX(&store);
+  for (const bool iate : {false, true}) {
+    SCOPED_TRACE(iate ? "IATE" : "TBX");
+    CDlgImportProperties dlg(nullptr, &store, loc::Tr("IMPORT_TBX_OPTIONS_TITLE"), L"/Importers/TBX",
+                             tTBXOptionsNote(iate));
+    dlg.Show();
+    uitest::PumpUntil([&] { return dlg.IsShownOnScreen(); }, 3000);
+    wxWindow* note = wxWindow::FindWindowByName("text_note", &dlg);
+    ASSERT_NE(note, nullptr);
+    ASSERT_FALSE(dlg.GetRows().empty());
+    wxWindow* options = dlg.GetRows().back().check ? static_cast<wxWindow*>(dlg.GetRows().back().check)
+                                                   : static_cast<wxWindow*>(dlg.GetRows().back().text);
+    // The options' list, which scrolls: its foot, not the last option's.
+    wxWindow* list = options->GetParent();
+    ASSERT_NE(list, &dlg);
+    EXPECT_GE(note->GetScreenRect().GetTop(), list->GetScreenRect().GetBottom()) << "the note stands above the options";
+    EXPECT_LE(note->GetScreenRect().GetBottom(), dlg.FindWindow(wxID_OK)->GetScreenRect().GetTop());
+    if (iate) {
+      EXPECT_NE(wxString(tTBXOptionsNote(iate)).find("the options above"), wxString::npos);
+      uitest::Screenshot(&dlg, "import-options-iate-note.png", 300);
+    }
+    dlg.Hide();
+  }
+}
+
 // With a translated catalogue the dialog shows the option's label, its
 // description and the note in the translation, and the option is still
 // read and written under the name it is stored by.

@@ -31,6 +31,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <utility>
@@ -55,7 +57,12 @@
 #include "import/OtherToolsShapes.h"
 #include "import/StartTags.h"
 #include "import/XMLImporter.h"
+#include "FixtureEdits.h"
 #include "OrderFiles.h"
+#include "fendcore/app/Service.h"
+#include "fendcore/model/MarkupBeforeLeaving.h"
+#include "import/InterchangeReference.h"
+#include "import/InterchangeSave.h"
 #include "section/SectionCommands.h"
 #include "section/SectionDocs.h"
 #include "storage/DatabaseSupport.h"
@@ -524,24 +531,70 @@ class InterchangeDatabase {
       SCOPED_TRACE(name);
       const std::string in = testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name);
       const std::wstring ds = source(L"sp" + std::to_wstring(k++) + L"_");
-      std::vector<uint8_t> native;
       {
         tcDocument doc;
         ASSERT_NO_FATAL_FAILURE(Import(format, std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name, doc));
         ASSERT_EQ(in, SavedAs(format, doc, out.file("direct-" + name))) << "written back as imported";
-        std::wstring error;
-        ASSERT_TRUE(tHalvorFileWrite(doc, native, error)) << tToUTF8(error);
-        ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds));
+        ASSERT_NO_FATAL_FAILURE(ExpectBackThroughNativeFileAndDatabase(format, doc, ds, in, out, name));
       }
-      {
-        tcDocument doc;
-        std::wstring error;
-        ASSERT_TRUE(tHalvorFileRead(native, doc, error)) << tToUTF8(error);
-        EXPECT_EQ(in, SavedAs(format, doc, out.file("native-" + name))) << "written back from the native file";
-      }
-      tsSession bob(ds, L"bob", L"pw");
-      ASSERT_TRUE(bob.ok) << bob.Errors();
-      EXPECT_EQ(in, SavedAs(format, bob.doc, out.file("database-" + name))) << "written back from the database";
+    }
+  }
+
+  // The document kept in the native file and in a new database: written
+  // back in its format from either, it is want.
+  static void ExpectBackThroughNativeFileAndDatabase(tFormat format, tcDocument& doc, const std::wstring& ds,
+                                                     const std::string& want, const testsupport::TempDir& out,
+                                                     const std::string& name) {
+    std::vector<uint8_t> native;
+    std::wstring error;
+    ASSERT_TRUE(tHalvorFileWrite(doc, native, error)) << tToUTF8(error);
+    ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds));
+    {
+      tcDocument read;
+      ASSERT_TRUE(tHalvorFileRead(native, read, error)) << tToUTF8(error);
+      EXPECT_EQ(want, SavedAs(format, read, out.file("native-" + name))) << "written back from the native file";
+    }
+    tsSession bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok) << bob.Errors();
+    EXPECT_EQ(want, SavedAs(format, bob.doc, out.file("database-" + name))) << "written back from the database";
+  }
+
+  // Files other tools wrote (a terminology server's martif with ntig
+  // groups, an XLIFF 2.1 file with its modules, a TMX of every inline code),
+  // each edited as a user edits it (FixtureEdits.h: a text changed to one
+  // holding "<&>\"" and a character outside the BMP, a note added, a unit
+  // deleted, one added), then kept in the native file and in a new
+  // database: written back in its format from either, each is the file the
+  // edited document wrote straight away, byte for byte, and that holds the
+  // edits.
+  static void EditedFilesComeBack(const std::function<std::wstring(const std::wstring&)>& source) {
+    tsAround around;
+    tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
+    tcReferenceReader reader;
+    testsupport::TempDir out;
+    int k = 0;
+    for (const auto& [name, format, kind] : std::vector<std::tuple<std::string, tFormat, fixtureedits::tKind>>{
+             {"today-martif-ntig.tbx", tFormat::TBX, fixtureedits::tKind::TBX},
+             {"modules21.xlf", tFormat::XLIFF, fixtureedits::tKind::XLIFF},
+             {"shape-all-inline14b.tmx", tFormat::TMX, fixtureedits::tKind::TMX}}) {
+      SCOPED_TRACE(name);
+      const std::string path = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name;
+      const std::wstring ds = source(L"ed" + std::to_wstring(k++) + L"_");
+      const std::set<std::string> units = {"termEntry", "conceptEntry", "tu", "trans-unit", "unit"};
+      const tsReferenceFile file = reader.Read(path, units);
+      ASSERT_TRUE(file.ok);
+      tcDocument doc;
+      ASSERT_NO_FATAL_FAILURE(Import(format, path, doc));
+      const fixtureedits::tsEdits edits = fixtureedits::MakeEdits(doc, kind, file.units);
+      EXPECT_TRUE(edits.edited >= 0 && edits.noted >= 0 && edits.deleted >= 0 &&
+                  (edits.copied >= 0 || !edits.addedTerm.empty()))
+          << "every edit made";
+      const std::string direct = SavedAs(format, doc, out.file("direct-" + name));
+      EXPECT_NE(std::string::npos, direct.find("&lt;&amp;&gt;")) << "the edited text";
+      EXPECT_NE(std::string::npos, direct.find(">Checked &lt;&amp;&gt; ")) << "the note";
+      EXPECT_EQ(file.units.size(), reader.Read(out.file("direct-" + name), units).units.size())
+          << "a unit deleted, one added";
+      ASSERT_NO_FATAL_FAILURE(ExpectBackThroughNativeFileAndDatabase(format, doc, ds, direct, out, name));
     }
   }
 
@@ -946,6 +999,11 @@ TEST_F(SQLiteInterchange, FilesOfOtherToolsComeBackWholeThroughTheDatabase) {
 
 TEST_F(SQLiteInterchange, SpellingsOfTheFileComeBackThroughTheNativeFileAndTheDatabase) {
   InterchangeDatabase::SpellingsComeBack([this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
+TEST_F(SQLiteInterchange, EditedFilesComeBackThroughTheNativeFileAndTheDatabase) {
+  InterchangeDatabase::EditedFilesComeBack(
+      [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 
 TEST_F(SQLiteInterchange, EqualKeysListInTheFilesOrderInEverySession) {

@@ -43,7 +43,11 @@
 // out (that the jump goes up the stack, to a frame still running) guards
 // against a stale jump buffer; Lua jumps only to the buffer of a protected
 // call that is still running.
-extern "C" [[noreturn]] void __longjmp_chk(jmp_buf env, int value) { longjmp(env, value); }
+// Bound by its symbol's name: where the C library's headers check jumps
+// (_FORTIFY_SOURCE), a call of longjmp by its name in the source would be
+// made a call of __longjmp_chk, this very function.
+extern "C" [[noreturn]] void tPlainLongjmp(jmp_buf env, int value) __asm__("longjmp");
+extern "C" [[noreturn]] void __longjmp_chk(jmp_buf env, int value) { tPlainLongjmp(env, value); }
 #endif
 
 // The one script engine.

@@ -2059,6 +2059,12 @@ tcElement* tcTBXImporter::ElementNamed(const XMLCh* name) {
   return e;
 }
 
+void tcTBXImporter::TakeElementNamedOnly(tcElement* e) {
+  if (!e) return;
+  m_CreatedElements.insert(e);
+  if (!IsGroupingElementName(e->GetName())) tEnsureElementAllowsPCDATA(e);
+}
+
 tcAttribute* tcTBXImporter::CachedAttribute(tcElement* e, const XMLCh* name) {
   const size_t n = std::char_traits<char16_t>::length((const char16_t*)name);
   for (const tsNamedAttribute& k : m_AttributeNames)

@@ -127,6 +127,9 @@ class tcTBXImporter : public tcXMLImporter {
 
   void ProgressCheck();
   void ResetLoadState() override;
+  // A type the DTD named in a content model only: it takes text as a type
+  // of the file's elements does (a code's text in a field: <bpt>{b}</bpt>).
+  void TakeElementNamedOnly(tcElement* e) override;
   // True for the file's own vocabulary (no namespace or the document
   // element's).
   bool InTBXNamespace(const XMLCh* uri) const;

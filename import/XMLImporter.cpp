@@ -434,6 +434,8 @@ void tcXMLImporter::ResetLoadState() {
   m_pCurrentRefLabelSet = nullptr;
   m_DeclaredAttributes = {};
   m_DeclaredElements = {};
+  m_ElementsNamedInModels = {};
+  m_ElementDeclNames = {};
   m_bRefTypesReplaced = false;
   m_bRefLabelSetsReplaced = false;
   m_aSpecialTypes = {};

@@ -864,6 +864,12 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Relates one part of a content model to the declared element; false
   // (with a load error) when the declared element is missing.
   bool RelateModelPart(const std::wstring& element, std::wstring part, bool pcdata);
+  // An element type this import made because a content model named it,
+  // which the DTD never declared: it takes what the file gives it (text,
+  // children, attributes) as a type no DTD names. The base's types take
+  // text wherever a file has some; an importer that gives text only to the
+  // types it makes itself makes this one take it too.
+  virtual void TakeElementNamedOnly(tcElement* e) {}
   void ApplyEntryRoles(const std::wstring& element, tcAttribute* a);
   void DiscardAttributeMetadata();
   // The comments a file of ours writes: a mark of how it was written (true
@@ -1047,6 +1053,12 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // structure taken from the elements (ApplyDeclaredTypeOfElementless).
   std::map<std::wstring, std::vector<tsAttributeDecl>> m_ElementlessAttributeDecls;
   std::vector<std::wstring> m_DeclaredElements;  // in declaration order
+  // A file in a foreign format: the element types this import made for a
+  // name in a content model, and the names its DTD declares. At the DTD's
+  // end a type it named and never declared takes what the file's elements
+  // give it (TakeElementNamedOnly).
+  std::vector<std::wstring> m_ElementsNamedInModels;
+  std::unordered_set<std::wstring> m_ElementDeclNames;
   bool m_bRefTypesReplaced = false;
   // The file's label sets replace the default ones of a new document.
   bool m_bRefLabelSetsReplaced = false;

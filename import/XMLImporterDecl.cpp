@@ -213,6 +213,12 @@ void tcXMLImporter::endDTD() {
     m_bInDTD = false;
     m_sInternalSubset.clear();
   }
+  if (m_pDoc)
+    for (const std::wstring& n : m_ElementsNamedInModels)
+      if (!m_ElementDeclNames.count(n))
+        if (tcElement* e = FindElementNamed(n)) TakeElementNamedOnly(e);
+  m_ElementsNamedInModels.clear();
+  m_ElementDeclNames.clear();
   // The attributes of an element the DTD never declared: with the structure
   // taken from the elements, the element comes with its first instance and
   // each attribute with the first that carries it, of its declared type
@@ -635,6 +641,7 @@ bool tcXMLImporter::RelateModelPart(const std::wstring& element, std::wstring pa
   }
   tStrTrim(part);
   if (part.empty() || part == L"#PCDATA") return true;
+  if (!m_bOwnFormat && !FindElementNamed(part)) m_ElementsNamedInModels.push_back(part);
   EnsureElement(part, parent, nullptr, constraint);
   return true;
 }
@@ -775,6 +782,7 @@ void tcXMLImporter::elementDecl(const XMLCh* nameX, const XMLCh* modelX) {
   const std::wstring name = TextFromXML(nameX);
   const std::wstring model = Without(TextFromXML(modelX), L' ');
   if (!m_bOwnFormat) {
+    m_ElementDeclNames.insert(name);
     ForeignElementDecl(name, model);
     ApplyPendingAttributeDecls(nameX);
     return;

@@ -7266,3 +7266,116 @@ TEST_F(InterchangeFidelity, APreservedUnitsLayoutIsNoTextOfIts) {
   }
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
+
+// A DTD at hand, an internal subset or a file beside the document, names an
+// inline code in a content model and declares no element of it: the code
+// takes what the file gives it (its text, its attributes, its children) as a
+// code no DTD names does. Saved back, the file comes out unit by unit as it
+// went in, each code's text with it, and translate-toolkit reads the same
+// units.
+TEST_F(InterchangeFidelity, ACodeTheDTDNamesWithoutDeclaringItKeepsWhatTheFileGivesIt) {
+  const std::string tbxDTD =
+      "<!ELEMENT martif (martifHeader, text)>\n"
+      "<!ATTLIST martif type CDATA #REQUIRED xml:lang CDATA #IMPLIED>\n"
+      "<!ELEMENT martifHeader (fileDesc)>\n<!ELEMENT fileDesc (sourceDesc)>\n<!ELEMENT sourceDesc (p)>\n"
+      "<!ELEMENT p (#PCDATA)>\n<!ELEMENT text (body)>\n<!ELEMENT body (termEntry+)>\n"
+      "<!ELEMENT termEntry (descrip*, langSet+)>\n<!ATTLIST termEntry id ID #IMPLIED>\n"
+      "<!ELEMENT descrip (#PCDATA|bpt|ept|ph)*>\n<!ATTLIST descrip type CDATA #REQUIRED>\n"
+      "<!ELEMENT langSet (tig+)>\n<!ATTLIST langSet xml:lang CDATA #REQUIRED>\n"
+      "<!ELEMENT tig (term, termNote*)>\n<!ELEMENT term (#PCDATA)>\n"
+      "<!ELEMENT termNote (#PCDATA|bpt|ept|ph)*>\n<!ATTLIST termNote type CDATA #REQUIRED>\n";
+  const std::string tbx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE martif SYSTEM \"@DTD@\"@SUBSET@>\n"
+      "<martif type=\"TBX\" xml:lang=\"en-US\">\n"
+      "<martifHeader><fileDesc><sourceDesc><p>From a termbase</p></sourceDesc></fileDesc></martifHeader>\n"
+      "<text><body>\n"
+      "<termEntry id=\"c1\"><descrip type=\"definition\">Press <bpt i=\"1\">{\\b </bpt>Release<ept i=\"1\">}</ept> "
+      "to open <ph x=\"2\">\\tab</ph>.</descrip>\n"
+      "<langSet xml:lang=\"en-US\"><tig><term>release</term><termNote type=\"usage\">say <bpt i=\"3\">{\\i </bpt>"
+      "it<ept i=\"3\">}</ept></termNote></tig></langSet></termEntry>\n"
+      "</body></text>\n</martif>\n";
+  const std::string tbxOneDecl = "<!ELEMENT descrip (#PCDATA|bpt|ept|ph)*>\n";
+  const std::string tmxDTD =
+      "<!ELEMENT tmx (header, body)>\n<!ATTLIST tmx version CDATA #REQUIRED>\n<!ELEMENT header EMPTY>\n"
+      "<!ATTLIST header creationtool CDATA #REQUIRED creationtoolversion CDATA #REQUIRED datatype CDATA #REQUIRED "
+      "segtype CDATA #REQUIRED adminlang CDATA #REQUIRED srclang CDATA #REQUIRED o-tmf CDATA #REQUIRED>\n"
+      "<!ELEMENT body (tu*)>\n<!ELEMENT tu (tuv+)>\n<!ATTLIST tu tuid CDATA #IMPLIED>\n"
+      "<!ELEMENT tuv (seg)>\n<!ATTLIST tuv xml:lang CDATA #REQUIRED>\n"
+      "<!ELEMENT seg (#PCDATA|bpt|ept|ph)*>\n";
+  const std::string tmx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE tmx SYSTEM \"@DTD@\"@SUBSET@>\n"
+      "<tmx version=\"1.4\">\n"
+      "<header creationtool=\"TM tool\" creationtoolversion=\"9.1\" datatype=\"rtf\" segtype=\"sentence\" "
+      "adminlang=\"en-US\" srclang=\"en-US\" o-tmf=\"TW4Win 2.0 Format\"/>\n"
+      "<body>\n"
+      "<tu tuid=\"1\">\n"
+      "<tuv xml:lang=\"en-US\"><seg>Press <bpt i=\"1\">{\\b </bpt>Release<ept i=\"1\">}</ept> to open "
+      "<ph x=\"2\">&lt;a href=\"<sub>the link</sub>\"&gt;</ph>.</seg></tuv>\n"
+      "<tuv xml:lang=\"de-DE\"><seg>Dr\xC3\xBC" "cken Sie <bpt i=\"1\">{\\b </bpt>Freigabe<ept i=\"1\">}</ept>.</seg></tuv>\n"
+      "</tu>\n"
+      "</body>\n</tmx>\n";
+  const std::string xlfDTD =
+      "<!ELEMENT xliff (file)>\n<!ATTLIST xliff version CDATA #REQUIRED xmlns CDATA #IMPLIED>\n"
+      "<!ELEMENT file (body)>\n"
+      "<!ATTLIST file original CDATA #REQUIRED source-language CDATA #REQUIRED target-language CDATA #IMPLIED "
+      "datatype CDATA #REQUIRED>\n"
+      "<!ELEMENT body (trans-unit*)>\n<!ELEMENT trans-unit (source, target?)>\n<!ATTLIST trans-unit id CDATA #REQUIRED>\n"
+      "<!ELEMENT source (#PCDATA|g|x|bpt|ept|ph)*>\n<!ELEMENT target (#PCDATA|g|x|bpt|ept|ph)*>\n";
+  const std::string xlf =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE xliff SYSTEM \"@DTD@\"@SUBSET@>\n"
+      "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+      "<file original=\"ui.rc\" source-language=\"en-US\" target-language=\"de-DE\" datatype=\"winres\">\n"
+      "<body>\n"
+      "<trans-unit id=\"1\">\n"
+      "<source>Press <g id=\"1\"><x id=\"2\"/>Release</g> <bpt id=\"3\">&lt;b&gt;</bpt>now<ept id=\"3\">&lt;/b&gt;</ept></source>\n"
+      "<target>Dr\xC3\xBC" "cken Sie <g id=\"1\"><x id=\"2\"/>Freigabe</g> <bpt id=\"3\">&lt;b&gt;</bpt>jetzt<ept id=\"3\">&lt;/b&gt;</ept></target>\n"
+      "</trans-unit>\n"
+      "</body>\n</file>\n</xliff>\n";
+  const struct {
+    const char* label;
+    tKind kind;
+    const std::string& xml;
+    const std::string& dtd;
+    bool beside;  // the DTD a file beside the document, else its internal subset
+    std::vector<const char*> codes;  // as the saved file must hold them
+  } cases[] = {
+      {"TBX, internal subset", tKind::TBX, tbx, tbxDTD, false,
+       {"<bpt i=\"1\">{\\b </bpt>", "<ept i=\"1\">}</ept>", "<ph x=\"2\">\\tab</ph>", "<bpt i=\"3\">{\\i </bpt>"}},
+      {"TBX, a DTD file beside it", tKind::TBX, tbx, tbxDTD, true,
+       {"<bpt i=\"1\">{\\b </bpt>", "<ept i=\"1\">}</ept>", "<ph x=\"2\">\\tab</ph>", "<bpt i=\"3\">{\\i </bpt>"}},
+      {"TBX, an internal subset of one declaration", tKind::TBX, tbx, tbxOneDecl, false,
+       {"<bpt i=\"1\">{\\b </bpt>", "<ept i=\"1\">}</ept>", "<ph x=\"2\">\\tab</ph>"}},
+      {"TMX, internal subset", tKind::TMX, tmx, tmxDTD, false,
+       {"<bpt i=\"1\">{\\b </bpt>", "<ept i=\"1\">}</ept>", "<ph x=\"2\">&lt;a href=\"<sub>the link</sub>\"&gt;</ph>"}},
+      {"TMX, a DTD file beside it", tKind::TMX, tmx, tmxDTD, true,
+       {"<bpt i=\"1\">{\\b </bpt>", "<ept i=\"1\">}</ept>", "<ph x=\"2\">&lt;a href=\"<sub>the link</sub>\"&gt;</ph>"}},
+      {"XLIFF 1.2, internal subset", tKind::XLIFF, xlf, xlfDTD, false,
+       {"<g id=\"1\"><x id=\"2\"/>Release</g>", "<bpt id=\"3\">&lt;b&gt;</bpt>", "<ept id=\"3\">&lt;/b&gt;</ept>"}},
+      {"XLIFF 1.2, a DTD file beside it", tKind::XLIFF, xlf, xlfDTD, true,
+       {"<g id=\"1\"><x id=\"2\"/>Release</g>", "<bpt id=\"3\">&lt;b&gt;</bpt>", "<ept id=\"3\">&lt;/b&gt;</ept>"}},
+  };
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string ext = c.kind == tKind::TBX ? ".tbx" : c.kind == tKind::TMX ? ".tmx" : ".xlf";
+    const std::string stem = "named-codes" + std::to_string(++n);
+    std::string text = Replaced(c.xml, "@DTD@", c.beside ? stem + ".dtd" : "not-at-hand.dtd");
+    text = Replaced(text, "@SUBSET@", c.beside ? "" : " [\n" + c.dtd + "]");
+    if (c.beside) testsupport::WriteFile(run.dir.file(stem + ".dtd"), c.dtd);
+    const std::string in = run.dir.file(stem + ext);
+    testsupport::WriteFile(in, text);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, in));
+    if (c.beside) EXPECT_EQ(run.ErrorText(), "") << "the DTD beside the file is read";
+    const std::string saved = SaveClean(stem + "-saved" + ext);
+    const std::string out = testsupport::ReadFile(saved);
+    for (const char* code : c.codes) EXPECT_NE(std::string::npos, out.find(code)) << code << "\n" << out;
+    ExpectSameUnits(c.kind, in, saved, true);
+    const char* reader = c.kind == tKind::TBX ? "tbx" : c.kind == tKind::TMX ? "tmx" : "xliff";
+    if (ttk) EXPECT_EQ(testsupport::TranslateToolkitUnitLines(reader, in), testsupport::TranslateToolkitUnitLines(reader, saved));
+  }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}

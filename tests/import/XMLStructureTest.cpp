@@ -379,4 +379,41 @@ TEST(XMLStructure, PrettyPrintedLayoutIsNotText) {
   EXPECT_EQ(TextOf(root->GetChild(0)), L"x y");
 }
 
+// An element a content model names and the DTD never declares takes what
+// the file gives it, as one no DTD names: its text, its attributes and its
+// children.
+TEST(XMLStructure, AnElementTheDTDNamesOnlyTakesWhatTheFileGivesIt) {
+  const std::string xml =
+      "<!DOCTYPE glossary [\n"
+      "<!ELEMENT glossary (entry*)>\n"
+      "<!ELEMENT entry (#PCDATA|b|i)*>\n"
+      "]>\n"
+      "<glossary><entry>see <b k=\"1\">bold <u>x</u></b> and <c k=\"2\">plain <u>y</u></c></entry></glossary>";
+  tcDocument doc;
+  tcGenericXMLImporterTest io;
+  tsImportRun run;
+  ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
+  tcNode* entry = doc.GetDictionary()->GetChild(0);
+  ASSERT_NE(entry, nullptr);
+  const struct {
+    const wchar_t* name;  // named in entry's model only, or nowhere
+    const wchar_t* text;
+    const wchar_t* k;
+    const wchar_t* child;
+  } cases[] = {{L"b", L"bold ", L"1", L"x"}, {L"c", L"plain ", L"2", L"y"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.name));
+    tcNode* n = nullptr;
+    for (tcNode* k : entry->GetChildren())
+      if (k->GetElement() && k->GetElement()->GetName() == c.name) n = k;
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(n->GetElement()->AllowsPCDATA());
+    ASSERT_GE(n->GetNumChildren(), 2);
+    EXPECT_TRUE(n->GetChild(0)->IsClass(NODE_TEXTNODE));
+    EXPECT_EQ(TextOf(n), c.text);
+    EXPECT_EQ(n->GetAttributeSByName(L"k"), c.k);
+    EXPECT_EQ(TextOf(n->GetChild(1)), c.child);
+  }
+}
+
 }  // namespace

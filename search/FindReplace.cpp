@@ -281,6 +281,73 @@ void tcFindReplace::KeepAllowedResults(std::vector<tsSearchResult>& results) con
                 results.end());
 }
 
+namespace {
+
+// The XML mode's match: the expression in the entry's markup. The XML of
+// an entry that holds a field the user may not see is not shown to him
+// (the XML editor and the preview's XML views leave it out), nor searched.
+bool MarkupHasMatch(const tcDocument* doc, const tcEntry* entry, const std::wstring& find, bool caseSensitive) {
+  if (tNodeHoldsHiddenField(doc, entry, true)) return false;
+  return tRegContains(entry->GenerateXMLChildren(false, true), find, caseSensitive);
+}
+
+// The formatted mode's match: the text or expression in the entry as
+// formatted plain text, without the fields the user may not see.
+bool FormattedTextHasMatch(const tcDocument* doc, const tcEntry* entry, const std::wstring& find, bool regEx,
+                           bool caseSensitive) {
+  const std::vector<const tcAttribute*> hidden = tFieldsHiddenFromUser(doc);
+  const std::wstring text = tEntryToFormattedText(tGetNodeSection(entry), entry, &hidden, false);
+  return regEx ? tRegContains(text, find, caseSensitive) : tStrContainsW(text, find);
+}
+
+// Filter + and Filter - of the dialog where the field search of one text
+// is not the mode's: the entries any bulk line's field search finds, or
+// the XML or formatted mode (mode) finds the text in; with keep off those
+// it finds nothing in. Its label is the field searches' alternatives (as
+// the filter pane writes them), or the mode's search.
+class tcFilterFindModeMatches : public tcFilter {
+ public:
+  tcFilterFindModeMatches(const tcDocument* doc, int mode, const std::wstring& find, bool regEx, bool caseSensitive,
+                          bool keep)
+      : m_pDoc(doc), m_nMode(mode), m_sFind(find), m_bRegEx(regEx), m_bCaseSensitive(caseSensitive), m_bKeep(keep) {}
+  void AddLine(tcFilterSearchSection* line) { m_Lines.emplace_back(line); }
+
+  bool Pass(tcNode* node, std::vector<tsHighlight>* highlights) override {
+    tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+    bool found = false;
+    if (!m_Lines.empty()) {
+      for (size_t i = 0; i < m_Lines.size() && !found; ++i) found = m_Lines[i]->Pass(node, m_bKeep ? highlights : nullptr);
+    } else if (entry && m_nMode == FINDMODE_XML) {
+      found = MarkupHasMatch(m_pDoc, entry, m_sFind, m_bCaseSensitive);
+    } else if (entry && m_nMode == FINDMODE_FORMATTED) {
+      found = FormattedTextHasMatch(m_pDoc, entry, m_sFind, m_bRegEx, m_bCaseSensitive);
+    }
+    return found == m_bKeep;
+  }
+
+  std::wstring GetFilterString() override {
+    std::wstring label;
+    if (!m_Lines.empty()) {
+      tcFilterOr any;
+      for (const auto& l : m_Lines) any.AddFilter(l.get());
+      label = any.GetFilterString();
+    } else {
+      const std::wstring options = std::wstring(m_bCaseSensitive ? L"c" : L"") + (m_bRegEx ? L"r" : L"");
+      label = std::wstring(m_nMode == FINDMODE_XML ? L"[SearchXML:" : L"[SearchFormatted:") + options + L":" + m_sFind + L"]";
+    }
+    return m_bKeep ? label : L"Not(" + label + L")";
+  }
+
+ private:
+  const tcDocument* m_pDoc;
+  int m_nMode;
+  std::wstring m_sFind;
+  bool m_bRegEx, m_bCaseSensitive, m_bKeep;
+  std::vector<std::unique_ptr<tcFilterSearchSection>> m_Lines;
+};
+
+}  // namespace
+
 bool tcFindReplace::GetEntryMatches(tcEntry* entry, std::vector<tsSearchResult>& results) {
   if (!entry) return false;
   tcReadLocker lock(m_pDoc->GetLock());
@@ -289,17 +356,8 @@ bool tcFindReplace::GetEntryMatches(tcEntry* entry, std::vector<tsSearchResult>&
       if (!tSearch(FieldText(sFind), entry, results, ctx)) return false;
       if (UsesNodeRestriction()) KeepAllowedResults(results);
       return !results.empty();
-    case FINDMODE_XML:
-      // The XML of an entry that holds a field the user may not see is not
-      // shown to him (the XML editor and the preview's XML views leave it
-      // out), nor searched.
-      if (tNodeHoldsHiddenField(m_pDoc, entry, true)) return false;
-      return tRegContains(entry->GenerateXMLChildren(false, true), sFind, bCaseSensitive);
-    case FINDMODE_FORMATTED: {
-      const std::vector<const tcAttribute*> hidden = tFieldsHiddenFromUser(m_pDoc);
-      const std::wstring text = tEntryToFormattedText(tGetNodeSection(entry), entry, &hidden, false);
-      return bRegEx ? tRegContains(text, sFind, bCaseSensitive) : tStrContainsW(text, sFind);
-    }
+    case FINDMODE_XML: return MarkupHasMatch(m_pDoc, entry, sFind, bCaseSensitive);
+    case FINDMODE_FORMATTED: return FormattedTextHasMatch(m_pDoc, entry, sFind, bRegEx, bCaseSensitive);
     case FINDMODE_COMPARE: {
       // A comparison of a field the user may not see finds nothing.
       for (const tcAttribute* a : {compare.m_pAttr1, compare.m_pAttr2})
@@ -1405,8 +1463,20 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
   return 1;
 }
 
-std::unique_ptr<tcFilterSearchSection> tcFindReplace::NewFilterOfMatches(bool keep) const {
-  return std::unique_ptr<tcFilterSearchSection>(tNewSearchFilter(FieldText(sFind), ctx, keep));
+std::unique_ptr<tcFilter> tcFindReplace::NewFilterOfMatches(bool keep) const {
+  const bool bulk = nSearchMode == FINDMODE_FIELDS && !m_Bulk.empty();
+  if (nSearchMode != FINDMODE_XML && nSearchMode != FINDMODE_FORMATTED && !bulk)
+    return std::unique_ptr<tcFilter>(tNewSearchFilter(FieldText(sFind), ctx, keep));
+  auto filter = std::make_unique<tcFilterFindModeMatches>(m_pDoc, nSearchMode, sFind, bRegEx, bCaseSensitive, keep);
+  // Each line on its own, as GetBulkMatches searches it: its own pattern,
+  // or its text where the pattern does not compile.
+  for (size_t i = 0; bulk && i < m_Bulk.size(); ++i) {
+    tsSearchContext line = ctx;
+    line.bRegEx = bRegEx && i < m_BulkRegEx.size() && m_BulkRegEx[i];
+    line.pRegEx = nullptr;
+    filter->AddLine(tNewSearchFilter(line.bRegEx ? m_Bulk[i].sFind : tUserTextToMarkup(m_Bulk[i].sFind), line, true));
+  }
+  return filter;
 }
 
 void tcFindReplace::LeaveOutWhatReplaceLeaves() {

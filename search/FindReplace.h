@@ -172,11 +172,13 @@ class tcFindReplace {
   // values, a field the user may not edit). The find dialog finds them.
   void LeaveOutWhatReplaceLeaves();
   // After InitSearchContext and LeaveOutWhatReplaceLeaves, as for Tag all: a
-  // new filter of the entries the field search finds the find text in
-  // (keep), or of those it does not, as Filter + and Filter - apply it to
-  // a section: in the replace mode it passes over what Replace leaves, as
-  // Find next and Tag all do.
-  std::unique_ptr<tcFilterSearchSection> NewFilterOfMatches(bool keep) const;
+  // new filter of the entries the mode finds the find text in (keep), or of
+  // those it does not, as Filter + and Filter - apply it to a section: the
+  // field search's (in the replace mode passing over what Replace leaves,
+  // as Find next and Tag all do), with bulk pairs any line's on its own,
+  // the XML mode's in the entry's markup, the formatted mode's in its
+  // formatted text.
+  std::unique_ptr<tcFilter> NewFilterOfMatches(bool keep) const;
 
   // Replacing.
   static bool IsReplaceableAttribute(const tcAttribute* attribute);

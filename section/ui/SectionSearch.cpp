@@ -346,7 +346,7 @@ void CSearchPart::ApplySearchFilter(const std::wstring& text, const tsSearchCont
   ApplySearchFilter(std::unique_ptr<tcFilterSearchSection>(tNewSearchFilter(text, context, show)));
 }
 
-void CSearchPart::ApplySearchFilter(std::unique_ptr<tcFilterSearchSection> filter) {
+void CSearchPart::ApplySearchFilter(std::unique_ptr<tcFilter> filter) {
   tcDebugContext scope("CSection::ApplySearchFilter");
   if (!Model().IsSection() || !filter) return;
   m_Filters.ApplyNewUserFilter(filter.release());

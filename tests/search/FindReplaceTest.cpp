@@ -69,6 +69,16 @@ struct tsDoc {
   std::wstring Text(int i) { return Sense(i)->GetText(); }
 };
 
+// The entries of d that Tag all finds with f, by index, in their order.
+bool TaggedEntries(tsDoc& d, tcFindReplace& f, std::vector<int>& got) {
+  std::vector<std::pair<int, tcEntry*>> tagged;
+  if (!f.CollectMatchingEntries(tagged)) return false;
+  for (const auto& t : tagged)
+    for (int e = 0; e < d.section->GetNumEntries(); ++e)
+      if (d.Entry(e) == t.second) got.push_back(e);
+  return true;
+}
+
 // The IO keeps the document for the scope.
 struct tsKeptBy {
   tsKeptBy(tcDocument* doc, tcIO* io) : keeper(doc) { keeper.SetIO(io); }
@@ -318,13 +328,62 @@ TEST(FindReplace, BulkTagAllTakesEachLineOnItsOwn) {
     f.bRegEx = c.regex;
     f.sLiveFind = c.find;
     f.sFind = c.find;
-    std::vector<std::pair<int, tcEntry*>> tagged;
-    ASSERT_TRUE(f.CollectMatchingEntries(tagged));
     std::vector<int> got;
-    for (const auto& t : tagged)
-      for (int e = 0; e < d.section->GetNumEntries(); ++e)
-        if (d.Entry(e) == t.second) got.push_back(e);
+    ASSERT_TRUE(TaggedEntries(d, f, got));
     EXPECT_EQ(c.want, got);
+  }
+}
+
+// Filter + keeps exactly the entries Tag all tags, Filter - the others, in
+// every mode the filter is offered in: the field search (a text, a pattern,
+// whole words), each bulk line on its own (not the lines taken together),
+// the entry's markup in the XML mode and its formatted text in the
+// formatted mode.
+TEST(FindReplace, FilterPlusAndMinusKeepWhatTagAllFindsInEachMode) {
+  tcServiceDoubles doubles;
+  tsDoc d({L"red fox", L"a blue sky", L"green", L"gray dog and red"});
+  const struct {
+    const char* name;
+    int mode;
+    bool bulk, regex, wholeWord, caseSensitive;
+    const wchar_t* find;
+    std::vector<int> want;
+  } cases[] = {
+      {"fields, a text", FINDMODE_FIELDS, false, false, false, false, L"red", {0, 3}},
+      {"fields, a pattern of whole words", FINDMODE_FIELDS, false, true, true, false, L"re[a-z]", {0, 3}},
+      {"bulk, several lines", FINDMODE_FIELDS, true, false, false, false, L"fox\ndog", {0, 3}},
+      {"bulk, a line that is a pattern", FINDMODE_FIELDS, true, true, false, false, L"^gr[a-z]+$\nnothing", {2}},
+      {"bulk, no line finds anything", FINDMODE_FIELDS, true, false, false, false, L"cat\nmouse", {}},
+      {"XML, a start tag and its text", FINDMODE_XML, false, false, false, false, L"<Sense>gr", {2, 3}},
+      {"XML, case-sensitive", FINDMODE_XML, false, false, false, true, L"<sense>", {}},
+      {"XML, a pattern over the end tag", FINDMODE_XML, false, false, false, false, L"(sky|red)</Sense>", {1, 3}},
+      {"formatted, a text", FINDMODE_FORMATTED, false, false, false, false, L"blue", {1}},
+      {"formatted, a pattern", FINDMODE_FORMATTED, false, true, false, false, L"d$", {3}},
+      {"formatted, the headword and its text", FINDMODE_FORMATTED, false, false, false, false, L"w1a blue", {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcFindReplace f(&d.doc);
+    f.nSearchMode = c.mode;
+    f.bBulk = c.bulk;
+    f.bRegEx = c.regex;
+    f.bWholeWord = c.wholeWord;
+    f.bCaseSensitive = c.caseSensitive;
+    f.sLiveFind = c.find;
+    f.sFind = c.find;
+    std::vector<int> got;
+    ASSERT_TRUE(TaggedEntries(d, f, got));
+    EXPECT_EQ(c.want, got) << "Tag all";
+    // As the dialog's Filter + and Filter - make their filters.
+    f.InitSearchContext();
+    f.LeaveOutWhatReplaceLeaves();
+    const std::unique_ptr<tcFilter> keep = f.NewFilterOfMatches(true), hide = f.NewFilterOfMatches(false);
+    for (int e = 0; e < d.section->GetNumEntries(); ++e) {
+      const bool tag = std::find(got.begin(), got.end(), e) != got.end();
+      EXPECT_EQ(tag, keep->Pass(d.Entry(e), nullptr)) << "Filter + of entry " << e;
+      EXPECT_EQ(!tag, hide->Pass(d.Entry(e), nullptr)) << "Filter - of entry " << e;
+    }
+    EXPECT_NE(keep->GetFilterString(), hide->GetFilterString());
   }
 }
 

@@ -741,7 +741,7 @@ TEST_F(InterchangeEdits, TagAllAndListAllFindWhatFindNextFinds) {
       for (const auto& n : counts) listed += n.second;
       EXPECT_EQ(stops, listed);
       // Filter + keeps the entries tagged, Filter - the others.
-      const std::unique_ptr<tcFilterSearchSection> keep = f.NewFilterOfMatches(true), hide = f.NewFilterOfMatches(false);
+      const std::unique_ptr<tcFilter> keep = f.NewFilterOfMatches(true), hide = f.NewFilterOfMatches(false);
       for (int s = 0; s < doc->GetNumSections(); ++s)
         for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) {
           tcEntry* entry = doc->GetSection(s)->GetEntry(i);

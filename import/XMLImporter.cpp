@@ -496,8 +496,6 @@ const wchar_t* const kXMLStandaloneProperty = L"XMLStandalone";
 const wchar_t* const kXMLEpilogProperty = L"Epilog";
 const wchar_t* const kXMLEpilogRunsProperty = L"EpilogRuns";
 const wchar_t* const kXMLTrailingSpaceProperty = L"TrailingSpace";
-const wchar_t* const kXMLNoNamespaceAttribute = L"nomyra-no-namespace";
-const wchar_t* const kXMLElementPrefixAttribute = L"nomyra-prefix";
 const wchar_t* const kXMLEmptyAttributePrefix = L"nomyra-empty-";
 
 std::wstring tXMLEmptyAttributeName(const tcNode& n, const tcAttribute* a) {

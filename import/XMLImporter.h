@@ -42,6 +42,7 @@
 
 #include "common/KeptLayout.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/NodeTools.h"
 #include "fendcore/base/XMLEscape.h"
 #include "import/XMLNamespaces.h"
 #include "import/XMLReaderFactory.h"
@@ -91,18 +92,7 @@ void tReadXMLImportOptions(tsXMLImportOptions& options);
 // set for 1.0) so that saving writes the version that was read: XML 1.1
 // holds control characters as character references, XML 1.0 holds none.
 extern const wchar_t* const kXMLVersionProperty;  // "XMLVersion"
-// An element of an interchange file that undeclares the default namespace
-// (xmlns="", so that it and its children are in no namespace) keeps that in
-// this attribute, in the place of the declaration ("1"): a value cannot be
-// empty in the model. The TBX, TMX and XLIFF writers put xmlns="" back.
-extern const wchar_t* const kXMLNoNamespaceAttribute;  // "nomyra-no-namespace"
-// An element of the format's own namespace that a TBX, TMX or XLIFF file
-// wrote under a prefix of its own, other than its root's (<x:note
-// xmlns:x="urn:oasis:names:tc:xliff:document:1.2"> among unprefixed XLIFF
-// elements): the model keeps its local name, as it keeps the format's, and
-// this attribute holding the prefix ("x") on its node, so that the writers
-// write it back under that prefix.
-extern const wchar_t* const kXMLElementPrefixAttribute;  // "nomyra-prefix"
+// kXMLNoNamespaceAttribute and kXMLElementPrefixAttribute: fendcore/model/NodeTools.h.
 // An attribute a TBX, TMX or XLIFF file gives an empty value (equiv="",
 // mq:lastchanginguser="", target="") is kept in its place as "nomyra-empty-1",
 // "nomyra-empty-2" ... holding its name, since a value cannot be empty in

@@ -175,6 +175,7 @@ bool tcFindReplace::InitSearchContext() {
   ctx.aExcludedAttributes.clear();
   ctx.aTextElements.clear();
   ctx.aSkippedTextElements.clear();
+  ctx.fSkipsTextOf = nullptr;
   ctx.bSearchAllText = true;
   if (fillFields) fillFields(ctx);
   // A field the user at work may not see is not searched: a match there
@@ -629,29 +630,50 @@ const tsFormatCodes* CodesOfFormat(const tcDocument* doc) {
   return nullptr;
 }
 
-// Whether the element is an inline code of the document's interchange
-// format whose own content is the native code it stands for (a TMX or XLIFF
-// 1.2 <ph>{0}</ph>, the "<a href=...>" of a <bpt>, an XLIFF 2 unit's
-// <data>): other tools read that text back as the code, so a replace in the
-// fields leaves it. Their <sub> holds text of its own and is replaced like
-// any other. The importers name the format's own elements by their local
-// names and another vocabulary's by the names the file gives them, so an
-// element of a prefix (a tool's "x:it", "okp:ph") is a code only where the
-// document declares its prefix for the format's namespace.
-bool FormatFixesText(const tcDocument* doc, const tcElement* e) {
+// Whether elements of the type may be inline codes of the document's
+// interchange format: its name, without a prefix, is a code's.
+bool NamedAsFormatCode(const tcDocument* doc, const tcElement* e) {
   const tsFormatCodes* format = e ? CodesOfFormat(doc) : nullptr;
   if (!format) return false;
   const std::wstring& name = e->GetName();
   const size_t colon = name.find(L':');
   const std::wstring local = colon == std::wstring::npos ? name : name.substr(colon + 1);
-  if (std::none_of(format->codes.begin(), format->codes.end(), [&local](const wchar_t* c) { return local == c; }))
-    return false;
-  if (colon == std::wstring::npos) return true;
-  const std::map<std::wstring, std::wstring> declared = tDocumentNamespaces(*doc);
-  const auto bound = declared.find(name.substr(0, colon));
-  return bound != declared.end() &&
-         std::any_of(format->namespaces.begin(), format->namespaces.end(),
-                     [&bound](const wchar_t* ns) { return bound->second == ns; });
+  return std::any_of(format->codes.begin(), format->codes.end(), [&local](const wchar_t* c) { return local == c; });
+}
+
+// Whether the element node is an inline code of the document's interchange
+// format whose own content is the native code it stands for (a TMX or XLIFF
+// 1.2 <ph>{0}</ph>, the "<a href=...>" of a <bpt>, an XLIFF 2 unit's
+// <data>): other tools read that text back as the code, so a replace in the
+// fields leaves it. Their <sub> holds text of its own and is replaced like
+// any other. A code goes by its namespace (tNamespaceAt): the importers
+// name the format's own elements by their local names (one the file wrote
+// under a prefix of its own keeps it in kXMLElementPrefixAttribute) and
+// another vocabulary's by the names the file gives them, and keep the
+// namespace declarations of the elements inside. So an element of a prefix
+// (a tool's "x:it", "okp:ph") is a code only where its prefix stands for
+// the format's namespace, and one without a prefix is one unless a default
+// namespace declared on it or above it is another (<ph
+// xmlns="urn:example:cms"> in an XLIFF file, xmlns="" there; TMX has none).
+bool FormatFixesTextAt(const tcDocument* doc, const tcNode* node, const std::map<std::wstring, std::wstring>& declared) {
+  const tcElement* e = node ? node->GetElement() : nullptr;
+  if (!NamedAsFormatCode(doc, e)) return false;
+  const tsFormatCodes* format = CodesOfFormat(doc);
+  const std::wstring& name = e->GetName();
+  const size_t colon = name.find(L':');
+  if (colon == std::wstring::npos)
+    if (const tcAttribute* own = e->FindAttributeByName(kXMLElementPrefixAttribute); own && node->HasAttribute(own))
+      return true;
+  std::wstring uri;
+  if (!tNamespaceAt(node, colon == std::wstring::npos ? std::wstring() : name.substr(0, colon), declared, uri))
+    return colon == std::wstring::npos;
+  if (format->namespaces.empty()) return uri.empty();
+  return std::any_of(format->namespaces.begin(), format->namespaces.end(),
+                     [&uri](const wchar_t* ns) { return uri == ns; });
+}
+
+bool FormatFixesTextAt(const tcDocument* doc, const tcNode* node) {
+  return doc && FormatFixesTextAt(doc, node, tDocumentNamespaces(*doc));
 }
 
 }  // namespace
@@ -863,7 +885,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
       if (!MayReplaceIn(pMatchNode, pMatchAttr)) return false;
       was = GetAttributeText(pMatchNode, pMatchAttr);
     } else if (textNode) {
-      if (nSearchMode != FINDMODE_XML && textNode->GetParent() && FormatFixesText(m_pDoc, textNode->GetParent()->GetElement()))
+      if (nSearchMode != FINDMODE_XML && FormatFixesTextAt(m_pDoc, textNode->GetParent()))
         return false;
       was = textNode->GetTextW();
     } else {
@@ -1003,7 +1025,8 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
     }
     if (restricted && !IsAllowed(child)) continue;
     if (std::find(ctx.aSkippedTextElements.begin(), ctx.aSkippedTextElements.end(), node->GetElement()) !=
-        ctx.aSkippedTextElements.end())
+            ctx.aSkippedTextElements.end() &&
+        (!ctx.fSkipsTextOf || ctx.fSkipsTextOf(node)))
       continue;
     if (!ctx.bSearchAllText &&
         std::find(ctx.aTextElements.begin(), ctx.aTextElements.end(), node->GetElement()) == ctx.aTextElements.end())
@@ -1485,11 +1508,17 @@ void tcFindReplace::LeaveOutWhatReplaceLeaves() {
 
 void tcFindReplace::ExcludeUnreplaceableAttributes() {
   tcDTD* dtd = m_pDoc->GetDTD();
+  // The types named as codes, then the code's namespace node by node.
+  if (CodesOfFormat(m_pDoc)) {
+    auto declared = std::make_shared<const std::map<std::wstring, std::wstring>>(tDocumentNamespaces(*m_pDoc));
+    const tcDocument* doc = m_pDoc;
+    ctx.fSkipsTextOf = [doc, declared](const tcNode* n) { return FormatFixesTextAt(doc, n, *declared); };
+  }
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     tcElement* e = dtd->GetElement(i);
     if (!e || tIsSpecialElementID(e->GetID())) continue;
-    if (nSearchMode != FINDMODE_XML && FormatFixesText(m_pDoc, e) && std::find(ctx.aSkippedTextElements.begin(), ctx.aSkippedTextElements.end(), e) ==
-                                          ctx.aSkippedTextElements.end())
+    if (nSearchMode != FINDMODE_XML && NamedAsFormatCode(m_pDoc, e) &&
+        std::find(ctx.aSkippedTextElements.begin(), ctx.aSkippedTextElements.end(), e) == ctx.aSkippedTextElements.end())
       ctx.aSkippedTextElements.push_back(e);
     for (int k = 0; k < e->GetNumAttributes(); ++k) {
       tcAttribute* a = e->GetAttribute(k);

@@ -600,6 +600,7 @@ tcFilterSearchSection* tNewSearchFilter(const std::wstring& text, const tsSearch
   f->m_Context.bSearchAllText = ctx.bSearchAllText;
   f->m_Context.aTextElements = ctx.aTextElements;
   f->m_Context.aSkippedTextElements = ctx.aSkippedTextElements;
+  f->m_Context.fSkipsTextOf = ctx.fSkipsTextOf;
   f->ApplySearchSettings();
   return f;
 }

@@ -391,6 +391,42 @@ void tcNode::CreateDefaultAttrValue(const tcAttribute* a) {
 
 // ---------------------------------------------------------------- cloning
 
+namespace {
+// The namespace name a declaration of the node holds, escaped as in an
+// attribute value.
+std::wstring DeclaredNamespace(const tcNode& n, const tcAttribute* declaration) {
+  std::wstring uri;
+  tAppendXMLEscaped(uri, tPercentMarkupToText(n.GetAttributeDisplayAsString(declaration)), teXMLPlace::Attribute,
+                    teXMLUnfit::Reference);
+  return uri;
+}
+}  // namespace
+
+const wchar_t* const kXMLNoNamespaceAttribute = L"nomyra-no-namespace";
+const wchar_t* const kXMLElementPrefixAttribute = L"nomyra-prefix";
+
+bool tNamespaceAt(const tcNode* node, const std::wstring& prefix, const std::map<std::wstring, std::wstring>& declared,
+                  std::wstring& uri) {
+  const std::wstring name = prefix.empty() ? L"xmlns" : L"xmlns:" + prefix;
+  for (const tcNode* n = node; n; n = n->GetParent()) {
+    const tcElement* e = n->GetElement();
+    if (!e) continue;
+    if (prefix.empty())
+      if (const tcAttribute* none = e->FindAttributeByName(kXMLNoNamespaceAttribute); none && n->HasAttribute(none)) {
+        uri.clear();
+        return true;
+      }
+    const tcAttribute* a = e->FindAttributeByName(name);
+    if (!a || !n->HasAttribute(a)) continue;
+    uri = DeclaredNamespace(*n, a);
+    return true;
+  }
+  const auto bound = prefix.empty() ? declared.end() : declared.find(prefix);
+  if (bound == declared.end()) return false;
+  uri = bound->second;
+  return true;
+}
+
 std::map<std::wstring, std::wstring> tDocumentNamespaces(const tcDocument& doc) {
   std::map<std::wstring, std::wstring> known;
   auto fromNode = [&](const tcNode* n) {
@@ -398,10 +434,7 @@ std::map<std::wstring, std::wstring> tDocumentNamespaces(const tcDocument& doc) 
     for (int k = 0; e && k < e->GetNumAttributes(); ++k) {
       const tcAttribute* a = e->GetAttribute(k);
       if (a->GetName().compare(0, 6, L"xmlns:") == 0 && n->HasAttribute(a)) {
-        std::wstring uri;
-        tAppendXMLEscaped(uri, tPercentMarkupToText(n->GetAttributeDisplayAsString(a)), teXMLPlace::Attribute,
-                          teXMLUnfit::Reference);
-        known.emplace(a->GetName().substr(6), uri);
+        known.emplace(a->GetName().substr(6), DeclaredNamespace(*n, a));
       }
     }
   };

@@ -68,6 +68,26 @@ void tCloneAttribute(const tcNode* from, const tcAttribute* fromAttr, tcNode* to
 // tCloneTargetName) takes only the type of that name there, never one of
 // its ID alone.
 tcElement* tCloneTargetElement(tcElement* src, const tcCloneContext& ctx);
+// An element of an interchange file that undeclares the default namespace
+// (xmlns="", so that it and its children are in no namespace) keeps that in
+// this attribute, in the place of the declaration ("1"): a value cannot be
+// empty in the model. The TBX, TMX and XLIFF writers put xmlns="" back.
+extern const wchar_t* const kXMLNoNamespaceAttribute;  // "nomyra-no-namespace"
+// An element of the format's own namespace that a TBX, TMX or XLIFF file
+// wrote under a prefix of its own, other than its root's (<x:note
+// xmlns:x="urn:oasis:names:tc:xliff:document:1.2"> among unprefixed XLIFF
+// elements): the model keeps its local name, as it keeps the format's, and
+// this attribute holding the prefix ("x") on its node, so that the writers
+// write it back under that prefix.
+extern const wchar_t* const kXMLElementPrefixAttribute;  // "nomyra-prefix"
+// The namespace name (as written, escaped as in an attribute value) that
+// prefix ("" the default namespace) stands for at node: the nearest
+// declaration the document keeps on the node or an element above it (an
+// undeclared default namespace, kXMLNoNamespaceAttribute, stands for none:
+// ""), else the document's (declared: tDocumentNamespaces). False where
+// nothing declares it.
+bool tNamespaceAt(const tcNode* node, const std::wstring& prefix, const std::map<std::wstring, std::wstring>& declared,
+                  std::wstring& uri);
 // The namespace prefixes of element and field names a document declares
 // (prefix -> namespace name as written, escaped as in an attribute value):
 // the xmlns: attributes of its dictionary and sections, and those of a TBX

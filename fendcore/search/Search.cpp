@@ -85,7 +85,8 @@ bool TextIsSearched(const tcNode* textNode, const tsSearchContext& ctx) {
   const tcNode* parent = textNode->GetParent();
   const tcElement* e = parent ? parent->GetElement() : nullptr;
   if (e && std::find(ctx.aSkippedTextElements.begin(), ctx.aSkippedTextElements.end(), e) !=
-               ctx.aSkippedTextElements.end())
+               ctx.aSkippedTextElements.end() &&
+      (!ctx.fSkipsTextOf || ctx.fSkipsTextOf(parent)))
     return false;
   if (ctx.bSearchAllText) return true;
   return e && std::find(ctx.aTextElements.begin(), ctx.aTextElements.end(), e) != ctx.aTextElements.end();

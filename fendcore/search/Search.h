@@ -1,5 +1,6 @@
 #pragma once
 // Searching the text and attribute values of a node tree.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct tsSearchContext {
   // Text nodes whose parent's element type is one of these are not
   // searched, whatever the above says (an inline code's own content).
   std::vector<tcElement*> aSkippedTextElements;
+  // When set, of a parent of such a type: whether its text is skipped, told
+  // node by node (an element of a code's name in another namespace than
+  // the code's holds text of its own); unset, every such text is.
+  std::function<bool(const tcNode*)> fSkipsTextOf;
   // Nodes matching any of these conditions are skipped with their subtree.
   std::vector<tcNodeConditionTest*> aMaskConditions;
   // Resume point: only hits at or after offset nResumeOffset in the text

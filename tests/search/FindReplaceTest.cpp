@@ -1420,3 +1420,82 @@ TEST(FindReplace, AnInlineCodeIsTheFormatsByNameAndNamespace) {
     EXPECT_EQ(c.code ? L"{\\b code}" : L"{\\b CODE}", n->GetText());
   }
 }
+
+// The inline-code rule goes by each element's namespace, as the document
+// keeps the declarations on the elements: of two elements of one type, a
+// code's name, in one field, the one the file wrote bare is a code (where
+// no prefix names another vocabulary), the other (declared on it or on the
+// field above it) holds text Find next, Tag all, Filter + and Replace all
+// take where its namespace is another.
+TEST(FindReplace, AnInlineCodeGoesByTheNamespaceDeclaredOnItOrAbove) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  enum Format { TMX, XLIFF, TBX };
+  const std::wstring xliff12 = L"urn:oasis:names:tc:xliff:document:1.2";
+  const struct {
+    Format format;
+    const wchar_t* element;
+    const wchar_t* declaration;  // the attribute the document keeps
+    std::wstring uri;
+    bool above;  // on the field holding the element, else on the element
+    bool code;
+  } cases[] = {
+      {XLIFF, L"ph", L"xmlns", L"urn:example:cms", false, false},
+      {XLIFF, L"ph", L"xmlns", L"urn:example:cms", true, false},
+      {XLIFF, L"ph", L"xmlns", xliff12, false, true},
+      {XLIFF, L"data", L"xmlns", L"urn:oasis:names:tc:xliff:document:2.0", true, true},
+      {XLIFF, L"bpt", L"nomyra-no-namespace", L"1", false, false},
+      {XLIFF, L"bpt", L"nomyra-prefix", L"x", false, true},
+      {XLIFF, L"x:ph", L"xmlns:x", xliff12, false, true},
+      {XLIFF, L"x:ph", L"xmlns:x", L"urn:example:cms", true, false},
+      {TMX, L"ph", L"xmlns", L"urn:example:cms", false, false},
+      {TMX, L"ut", L"nomyra-no-namespace", L"1", true, true},
+      {TBX, L"bpt", L"xmlns", L"urn:iso:std:iso:30042:ed-2", true, true},
+      {TBX, L"bpt", L"xmlns", L"urn:example:cms", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.element) + " " + tToUTF8(c.declaration) + "=" + tToUTF8(c.uri) +
+                 (c.above ? " above" : " on it"));
+    tsDoc d({L"x", L"y"});
+    if (c.format == TMX) d.doc.SetDocumentType(L"TMX");
+    if (c.format == XLIFF) d.doc.SetDocumentType(L"XLIFF");
+    if (c.format == TBX) d.doc.GetProperties()->SetString(L"/TBX", L"XMLEncoding", L"UTF-8");
+    tcElement* type = d.doc.GetDTD()->AddElement(c.element, NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+    d.sense->AddChildElement(type, CHILD_ZEROORMORE);
+    tcElement* holder = c.above ? d.sense : type;
+    tcAttribute* declaration = holder->AddAttribute(c.declaration);
+    // Entry 0: a bare element of the type; entry 1: one the declaration is on or above.
+    tcNode* codes[2];
+    for (int i = 0; i < 2; ++i) {
+      codes[i] = d.doc.AllocateElement(type);
+      codes[i]->AddChildLast(d.doc.AllocateTextNodeWithValue(L"{\\b code}"));
+      d.Sense(i)->AddChildLast(codes[i]);
+    }
+    (c.above ? d.Sense(1) : codes[1])->SetAttributeS(declaration, c.uri);
+    d.doc.SetDirty(false);
+    tcFindReplace f(&d.doc);
+    f.bReplaceMode = true;
+    f.sLiveFind = L"code";
+    f.sFind = L"code";
+    f.sReplace = L"CODE";
+    // A prefix no declaration names is another vocabulary's.
+    const bool bareCode = std::wstring(c.element).find(L':') == std::wstring::npos;
+    std::vector<int> want;
+    if (!bareCode) want.push_back(0);
+    if (!c.code) want.push_back(1);
+    std::vector<int> tagged;
+    ASSERT_TRUE(TaggedEntries(d, f, tagged));
+    EXPECT_EQ(want, tagged) << "Tag all";
+    EXPECT_EQ(!want.empty(), f.DoFind()) << "Find next";
+    if (!want.empty()) EXPECT_EQ(d.Entry(want[0]), f.pFoundEntry);
+    f.ResetMatch();
+    f.InitSearchContext();
+    f.LeaveOutWhatReplaceLeaves();
+    const std::unique_ptr<tcFilter> keep = f.NewFilterOfMatches(true);
+    EXPECT_EQ(!bareCode, keep->Pass(d.Entry(0), nullptr)) << "Filter +";
+    EXPECT_EQ(!c.code, keep->Pass(d.Entry(1), nullptr)) << "Filter +";
+    EXPECT_EQ((int)want.size(), f.ReplaceAll(nullptr).nChanged);
+    EXPECT_EQ(bareCode ? L"{\\b code}" : L"{\\b CODE}", codes[0]->GetText());
+    EXPECT_EQ(c.code ? L"{\\b code}" : L"{\\b CODE}", codes[1]->GetText());
+  }
+}

@@ -672,6 +672,11 @@ TEST_F(InterchangeEdits, AReplaceAllKeepsTheDTDsIdsAndListsAndTheFormatsCodes) {
        {{"<cms:ph>", "name field", "user field"}}},
       {"extension-codes12.xlf", EditKind::XLIFF, L"welcome back", L"good to see you",
        {{"</xlf:ph>, ", "welcome back", "good to see you"}, {"<cms:it>", "welcome back", "good to see you"}}},
+      {"default-namespace-codes12.xlf", EditKind::XLIFF, L"{name}", L"{user}", {}},
+      {"default-namespace-codes12.xlf", EditKind::XLIFF, L"name field", L"user field",
+       {{"<ph xmlns=\"urn:example:cms:strings\">", "name field", "user field"}}},
+      {"default-namespace-codes12.xlf", EditKind::XLIFF, L"welcome back", L"good to see you",
+       {{"</ph>, ", "welcome back", "good to see you"}, {"<it>the ", "welcome back", "good to see you"}}},
       {"codes21.xlf", EditKind::XLIFF, L"br", L"hr", {}},
       {"codes21.xlf", EditKind::XLIFF, L"dear", L"my dear",
        {{"<pc id=\"2\" type=\"fmt\" subType=\"xlf:i\">", "dear", "my dear"}}},
@@ -711,6 +716,8 @@ TEST_F(InterchangeEdits, TagAllAndListAllFindWhatFindNextFinds) {
       {"extension-codes12.xlf", EditKind::XLIFF, L"{name}", true},
       {"extension-codes12.xlf", EditKind::XLIFF, L"name", false},
       {"codes21.xlf", EditKind::XLIFF, L"br", true},
+      {"default-namespace-codes12.xlf", EditKind::XLIFF, L"{name}", true},
+      {"default-namespace-codes12.xlf", EditKind::XLIFF, L"name field", false},
   };
   for (const auto& c : cases) {
     int findHits = 0;

@@ -285,6 +285,11 @@ void CDlgSearchAndReplace::FitToShownControls() {
     for (wxWindow* c : w->GetChildren()) remeasure(c);
   };
   remeasure(this);
+  // The find page's least size, set as it was made, is what its controls
+  // need now: once shown the toolkit measured its fields taller, and the
+  // page of find and replace, held at its first measure, scrolled with its
+  // last option cut where the screen had room for it whole.
+  if (m_pFindPage && m_pFindPage->GetSizer()) m_pFindPage->SetMinSize(m_pFindPage->GetSizer()->GetMinSize());
   // The notebook holds the find page whole, below its tabs as tall as the
   // toolkit draws them: the notebook's own estimate of its tabs falls short
   // of GTK's theme, so once the page has been placed the room the tabs and

@@ -71,6 +71,36 @@ TEST_F(DialogLayoutStoryTest, FindAndReplace) {
   EXPECT_EQ(Told(), "");
 }
 
+// On a screen with room for it (1280x1024) the find page of find and of
+// find and replace shows every option whole without scrolling, also when
+// the other dialog was open before and left its size to the next one: the
+// replace dialog opened at the find dialog's stored size scrolled its
+// page, its last option cut at the bottom, its fields past the right edge.
+TEST_F(DialogLayoutStoryTest, TheFindPageNeedsNoScrollingWhereTheScreenHasRoom) {
+  const wxSize display = wxGetDisplaySize();
+  if (display.x < 1280 || display.y < 1024) GTEST_SKIP() << "a screen smaller than 1280x1024";
+  for (const std::vector<bool>& order : {std::vector<bool>{true, false, true}, std::vector<bool>{false, true, false}}) {
+    for (const bool replace : order) {
+      const std::string name = replace ? "find and replace" : "find";
+      CDlgSearchAndReplace* dialog = OpenFind(replace);
+      ASSERT_NE(dialog, nullptr);
+      Settle();
+      wxScrolledWindow* page = dynamic_cast<wxScrolledWindow*>(dialog->GetNotebook()->GetPage(0));
+      ASSERT_NE(page, nullptr);
+      ASSERT_NE(page->GetSizer(), nullptr);
+      const wxSize need = page->GetSizer()->GetMinSize(), shown = page->GetClientSize();
+      EXPECT_LE(need.y, shown.y) << "the " << name << " page scrolls: it needs " << need.y << " px, it has " << shown.y;
+      EXPECT_LE(need.x, shown.x) << "the " << name << " page scrolls sideways: it needs " << need.x << " px, it has "
+                                 << shown.x;
+      EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(dialog->GetScreenRect())) << name << " runs off the screen";
+      uitest::Screenshot(dialog, (replace ? "find-replace-after.png" : "find-after.png"), 300);
+      dialog->Close();
+      Settle();
+    }
+  }
+  EXPECT_EQ(Told(), "");
+}
+
 // The "Compare" page shows its two values, the operator and every label
 // whole without scrolling, also on a 1024x768 screen (ctest runs it there
 // as small-screen-1024.DialogLayoutStory), where the find page sets the

@@ -32,10 +32,31 @@ int Ascent(const wxStyledTextCtrl& control, const wxString& text, const wxFont& 
   return height - descent;
 }
 
+// The page's font (its default style's size, weight and slant, from the
+// control's own record of them) in the face. The toolkit's font object of
+// a style stood at the toolkit's default size wherever the page had a font
+// of its own, and text of other scripts was drawn smaller or larger than
+// the rest of the page.
 wxFont FontInFace(wxStyledTextCtrl& control, const std::wstring& face) {
-  wxFont font = control.StyleGetFont(wxSTC_STYLE_DEFAULT);
-  font.SetFaceName(wxString(face));
-  return font;
+  const int style = wxSTC_STYLE_DEFAULT;
+  return wxFont(wxFontInfo(control.StyleGetSizeFractional(style) / double(wxSTC_FONT_SIZE_MULTIPLIER))
+                    .FaceName(wxString(face))
+                    .Weight(control.StyleGetWeight(style))
+                    .Italic(control.StyleGetItalic(style)));
+}
+
+// Gives style number the font of style from the control's own record of
+// it: face, size, weight, slant, underline and character set, as set. The
+// toolkit's font object, taken from a style and set on another, came out in
+// the toolkit's default face and size wherever the page had a font of its
+// own, so that a style's twin looked unlike the style.
+void CopyStyleFont(wxStyledTextCtrl& control, int number, int style) {
+  control.StyleSetFaceName(number, control.StyleGetFaceName(style));
+  control.StyleSetSizeFractional(number, control.StyleGetSizeFractional(style));
+  control.StyleSetWeight(number, control.StyleGetWeight(style));
+  control.StyleSetItalic(number, control.StyleGetItalic(style));
+  control.StyleSetUnderline(number, control.StyleGetUnderline(style));
+  control.StyleSetCharacterSet(number, control.StyleGetCharacterSet(style));
 }
 }  // namespace
 
@@ -150,7 +171,7 @@ int CXMLEditorStyling::TwinOf(int style) {
 }
 
 void CXMLEditorStyling::SetTwin(int number, int style) {
-  m_Control.StyleSetFont(number, m_Control.StyleGetFont(style));
+  CopyStyleFont(m_Control, number, style);
   m_Control.StyleSetForeground(number, m_Control.StyleGetForeground(style));
   m_Control.StyleSetBackground(number, m_Control.StyleGetBackground(style));
   m_Control.StyleSetVisible(number, m_Control.StyleGetVisible(style));
@@ -159,7 +180,7 @@ void CXMLEditorStyling::SetTwin(int number, int style) {
 
 void CXMLEditorStyling::SetStyleInFace(int number, int style, int face) {
   SetTwin(number, style);
-  m_Control.StyleSetFont(number, FontInFace(m_Control, m_Faces[static_cast<size_t>(face)]));
+  m_Control.StyleSetFaceName(number, wxString(m_Faces[static_cast<size_t>(face)]));
 }
 
 void CXMLEditorStyling::StyleRuns(const std::vector<tsStyleRun>& given) {

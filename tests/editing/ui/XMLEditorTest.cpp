@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -706,6 +707,62 @@ TEST_F(XMLEditorTest, NoCharacterIsLaidOutOverAnotherWhereTheStyleChanges) {
   EXPECT_GE(names, 4 * 3) << "too few hidden IDs looked at";
   EXPECT_EQ(faults, "");
   page->Destroy();
+}
+
+// The page drawn in an interface font of its own (a face the machine
+// substitutes, as "Arial" is on Linux, and sizes of its own): every run of
+// Latin text, in the element's colour style or in the twin a letter after
+// an "f" changes to, has the page's face and size. The twin took its font
+// through the toolkit's font object and came out in another face, and the
+// text after each "f" ("partOf|Speech", "Begrif|f") stood taller than the
+// text before it. A letter of another script is drawn in the face that has
+// it at the page's size.
+TEST_F(XMLEditorTest, TheTextAfterAnFHasTheFaceAndSizeOfTheTextBeforeIt) {
+  const tsTextFieldOptions kept = tTextFieldOptions();
+  static float s_size = 0;
+  for (const float size : {10.f, 13.f}) {
+    s_size = size;
+    tsTextFieldOptions options = kept;
+    options.font = [](const tGUID&, std::wstring& face, float& points) {
+      face = L"Arial";
+      points = s_size;
+      return true;
+    };
+    tSetTextFieldOptions(options);
+    d.definition->SetAttributeSByName(L"Definition", L"partOfSpeech Begriff fifty \u0635\u0645\u0627\u0645 \u6392\u6c34");
+    ZVXMLEditor* page = new ZVXMLEditor(frame, wxID_ANY, d.doc.get(), false, false, true, tGUID(), wxPoint(0, 0),
+                                        wxSize(2000, 280), wxBORDER_SIMPLE);
+    page->SetEditNode(d.entry, 0);
+    const wxString face = page->StyleGetFaceName(wxSTC_STYLE_DEFAULT);
+    const int points = page->StyleGetSizeFractional(wxSTC_STYLE_DEFAULT);
+    EXPECT_EQ(points, static_cast<int>(size * 100));
+    std::string faults;
+    std::set<int> styles;
+    for (int p = 0; p < page->GetLength(); ++p) {
+      const int c = page->GetCharAt(p);
+      const int style = page->GetStyleAt(p);
+      if (!page->StyleGetVisible(style)) continue;
+      // A letter of another script is drawn in the face that has it, at
+      // the page's size.
+      if (c >= 128 && page->StyleGetSizeFractional(style) != points)
+        faults += "a letter of another script at " + std::to_string(p) + " (style " + std::to_string(style) +
+                  ", " + page->StyleGetFaceName(style).utf8_str().data() + ") is drawn at " +
+                  std::to_string(page->StyleGetSizeFractional(style)) + ", the page at " + std::to_string(points) + "\n";
+      if (c >= 128 || !isalpha(c)) continue;
+      styles.insert(style);
+      if (page->StyleGetFaceName(style) != face || page->StyleGetSizeFractional(style) != points ||
+          page->StyleGetWeight(style) != page->StyleGetWeight(wxSTC_STYLE_DEFAULT) ||
+          page->StyleGetItalic(style) != page->StyleGetItalic(wxSTC_STYLE_DEFAULT))
+        faults += "\"" + std::string(1, static_cast<char>(c)) + "\" at " + std::to_string(p) + " (style " +
+                  std::to_string(style) + ") is drawn in " + page->StyleGetFaceName(style).utf8_str().data() + " " +
+                  std::to_string(page->StyleGetSizeFractional(style)) + ", the page in " + face.utf8_str().data() +
+                  " " + std::to_string(points) + "\n";
+    }
+    EXPECT_GE(styles.size(), 2u) << "no twin looked at";
+    EXPECT_EQ(faults, "") << "at " << size << " points";
+    page->Destroy();
+  }
+  tSetTextFieldOptions(kept);
 }
 
 TEST_F(XMLEditorTest, F12OpensAndClosesTheOverlayOfAPaneField) {

@@ -7,6 +7,7 @@
 #include "common/ElementCreation.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
+#include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/base/Files.h"
@@ -17,6 +18,8 @@
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -169,6 +172,39 @@ std::vector<const tcEntry*> tEntriesUnsaved(const tcDocument* doc) {
     }
   }
   return left;
+}
+
+bool tSaveAsTheRunGoes(tcIO* io, const std::vector<tcEntry*>& batch, const tcNodeSet& alive, const std::wstring& name,
+                       int done, int total, bool atEnd) {
+  if (!io) return true;
+  std::vector<tcEntry*> saved;
+  const int result = io->Save(saved);
+  // A shared document's save leaves in it what it may not or could not
+  // store, still marked changed (another storage's marks tell nothing).
+  std::vector<std::wstring> left;
+  if (tSharedStorage(io))
+    for (const tcEntry* e : batch)
+      if (alive.NodeInSet(e) && (e->IsNew() || e->HasChanged())) left.push_back(tEntryNameForUser(e));
+  if (result >= 0 && left.empty()) return true;
+  const std::wstring doneText = std::to_wstring(done), totalText = std::to_wstring(total);
+  tiReporter& reporter = tReporterOf(io);
+  if (result < 0) {
+    std::wstring text = atEnd ? loc::TrFill("RUN_SAVE_FAILED_END", {name})
+                              : loc::TrFill("RUN_SAVE_FAILED_STOPPED", {name, doneText, totalText});
+    std::wstring reasons;
+    for (const std::wstring& e : io->GetSaveErrors()) reasons += L"\n" + e;
+    if (!reasons.empty()) text += L"\n" + reasons;
+    io->ClearSaveErrors();
+    kwLogWarning(L"%ls", text.c_str());
+    reporter.Message(teReportSeverity::Error, text, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+    return false;
+  }
+  const std::wstring count = std::to_wstring(left.size()), names = tEntryNamesListed(left);
+  const std::wstring text = atEnd ? loc::TrFill("RUN_SAVE_LEFT_END", {name, count, names})
+                                  : loc::TrFill("RUN_SAVE_LEFT_STOPPED", {name, doneText, totalText, count, names});
+  kwLogWarning(L"%ls", text.c_str());
+  reporter.Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  return false;
 }
 
 std::vector<std::wstring> tDocumentRecordOf(const tcDocument* doc) {

@@ -18,7 +18,9 @@
 #include "fendcore/io/Reporter.h"
 
 class tcDocument;
+class tcIO;
 class tcNode;
+class tcNodeSet;
 class tcEntry;
 class tcLanguage;
 class tcElement;
@@ -59,6 +61,18 @@ bool tHoldsUnsavedChanges(const tcDocument* doc);
 // The entries of the document new or changed, unsaved (what a save of a
 // shared document left in it), in the sections' order.
 std::vector<const tcEntry*> tEntriesUnsaved(const tcDocument* doc);
+// A save that a run over many entries (a batch action, Replace all) makes
+// through io as it goes, where the storage keeps a bounded number of
+// entries in memory: batch, the entries the run changed since its last
+// save, of which alive holds those still in the document. True when the
+// save stored them all. Else the user is told through the IO's reporter
+// that the run (name) stopped after done of total entries (atEnd: that the
+// save after its last entry) failed, with the save's reasons, which then
+// leave the IO's list, or, for a shared document's storage, which of them
+// it left marked changed (why, the storage has told); what it left stays in
+// the document, unsaved.
+bool tSaveAsTheRunGoes(tcIO* io, const std::vector<tcEntry*>& batch, const tcNodeSet& alive, const std::wstring& name,
+                       int done, int total, bool atEnd = false);
 
 // What a shared document keeps of its root beside the entries, in order:
 // its name, description, creator, copyright, address and sound path, then

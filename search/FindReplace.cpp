@@ -1703,14 +1703,24 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
     // The entries' warnings are told when the last is done, each once and
     // never with the document's lock held, before the count of changes.
     const tcLostWorkWarnings::tcHold hold(m_NotDone);
+    // The entries changed since the last save.
+    std::vector<tcEntry*> batch;
     for (int k = 0; k < count; ++k) {
+      const int changedBefore = result.nChanged;
       ReplaceAllInEntry(entries[k], held, parent, result);
+      if (result.nChanged > changedBefore) batch.push_back(entries[k]);
       if ((k == count - 1 || progress.ShouldUpdate()) && !progress.Update(k + 1, tStrFormat(L"%d/%d", k + 1, count)))
         result.bCancelled = true;
       if (n > 0 && k % n == 0 && io) {
-        std::vector<tcEntry*> none;
-        io->Save(none);
         ++result.nSaves;
+        // A save that failed or stored only part stops the run: what it
+        // left stays in the document, unsaved, and the user is told.
+        const bool stored = tSaveAsTheRunGoes(io, batch, held, Tr("SEARCHANDREPLACE_COMMAND_REPLACE_ALL"), k + 1, count);
+        batch.clear();
+        if (!stored) {
+          result.bStoppedBySave = true;
+          break;
+        }
       }
       if (result.bCancelled) break;
     }

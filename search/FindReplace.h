@@ -226,6 +226,10 @@ class tcFindReplace {
     int nNotInList = 0;
     bool bCancelled = false;
     bool bDeclined = false;
+    // A save made as the run went (a storage with a bounded number of
+    // entries in memory) failed or stored only part: the run stopped there,
+    // the user told what it left (tSaveAsTheRunGoes).
+    bool bStoppedBySave = false;
   };
   tsReplaceAllResult ReplaceAll(wxWindow* parent);
 

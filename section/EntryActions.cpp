@@ -141,10 +141,6 @@ struct tsHeldEvents {
   }
 };
 
-void SaveChanged(tcIO* io) {
-  std::vector<tcEntry*> saved;
-  io->Save(saved);
-}
 }  // namespace
 
 void tTellEntriesLeftOut(const tcIO* io, const std::vector<std::wstring>& leftOut, size_t unnamed) {
@@ -192,8 +188,9 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
   };
   if (action->DoStuffPreAll(doc)) {
     int done = 0;
-    bool stopped = false;
-    int changed = 0;
+    bool stopped = false, stoppedBySave = false;
+    // The entries changed since the last save.
+    std::vector<tcEntry*> batch;
     std::vector<std::wstring> leftOut;
     // A load may learn of entries deleted elsewhere and free them: those
     // of the list it freed are not touched again, and count as left out.
@@ -235,10 +232,16 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
         changedEntries.push_back(entry);
       }
       if (!wasChanged && entry->HasChanged()) {
-        ++changed;
-        if (maxInMemory > 0 && changed >= maxInMemory) {
-          SaveChanged(io);
-          changed = 0;
+        batch.push_back(entry);
+        if (maxInMemory > 0 && static_cast<int>(batch.size()) >= maxInMemory && io) {
+          // A save that failed or stored only part stops the run: what it
+          // left stays in the document, unsaved, and the user is told.
+          stoppedBySave = !tSaveAsTheRunGoes(io, batch, listed, name, done, total);
+          batch.clear();
+          if (stoppedBySave) {
+            stopped = true;
+            break;
+          }
         }
       }
     }
@@ -251,7 +254,7 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
     alive(changedEntries);
     alive(addedEntries);
     tEntriesHaveChanged(doc, changedEntries, addedEntries);
-    if (maxInMemory > 0 && io) SaveChanged(io);
+    if (maxInMemory > 0 && io && !stoppedBySave) tSaveAsTheRunGoes(io, batch, listed, name, done, total, true);
     if (stopped) action->Stop();
     tTellEntriesLeftOut(io, leftOut, gone);
   }

@@ -94,7 +94,12 @@ void tTellEntriesLeftOut(const tcIO* io, const std::vector<std::wstring>& leftOu
 // processed with the document-load and node-removed events held back.
 // With a document that keeps a bounded number of entries in memory, the
 // changed entries are saved through io after every batch of newly changed
-// entries of that size, and once more at the end. Cancelling the progress
+// entries of that size, and once more at the end. A save that fails, or
+// leaves entries of its batch unstored (refused, held elsewhere), stops the
+// run there: what it left stays in the document, unsaved, and the user is
+// told through the IO's reporter (the save's reasons, or which entries were
+// left; tSaveAsTheRunGoes, common/DocumentHelpers.h); the save at the end
+// is told likewise. Cancelling the progress
 // ends the loop before the next entry; the entries done keep their
 // changes. Time stamps are left alone for the run. Once the entries are
 // done the document is marked changed and the windows are told of the

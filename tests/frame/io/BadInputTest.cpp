@@ -19,6 +19,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/render/Render.h"
 #include "frame/DocumentReports.h"
 #include "frame/ExportImport.h"
 #include "frame/SampleTermbase.h"

@@ -12,6 +12,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
@@ -556,16 +557,28 @@ bool CSVTakeLineEntries(tsCSVRunState& state, tcDocument* doc, const tsCSVLineEn
     return false;
   }
   bool all = true;
+  // The entries this line checked out (those held here before stay so).
+  tiSharedStorage* shared = tSharedStorage(tDocumentIO(doc));
+  std::vector<uint32_t> taken;
   const auto take = [&](const std::vector<tcEntry*>& entries) {
     for (tcEntry* entry : entries) {
+      const bool heldHere = shared && shared->HoldsCheckout(entry->GetID());
       teChangedStatus changed = CHANGED_NONE;
-      if (tRequestModifyByUser(entry, changed, nullptr, nullptr, 1)) continue;
+      if (tRequestModifyByUser(entry, changed, nullptr, nullptr, 1)) {
+        if (shared && !heldHere && shared->HoldsCheckout(entry->GetID())) taken.push_back(entry->GetID());
+        continue;
+      }
       all = false;
       refused(entry);
     }
   };
   take(held);
   if (all) take(free);
+  // A line refused changes nothing: what it checked out is given back at
+  // once, so that another session may take it.
+  if (!all)
+    for (uint32_t id : taken)
+      if (!shared->ReleaseCheckout(id)) kwLogWarning(L"CSV merge: the check-out of entry %u could not be given back", id);
   return all;
 }
 }  // namespace

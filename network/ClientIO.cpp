@@ -2043,6 +2043,18 @@ bool tcClientIO::ReleaseAllCheckouts() {
   return ok;
 }
 
+bool tcClientIO::ReleaseCheckout(uint32_t entryID) {
+  if (!m_mapCheckouts.count(entryID)) return true;
+  tcPTree release, released;
+  release.put(L"ID", std::to_wstring(entryID));
+  if (!DoGetHelper(L"io.ReleaseCheckout", release, released) || tPTreeGetString(released, L"Released", L"0") != L"1")
+    return false;
+  m_mapCheckouts.erase(entryID);
+  m_mapCheckoutBase.erase(entryID);
+  m_HeardCheckouts.Forget(entryID);
+  return true;
+}
+
 // ---------------------------------------------------------------- polling
 
 bool tcClientIO::ProcessUserIdle(const wxDateTime&, tcNode* selectedEntry) {

@@ -228,6 +228,7 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   bool HoldsCheckout(uint32_t entryID) const override { return m_mapCheckouts.count(entryID) != 0; }
   // Releases this session's check-outs on the server and forgets them.
   bool ReleaseAllCheckouts() override;
+  bool ReleaseCheckout(uint32_t entryID) override;
   // The served document's lock is the serving program's: a session here
   // never holds it, and asking for it or giving it back changes nothing
   // (its changes go through its check-outs).

@@ -228,20 +228,43 @@ bool tcCheckoutKeeper::Request(tcNode* node, tcCheckout& status, teChangedStatus
 
 bool tcCheckoutKeeper::ReleaseAll() { return ReleaseAllOf(m_Users.CurrentID()); }
 
-bool tcCheckoutKeeper::ReleaseAllOf(uint32_t me) {
-  if (m_Held.empty()) return true;
+bool tcCheckoutKeeper::DeleteRowsOf(uint32_t me, const std::vector<uint32_t>& ids) {
   tcDbTable* t = m_Tables.Checkouts();
   if (!t || !t->StartAtomicTransaction()) return false;
   // Only rows of this user go: a row another user took since (this logon
   // forced off as stale) stays with its holder.
-  for (const auto& c : m_Held)
-    if (!t->Delete(t->Col("node_id") + wxString::Format(" = %u AND ", c.first) + t->Col("user_id") +
+  for (uint32_t id : ids)
+    if (!t->Delete(t->Col("node_id") + wxString::Format(" = %u AND ", id) + t->Col("user_id") +
                    wxString::Format(" = '%u'", me))) {
       t->EndAtomicTransaction(false);
       return false;
     }
-  if (!t->EndAtomicTransaction(true)) return false;
+  return t->EndAtomicTransaction(true);
+}
+
+bool tcCheckoutKeeper::ReleaseAllOf(uint32_t me) {
+  if (m_Held.empty()) return true;
+  std::vector<uint32_t> ids;
+  for (const auto& c : m_Held) ids.push_back(c.first);
+  if (!DeleteRowsOf(me, ids)) return false;
   EndedBySave();
+  return true;
+}
+
+bool tcCheckoutKeeper::Release(uint32_t id) {
+  const auto held = m_Held.find(id);
+  if (held == m_Held.end()) return true;
+  tcNode* node = held->second;
+  if (!DeleteRowsOf(m_Users.CurrentID(), {id})) return false;
+  const std::set<uint32_t> one{id};
+  EndedBySave(&one);
+  m_Shown.Forget(id);
+  // In memory as stored, as a save leaves an entry whose check-out it ended:
+  // the change poll keeps it up to date again.
+  if (node && !m_Loaded.MarkLoaded(node)) {
+    tTerminateOnCacheError(&m_IO, "MarkNodeAsLoaded", __LINE__);
+    return false;
+  }
   return true;
 }
 

@@ -133,6 +133,10 @@ class tcCheckoutKeeper {
 
   // Given back: every check-out of this IO, in one transaction.
   bool ReleaseAll();
+  // Given back: this IO's check-out of one entry, unchanged since it was
+  // taken; the entry is in memory as stored again. True where it is not
+  // held here.
+  bool Release(uint32_t id);
   // Given back as the IO goes (the document closed without a save that
   // ended them): every check-out of this IO, when no other session of the
   // account is open (the rows name the account, so another session may
@@ -199,6 +203,9 @@ class tcCheckoutKeeper {
   bool TakeOverOtherSession(size_t count);
   // ReleaseAll of the rows of that user.
   bool ReleaseAllOf(uint32_t userID);
+  // Deletes the check-out rows of that user for those entries, in one
+  // transaction; false, nothing deleted, when that failed.
+  bool DeleteRowsOf(uint32_t userID, const std::vector<uint32_t>& ids);
   bool HoldOwn(const std::vector<uint32_t>& ids);
   // Whether the main connection is lost.
   bool Lost() const;

@@ -222,6 +222,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // Each entry's status read once between two change polls (tcCheckoutKeeper::ShownStatus).
   void ShownCheckoutStatus(tcNode* node, tcCheckout& status) override { m_Checkouts.ShownStatus(node, status); }
   bool ReleaseAllCheckouts() override;
+  bool ReleaseCheckout(uint32_t entryID) override { return m_Checkouts.Release(entryID); }
   // The document lock, with the wait for the other users (tcDocLockRequest).
   bool RequestDocLock() override;
   // The lock without asking about the user's rights (RequestDocLock asks).

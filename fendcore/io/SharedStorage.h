@@ -30,6 +30,11 @@ class tiSharedStorage {
   virtual int GetNumCheckouts() = 0;
   virtual bool HoldsCheckout(uint32_t entryID) const = 0;
   virtual bool ReleaseAllCheckouts() = 0;
+  // Gives back this session's check-out of one entry, taken for a change
+  // that was then not made (the entry as it was when checked out), so that
+  // another session may take it at once. True where the entry is no longer
+  // held here (also where it was not); false when that failed.
+  virtual bool ReleaseCheckout(uint32_t entryID) = 0;
   // When this session's check-out of the entry began (seconds since 1970),
   // as it knows without asking the store; 0 where not held or not known.
   virtual int64_t CheckoutSince(uint32_t) const { return 0; }

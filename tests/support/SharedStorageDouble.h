@@ -27,6 +27,10 @@ class tcSharedStorageDouble : public tiSharedStorage {
     held.clear();
     return true;
   }
+  bool ReleaseCheckout(uint32_t entryID) override {
+    held.erase(entryID);
+    return true;
+  }
   bool RequestDocLock() override { return locked = locked || grantLock; }
   bool RequestDocUnlock() override {
     locked = false;

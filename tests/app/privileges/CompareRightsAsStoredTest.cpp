@@ -310,6 +310,58 @@ TEST_F(SQLiteCompareRights, ACSVLineWithApplyToAllUpdatesAllItsEntriesOrNone) {
   }
 }
 
+// carl takes the second "bank" between anna's check of the line's entries
+// (both free then) and her check-out of it, just after she checked out the
+// first: the line changes nothing, and the first bank's check-out it took
+// is given back at once (carl may take it), while one anna held before the
+// line stays hers; the next line goes on.
+TEST_F(SQLiteCompareRights, ACSVLineRefusedPartWayGivesBackWhatItCheckedOut) {
+  int k = 500;
+  for (bool heldBefore : {false, true}) {
+    SCOPED_TRACE(heldBefore ? "anna held the first bank before the merge" : "the first bank free before the merge");
+    const std::wstring ds = Store(k++, {L"bank", L"bank", L"dog"});
+    tsSession carl(ds, L"carl", L"pw");
+    ASSERT_TRUE(carl.ok) << tToUTF8(carl.Errors());
+    tsSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok) << tToUTF8(anna.Errors());
+    const std::vector<tcEntry*> banks = anna.Section()->FindEntries(L"bank");
+    ASSERT_EQ(2u, banks.size());
+    const auto in = [](tsSession& s, const tcEntry* e) { return static_cast<tcEntry*>(s.doc.FindNodeInTree(e->GetID())); };
+    if (heldBefore) ASSERT_TRUE(anna.CheckOut(banks[0])) << tToUTF8(anna.Errors());
+    // Once the line has taken its first entry, carl takes the second bank.
+    struct tsRace {
+      tsSession* carl;
+      tcEntry* second;
+      bool taken = false;
+    } race{&carl, in(carl, banks[1])};
+    anna.keeper.AddPreChangeHandler(&race, [](tcEntry*, void* owner) {
+      auto* r = static_cast<tsRace*>(owner);
+      if (!r->taken) r->taken = r->carl->CheckOut(r->second);
+    });
+    ASSERT_NO_FATAL_FAILURE(MergeCSV(anna, "bank,a slope\ndog,an animal\n", true));
+    anna.keeper.RemovePreChangeHandler(&race);
+    const std::wstring told = anna.Told();
+    ASSERT_TRUE(race.taken) << "carl took the second bank during the line";
+    for (tcEntry* bank : banks) EXPECT_FALSE(bank->HasChanged()) << "homonym " << bank->GetHomNum();
+    EXPECT_EQ(heldBefore, anna.io.SharedStorage()->HoldsCheckout(banks[0]->GetID()))
+        << "given back at once unless held before the line";
+    EXPECT_FALSE(anna.io.SharedStorage()->HoldsCheckout(banks[1]->GetID()));
+    EXPECT_TRUE(anna.Find(L"dog")->HasChanged()) << tToUTF8(told);
+    EXPECT_EQ(1u, Warnings(anna, L"could not be modified")) << tToUTF8(told);
+    // Another session may take the first bank now, unless anna held it.
+    tsSession bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok) << tToUTF8(bob.Errors());
+    EXPECT_EQ(!heldBefore, bob.CheckOut(in(bob, banks[0]))) << tToUTF8(bob.Errors());
+    // What anna reads of its check-out now is the store's.
+    tcCheckout status;
+    anna.io.ReadCheckoutStatus(banks[0], status);
+    EXPECT_EQ(heldBefore ? CHECKOUT_MINE : CHECKOUT_OTHER, status.nStatus);
+    ASSERT_TRUE(bob.io.SharedStorage()->ReleaseAllCheckouts());
+    ASSERT_TRUE(carl.io.SharedStorage()->ReleaseAllCheckouts());
+    ASSERT_TRUE(anna.io.SharedStorage()->ReleaseAllCheckouts());
+  }
+}
+
 // bob, made a reader by another session after he opened the document,
 // merges a file of 25 lines, each naming an entry there: nothing changes,
 // and he is told once that he may not edit entries and once, at the end,

@@ -80,9 +80,6 @@ void PutHiddenInPlace(tcNode* n, const std::vector<uint32_t>& before, const std:
   tApplyAttributeOrder(*n, text);
 }
 
-// A field as a refusal names it: "Entry/Note".
-std::wstring FieldName(const tcElement* e, const tcAttribute* a) { return e->GetName() + L"/" + a->GetName(); }
-
 // Gives a node's field the value it takes when made.
 void ToDefault(tcNode* node, const tcAttribute* a) {
   node->RemoveAttribute(a->GetID());
@@ -90,6 +87,8 @@ void ToDefault(tcNode* node, const tcAttribute* a) {
 }
 
 }  // namespace
+
+std::wstring tRefusedFieldName(const tcElement* e, const tcAttribute* a) { return e->GetName() + L"/" + a->GetName(); }
 
 void tcFieldLimits::AddLimits(const tcDocument* doc, const std::function<teFieldLimit(uint32_t, uint32_t)>& limit) {
   const tcDTD* dtd = doc->GetDTD();
@@ -113,12 +112,17 @@ void tcFieldLimits::AddLimits(const tcDocument* doc, const std::function<teField
   }
 }
 
-tcFieldLimits::tcFieldLimits(const tcDocument* doc, const tcUser* user) {
+tcFieldLimits::tcFieldLimits(const tcDocument* doc, const tcUser* user) : tcFieldLimits(doc, user, user) {}
+
+tcFieldLimits::tcFieldLimits(const tcDocument* doc, const tcUser* user, const tcUser* stored) {
   if (!doc || !doc->GetDTD()) return;
   tiDocServerServices& services = tService<tiDocServerServices>();
   AddLimits(doc, [&](uint32_t e, uint32_t a) {
     if (!services.CheckUserAttrPrivilege(user, e, a, ATTRRIGHT_SHOW, doc)) return teFieldLimit::Hidden;
-    if (!services.CheckUserAttrPrivilege(user, e, a, ATTRRIGHT_EDIT, doc)) return teFieldLimit::ReadOnly;
+    for (const tcUser* u : {user, stored})
+      if (!services.CheckUserAttrPrivilege(u, e, a, ATTRRIGHT_SHOW, doc) ||
+          !services.CheckUserAttrPrivilege(u, e, a, ATTRRIGHT_EDIT, doc))
+        return teFieldLimit::ReadOnly;
     return teFieldLimit::None;
   });
 }
@@ -186,7 +190,7 @@ bool tcLimitedFieldsKeeper::TextKept(const tcNode* error, std::wstring& field) c
   const tNodeFieldFilter* hidden = m_Limits.LeaveOut();
   const tcAttribute* a = nullptr;
   if (!(hidden && tErrorTextHiddenBy(error, *hidden, &a))) return m_bAllErrorTexts;
-  if (a && a->GetOwnerElement()) field = FieldName(a->GetOwnerElement(), a);
+  if (a && a->GetOwnerElement()) field = tRefusedFieldName(a->GetOwnerElement(), a);
   return true;
 }
 
@@ -215,7 +219,7 @@ tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const 
       const tcAttribute* a = e->GetAttribute(j);
       if (!limits.Hidden(e->GetID(), a->GetID()) && !limits.ReadOnly(e->GetID(), a->GetID())) continue;
       kept.values[a->GetID()] = n->GetStoredValue(a->GetID());
-      if (kept.holds.empty() && !Text(kept.values[a->GetID()]).empty()) kept.holds = FieldName(e, a);
+      if (kept.holds.empty() && !Text(kept.values[a->GetID()]).empty()) kept.holds = tRefusedFieldName(e, a);
     }
     if (kept.values.empty()) continue;
     kept.order = ValueOrder(n);
@@ -303,7 +307,7 @@ bool tcLimitedFieldsKeeper::Apply(tcNode* top, std::wstring* changed) const {
                                n->GetAttributeDisplayAsString(a) == a->GetDefault());
       }
       if (!same) {
-        if (changed) *changed = FieldName(e, a);
+        if (changed) *changed = tRefusedFieldName(e, a);
         return false;
       }
     }

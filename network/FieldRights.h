@@ -27,6 +27,10 @@ class tcEntry;
 class tcNode;
 struct tsSearchResult;
 class tcUser;
+class tcElement;
+
+// A field as a refusal names it to the user: "Entry/Note".
+std::wstring tRefusedFieldName(const tcElement* e, const tcAttribute* a);
 
 class tcFieldLimits {
  public:
@@ -37,6 +41,12 @@ class tcFieldLimits {
   // Only fields a user types are limited: not the root's or a section's,
   // nor fixed or automatic ones.
   tcFieldLimits(const tcDocument* doc, const tcUser* user);
+  // The user's limits (as above) with those of his rights as a store
+  // holds them now (stored): a field stored hides from him that he is
+  // shown here is read-only, as one stored read-only is; hidden only where
+  // the user's own rights hide it, so that a change to a field he was
+  // shown is refused and named, never dropped unsaid.
+  tcFieldLimits(const tcDocument* doc, const tcUser* user, const tcUser* stored);
   // The limits of a caller without a session (a guest), under the
   // document's lock: a field any user who could log on (one not deleted)
   // may not see is hidden from him, every other one is shown, read-only.

@@ -229,6 +229,51 @@ tiSharedStorage::tsEntryRights StoredEntryRights(const tcDocument* doc, uint32_t
   return store ? store->ClientEntryRights(client) : tiSharedStorage::tsEntryRights{};
 }
 
+// The client's row as the document's store holds it now
+// (tiSharedStorage::ClientAsStored: a database's), which judges what a
+// request of his would change before the served document changes: none
+// where no store keeps rights, the session has no user, the row could not
+// be read (the server's copy judges), or his account is gone or marked
+// deleted (the save of what he sent judges him then, as it ends his
+// check-outs: EndStoredCheckouts). Under the document's write lock.
+std::optional<tcUser> StoredClient(const tcDocument* doc, uint32_t client) {
+  tcIO* io = tDocumentIO(doc);
+  tiSharedStorage* store = io && client ? io->SharedStorage() : nullptr;
+  tcUser stored;
+  bool unread = false;
+  if (!store || !store->ClientAsStored(client, stored, unread) || unread || stored.IsDeleted()) return std::nullopt;
+  return stored;
+}
+
+// Whether the acting user (his rights as stored) and the session's user as
+// the server holds him may both edit the field of nodes of the element, as
+// StoreValue asks it; a field no user types is never refused here (it
+// takes nothing from a request). A refusal names it (locked).
+bool MayEditFieldOf(const tcDocument* doc, const tcUser* user, const tcElement* e, const tcAttribute* a,
+                    std::wstring& locked) {
+  if (!tFieldTakesRights(e, a) || a->GetDefType() == ATTRDEF_FIXED) return true;
+  tiDocServerServices& services = tService<tiDocServerServices>();
+  const uint32_t element = e->GetID(), attribute = a->GetID();
+  if (services.HasAttrPrivileges(doc, element, attribute, ATTRRIGHT_SHOW) &&
+      services.HasAttrPrivileges(doc, element, attribute, ATTRRIGHT_EDIT) &&
+      services.CheckUserAttrPrivilege(user, element, attribute, ATTRRIGHT_SHOW, doc) &&
+      services.CheckUserAttrPrivilege(user, element, attribute, ATTRRIGHT_EDIT, doc))
+    return true;
+  locked = tRefusedFieldName(e, a);
+  return false;
+}
+
+// The refusal of an edit of the entry that changes a field the user may
+// not edit, named to him: he knows what to undo.
+void RefuseLockedField(const wchar_t* method, uint32_t entryID, const std::wstring& field,
+                       tsEditRefusal* refusal) {
+  tServerLog(L"ERROR:%ls:The entry %u: the user may not edit the field %ls", method, entryID,
+             tServerLogCut(field).c_str());
+  if (refusal)
+    refusal->text = loc::TrFill("SERVER_ENTRY_NOT_STORED_BECAUSE",
+                                {std::to_wstring(entryID), loc::TrFill("SERVER_FIELD_NOT_EDITABLE", {field})});
+}
+
 // The start of a stored entry's notice: an object with one member named
 // "" (written by hand, since a tree whose only child has an empty key is an
 // array), "New" its first member.
@@ -313,8 +358,16 @@ class tcPlovServer::tcEditRequest {
     if (!server.SessionMayEdit(m_Session, doc, sessionID, privilege)) return;
     // The session's user acts from here on, also for a refusal's words: the
     // entry held elsewhere is named as he may see it, never as the server's
-    // window sees it.
-    m_Acting.emplace(doc, m_Session.m_pUser);
+    // window sees it. His rights are those of his row as stored, where the
+    // store holds it: what he may not change is refused before the served
+    // document holds it, which the other sessions would read.
+    m_Stored = StoredClient(doc, Client());
+    m_Acting.emplace(doc, m_Stored ? &*m_Stored : m_Session.m_pUser);
+    if (m_Stored && !HasPrivilege(&*m_Stored, privilege, doc)) {
+      tServerLog(L"ERROR:%ls:The store refuses the client the edit of %u", method, entryID);
+      if (refusal) refusal->text = tPrivilegeRefusalText(privilege);
+      return;
+    }
     m_pEntry = server.EntryToEdit(doc, entryID, sessionID, method, refusal);
     if (!m_pEntry) return;
     ActingSession() = sessionID;
@@ -336,6 +389,10 @@ class tcPlovServer::tcEditRequest {
       const tcScopedReporter scope(tDocumentIO(doc), &told, true);
       m_bOk = tRequestModify(m_pEntry, 0, nullptr);
     }
+    // The check-out in the store judges him as it acts for him, and may
+    // leave the window's user acting on this thread: he acts again for the
+    // edit, whose fields are judged by his rights.
+    m_Acting.emplace(doc, m_Stored ? &*m_Stored : m_Session.m_pUser);
     if (m_bOk) return;
     // Held in the database (another program instance on it): the holder
     // as the IO names it; the session's check-out of it goes again.
@@ -369,6 +426,8 @@ class tcPlovServer::tcEditRequest {
   // The user the session logged on as (0: none), whose stored rights judge
   // the save of what the request stored.
   uint32_t Client() const { return m_Session.m_pUser ? m_Session.m_pUser->GetID() : 0; }
+  // That user as the server holds him.
+  const tcUser* User() const { return m_Session.m_pUser; }
 
  private:
   // No window handler runs on the request's thread: the windows learn of
@@ -376,6 +435,7 @@ class tcPlovServer::tcEditRequest {
   const tcEventsHeldOnThisThread m_Held;
   tcReadersWriterWriteLock m_Lock;
   tsAuthSession m_Session;
+  std::optional<tcUser> m_Stored;  // his row as stored, acting for him
   std::optional<tcActingUser> m_Acting;
   tcEntry* m_pEntry = nullptr;
   bool m_bOk = false;
@@ -511,19 +571,21 @@ bool tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID,
   if (!doc || edits.empty()) return false;
   tcEntry* entry;
   uint32_t client;
+  std::wstring locked;  // a field he may not edit, which refuses the edit
   {
     tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"EditEntry", refusal);
     if (!request.Ok()) return false;
     entry = request.Entry();
     client = request.Client();
-    bool stored = false;
+    // Each edit's node and field; one of a field the user may not edit
+    // refuses them all before any is stored.
+    std::vector<std::pair<tcNode*, tcAttribute*>> fields;
     for (const tsFieldEdit& edit : edits) {
+      fields.emplace_back(nullptr, nullptr);
       if (!edit.idNode) {
         kwLogError(L"Assertion failed: idNode!=idNULL");
         continue;
       }
-      std::wstring value = edit.attrValue;
-      tStrTrim(value);
       tcNode* node = edit.idNode == entry->GetID() ? entry : entry->FindDescendantByID(edit.idNode);
       if (!node || !node->GetElement()) {
         kwLog(L"NODE NOT FOUND: idEntry=%u idNode=%u %ls", entryID, edit.idNode, tServerLogCut(edit.attrName).c_str());
@@ -534,20 +596,30 @@ bool tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID,
         kwLog(L"ATTR NOT FOUND: idEntry=%u idNode=%u %ls", entryID, edit.idNode, tServerLogCut(edit.attrName).c_str());
         continue;
       }
-      if (StoreValue(node, a, value)) {
-        tNodeModified(doc, node, true, true);
+      fields.back() = {node, a};
+      if (locked.empty()) MayEditFieldOf(doc, request.User(), node->GetElement(), a, locked);
+    }
+    bool stored = false;
+    for (size_t i = 0; locked.empty() && i < edits.size(); ++i) {
+      if (!fields[i].first) continue;
+      std::wstring value = edits[i].attrValue;
+      tStrTrim(value);
+      if (StoreValue(fields[i].first, fields[i].second, value)) {
+        tNodeModified(doc, fields[i].first, true, true);
         stored = true;
       }
     }
+    if (!locked.empty()) RefuseLockedField(L"EditEntry", entryID, locked, refusal);
     // Nothing stored: nobody is told of a change, the entry is not stamped,
     // and a file is not saved; a shared store's check-out the edit took (a
     // database document's row) is given back by the save of the entry alone.
     if (stored)
       EntryEdited(sessionID, doc, entry);
     else if (!HasSharedStore(doc))
-      return true;
+      return locked.empty();
   }
-  return StoredEdit(sessionID, entryID, client, refusal);
+  const bool saved = StoredEdit(sessionID, entryID, client, locked.empty() ? refusal : nullptr);
+  return saved && locked.empty();
 }
 
 bool tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields,
@@ -558,13 +630,21 @@ bool tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, con
   if (!doc || fields.empty()) return false;
   tcEntry* entry;
   uint32_t client;
+  std::wstring locked;  // a field he may not edit, which refuses them all
   {
     tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"AddTerms", refusal);
     if (!request.Ok()) return false;
     entry = request.Entry();
     client = request.Client();
+    for (const auto& pair : fields) {
+      std::wstring element, attribute;
+      const tcAttribute* a = FindAttributeByName(doc, pair.first, element, attribute);
+      const tcElement* e = a ? doc->GetDTD()->FindElementByName(element) : nullptr;
+      if (e && !MayEditFieldOf(doc, request.User(), e, a, locked)) break;
+    }
     bool stored = false;
     for (const auto& pair : fields) {
+      if (!locked.empty()) break;
       std::wstring value, element, attribute;
       tcAttribute* a = FieldToCreate(doc, pair.first, pair.second, element, attribute, value);
       if (!a) continue;
@@ -596,15 +676,17 @@ bool tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, con
         tNodeModified(doc, target, true, true);
       }
     }
+    if (!locked.empty()) RefuseLockedField(L"AddTerms", entryID, locked, refusal);
     // Nothing stored: nobody is told of a change, the entry is not stamped,
     // and a file is not saved; a shared store's check-out the edit took (a
     // database document's row) is given back by the save of the entry alone.
     if (stored)
       EntryEdited(sessionID, doc, entry);
     else if (!HasSharedStore(doc))
-      return true;
+      return locked.empty();
   }
-  return StoredEdit(sessionID, entryID, client, refusal);
+  const bool saved = StoredEdit(sessionID, entryID, client, locked.empty() ? refusal : nullptr);
+  return saved && locked.empty();
 }
 
 void tcPlovServer::EntryEdited(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry) {
@@ -1296,8 +1378,20 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
     tServerLog(L"Error:SaveEntry:No user");
     return false;
   }
-  if (!HasPrivilege(session.m_pUser, isNew ? PRIV_ADDENTRIES : PRIV_EDITENTRIES, doc)) {
+  // Judged by his row as stored, where the store holds it (StoredClient),
+  // before anything of the record is in the served document.
+  const std::optional<tcUser> asStored = StoredClient(doc, session.m_pUser ? session.m_pUser->GetID() : 0);
+  const tcUser* judged = asStored ? &*asStored : session.m_pUser;
+  const int privilege = isNew ? PRIV_ADDENTRIES : PRIV_EDITENTRIES;
+  if (!HasPrivilege(session.m_pUser, privilege, doc)) {
     tServerLog(L"Error:SaveEntry:No privilege");
+    return false;
+  }
+  if (!HasPrivilege(judged, privilege, doc)) {
+    // Lowered in the store since the server read his rights: said, as the
+    // rights the server holds do not say it.
+    tServerLog(L"Error:SaveEntry:The store refuses the client the privilege");
+    if (why) *why = tPrivilegeRefusalText(privilege);
     return false;
   }
   if (sectionIndex < 0 || sectionIndex >= doc->GetNumSections()) {
@@ -1337,7 +1431,7 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   // Fields the user may not see keep their stored values, and error nodes
   // the texts the client was not handed; a change to a field the user may
   // not edit refuses the entry.
-  const tcFieldLimits limits(doc, session.m_pUser);
+  const tcFieldLimits limits(doc, session.m_pUser, judged);
   const bool readsErrorTexts = ReadsErrorTexts(sessionID);
   const bool readsOrders = ReadsOrders(sessionID);
   const tsUserStamps stamps = UserStampsOf(existing);

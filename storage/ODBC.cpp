@@ -352,6 +352,10 @@ bool tcODBCwassigner::HeldInStore(uint32_t id, bool& failed) {
   while (tree->GetRow()) entries.insert(tStringToID(tree->GetText(1)));
   failed = tree->ReadFailed();
   tree->EndRead(true);
+  // Only a look, as the counter's read: the connection holds no snapshot
+  // after it, in which its next reads (another session's users, entries)
+  // would stay as they were until a save of this session ended it.
+  m_pOwner->Connection().EndReadTransaction();
   if (failed) return false;
   // An entry in memory is the document's index to ask: the rows of its
   // nodes are those of its last save.
@@ -381,6 +385,8 @@ bool tcODBCwassigner::RaiseCounterTo(uint32_t id) {
     t->EndRead(true);
     if (!row) return false;  // no counter: AssignID claims nothing either
     if (counter >= id) {
+      // Only a look (ReadCounter): no snapshot is left behind.
+      m_pOwner->Connection().EndReadTransaction();
       m_nCounterAtLeast = std::max(m_nCounterAtLeast, counter);
       return true;
     }

@@ -1202,18 +1202,17 @@ void ServedDatabase::AClientsSaveTakesHisStoredRights() {
   ASSERT_NO_FATAL_FAILURE(demoteCarl());
   const std::wstring before = StoredEntries(t.Source());
   ASSERT_EQ(0u, heard(watcher));
-  const std::wstring refusedText = L"may not add or change these entries";
 
   {
     SCOPED_TRACE("carl's client saves a changed entry");
     std::wstring told;
     EXPECT_FALSE(carl.SaveNote(carls100, L"by carl", told)) << "carl was told it was saved";
     EXPECT_TRUE(carls100->HasChanged()) << "his change left his window";
-    EXPECT_NE(std::wstring::npos, told.find(refusedText)) << tToUTF8(told);
+    EXPECT_NE(std::wstring::npos, told.find(tPrivilegeRefusalText(PRIV_EDITENTRIES))) << tToUTF8(told);
     EXPECT_EQ(note100, t.StoredNote(100));
     EXPECT_EQ(note100, t.Note(100)) << "the served document kept what the store refused";
     EXPECT_EQ(before, StoredEntries(t.Source()));
-    EXPECT_EQ(1u, heard(watcher)) << "the others hear of the entry as stored";
+    EXPECT_EQ(0u, heard(watcher)) << "the others heard of an entry the served document never held changed";
   }
   struct tsRow {
     const char* what;
@@ -1277,7 +1276,7 @@ void ServedDatabase::AClientsSaveTakesHisStoredRights() {
     bool keepsCheckout;
   } lowered[] = {
       {"the note shown only to him", [](tcUser& u) { u.SetAttrPrivileges(5, 3, ATTRRIGHT_SHOW); },
-       L"may not see or edit", true},
+       L"may not edit the field Sense/Note", true},
       {"his account removed", [](tcUser& u) { u.SetDeleted(true); }, L"may not add or change these entries", false},
   };
   for (const auto& c : lowered) {

@@ -83,6 +83,7 @@ class StoredRightsServed : public tcServedDatabaseFixture {
   // Each test's tables of its own on the suite's server.
   static std::wstring Prefix() {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (test.find("MadeAfterOpening") != std::string::npos) return L"ru_";
     return test.find("Told") != std::string::npos ? L"rw_" : L"rq_";
   }
   void SetUp() override {
@@ -93,7 +94,19 @@ class StoredRightsServed : public tcServedDatabaseFixture {
       return tHasAttrPrivileges(&m_doc, element, attribute, right);
     };
   }
-  void BeforeOpening() override { ASSERT_NO_FATAL_FAILURE(StoreUsers(Source(), false)); }
+  // Whether the test's users are made by anna's session after the
+  // server's window opened the database (read in by its poll), not before.
+  static bool UsersMadeAfterOpening() {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return test.find("MadeAfterOpening") != std::string::npos;
+  }
+  void BeforeOpening() override {
+    if (!UsersMadeAfterOpening()) ASSERT_NO_FATAL_FAILURE(StoreUsers(Source(), false));
+  }
+  void BuildDocument() override {
+    ASSERT_NO_FATAL_FAILURE(tcServedDatabaseFixture::BuildDocument());
+    if (UsersMadeAfterOpening()) ASSERT_NO_FATAL_FAILURE(Users(false, true));
+  }
   // The users as stored with every right back (lowered: taken again), the
   // server reading them first where asked (as at its window's poll).
   void Users(bool lowered, bool serverReads) {
@@ -148,10 +161,14 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
   auto freshID = [](int caller) { return 0x00A00000u + 16u * static_cast<uint32_t>(caller); };
   auto member = [](const tcPTree& r, const wchar_t* name) { return tToUTF8(r.get<std::wstring>(name, L"-")); };
   // Why, by the word after "may not" (the catalogue's sentences of a
-  // refused right); a refusal of none of them whole.
+  // refused right), or the field named where it is one he may not edit; a
+  // refusal of none of them whole.
   auto why = [](const tcPTree& r) {
     const std::wstring text = r.get<std::wstring>(L"refused", L"");
     if (text.empty()) return std::string();
+    const std::wstring field = L"may not edit the field ";
+    if (const size_t f = text.find(field); f != std::wstring::npos)
+      return " refused: field " + tToUTF8(text.substr(f + field.size(), text.find(L'.', f) - f - field.size()));
     const size_t at = text.find(L"may not ");
     if (at == std::wstring::npos) return " refused: " + tToUTF8(text);
     return " refused: " + tToUTF8(text.substr(at + 8, text.find(L' ', at + 8) - at - 8));
@@ -183,7 +200,9 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
     std::function<std::string(int caller)> held = nullptr;
     const char* heldExpected[kCallers] = {};
   };
-  const std::string fieldRefused = " refused: see";
+  // The store's refusal of a new entry's field, and the server's of a
+  // field he may not edit, judged before the served document holds it.
+  const std::string fieldRefused = " refused: see", fieldNamed = " refused: field Sense/Note";
   const std::vector<tsRow> rows = {
       {"a new entry", "newentry", [](int c) { return "\"entry\":\"made " + std::to_string(c) + "\""; }, entryAnswer,
        {"n refused: add", "n refused: add", "y", "y"}, tsRow::kChanges},
@@ -197,23 +216,23 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
          return "\"entryid\":\"102\",\"fieldlist\":[{\"idNode\":\"" + sense102 +
                 "\",\"AttrName\":\"Note\",\"AttrValue\":\"edited " + std::to_string(c) + "\"}]";
        },
-       entryAnswer, {"n refused: edit", "n refused: edit", "n" + fieldRefused, "y"}, tsRow::kChanges},
+       entryAnswer, {"n refused: edit", "n refused: edit", "n" + fieldNamed, "y"}, tsRow::kChanges},
       {"a note added", "AddTerms",
        [](int c) { return "\"entryid\":\"102\",\"fields\":{\"Sense/Note\":\"added " + std::to_string(c) + "\"}"; },
-       entryAnswer, {"n refused: edit", "n refused: edit", "n" + fieldRefused, "y"}, tsRow::kChanges},
+       entryAnswer, {"n refused: edit", "n refused: edit", "n" + fieldNamed, "y"}, tsRow::kChanges},
       {"a changed entry saved", "io.SaveEntries",
        [&](int c) {
          return "\"New\":[],\"Changed\":[{\"NodeID\":\"102\",\"NodeData\":\"" +
                 record(102, "sent " + std::to_string(c), false) + "\"}]";
        },
-       saveAnswer, {"refused refused: edit", "refused refused: add", "refused" + fieldRefused, "stored"},
+       saveAnswer, {"refused refused: edit", "refused refused: edit", "refused" + fieldNamed, "stored"},
        tsRow::kChanges, 102},
       {"a new entry saved", "io.SaveEntries",
        [&](int c) {
          return "\"Changed\":[],\"New\":[{\"NodeID\":\"" + std::to_string(freshID(c)) + "\",\"NodeData\":\"" +
                 record(freshID(c), "new", true) + "\"}]";
        },
-       saveAnswer, {"refused refused: add", "refused refused: add", "refused" + fieldRefused, "stored"},
+       saveAnswer, {"refused refused: add", "refused refused: add", "refused" + fieldNamed, "stored"},
        tsRow::kClaims},
       {"node IDs", "io.AssignIDs", [](int) { return std::string("\"Num\":\"2\""); },
        [&](const tcPTree& r) { return std::to_string(r.get_child(L"IDs", tcPTree()).size()) + why(r); },
@@ -252,7 +271,21 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
       const std::wstring before = (mayClaim ? StoredEntries(t.Source()) : StoredState(t.Source()));
       // What the other sessions heard before is heard.
       t.Result("io.PollForUpdates", t.With(watcher, ""));
+      // What another session hears when the save of what the request
+      // stored runs: the point where the served document holds it.
+      std::vector<std::string> heardAtSave;
+      const auto save = t.serverServices->saveClientsEntries;
+      t.serverServices->saveClientsEntries = [&](tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
+                                                 const std::wstring& session, uint32_t client,
+                                                 std::set<uint32_t>& refused) {
+        const tcPTree heard = t.Result("io.PollForUpdates", t.With(watcher, ""));
+        std::string told;
+        tWriteReplyJSON(heard, told);
+        if (!heard.get_child(L"Updates", tcPTree()).empty()) heardAtSave.push_back(told);
+        return save(server, doc, ids, session, client, refused);
+      };
       const tcPTree answer = t.Result(row.method, t.With(sessions[c], row.params(c)));
+      t.serverServices->saveClientsEntries = save;
       std::string all;
       tWriteReplyJSON(answer, all);
       EXPECT_EQ(row.expected[c], row.answer(answer)) << all;
@@ -262,9 +295,13 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
       else if (!allowed || row.changes == tsRow::kSame)
         EXPECT_EQ(before, after) << "what the database holds changed";
       if (row.held) EXPECT_EQ(row.heldExpected[c], row.held(c)) << "the holder another session hears of";
-      // A refused deletion reaches no other session: it never took the
-      // entry out of the served document, to put it back.
-      if (!allowed && std::string(row.method) == "io.SaveDeleted") {
+      // A refused request reaches no other session, neither while its
+      // save runs nor after: the served document never held what it
+      // would have changed, to take it back (a deletion never took the
+      // entry out). The new entry "newentry" makes is in the document
+      // before the store judges its fields.
+      if (!allowed && !(std::string(row.method) == "newentry" && c == kFieldTaken)) {
+        for (const std::string& told : heardAtSave) ADD_FAILURE() << "heard while the save ran: " << told;
         const tcPTree heard = t.Result("io.PollForUpdates", t.With(watcher, ""));
         std::string told;
         tWriteReplyJSON(heard, told);
@@ -313,7 +350,7 @@ void StoredRightsServed::ARefusalIsToldInTheClientsWindow() {
     std::wstring heard;
     EXPECT_FALSE(dora.SaveNote(doras, L"by dora", heard)) << "dora was told it was saved";
     EXPECT_TRUE(doras->HasChanged()) << "her change left her window";
-    EXPECT_NE(std::wstring::npos, heard.find(L"may not see or edit")) << tToUTF8(heard);
+    EXPECT_NE(std::wstring::npos, heard.find(L"may not edit the field Sense/Note")) << tToUTF8(heard);
   }
   EXPECT_EQ(before, StoredEntries(t.Source()));
   carl.io.ReleaseAllCheckouts();
@@ -332,5 +369,16 @@ TEST_F(MariaDbStoredRights, EveryRequestIsJudgedByTheRightsAsStored) { EveryRequ
 TEST_F(SQLiteStoredRights, ARefusalIsToldInTheClientsWindow) { ARefusalIsToldInTheClientsWindow(); }
 TEST_F(PostgreSQLStoredRights, ARefusalIsToldInTheClientsWindow) { ARefusalIsToldInTheClientsWindow(); }
 TEST_F(MariaDbStoredRights, ARefusalIsToldInTheClientsWindow) { ARefusalIsToldInTheClientsWindow(); }
+// The same where carl and dora were made by anna's session after the
+// server's window opened the database.
+TEST_F(SQLiteStoredRights, ARefusalIsToldInTheClientsWindowToUsersMadeAfterOpening) {
+  ARefusalIsToldInTheClientsWindow();
+}
+TEST_F(PostgreSQLStoredRights, ARefusalIsToldInTheClientsWindowToUsersMadeAfterOpening) {
+  ARefusalIsToldInTheClientsWindow();
+}
+TEST_F(MariaDbStoredRights, ARefusalIsToldInTheClientsWindowToUsersMadeAfterOpening) {
+  ARefusalIsToldInTheClientsWindow();
+}
 
 }  // namespace stored_rights_requests

@@ -108,7 +108,11 @@ int tcImporterCSV::LoadMerge(int&) {
   // line, a watch folder) has none to import with, and fails saying so.
   if (!windows.ShowsDialogs() || tApp()->GetNoUserInteraction()) {
     kwLog(L"tcImporterCSV::LoadMerge: no import dialog, nothing imported");
-    AddLoadProblem(teReportSeverity::Error, tFormatCatalogText(Tr("IMPORTCSV_NEEDS_SETTINGS"), {GetDatasource()}));
+    // A workbook's copy has its separator and qualifier already: only its
+    // columns are the user's to choose.
+    const char* key =
+        ImportSource() == teCSVImportSource::Workbook ? "IMPORTEXCEL_NEEDS_SETTINGS" : "IMPORTCSV_NEEDS_SETTINGS";
+    AddLoadProblem(teReportSeverity::Error, tFormatCatalogText(Tr(key), {GetDatasource()}));
     return -1;
   }
   if (!windows.CSVImportDialog(doc, GetImportFilePath(), ImportSource(), settings, separator, qualifier, tReporterOf(this)))

@@ -219,6 +219,26 @@ TEST(ExcelImporterTest, TheImportDialogIsAskedInItsWorkbookFormOnTheCopy) {
   EXPECT_EQ(1u, doc->GetSection(0)->FindEntries(L"pear, green").size());
 }
 
+// Where no import dialog can be shown (a script, the command line), nothing
+// is imported and the load says that the workbook's columns are chosen in
+// the dialog, not a separator the user never picks for a workbook.
+TEST(ExcelImporterTest, WithoutTheDialogTheLoadSaysTheColumnsAreWanted) {
+  LoadEnglishCatalog();
+  auto doc = MakeDictionary();
+  tcImporterExcel io;
+  io.AttachDoc(doc.get());
+  ASSERT_EQ(1, io.OpenDatasource(W(DataFile("book.xlsx"))));
+  int counter = 0;
+  EXPECT_EQ(-1, io.LoadMerge(counter));
+  ASSERT_EQ(1, io.GetNumLoadErrors());
+  const std::wstring said = io.GetLoadError(0);
+  EXPECT_NE(std::wstring::npos, said.find(L"a workbook import needs its columns")) << tToUTF8(said);
+  EXPECT_NE(std::wstring::npos, said.find(W(DataFile("book.xlsx")))) << tToUTF8(said);
+  EXPECT_EQ(std::wstring::npos, said.find(L"separator")) << tToUTF8(said);
+  io.DetachDoc();
+  EXPECT_EQ(0, doc->GetSection(0)->GetNumEntries());
+}
+
 // A copy the disk can't take whole is not imported cut: it stays empty,
 // the import fails at its start and the load says why.
 TEST(ExcelImporterTest, ACopyTheDiskCannotTakeIsNotImportedCut) {

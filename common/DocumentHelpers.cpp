@@ -766,12 +766,12 @@ std::wstring tEntryToFormattedText(tcLanguage* section, const tcNode* node,
   options.bIncludeIncomplete = true;
   options.bIncompleteMarker = false;
   options.bNotes = notes;
-  if (exclude) {
+  if (exclude)
     for (const tcAttribute* a : *exclude) options.apExclude.push_back(const_cast<tcAttribute*>(a));
-    // Every caller leaves out what the reader may not see: an error node's
-    // markup that may hold it stays out too.
-    options.apHiddenByRights = *exclude;
-  }
+  // An error node's markup that may hold a field the user may not see stays
+  // out too; fields left out by choice alone (an online export's unchecked
+  // ones) keep it.
+  for (const tcAttribute* a : tFieldsHiddenFromUser(doc)) options.apHiddenByRights.push_back(a);
   tcTextGenerator gen;
   tcExportFormatted* exporter = tAllocExporter(0);
   if (!exporter) return std::wstring();

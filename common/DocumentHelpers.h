@@ -265,6 +265,8 @@ std::wstring tExecJavascript(const tsScriptWindow& of, const std::wstring& scrip
 
 // The node (an entry) as plain text in the section's current style set,
 // without IDs, with or without notes; exclude lists attributes left out.
+// The markup kept of what could not be read is left out where it may hold
+// a field the user may not see (tErrorTextHiddenBy).
 // Empty for a node that is no entry or has no document.
 std::wstring tEntryToFormattedText(tcLanguage* section, const tcNode* node,
                                    const std::vector<const tcAttribute*>* exclude, bool notes);

@@ -115,10 +115,7 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstri
   wxBoxSizer* body = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
   if (!workbook)
-    body->Add(new wxStaticText(m_pBody, wxID_ANY,
-                              "TIP: Use 'utf8 with signature (BOM)' file format for your import file for Unicode "
-                              "characters to work"),
-             0, wxALL, 4);
+    body->Add(new wxStaticText(m_pBody, wxID_ANY, loc::Tr("IMPORTCSV_TIP_UTF8_BOM")), 0, wxALL, 4);
   AddFileRows(body, w);
   AddCSVOptions(body);
   AddGeneralOptions(body);

@@ -10,6 +10,7 @@
 #include "common/Privileges.h"
 #include "editing/XMLText.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"

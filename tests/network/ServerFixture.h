@@ -16,6 +16,7 @@
 #include <mutex>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -61,31 +62,43 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   using tiDocServerServices::SaveDocument;
   bool SaveDocument(const tcPlovServer& server, tcDocument* doc, std::set<uint32_t>& refused,
                     std::vector<tcUnattendedReporter::tsReport>& told, bool&) override {
-    if (saveWholeDocument) return SaveReporting(server, doc, told, [&] { return saveWholeDocument(doc, refused); });
+    if (saveWholeDocument)
+      return SaveReporting(server, doc, refused, told,
+                           [this, doc](std::set<uint32_t>& left) { return saveWholeDocument(doc, left); });
     return saveDocument && saveDocument();
   }
   bool SaveStoredEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
                          const std::wstring& sessionID, uint32_t client, std::set<uint32_t>& refused,
                          std::vector<tcUnattendedReporter::tsReport>& told, bool&) override {
-    return SaveReporting(server, doc, told, [&] {
-      if (saveClientsEntries) return saveClientsEntries(server, doc, ids, sessionID, client, refused);
-      if (saveStoredEntriesOf) return saveStoredEntriesOf(ids, client, refused);
-      return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument(server, doc);
-    });
+    // The job holds copies of the request's values: it may run on after
+    // the request's wait for it gave up.
+    return SaveReporting(server, doc, refused, told,
+                         [this, server = &server, doc, ids, sessionID, client](std::set<uint32_t>& left) {
+                           if (saveClientsEntries) return saveClientsEntries(*server, doc, ids, sessionID, client, left);
+                           if (saveStoredEntriesOf) return saveStoredEntriesOf(ids, client, left);
+                           return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument(*server, doc);
+                         });
   }
-  // The save of what a client stored, with what it reported in told: where
-  // onWindowThread is set, run by it as the program runs it (on the
-  // window's thread, its reporter handed to the IO there for the save
-  // alone); else on the request's thread.
-  bool SaveReporting(const tcPlovServer& server, tcDocument* doc, std::vector<tcUnattendedReporter::tsReport>& told,
-                     const std::function<bool()>& save) {
-    if (!onWindowThread) return tSaveReportingTo(tDocumentIO(doc), told, save);
+  // The save of what a client stored, with what it left unstored in
+  // refused and what it reported in told: where onWindowThread is set, run
+  // by it as the program runs it (on the window's thread, its reporter
+  // handed to the IO there for the save alone, both held by the job, which
+  // may outlive the wait for it; read only where it ended within the
+  // wait); else on the request's thread.
+  bool SaveReporting(const tcPlovServer& server, tcDocument* doc, std::set<uint32_t>& refused,
+                     std::vector<tcUnattendedReporter::tsReport>& told,
+                     std::function<bool(std::set<uint32_t>&)> save) {
+    if (!onWindowThread) return tSaveReportingTo(tDocumentIO(doc), told, [&] { return save(refused); });
     auto reporter = std::make_shared<tcUnattendedReporter>();
-    const std::optional<bool> saved = onWindowThread(server, doc, [doc, reporter, save] {
+    auto left = std::make_shared<std::set<uint32_t>>();
+    const std::optional<bool> saved = onWindowThread(server, doc, [doc, reporter, left, save = std::move(save)] {
       const tcScopedReporter scope(tDocumentIO(doc), reporter.get());
-      return save();
+      return save(*left);
     });
-    if (saved) told = reporter->Reports();
+    if (saved) {
+      refused = *left;
+      told = reporter->Reports();
+    }
     return saved.value_or(false);
   }
   void EntryChanged(uint32_t id) override {

@@ -8,9 +8,9 @@
 // TMX's and an XLIFF's texts are read only there as in the server's window
 // (the check-out and the save are refused, the file kept); the root's
 // and the sections' own values keep theirs on the way to a client. An entry
-// stored as an older client sends it (the node record alone) is read in its
-// element types' order, as it was before, and so are the values of the
-// next client that opens it; such a client, which reads no orders, is
+// stored as an older client sends it (the node record alone) keeps the
+// orders its nodes held, and the next client that opens it reads them so;
+// such a client, which reads no orders, is
 // handed an entry as the record alone, and finds one nobody changed as it
 // has it. A client alone writes a file back as the
 // server does, in the file's form: files of other tools with a prolog (a
@@ -409,13 +409,13 @@ TEST_P(InterchangeServer, AnEntryAnOlderClientStoresKeepsItsOrders) {
   EXPECT_EQ(0u, result.get_child(L"Refused", none).size()) << "stored";
   entry = tNodeCast<tcEntry>(m_doc.FindNodeInTree((uint32_t)std::stoul(id)));
   ASSERT_TRUE(entry);
-  EXPECT_EQ(held, tAttributeOrdersOf(*entry)) << "stored in the types' order";
+  EXPECT_EQ(held, tAttributeOrdersOf(*entry)) << "stored with the orders the entry held";
 
   tsServedClient ann;
   ASSERT_NO_FATAL_FAILURE(Open(ann, L"ann"));
   tcNode* read = ann.doc.FindNodeInTree(entry->GetID());
   ASSERT_TRUE(read);
-  EXPECT_EQ(held, tAttributeOrdersOf(*read)) << "read in the types' order";
+  EXPECT_EQ(held, tAttributeOrdersOf(*read)) << "read back with the orders the entry held";
   // Every start tag still has the attributes the file gave it.
   const std::vector<tStartTag> got = StartTags(WrittenBack(ann.doc));
   ASSERT_EQ(m_want.size(), got.size());

@@ -1201,7 +1201,12 @@ class tcLoadEventsHeld {
 // texts the client was not handed (readsErrorTexts false: none) keep them.
 // The nodes of a client that never asked for the attribute orders
 // (readsOrders false) keep their stored orders: its record sets every
-// node's values in its type's order, as it knows no other.
+// node's values in its type's order, as it knows no other. A number field
+// a stored node held no value of stays without one where the record gives
+// it 0, which is how a record carries "none" (and how a client reads such
+// a field where no orders follow): a value the client sets stands, and so
+// does 0 where the stored node held one. The entry put back after a
+// refused store keeps them unset alike.
 // False when the entry could not be kept meanwhile.
 bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, const tcFieldLimits& limits,
                     bool readsErrorTexts, bool readsOrders, const uint8_t* data, size_t size,
@@ -1209,6 +1214,7 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
   const uint32_t nodeID = existing->GetID();
   const tcLimitedFieldsKeeper keeper(limits, existing, readsErrorTexts);
   const tsAttributeOrders orders = readsOrders ? tsAttributeOrders() : tAttributeOrdersOf(*existing);
+  const tsUnheldNumbers unheld = tUnheldNumbersOf(*existing);
   tcEntry* entry = static_cast<tcEntry*>(existing);
   const tsStoredPlace place = tStoredPlaceOf(entry);
   // The entry as it stands, put back when the client's bytes can't be
@@ -1230,6 +1236,9 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
     tServerLog(L"ERROR:SaveEntry:The entry data of %u hold an entry, a section or the root", nodeID);
     stored = nullptr;
   }
+  // Before the field-rights keeper, which would take the record's 0 in a
+  // field the user may not edit for a change of it.
+  if (stored) tKeepUnheldNumbers(*existing, unheld);
   if (stored && !keeper.Apply(existing, &lockedField)) stored = nullptr;
   if (stored) tRestoreAttributeOrders(*existing, orders);
   if (!stored) {
@@ -1237,6 +1246,8 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
     wxMemoryInputStream back(kept);
     if (!tReadNodeWithOrders(back, doc, existing))
       kwLogError(L"SaveEntry: the entry %u could not be put back as it was", nodeID);
+    else
+      tKeepUnheldNumbers(*existing, unheld);
   }
   // A termbase's record carries no headword: a concept headed by its
   // first term follows that term, as the database's save makes it.

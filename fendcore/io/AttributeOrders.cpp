@@ -110,6 +110,12 @@ void ApplyOrder(tcNode& node, const std::vector<uint32_t>& ids) {
   }
 }
 
+// A number field the record carries a value of (a fixed one it writes as
+// 0 and its reader sets from the type).
+bool CarriedNumber(const tcAttribute* a) {
+  return a && a->GetType() == ATTR_NDATA && a->GetDefType() != ATTRDEF_FIXED;
+}
+
 // The record sets a number field the node held no value of to 0 (the
 // record has no room for "none"). The orders list every value it held
 // that the record carries: a number they do not list was none, and is
@@ -118,13 +124,22 @@ void DropUnheldNumbers(tcNode& node, const std::vector<uint32_t>& listed) {
   const tcElement* e = node.GetElement();
   if (!e) return;
   std::vector<uint32_t> unheld;
-  for (const tsAttrValue& v : node.GetAttributeValues()) {
-    const tcAttribute* a = e->FindAttributeByID(v.id);
-    if (a && a->GetType() == ATTR_NDATA && a->GetDefType() != ATTRDEF_FIXED &&
-        std::find(listed.begin(), listed.end(), v.id) == listed.end())
+  for (const tsAttrValue& v : node.GetAttributeValues())
+    if (CarriedNumber(e->FindAttributeByID(v.id)) && std::find(listed.begin(), listed.end(), v.id) == listed.end())
       unheld.push_back(v.id);
-  }
   for (uint32_t id : unheld) node.RemoveAttribute(id);
+}
+
+void UnheldNumbersOf(const tcNode& n, tsUnheldNumbers& out) {
+  if (const tcElement* e = n.GetElement(); e && n.GetID()) {
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < e->GetNumAttributes(); ++i) {
+      const tcAttribute* a = e->GetAttribute(i);
+      if (CarriedNumber(a) && !n.GetStoredPacked(a->GetID())) ids.push_back(a->GetID());
+    }
+    if (!ids.empty()) out.emplace(n.GetID(), std::move(ids));
+  }
+  for (const tcNode* c : n.GetChildren()) UnheldNumbersOf(*c, out);
 }
 
 }  // namespace
@@ -154,6 +169,28 @@ void tRestoreAttributeOrders(tcNode& node, const tsAttributeOrders& orders) {
   ByID(node, nodes);
   for (const auto& [id, order] : orders)
     if (const auto it = nodes.find(id); it != nodes.end()) tApplyAttributeOrder(*it->second, order);
+}
+
+tsUnheldNumbers tUnheldNumbersOf(const tcNode& node) {
+  tsUnheldNumbers unheld;
+  UnheldNumbersOf(node, unheld);
+  return unheld;
+}
+
+void tKeepUnheldNumbers(tcNode& node, const tsUnheldNumbers& unheld) {
+  if (unheld.empty()) return;
+  std::map<uint32_t, tcNode*> nodes;
+  ByID(node, nodes);
+  for (const auto& [id, fields] : unheld) {
+    const auto it = nodes.find(id);
+    if (it == nodes.end()) continue;
+    tcNode& n = *it->second;
+    const tcElement* e = n.GetElement();
+    for (uint32_t field : fields)
+      if (const tcAttribute* a = e ? e->FindAttributeByID(field) : nullptr;
+          CarriedNumber(a) && n.GetStoredPacked(field) && n.GetAttributeI(a) == 0)
+        n.RemoveAttribute(field);
+  }
 }
 
 bool tWriteAttributeOrders(wxOutputStream& out, const tcNode& node, bool withSubtree,

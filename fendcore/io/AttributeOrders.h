@@ -51,6 +51,15 @@ bool tWriteAttributeOrders(wxOutputStream& out, const tcNode& node, bool withSub
 typedef std::map<uint32_t, std::wstring> tsAttributeOrders;
 tsAttributeOrders tAttributeOrdersOf(const tcNode& node);
 void tRestoreAttributeOrders(tcNode& node, const tsAttributeOrders& orders);
+// The number fields each node of node's subtree (node included) holds no
+// value of, by node ID. A record alone (a peer that reads no orders wrote
+// it) carries such a field as 0, which its reader took for a value:
+// tKeepUnheldNumbers takes such a 0 out again on the nodes of a subtree
+// that hold those IDs, so that they stay without a value; any other
+// value stands.
+typedef std::map<uint32_t, std::vector<uint32_t>> tsUnheldNumbers;
+tsUnheldNumbers tUnheldNumbersOf(const tcNode& node);
+void tKeepUnheldNumbers(tcNode& node, const tsUnheldNumbers& unheld);
 // The orders after a record read into node's subtree (node included);
 // nothing left to read (a record an older program wrote) leaves it as it
 // was read. A node they give an order takes out the number fields they do

@@ -429,6 +429,48 @@ TEST(NodeStream, AnUnsetNumberStaysUnsetThroughTheTransferForm) {
   }
 }
 
+// The record alone (a peer that reads no orders) carries a number field
+// without a value as 0. Read over the stored node, the fields it held no
+// value of take such a 0 out again and stay unset; a value the peer sets
+// there stands, and so does the 0 or the number of a field the stored
+// node held.
+TEST(NodeStream, ANumberTheStoredNodeHeldNoneOfStaysUnsetAfterARecordAlone) {
+  const struct {
+    const char* name;
+    std::optional<int> stored, sent, want;  // none: unset
+  } cases[] = {
+      {"unset, sent as the record writes it", std::nullopt, std::nullopt, std::nullopt},
+      {"unset, 0 set by the peer", std::nullopt, 0, std::nullopt},
+      {"unset, a number set by the peer", std::nullopt, 7, 7},
+      {"0 held", 0, 0, 0},
+      {"a number held, set to 0", 5, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsRichDoc src;
+    tcEntry* e = src.river;
+    ASSERT_FALSE(e->HasAttribute(src.freq));
+    if (c.stored) e->SetAttributeI(src.freq, *c.stored);
+    const tsUnheldNumbers unheld = tUnheldNumbersOf(*e);
+    if (c.sent)
+      e->SetAttributeI(src.freq, *c.sent);
+    else
+      e->RemoveAttribute(src.freq->GetID());
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(tWriteNodeToStream(out, e, true));
+    std::vector<uint8_t> bytes(out.GetLength());
+    out.CopyTo(bytes.data(), bytes.size());
+    tsTarget dst(src.doc);
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    tcNode* read = tReadNodeFromStream(in, &dst.doc, nullptr);
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(read->HasAttribute(src.freq)) << "the record no longer carries none as 0";
+    tKeepUnheldNumbers(*read, unheld);
+    EXPECT_EQ(c.want.has_value(), read->HasAttribute(src.freq));
+    if (c.want) EXPECT_EQ(*c.want, read->GetAttributeI(src.freq));
+  }
+}
+
 TEST(NodeStream, DuplicateReferencesAreCorrectedAndReported) {
   tsRichDoc src;
   // A references record naming the river entry twice, the second time

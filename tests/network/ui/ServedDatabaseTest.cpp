@@ -74,6 +74,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("NeverShown") != std::string::npos) return L"ns_";
     if (test.find("MarkupOfAHiddenField") != std::string::npos) return L"mh_";
     if (test.find("NeverAsksForOrders") != std::string::npos) return L"no_";
+    if (test.find("NumberField") != std::string::npos) return L"nf_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // The statements that make the database refuse every write of a row of
@@ -170,6 +171,17 @@ class ServedDatabase : public tcServedDatabaseFixture {
   void SaveWithoutTheNote(tsServedClient& client, tcEntry* copy, bool refused);
   void ExpectCarlsView(tsServedClient& carl, const std::vector<std::wstring>& view, const wchar_t* shown);
   void AClientThatNeverAsksForOrdersKeepsTheStoredOnes();
+  void AClientsSaveLeavesANumberFieldWithoutAValueSo();
+  // The tests of a number field: the senses have one, "Rank" (ID 9).
+  void BeforeOpening() override {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (test.find("NumberField") == std::string::npos) return;
+    TableWriter io(Source());
+    ASSERT_TRUE(io.Start(L"attributes")
+                    ->InsertRow("?????????", int32_t(9), int32_t(5), L"Rank", int32_t(ATTR_NDATA),
+                                int32_t(ATTRDEF_IMPLIED), L"", int32_t(0), int32_t(0), int32_t(100)));
+    io.CommitAll();
+  }
 };
 
 // Every request that changes what the served database document stores,
@@ -1606,6 +1618,99 @@ void ServedDatabase::AClientThatNeverAsksForOrdersKeepsTheStoredOnes() {
   EXPECT_EQ(typeOrder, StoredValueOrder(t.Source(), 111)) << "the change of order was not stored in the database";
 }
 
+// Sense 9's rank of node id as the served document holds it and as
+// another program instance reads it from the database ("none" where the
+// node holds no value).
+std::pair<std::wstring, std::wstring> Ranks(tcDocument& served, const std::wstring& source, uint32_t id) {
+  auto rank = [id](tcDocument& doc) -> std::wstring {
+    const tcNode* n = doc.FindNodeInTree(id);
+    if (!n) return L"no node";
+    return n->GetStoredPacked(9) ? n->GetAttributeSByID(9) : L"none";
+  };
+  tsInstance other(source);
+  bool invalidated = false;
+  tcNode* e = other.loaded == 0 ? other.doc.FindNodeInTree(100) : nullptr;
+  if (!e || !other.io.LoadEntry(e, invalidated)) return {rank(served), L"not read"};
+  return {rank(served), rank(other.doc)};
+}
+
+// The senses' rank is a number field, which the database stores as no
+// row where it is 0 or none. A client is handed it as 0 where a sense
+// holds none (the record's one way to carry "none"; the program's client
+// too where no orders follow) and sends it so. carl, who may see the rank
+// and not edit it, stores a note with the program's client and with one
+// of the version before: the 0 they send is no change of the rank, and
+// the senses stay without one, in the served document and in the
+// database; his save of a rank is refused, naming the field, and leaves
+// them so. Then bob's client of the version before: his save of a note
+// leaves them so, and the rank he gives sense 111 is stored.
+void ServedDatabase::AClientsSaveLeavesANumberFieldWithoutAValueSo() {
+  ServedDatabase& t = *this;
+  using tsRanks = std::pair<std::wstring, std::wstring>;
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"carl", {}}, {L"bob", {}}},
+                                           [](tcUser& carl) { ASSERT_TRUE(carl.SetFieldRightsText(L"5:9:2")); }));
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  bool invalidated = false;
+  ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(100), invalidated));
+  ASSERT_EQ(tsRanks(L"none", L"none"), Ranks(t.m_doc, t.Source(), 111));
+  for (const bool asksOrders : {true, false}) {
+    SCOPED_TRACE(asksOrders ? "carl's client" : "carl's client of the version before");
+    tsServedClient carl;
+    carl.io.form->asksOrders = asksOrders;
+    tcEntry* his = OpenClientHolding(carl, L"carl", 100);
+    ASSERT_TRUE(his);
+    ASSERT_EQ(L"0", carl.doc.FindNodeInTree(111)->GetAttributeSByID(9)) << "the record no longer carries none as 0";
+    std::wstring heard;
+    const std::wstring note = asksOrders ? L"carl's note" : L"carl's note of before";
+    EXPECT_TRUE(carl.SaveNote(his, note.c_str(), heard)) << tToUTF8(heard);
+    EXPECT_EQ(note, t.m_doc.FindNodeInTree(110)->GetAttributeSByID(3)) << "carl's note not stored";
+    for (uint32_t sense : {110u, 111u})
+      EXPECT_EQ(tsRanks(L"none", L"none"), Ranks(t.m_doc, t.Source(), sense)) << sense << " after carl's save";
+    // His rank is refused, and the entry put back holds none either.
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(carl.io.RequestCheckout(his, status, changed)) << "not checked out";
+    carl.doc.FindNodeInTree(111)->SetAttributeIByID(9, 3);
+    his->SetChanged(true, true);
+    heard.clear();
+    EXPECT_FALSE(carl.SaveHearing(heard)) << "carl's rank stored";
+    EXPECT_NE(std::wstring::npos, heard.find(L"Sense/Rank")) << tToUTF8(heard);
+    for (uint32_t sense : {110u, 111u})
+      EXPECT_EQ(tsRanks(L"none", L"none"), Ranks(t.m_doc, t.Source(), sense)) << sense << " after carl's refused rank";
+    ASSERT_TRUE(carl.io.ReleaseAllCheckouts());
+  }
+  tsServedClient before;
+  before.io.form->asksOrders = false;
+  tcEntry* old = OpenClientHolding(before, L"bob", 100);
+  ASSERT_TRUE(old);
+  EXPECT_GT(before.io.form->requestsWithoutOrders, 0) << "the client asked for the orders";
+  const struct {
+    const char* what;
+    int rank;  // what he gives sense 111, -1: nothing
+    tsRanks sense111;
+  } saves[] = {
+      {"a save of a new note", -1, {L"none", L"none"}},
+      {"a save of a rank", 4, {L"4", L"4"}},
+  };
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.what);
+    tcNode* hers = before.doc.FindNodeInTree(111);
+    ASSERT_TRUE(hers);
+    hers->SetAttributeSByID(3, tFromUTF8(save.what));
+    if (save.rank >= 0) hers->SetAttributeIByID(9, save.rank);
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(before.io.RequestCheckout(old, status, changed)) << "not checked out";
+    old->SetChanged(true, true);
+    std::wstring heard;
+    ASSERT_TRUE(before.SaveHearing(heard)) << tToUTF8(heard);
+    EXPECT_EQ(tFromUTF8(save.what), t.m_doc.FindNodeInTree(111)->GetAttributeSByID(3)) << "not stored";
+    EXPECT_EQ(save.sense111, Ranks(t.m_doc, t.Source(), 111)) << "sense 111 (served, in the database)";
+    EXPECT_EQ(tsRanks(L"none", L"none"), Ranks(t.m_doc, t.Source(), 110)) << "sense 110 (served, in the database)";
+  }
+  ASSERT_TRUE(before.io.ReleaseAllCheckouts());
+}
+
 // The database refuses every write of an entry's row (a trigger), so
 // that the server's save of what a client stores fails outright. Each
 // request that stores is answered as not done, with the save's reason
@@ -2421,4 +2526,10 @@ TEST_F(SQLiteServedDatabase, AClientThatNeverAsksForOrdersKeepsTheStoredOnes) {
 }
 TEST_F(PostgreSQLServedDatabase, AClientThatNeverAsksForOrdersKeepsTheStoredOnes) {
   AClientThatNeverAsksForOrdersKeepsTheStoredOnes();
+}
+TEST_F(SQLiteServedDatabase, AClientsSaveLeavesANumberFieldWithoutAValueSo) {
+  AClientsSaveLeavesANumberFieldWithoutAValueSo();
+}
+TEST_F(PostgreSQLServedDatabase, AClientsSaveLeavesANumberFieldWithoutAValueSo) {
+  AClientsSaveLeavesANumberFieldWithoutAValueSo();
 }

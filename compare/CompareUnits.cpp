@@ -253,6 +253,92 @@ tcNode* tUnitContainer(tcEntry* entry) {
   return entry;
 }
 
+namespace {
+
+// The values of the fields of the name on the subtree's nodes (those of
+// the element named only, where element is not empty).
+void CollectValues(const tcNode* n, const std::wstring& field, const std::wstring& element, const tcNode* skip,
+                   std::set<std::wstring>& out) {
+  if (n == skip) return;
+  if (const tcElement* e = n->GetElement())
+    if (element.empty() || e->GetName() == element)
+      if (const tcAttribute* a = e->FindAttributeByName(field))
+        if (n->HasAttribute(a)) out.insert(n->GetAttributeS(a));
+  for (const tcNode* c : n->GetChildren()) CollectValues(c, field, element, skip, out);
+}
+
+void CollectDocumentValues(const tcDocument* doc, const std::wstring& field, const std::wstring& element,
+                           const tcNode* skip, std::set<std::wstring>& out) {
+  for (int s = 0; s < doc->GetNumSections(); ++s)
+    for (const tcNode* e : doc->GetSection(s)->GetChildren()) CollectValues(e, field, element, skip, out);
+}
+
+// id as it is where taken is free, else with "-2", "-3" ... after it, the
+// first no node has (as the writers give a duplicated concept or file one);
+// the value given is taken.
+std::wstring FreeID(const std::wstring& id, std::set<std::wstring>& taken) {
+  if (taken.insert(id).second) return id;
+  for (int n = 2;; ++n) {
+    std::wstring other = id + L"-" + std::to_wstring(n);
+    if (taken.insert(other).second) return other;
+  }
+}
+
+void CollectXMLIDs(tcNode* n, std::vector<std::pair<tcNode*, const tcAttribute*>>& out) {
+  if (const tcElement* e = n->GetElement())
+    if (const tcAttribute* a = e->FindAttributeByName(L"xml:id"))
+      if (n->HasAttribute(a)) out.push_back({n, a});
+  for (tcNode* c : n->GetChildren()) CollectXMLIDs(c, out);
+}
+
+// The references within the subtree to an xml:id renamed ("#q1"), as the
+// id is now.
+void RenameReferences(tcNode* n, const std::map<std::wstring, std::wstring>& renamed) {
+  if (const tcElement* e = n->GetElement())
+    for (int i = 0; i < e->GetNumAttributes(); ++i) {
+      const tcAttribute* a = e->GetAttribute(i);
+      if (!n->HasAttribute(a) || a->IsList()) continue;
+      const std::wstring v = n->GetAttributeS(a);
+      if (v.size() < 2 || v[0] != L'#') continue;
+      const auto it = renamed.find(v.substr(1));
+      if (it != renamed.end()) n->SetAttributeS(a, L"#" + it->second);
+    }
+  for (tcNode* c : n->GetChildren()) RenameReferences(c, renamed);
+}
+
+// The copy's ids that must be one element's in the file: the unit's own
+// (a translation unit's id or tuid, a concept's id) among the units of its
+// name, and every xml:id. Each the file has already is given one of its
+// own; one that is free stays as it is.
+void GiveOwnIDs(tcDocument* doc, tcNode& copy) {
+  const tcElement* e = copy.GetElement();
+  for (const wchar_t* field : {L"id", L"tuid"}) {
+    const tcAttribute* a = e->FindAttributeByName(field);
+    if (!a || !copy.HasAttribute(a)) continue;
+    std::set<std::wstring> taken;
+    CollectDocumentValues(doc, field, e->GetName(), &copy, taken);
+    const std::wstring id = copy.GetAttributeS(a);
+    const std::wstring own = FreeID(id, taken);
+    if (own != id) copy.SetAttributeS(a, own);
+  }
+  std::vector<std::pair<tcNode*, const tcAttribute*>> ids;
+  CollectXMLIDs(&copy, ids);
+  if (ids.empty()) return;
+  std::set<std::wstring> taken;
+  CollectDocumentValues(doc, L"xml:id", std::wstring(), &copy, taken);
+  std::map<std::wstring, std::wstring> renamed;
+  for (const auto& [n, a] : ids) {
+    const std::wstring id = n->GetAttributeS(a);
+    const std::wstring own = FreeID(id, taken);
+    if (own == id) continue;
+    n->SetAttributeS(a, own);
+    renamed.emplace(id, own);
+  }
+  if (!renamed.empty()) RenameReferences(&copy, renamed);
+}
+
+}  // namespace
+
 tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcNode* source, tcCloneContext& ctx) {
   if (!target || !container || !source || !source->GetElement()) return nullptr;
   tFitStructureTo(target, source, container->GetElement(), ctx);
@@ -271,8 +357,12 @@ tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcN
     if (container->GetChild(i)->GetElement() == fresh->GetElement()) like = container->GetChild(i);
   for (int i = at + 1; i < container->GetNumChildren() && !like; ++i)
     if (container->GetChild(i)->GetElement() == fresh->GetElement()) like = container->GetChild(i);
-  tSetKeptRunBefore(target, *fresh, std::wstring());
+  // What stood before the unit in its file (its run, and the comments of
+  // the unit before it there) is not the copy's.
+  if (const tcAttribute* a = fresh->GetElement()->FindAttributeByName(kXMLMarkupBeforeAttribute))
+    fresh->RemoveAttribute(a->GetID());
   tLayOutAs(target, *fresh, like ? tKeptLayoutOf(*like) : tsKeptLayout());
+  GiveOwnIDs(target, *fresh);
   return fresh;
 }
 

@@ -61,7 +61,10 @@ void tFitStructureTo(tcDocument* target, const tcNode* source, tcElement* parent
 // body), else its <body>, else the entry itself.
 tcNode* tUnitContainer(tcEntry* entry);
 // A copy of the source unit put into the container at index (-1: at the
-// end); null when it could not be made.
+// end); null when it could not be made. The copy's own id (id, tuid) and
+// its xml:ids that the document has already are given ones of their own
+// ("-2", "-3" ... after them; references "#id" in the copy follow), free
+// ones stay; the comments that stood before the source are not copied.
 tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcNode* source, tcCloneContext& ctx);
 // The unit holds what the source unit holds (its values and children).
 void tReplaceUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneContext& ctx);

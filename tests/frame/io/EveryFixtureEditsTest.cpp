@@ -272,9 +272,17 @@ void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index) 
     const size_t at = edits.copied - (edits.deleted >= 0 && edits.deleted < edits.copied) + 1;
     ASSERT_LT(at, got.size()) << testsupport::ReadFile(path);
     const std::string copy = Content(noted[at - 1] ? WithoutTheNote(got[at], edits.notesMade) : got[at]);
-    EXPECT_TRUE(Content(want[at - 1]) == copy)
-        << "the unit added holds the unit copied" << Parting(Content(want[at - 1]), copy);
+    // The copy's xml:ids the file had already, and the references to them,
+    // as the copy was given them.
+    std::string copied = Content(want[at - 1]);
+    for (const auto& [from, to] : edits.renamedXMLIDs)
+      for (const auto& [a, b] : {std::pair{"id=\"" + tToUTF8(from) + "\"", "id=\"" + tToUTF8(to) + "\""},
+                                 std::pair{"\"#" + tToUTF8(from) + "\"", "\"#" + tToUTF8(to) + "\""}})
+        for (size_t p = copied.find(a); p != std::string::npos; p = copied.find(a, p + b.size())) copied.replace(p, a.size(), b);
+    EXPECT_TRUE(copied == copy) << "the unit added holds the unit copied" << Parting(copied, copy);
+    // An id of its own: the file has the copied unit's.
     EXPECT_EQ(tToUTF8(edits.addedID.empty() ? std::wstring(L"(no id)") : edits.addedID), IDOf(got[at]));
+    if (!edits.copiedID.empty()) EXPECT_NE(edits.copiedID, edits.addedID);
     got.erase(got.begin() + at);
   } else if (added) {
     const std::string term = ">[" + tToUTF8(edits.addedTerm) + "]</>";
@@ -344,11 +352,9 @@ void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index) 
   }
   // A file of one or two units has none to delete; a termbase whose file
   // holds no note nor description has neither in its add menu (its
-  // structure is the file's); a file each of whose units had a comment
-  // before it or holds an xml:id has none to copy here.
+  // structure is the file's).
   for (const std::string& why : edits.notMade)
-    if (why != "no third unit to delete" && why.compare(0, 26, "the add menu offers no not") != 0 &&
-        why.compare(0, 10, "every unit") != 0)
+    if (why != "no third unit to delete" && why.compare(0, 26, "the add menu offers no not") != 0)
       ADD_FAILURE() << "not edited: " << why;
   reads.push_back({name, original, path, (added ? 1 : 0) - (edits.deleted >= 0 ? 1 : 0)});
   ++made.files;

@@ -106,6 +106,15 @@ inline int Occurrences(const std::string& s, const std::string& part) {
 
 // Where the first start tag of an element of that local name stands in a
 // canonical text from from on; npos where none does.
+// The xml:ids of the copy that differ from the source's, node for node.
+inline void CollectRenamedXMLIDs(const tcNode& source, const tcNode& copy,
+                                 std::vector<std::pair<std::wstring, std::wstring>>& out) {
+  const std::wstring a = source.GetAttributeSByName(L"xml:id"), b = copy.GetAttributeSByName(L"xml:id");
+  if (a != b) out.emplace_back(tPercentMarkupToText(a), tPercentMarkupToText(b));
+  for (int i = 0; i < source.GetNumChildren() && i < copy.GetNumChildren(); ++i)
+    CollectRenamedXMLIDs(*source.GetChild(i), *copy.GetChild(i), out);
+}
+
 inline size_t StartTagOf(const std::string& c, const std::string& local, size_t from) {
   for (size_t at = from == std::string::npos ? from : c.find("<{", from); at != std::string::npos; at = c.find("<{", at + 1)) {
     const size_t name = c.find('}', at) + 1;
@@ -127,6 +136,8 @@ struct tsEdits {
   int deleted = -1;
   int copied = -1;          // the unit whose content the added TMX or XLIFF unit holds
   std::wstring addedID;     // its id (TMX: tuid), right after that unit
+  std::wstring copiedID;    // the id of the unit copied
+  std::vector<std::pair<std::wstring, std::wstring>> renamedXMLIDs;  // the copy's xml:ids the file had, as given
   std::wstring addedTerm;   // the term of the concept typed into New entry
   std::vector<std::string> notMade;  // the edits this file offers no place for, and why
 };
@@ -310,24 +321,10 @@ inline tsEdits MakeEdits(tcDocument& doc, tKind kind, const std::vector<std::str
     }
   } else if (out.edited >= 0) {
     // The compare window's add of a unit the other side has, after the
-    // unit it follows there: here a copy of a unit of this file under an
-    // id of its own, the one edited where it can be. Not one that had a
-    // comment before it (the copy brings that along, as a unit of another
-    // file brings its own), nor one holding an xml:id, which the copy
-    // would hold again.
-    const auto copyable = [&](size_t u) {
-      return nodes[u]->GetAttributeSByName(kXMLMarkupBeforeAttribute).empty() &&
-             nodes[u]->GetAttributeSByName(L"xml:id").empty() &&
-             nodes[u]->GenerateXMLChildren().find(L"xml:id=") == std::wstring::npos;
-    };
-    int copied = copyable(out.edited) ? out.edited : -1;
-    for (size_t u = 0; u < nodes.size() && copied < 0; ++u)
-      if (copyable(u)) copied = static_cast<int>(u);
-    if (copied < 0) {
-      out.notMade.push_back("every unit had a comment before it or holds an xml:id");
-      doc.SetDirty();
-      return out;
-    }
+    // unit it follows there: here a copy of a unit of this file, the one
+    // edited, which gets ids of its own (the file has its ids already) and
+    // none of the comments before it.
+    const int copied = out.edited;
     tcNode* source = nodes[copied];
     tcNode* container = source->GetParent();
     int index = 0;
@@ -338,9 +335,10 @@ inline tsEdits MakeEdits(tcDocument& doc, tKind kind, const std::vector<std::str
     ctx.bOverwriteAttributes = true;
     ctx.bAsTheSourceHolds = true;
     if (tcNode* added = tAddUnitCopy(&doc, container, index + 1, source, ctx)) {
-      // (A memory without tuids has none to give.)
-      added->SetAttributeSByName(IsNamed(source, L"tu") ? L"tuid" : L"id", L"added-1");
-      out.addedID = added->GetAttributeSByName(IsNamed(source, L"tu") ? L"tuid" : L"id");
+      const wchar_t* idField = IsNamed(source, L"tu") ? L"tuid" : L"id";
+      out.addedID = tPercentMarkupToText(added->GetAttributeSByName(idField));
+      out.copiedID = tPercentMarkupToText(source->GetAttributeSByName(idField));
+      CollectRenamedXMLIDs(*source, *added, out.renamedXMLIDs);
       if (tcEntry* entry = tGetNodeEntry(added)) entry->SetChanged(true, false);
       out.copied = copied;
     } else {

@@ -286,7 +286,10 @@ bool tcODBCUsers::TakeChanges(const wxDateTime& stamp) {
   tcWriteLocker lock(doc->GetLock());
   const std::wstring name = me->GetName();
   const std::string hash = me->GetPasswordHashed();
-  users->Logoff();
+  // The window's user goes and comes back around the read: a thread that
+  // acts for another user (a request of the server's client) goes on
+  // acting for him (a user the read removed: for nobody).
+  users->Logoff(true);
   if (!ReadChangedRows()) return false;
   LogOnAgain(name, hash);
   m_State.SetStamp(&tsODBCState::tsStamps::users, stamp);
@@ -351,13 +354,13 @@ std::string tcODBCUsers::StoredPasswordOf(const tcUser& user) const {
 
 void tcODBCUsers::LogOnAgain(const std::wstring& name, const std::string& hash) {
   tcUserManager* users = m_IO.GetDoc()->GetUserManager();
-  if (users->LogonHashed(name, hash)) return;
+  if (users->LogonHashed(name, hash, true)) return;
   bool done = false;
   tcUser* same = users->FindUserByName(name);
   if (same && !same->IsDeleted() && !tAppUnattended()) {
     std::wstring user = name, password;
     done = tReporterOf(&m_IO).AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password) &&
-           users->Logon(user, password);
+           users->Logon(user, password, true);
     std::fill(password.begin(), password.end(), L'D');
   }
   if (!done)

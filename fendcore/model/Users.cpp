@@ -302,17 +302,17 @@ tcUser* tcUserManager::Authenticate(const std::wstring& name, const std::wstring
   return u->CheckPassword(password) ? u : nullptr;
 }
 
-bool tcUserManager::Logon(const std::wstring& name, const std::wstring& password) {
+bool tcUserManager::Logon(const std::wstring& name, const std::wstring& password, bool keepActing) {
   tcUser* u = Authenticate(name, password);
   if (!u) return false;
   m_pPrevious = m_pCurrent;
   m_pCurrent = u;
-  SetActingUser(nullptr);
+  if (!keepActing) SetActingUser(nullptr);
   Evt_UserLogon.Trigger(this, u);
   return true;
 }
 
-bool tcUserManager::LogonHashed(const std::wstring& name, const std::string& hashed) {
+bool tcUserManager::LogonHashed(const std::wstring& name, const std::string& hashed, bool keepActing) {
   tcUser* u = FindUserByName(name);
   // Only a well-formed hash is one a password made: another text matches
   // nothing, not even itself.
@@ -323,7 +323,7 @@ bool tcUserManager::LogonHashed(const std::wstring& name, const std::string& has
   if (d) return false;
   m_pPrevious = m_pCurrent;
   m_pCurrent = u;
-  SetActingUser(nullptr);
+  if (!keepActing) SetActingUser(nullptr);
   Evt_UserLogon.Trigger(this, u);
   return true;
 }
@@ -338,12 +338,12 @@ bool tcUserManager::ForceLogon(uint32_t id) {
   return true;
 }
 
-void tcUserManager::Logoff() {
+void tcUserManager::Logoff(bool keepActing) {
   if (!m_pCurrent) return;
   tcUser* u = m_pCurrent;
   m_pPrevious = u;
   m_pCurrent = nullptr;
-  SetActingUser(nullptr);
+  if (!keepActing) SetActingUser(nullptr);
   Evt_UserLogoff.Trigger(this, u);
 }
 

@@ -123,13 +123,18 @@ class tcUserManager {
   // Checks name and password; the user or null.
   tcUser* Authenticate(const std::wstring& name, const std::wstring& password) const;
   // Authenticates and makes the user current; false on failure.
-  bool Logon(const std::wstring& name, const std::wstring& password);
+  // A log-on or log-off ends the calling thread's acting user, unless
+  // keepActing: the store logging the window's user off and on again
+  // around reading the users another session changed, on whatever thread
+  // read them (a request the document server carries out for its client
+  // goes on judged by the client's rights, not by the window's user's).
+  bool Logon(const std::wstring& name, const std::wstring& password, bool keepActing = false);
   // The client sent the stored hash form (after a challenge); it must
   // equal the stored hash exactly, and that must be well-formed.
-  bool LogonHashed(const std::wstring& name, const std::string& hashed);
+  bool LogonHashed(const std::wstring& name, const std::string& hashed, bool keepActing = false);
   // Makes the user current without a password (administration).
   bool ForceLogon(uint32_t id);
-  void Logoff();
+  void Logoff(bool keepActing = false);
 
   tcUser* GetCurrentUser() const { return m_pCurrent; }
   // The user whose rights the calling thread's work is judged by: the one

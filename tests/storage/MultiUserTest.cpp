@@ -1901,6 +1901,54 @@ void EveryStoredChangeTakesItsRight(const std::wstring& base) {
   }
 }
 
+// The users another session changed, read on a thread that acts for
+// another user than the window's (the document server's request for its
+// client bob): the window's user is logged off and on again around the read,
+// and the thread goes on acting for bob, judged by his rights, never by
+// anna's; where the read removed bob it acts for nobody.
+void AUsersReadOnAClientsThreadLeaveItActingForHim(const std::wstring& base) {
+  for (const bool bobRemoved : {false, true}) {
+    SCOPED_TRACE(bobRemoved ? "bob removed by the other session" : "anna's row changed");
+    const std::wstring ds = base + (bobRemoved ? L"r_" : L"c_");
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    tcUserManager& users = *anna.doc.GetUserManager();
+    tcUser* bob = users.FindUserByName(L"bob");
+    ASSERT_TRUE(bob && users.GetCurrentUser() && users.GetCurrentUser()->GetName() == L"anna");
+    {
+      TableWriter w(ds);
+      if (bobRemoved)
+        ASSERT_TRUE(w.Start(L"users")->Update("iWi", L"deleted", int32_t(1), L"user_id", int32_t(2)));
+      else
+        ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"fullname", L"Anna A.", L"user_id", int32_t(1)));
+      ASSERT_TRUE(w.Start(L"info")->Update("n", L"users_modified"));
+      w.CommitAll();
+    }
+    bool polled = false;
+    const tcUser* actingAfter = nullptr;
+    std::wstring currentAfter;
+    std::thread client([&] {
+      tcActingUserScope acting(&users, bob, false);
+      polled = anna.Poll();
+      actingAfter = users.GetActingUser();
+      currentAfter = users.GetCurrentUser() ? users.GetCurrentUser()->GetName() : L"";
+    });
+    client.join();
+    ASSERT_TRUE(polled) << anna.Errors();
+    EXPECT_EQ(L"anna", currentAfter) << "the window's user is logged on again";
+    if (!bobRemoved) {
+      EXPECT_EQ(L"Anna A.", users.FindUserByName(L"anna")->GetFullName()) << "the users were read again";
+      EXPECT_EQ(bob, actingAfter) << "the thread still acts for bob";
+    } else {
+      EXPECT_NE(users.GetCurrentUser(), actingAfter) << "never for the window's user";
+      EXPECT_TRUE(!actingAfter || actingAfter->IsDeleted() || !actingAfter->HasPrivilege(PRIV_EDITENTRIES))
+          << "for nobody, or for bob as deleted";
+    }
+    EXPECT_EQ(users.GetCurrentUser(), users.GetActingUser()) << "the window's thread acts for anna";
+  }
+}
+
 // Another program (or a hand) wrote bob's password column directly: a
 // well-formed hash of a new password, that hash cut short, a hash of a
 // scheme not known here, nothing. Anna's session, polling, and a session
@@ -5038,6 +5086,9 @@ TEST_F(PostgreSQLMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(L"NomyraTest|um_");
 }
 TEST_F(PostgreSQLMultiUser, EveryStoredChangeTakesItsRight) { EveryStoredChangeTakesItsRight(L"NomyraTest|sr"); }
+TEST_F(PostgreSQLMultiUser, AUsersReadOnAClientsThreadLeaveItActingForHim) {
+  AUsersReadOnAClientsThreadLeaveItActingForHim(L"NomyraTest|ua_");
+}
 TEST_F(PostgreSQLMultiUser, AStoredPasswordNotUsableLogsNobodyOn) {
   AStoredPasswordNotUsableLogsNobodyOn(L"NomyraTest|pu_");
 }
@@ -6424,6 +6475,9 @@ TEST_F(SQLiteMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
 }
 TEST_F(SQLiteMultiUser, EveryStoredChangeTakesItsRight) { EveryStoredChangeTakesItsRight(Source(L"sr")); }
 TEST_F(SQLiteMultiUser, AStoredPasswordNotUsableLogsNobodyOn) { AStoredPasswordNotUsableLogsNobodyOn(Source(L"pu_")); }
+TEST_F(SQLiteMultiUser, AUsersReadOnAClientsThreadLeaveItActingForHim) {
+  AUsersReadOnAClientsThreadLeaveItActingForHim(Source(L"ua_"));
+}
 TEST_F(SQLiteMultiUser, SortMethodsAreSavedOnlyWithTheRight) { SortMethodsAreSavedOnlyWithTheRight(Source(L"sq_")); }
 TEST_F(SQLiteMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
 TEST_F(SQLiteMultiUser, FieldsAreSavedOnlyWithTheRightToEditThem) {

@@ -57,7 +57,10 @@ void tcResultsHTMLGenerator::GenerateLines(std::wstring& out, int resultIndex,
       if (tIsRightToLeftLanguage(lang)) out += L" dir=\"rtl\"";
     }
     out += L">";
-    if (!lang.empty()) out += L"<span style=\"color:#808080;font-size:smaller;\">" + lang + L"</span> ";
+    // The label as it stands ("fs:fs", "tool-id"), escaped: only the lang
+    // attribute needs a tag's characters.
+    if (!line.sLang.empty())
+      out += L"<span style=\"color:#808080;font-size:smaller;\">" + tEscapeHTMLChars(line.sLang) + L"</span> ";
     // The line's text as the user reads it, its line breaks kept.
     const std::wstring text = line.runs.empty() ? PageText(line.sText) : tSegmentRunsHTML(line.runs);
     if (resultIndex >= 0) {

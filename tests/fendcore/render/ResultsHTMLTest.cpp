@@ -15,6 +15,25 @@ TEST(ResultsHTML, LinesLinkToTheirResultAndAreEscaped) {
   EXPECT_NE(out.find(L"lang=\"enx\""), std::wstring::npos) << out;
 }
 
+// A line's label is shown as it stands, escaped, whatever a language tag
+// may hold: an XLIFF file's attribute "fs:fs" reads as the attribute pane
+// names it.
+TEST(ResultsHTML, ALinesLabelIsShownAsItStands) {
+  const struct {
+    const wchar_t* label;
+    const wchar_t* shown;
+  } cases[] = {{L"fs:fs", L">fs:fs</span>"},
+               {L"tool-id", L">tool-id</span>"},
+               {L"en-US", L">en-US</span>"},
+               {L"a<b>&", L">a&lt;b&gt;&amp;</span>"}};
+  for (const auto& c : cases) {
+    std::wstring out;
+    tcResultsHTMLGenerator::GenerateLines(out, -1, {{L"text", c.label}});
+    EXPECT_NE(out.find(c.shown), std::wstring::npos) << out;
+    EXPECT_EQ(out.find(L"<b>"), std::wstring::npos) << out;
+  }
+}
+
 TEST(ResultsHTML, WithoutAResultIndexLinesArePlain) {
   std::wstring out;
   tcResultsHTMLGenerator::GenerateLines(out, -1, {{L"source text", L""}, {L"target text", L""}});

@@ -1001,6 +1001,12 @@ void DocumentInformation(const tsPreviewContext& ctx, std::string& page) {
   page += "<h3>" + Esc8(ctx.doc && ctx.doc->GetDictionary() ? ctx.doc->GetDictionary()->GetName() : std::wstring()) +
           "</h3>";
   if (!ctx.doc) return;
+  // A TMX or XLIFF file is counted in translation units, as the status bar
+  // counts it: its one section holds the file's top nodes, not its units.
+  if (tDocIsTMX(ctx.doc) || tDocIsXLIFF(ctx.doc)) {
+    page += "<p>" + Esc8(tEntryCountsText(ctx.doc)) + "</p>";
+    return;
+  }
   page += "<table>";
   for (int i = 0; i < ctx.doc->GetNumSections(); ++i) {
     const tcLanguage* s = ctx.doc->GetSection(i);

@@ -117,22 +117,26 @@ std::string OnPage(const std::wstring& line, bool asRead = false) {
 }
 
 // The page the window shows for a row of the list (a translation memory's
-// or an XLIFF file's: its unit), that row alone.
-std::string RowPage(tcDocument* doc, tcEntryRows& rows, int row) {
+// or an XLIFF file's: its unit), that row alone; with no rows, the page of
+// the document with nothing selected.
+std::string RowPage(tcDocument* doc, tcEntryRows* rows, int row) {
   SFormat format;
   tInitSectionFormat(format);
   tsPreviewContext ctx;
   ctx.doc = doc;
   ctx.windowNode = doc->GetDocumentRoot();
-  ctx.rows = &rows;
+  ctx.rows = rows;
   ctx.format = &format;
-  ctx.selectedNode = rows.GetSortedEntry(row);
-  ctx.currentRow = row;
+  if (rows) {
+    ctx.selectedNode = rows->GetSortedEntry(row);
+    ctx.currentRow = row;
+  }
   ctx.sw.previewSelectedOnly = true;
   std::string page;
   EXPECT_TRUE(tCreatePreviewHtml(ctx, false, false, page)) << row;
   return page;
 }
+std::string RowPage(tcDocument* doc, tcEntryRows& rows, int row) { return RowPage(doc, &rows, row); }
 
 enum class Kind { TBX, TMX, XLIFF, Own };
 
@@ -1014,6 +1018,12 @@ TEST_F(InteropRoundTrip, CSVOfAMemoryIsARowPerUnit) {
 TEST_F(InteropRoundTrip, ListsAndCountsShowTheUnits) {
   auto tmx = Open(Kind::TMX, Fixture("memory.tmx"));
   EXPECT_EQ(L"5 translation units", tEntryCountsText(tmx->doc.get()));
+  // With no unit selected, the preview counts the units as the status bar
+  // does (its one section holds the body, no unit).
+  const auto documentPage = [](tcDocument* doc) { return RowPage(doc, nullptr, -1); };
+  const std::string tmxPage = documentPage(tmx->doc.get());
+  EXPECT_NE(std::string::npos, tmxPage.find("<p>5 translation units</p>")) << tmxPage;
+  EXPECT_EQ(std::string::npos, tmxPage.find("<td>1</td>")) << tmxPage;
   EXPECT_EQ(L"en", tTMXDefaultLanguage(tmx->doc.get())) << "the toolbar's choice starts there";
   tSetTMXLanguageOf(tmx->doc.get(), L"");
   tcEntryRows rows;
@@ -1040,6 +1050,7 @@ TEST_F(InteropRoundTrip, ListsAndCountsShowTheUnits) {
 
   auto xlf = Open(Kind::XLIFF, Fixture("strings.xlf"));
   EXPECT_EQ(L"5 translation units", tEntryCountsText(xlf->doc.get()));
+  EXPECT_NE(std::string::npos, documentPage(xlf->doc.get()).find("<p>5 translation units</p>"));
   rows.Rebuild(xlf->doc.get(), xlf->doc->GetDocumentRoot());
   ASSERT_EQ(6, rows.GetNum()) << "the file and its five units; no header or alternative translation";
   EXPECT_EQ(L"app.po", rows.GetRowValue(0));

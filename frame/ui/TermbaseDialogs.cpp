@@ -167,7 +167,7 @@ CPanelLanguages::CPanelLanguages(tsTermbaseProperties& props, wxWindow* parent)
   tFrameAsTheToolkitsLists(m_pList);
   m_pList->SetFont(tMakeInterfaceFont(UI_ID_DEFAULT));
   m_pList->InsertColumn(0, Tr("TERMBASE_LANGUAGES"), wxLIST_FORMAT_LEFT, 115);
-  m_pList->InsertColumn(1, "", wxLIST_FORMAT_LEFT, 60);
+  m_pList->InsertColumn(1, Tr("TERMBASE_LANGUAGE_CODE"), wxLIST_FORMAT_LEFT, 60);
   for (long i = 0; i < (long)m_Props.m_aLanguages.size(); ++i) {
     m_pList->InsertItem(i, "");
     FillRow(i);
@@ -228,12 +228,19 @@ void CPanelLanguages::FillRow(long row) {
 }
 
 void CPanelLanguages::FitColumns() {
-  // Each column as wide as its widest text (a region's name, "zh-Hans")
-  // and no narrower than it starts; the names take what the list has
+  // Each column as wide as its widest text (a region's name, "zh-Hans",
+  // its header) and no narrower than it starts; the names take what the list has
   // to spare beside the codes, so that a long name is not cut while the
   // list shows room.
   const int pad = 16;
   int name = 115, code = 60;
+  int* widths[] = {&name, &code};
+  for (int c = 0; c < 2; ++c) {
+    wxListItem header;
+    header.SetMask(wxLIST_MASK_TEXT);
+    if (m_pList->GetColumn(c, header))
+      *widths[c] = std::max(*widths[c], m_pList->GetTextExtent(header.GetText()).x + pad);
+  }
   for (const tsTermbaseLanguage& l : m_Props.m_aLanguages) {
     name = std::max(name, m_pList->GetTextExtent(wxString(l.m_sName)).x + pad);
     code = std::max(code, m_pList->GetTextExtent(wxString(l.m_sCode)).x + pad);

@@ -157,6 +157,16 @@ TEST_F(TermbaseDialogsTest, TheLanguageListShowsEachNameWhole) {
                         {L"English (United Kingdom)", L"en-GB"}};
   const auto whole = [](wxListCtrl* list) {
     std::string cut;
+    // Each column is headed by what it holds, its header whole too.
+    for (int c = 0; c < 2; ++c) {
+      wxListItem header;
+      header.SetMask(wxLIST_MASK_TEXT);
+      if (!list->GetColumn(c, header) || header.GetText().empty())
+        cut += "column " + std::to_string(c) + " has no header; ";
+      else if (list->GetTextExtent(header.GetText()).x + 8 > list->GetColumnWidth(c))
+        cut += "header \"" + header.GetText().utf8_string() + "\" in a column " +
+               std::to_string(list->GetColumnWidth(c)) + " px wide; ";
+    }
     for (long i = 0; i < list->GetItemCount(); ++i)
       for (int c = 0; c < 2; ++c) {
         const wxString text = list->GetItemText(i, c);

@@ -283,7 +283,7 @@ bool tlCombineHomonyms(lua_State* L, tcLanguage* section, tcDocument* doc) {
     tlRequestModifyOf(L, first);
     for (size_t g = 1; g < group.size(); ++g) {
       tlRequireDeleteRight(L, group[g]);
-      for (const tcNode* child : group[g]->GetChildren()) tlRequireNodeMayGo(L, first, child);
+      for (const tcNode* child : group[g]->GetChildren()) tlRequireNodeMayGo(L, "tCombineHomonyms", first, child);
     }
   }
   return tCombineHomonyms(section, doc);

@@ -938,9 +938,34 @@ void tlRequireMoveRight(lua_State* L, const tcNode* node) {
   if (tGetNodeEntry(node)) tlRequestModifyOf(L, node);
 }
 
-void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node) {
+const tcNode* tlPlaceLeft(const tcNode* node) {
+  const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  return entry && entry != node ? node->GetParent() : nullptr;
+}
+
+void tlRequireHiddenFieldsStay(lua_State* L, const char* function, const tcNode* source, const tcDocument* to,
+                               bool below) {
+  if (!source) return;
+  const tcDocument* own = tGetNodeDoc(source);
+  if (own && own != to && tNodeHoldsHiddenField(own, source, false))
+    tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_HIDDEN_FIELD"));
+  if (below)
+    for (const tcNode* c : source->GetChildren()) tlRequireHiddenFieldsStay(L, function, c, to, true);
+}
+
+void tlRequireNodeMayGo(lua_State* L, const char* function, const tcNode* parent, const tcNode* node) {
+  if (!node) return;
+  // Out of its document's tree (into another document's, or under a node
+  // apart) a node leaves as its removal does: with the rights of a
+  // deletion, its entry asked for; and no value its document hides from
+  // the user goes with it into another document, whose readers would show
+  // it. A node apart keeps its document under a node of none.
+  const tcDocument* from = tlDocumentOfPlaced(node);
+  if (from && tlDocumentOfPlaced(parent) != from) tlRequireDeleteRight(L, node);
+  if (const tcDocument* to = parent ? tGetNodeDoc(parent) : nullptr)
+    tlRequireHiddenFieldsStay(L, function, node, to, true);
   tcDocument* doc = tlDocumentOfPlaced(parent);
-  if (!doc || !node) return;
+  if (!doc) return;
   RequirePlaceRight(L, parent, node);
   std::wstring field;
   const bool moved = tlDocumentOfPlaced(node) == doc;
@@ -1002,9 +1027,13 @@ int tlParseMarkup(tcNode* node, const std::wstring& markup, tcDocument* doc, int
 
 void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* target, const tcCloneContext& ctx,
                          bool tree) {
+  if (!source || !target || source == target) return;
+  // A copy into another document, or into a node of none, takes no value
+  // the source's document hides from the user.
+  tlRequireHiddenFieldsStay(L, tree ? "CloneTree" : "Clone", source, tGetNodeDoc(target), tree);
   tcDocument* doc = tlDocumentOfPlaced(target);
-  const tcElement* e = target ? target->GetElement() : nullptr;
-  if (!doc || !source || source == target) return;
+  const tcElement* e = target->GetElement();
+  if (!doc) return;
   // The target's fields the copy gives a value (tlClonedValues, lua/NodeOps.h).
   std::vector<tsClonedValue> values;
   if (!tlClonedValues(source, target, ctx, values).empty()) return;

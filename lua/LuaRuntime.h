@@ -309,7 +309,22 @@ void tlWithFieldRightsAsStored(const tcDocument* doc, const std::function<void()
 // the document, the right to delete it there), and markup parsed into a
 // section the right to add entries, the entries it replaces going as
 // deletions (tlRequireDeleteRight).
-void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node);
+void tlRequireNodeMayGo(lua_State* L, const char* function, const tcNode* parent, const tcNode* node);
+// The node a node going under another leaves (its parent) where that is
+// inside an entry: the entry it leaves changes as the one it joins does,
+// asked for and marked by the wrapper (tlBeginModify). Null for a node in
+// no entry, and for an entry itself, whose place the rights above judge.
+const tcNode* tlPlaceLeft(const tcNode* node);
+// A copy or a move of nodes carries no value of a field the user at work
+// may not see out of the document that hides it: where a node of source
+// (and, with below, a node under it) belongs to a document other than to
+// (or to is null: a node in no document, whose fields nothing hides) and
+// holds a value of such a field of its own document (tNodeHoldsHiddenField),
+// the call raises "'function' refused: the node holds a field your user
+// account may not see". Within one document the readers of fields go on
+// hiding it.
+void tlRequireHiddenFieldsStay(lua_State* L, const char* function, const tcNode* source, const tcDocument* to,
+                               bool below);
 // A node of element about to be made under parent: under a section only an
 // entry, with the right to add entries, under the root only a section, with
 // the right to edit the structure ("'function' refused: a section has no

@@ -352,6 +352,9 @@ class Gen:
                 modified.append('self')
             elif fl.startswith('modify='):
                 modified.append('a%d' % int(fl[7:]))
+            elif fl.startswith('child=') and int(fl[6:]) > 0:
+                # The entry the node leaves changes too (tlPlaceLeft).
+                modified.append('tlPlaceLeft(a%d)' % int(fl[6:]))
         for k, node in enumerate(modified):
             o.append('  const int modifyMark%d = tlBeginModify(L, %s);' % (k, node))
         o.append('  int nres = 0;')
@@ -369,9 +372,9 @@ class Gen:
             elif fl.startswith('child='):
                 n = int(fl[6:])
                 if n == 0:
-                    o.append('    tlRequireNodeMayGo(L, a1, self);')
+                    o.append('    tlRequireNodeMayGo(L, "%s", a1, self);' % fname)
                 elif selfexpr:
-                    o.append('    tlRequireNodeMayGo(L, self, a%d);' % n)
+                    o.append('    tlRequireNodeMayGo(L, "%s", self, a%d);' % (fname, n))
         per_char = held_per_char(r.name) if r.kind == 'method' else 0
         texts = [i for i, a in enumerate(r.args, 1) if a.partition('=')[0].strip() in ('text', 'bytes')]
         if per_char and texts:

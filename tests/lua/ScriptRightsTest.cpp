@@ -88,6 +88,15 @@ class ScriptRights : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, bobLacks));
   }
   void SetBobsFieldRights(const wchar_t* rights) { dbtest::SetFieldRights(ds, 2, rights); }
+  // Gives the scripts of runs a handle to the document of other (the
+  // global "other", from a run on it), and runs' document back as theirs.
+  static void HandOther(Session& other, Session& runs) {
+    {
+      const tcScriptDocumentScope scope(&other.doc);
+      ASSERT_EQ(L"", other.Run(L"other = g_pDoc", false));
+    }
+    tSetScriptsDocument(&runs.doc);
+  }
   void TearDown() override {
     tcLuaTrust::SetTrustAllDocuments(false);
     tLuaExecuteScriptFromString(L"collectgarbage()", scratch, "main", 0);
@@ -576,32 +585,66 @@ TEST_F(ScriptRights, ASubtreeWithAFieldLockedAfterTheOpenIsRefusedAtTheCall) {
 // A field the user may not see reads as the document server sends it to
 // him, as no value: bob may not see the senses' notes, and every reader of
 // a field gives him the neutral value of a note of entry 100 (also of a
-// copy the script made of its sense), while the node's XML, which would
-// carry it, is refused; anna reads the note.
+// copy the script made of its sense in his document), while the node's
+// XML, which would carry it, is refused, and so is a copy or a move that
+// would take it into a node of no document or into another open document,
+// whose readers would show it; anna reads the note.
 TEST_F(ScriptRights, AFieldTheUserMayNotSeeReadsAsNoValue) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"ot_", L"100"));
+  const std::wstring otherDs = ds;
   ASSERT_NO_FATAL_FAILURE(WriteDocument(L"fs_", L"100"));
   ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:0"));
+  // Another open document, anna's own, where nothing is hidden from her:
+  // its readers would show what a copy or a move brought there.
+  Session other(otherDs, L"anna", L"secret");
+  ASSERT_TRUE(other.ok);
   const std::wstring sense =
-      L"local s = E(100):GetChild(0) local a = s:GetElement():FindAttributeByName('Note')\n";
-  const scripttest::tsCase cases[] = {
-      {L"return s:GetAttributeSByID(3)", L"geography"},
-      {L"return s:GetAttributeS(a)", L"geography"},
-      {L"return s:GetAttributeSByIndex(0)", L"geography"},
-      {L"return s:GetAttributeSByName('Note')", L"geography"},
-      {L"return s:GetAttributeDisplayAsString(a)", L"geography"},
-      {L"return s:GetAttributeDisplayAsStringByIndex(0)", L"geography"},
-      {L"return s:GetAttributeRawAsString(a)", L"geography"},
-      {L"return s:GetAttributePStrValue(a)", L"geography"},
-      {L"return s:AllocAttributeS(0, 3)", L"geography"},
-      {L"return tGetAttributeAsStringByName(s, 'Note')", L"geography"},
-      {L"return tQuery(E(100), 'Sense/@Note')", L"geography"},
+      L"local s = E(100):GetChild(0) local a = s:GetElement():FindAttributeByName('Note')"
+      L" local host = other:AllocateElementByID(E(100):GetElementTypeID())\n";
+  const wchar_t kHidden[] = L"refused: the node holds a field your user account may not see";
+  const struct {
+    const wchar_t* script;
+    const wchar_t* expect;   // anna's answer
+    const wchar_t* refusal;  // bob's, where not the empty text
+  } cases[] = {
+      {L"return s:GetAttributeSByID(3)", L"geography", nullptr},
+      {L"return s:GetAttributeS(a)", L"geography", nullptr},
+      {L"return s:GetAttributeSByIndex(0)", L"geography", nullptr},
+      {L"return s:GetAttributeSByName('Note')", L"geography", nullptr},
+      {L"return s:GetAttributeDisplayAsString(a)", L"geography", nullptr},
+      {L"return s:GetAttributeDisplayAsStringByIndex(0)", L"geography", nullptr},
+      {L"return s:GetAttributeRawAsString(a)", L"geography", nullptr},
+      {L"return s:GetAttributePStrValue(a)", L"geography", nullptr},
+      {L"return s:AllocAttributeS(0, 3)", L"geography", nullptr},
+      {L"return tGetAttributeAsStringByName(s, 'Note')", L"geography", nullptr},
+      {L"return tQuery(E(100), 'Sense/@Note')", L"geography", nullptr},
       {L"local c = g_pDoc:AllocateElementByID(5) s:Clone(c, tcCloneContext()) return c:GetAttributeSByID(3)",
-       L"geography"},
-      {L"return tostring(s:GenerateXML(false, true, false):find('geography') ~= nil)", L"true"},
-      {L"return tostring(E(100):GenerateXMLChildren(false, false):find('geography') ~= nil)", L"true"},
+       L"geography", nullptr},
+      {L"return tostring(s:GenerateXML(false, true, false):find('geography') ~= nil)", L"true", kHidden},
+      {L"return tostring(E(100):GenerateXMLChildren(false, false):find('geography') ~= nil)", L"true", kHidden},
       {L"tCloneAttribute(s, a, E(100), E(100):GetElement():FindAttributeByID(6), true)"
        L" return E(100):GetAttributeSByID(6)",
-       L"geography"},
+       L"geography", L"'tCloneAttribute' refused: your user account may not see the field it copies"},
+      // A copy or a move takes the value out of its document into none
+      // (a node the script made) or into another document.
+      {L"local c = tcNode() s:Clone(c, tcCloneContext()) return c:GetAttributeSByID(3)", L"geography", kHidden},
+      {L"local c = tcNode() c:SetElement(s:GetElement(), false) s:Clone(c, tcCloneContext())"
+       L" return c:GetAttributeSByID(3)",
+       L"geography", kHidden},
+      {L"local c = tcEntry() E(100):CloneTree(c, tcCloneContext()) return c:GetChild(0):GetAttributeSByID(3)",
+       L"geography", kHidden},
+      {L"local ctx = tcCloneContext() ctx.pTargetDoc = other local c = tcEntry() E(100):CloneTree(c, ctx)"
+       L" return c:GetChild(0):GetAttributeSByID(3)",
+       L"geography", kHidden},
+      {L"local c = other:AllocateElementByID(5) s:Clone(c, tcCloneContext()) return c:GetAttributeSByID(3)",
+       L"geography", kHidden},
+      {L"local c = g_pDoc:AllocateElementByID(5) s:Clone(c, tcCloneContext()) host:AddChildLast(c)"
+       L" return c:GetAttributeSByID(3)",
+       L"geography", kHidden},
+      {L"local c = g_pDoc:AllocateElementByID(5) s:Clone(c, tcCloneContext()) local apart = tcEntry()"
+       L" apart:SetElement(host:GetElement(), false) apart:AddChildLast(c)"
+       L" other:GetSection(0):AddChildLast(apart) return c:GetAttributeSByID(3)",
+       L"geography", kHidden},
   };
   for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
     SCOPED_TRACE(std::wstring(a.user));
@@ -609,23 +652,20 @@ TEST_F(ScriptRights, AFieldTheUserMayNotSeeReadsAsNoValue) {
     ASSERT_TRUE(u.ok);
     bool invalidated = false;
     ASSERT_TRUE(u.io.LoadEntry(u.Entry(100), invalidated));
-    for (const scripttest::tsCase& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(HandOther(other, u));
+    for (const auto& c : cases) {
       SCOPED_TRACE(tToUTF8(c.script));
       const std::wstring r = u.Run(sense + c.script, false);
       if (a.everyRight)
         EXPECT_EQ(c.expect, r);
-      else if (std::wstring(c.script).find(L"GenerateXML") != std::wstring::npos)
-        EXPECT_NE(std::wstring::npos, r.find(L"refused: the node holds a field your user account may not see"))
-            << tToUTF8(r);
-      else if (std::wstring(c.script).find(L"tCloneAttribute") != std::wstring::npos)
-        EXPECT_NE(std::wstring::npos,
-                  r.find(L"'tCloneAttribute' refused: your user account may not see the field it copies"))
-            << tToUTF8(r);
+      else if (c.refusal)
+        EXPECT_NE(std::wstring::npos, r.find(c.refusal)) << tToUTF8(r);
       else
         EXPECT_EQ(L"", r);
     }
     // The fields he may see read as they are.
     EXPECT_EQ(L"noun", u.Run(L"return E(100):GetAttributeSByID(7)", false));
+    u.Run(L"other = nil", false);
   }
 }
 
@@ -1070,4 +1110,59 @@ TEST_F(ScriptReshape, PruningJudgesEveryNodeItWouldRemove) {
         s.Entry(100)->AddChildLast(s.doc.AllocateElementByID(5));
         s.doc.GetDocumentRoot()->AddChildLast(s.doc.AllocateElementByID(2));
       });
+}
+
+// A node put under another leaves its place, and the entry it leaves
+// changes as the one it joins does: bob, a reader, can't take entry 100's
+// sense out of his document into a node of another (anna's), into a node
+// the script made or into another of his entries, nor entry 100 out of its
+// section, and the entry keeps its senses; anna's move of the sense from
+// entry 100 to entry 101 marks both entries changed, so that her save
+// stores the sense where it went and no longer where it was.
+TEST_F(ScriptRights, ANodeLeavesItsEntryOnlyAsAChangeOfIt) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"ot_", L"100"));
+  const std::wstring otherDs = ds;
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"mv_"));
+  Session other(otherDs, L"anna", L"secret");
+  ASSERT_TRUE(other.ok);
+  const std::wstring setup =
+      L"local s = E(100):GetChild(0) local host = other:AllocateElementByID(E(100):GetElementTypeID())\n";
+  const struct {
+    const wchar_t* script;
+    const wchar_t* refusal;
+  } moves[] = {
+      {L"host:AddChildLast(s)", L"modification of entry 100 refused"},
+      {L"host:InsertChild(0, s)", L"modification of entry 100 refused"},
+      {L"host:AddChildOrdered(s)", L"modification of entry 100 refused"},
+      {L"host:SetChildAt(0, s)", L"modification of entry 100 refused"},
+      {L"tcNode():AddChildLast(s)", L"modification of entry 100 refused"},
+      {L"E(101):AddChildLast(s)", L"modification of entry 101 refused"},
+      {L"other:GetSection(0):AddChildLast(E(100))", L"deletion refused"},
+  };
+  Session bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.ok);
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(100), invalidated));
+  ASSERT_NO_FATAL_FAILURE(HandOther(other, bob));
+  const int senses = bob.Entry(100)->GetNumChildren();
+  ASSERT_GT(senses, 0);
+  for (const auto& m : moves) {
+    SCOPED_TRACE(tToUTF8(m.script));
+    const std::wstring r = bob.Run(setup + m.script, false);
+    EXPECT_NE(std::wstring::npos, r.find(m.refusal)) << tToUTF8(r);
+    ASSERT_TRUE(bob.Entry(100));
+    EXPECT_EQ(senses, bob.Entry(100)->GetNumChildren());
+    EXPECT_FALSE(bob.Entry(100)->HasChanged());
+  }
+  bob.Run(L"other = nil", false);
+
+  Session anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.ok);
+  ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(100), invalidated));
+  ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(101), invalidated));
+  tSetScriptsDocument(&anna.doc);
+  EXPECT_EQ(L"true true", anna.Run(L"E(101):AddChildLast(E(100):GetChild(0))"
+                                   L" return tostring(E(100):HasChanged()) .. ' ' .. tostring(E(101):HasChanged())",
+                                   false));
+  EXPECT_EQ(senses - 1, anna.Entry(100)->GetNumChildren());
 }

@@ -263,6 +263,27 @@ bool MayEditFieldOf(const tcDocument* doc, const tcUser* user, const tcElement* 
   return false;
 }
 
+// A field of a new entry (the request's field pairs, and the headword of a
+// dictionary's entry) that the user may edit as the server holds him and
+// may not as his row is stored (as stored): named in locked. One he may not
+// edit as the server holds him is left out of the entry, as ever, and is
+// not named here.
+bool StoredRowLocksNewField(tcDocument* doc, const tcUser& asStored, const tcUser* user, const std::wstring& headword,
+                            const tsFieldPairs& fields, std::wstring& locked) {
+  auto locks = [&](const tcElement* e, const tcAttribute* a) {
+    std::wstring unused;
+    return e && a && !MayEditFieldOf(doc, &asStored, e, a, locked) && MayEditFieldOf(doc, user, e, a, unused);
+  };
+  for (const auto& pair : fields) {
+    std::wstring element, attribute;
+    const tcAttribute* a = FindAttributeByName(doc, pair.first, element, attribute);
+    if (locks(a ? doc->GetDTD()->FindElementByName(element) : nullptr, a)) return true;
+  }
+  const tcElement* entryElement = doc->GetDTD() ? doc->GetDTD()->GetElementByID(4) : nullptr;
+  if (headword.empty() || tIsTermDocument(doc) || !entryElement) return false;
+  return locks(entryElement, entryElement->FindAttributeByID(kHeadwordAttributeID));
+}
+
 // The refusal of an edit of the entry that changes a field the user may
 // not edit, named to him: he knows what to undo.
 void RefuseLockedField(const wchar_t* method, uint32_t entryID, const std::wstring& field,
@@ -470,6 +491,17 @@ uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
     if (!StoredEntryRights(doc, client).add) {
       tServerLog(L"ERROR:NewEntry:The store refuses the client new entries");
       if (refusal) *refusal = tPrivilegeRefusalText(PRIV_ADDENTRIES);
+      return 0;
+    }
+    // So are its fields, before the served document holds the entry, which
+    // the other sessions would hear of: one his stored row locks refuses
+    // it, named.
+    std::wstring locked;
+    if (const std::optional<tcUser> asStored = StoredClient(doc, client);
+        asStored && StoredRowLocksNewField(doc, *asStored, request.User(), headword, fields, locked)) {
+      tServerLog(L"ERROR:NewEntry:The store refuses the client the field %ls", tServerLogCut(locked).c_str());
+      if (refusal)
+        *refusal = loc::TrFill("SERVER_NEW_ENTRY_NOT_MADE_BECAUSE", {loc::TrFill("SERVER_FIELD_NOT_EDITABLE", {locked})});
       return 0;
     }
     tcLanguage* section = doc->GetSection(0);
@@ -1192,6 +1224,56 @@ class tcLoadEventsHeld {
   tcLoadEventsHeld& operator=(const tcLoadEventsHeld&) = delete;
 };
 
+// Whether a node of a client's record may be made under the ID: one no
+// node of the document holds, in memory or in a shared store's entries not
+// loaded here (the nodes an entry's record replaces are out of the index
+// by then, and their entry is in memory). A client chooses its nodes' IDs
+// from those the server handed out, kept across logons and restarts of
+// the server, so an ID above those handed out may be made too. 0, a node
+// without an ID, passes as it did.
+bool MayTakeClientID(tcDocument* doc, uint32_t id, std::wstring& why) {
+  if (id == 0) return true;
+  bool unasked = false;
+  if (doc->FindNodeByID(id) || doc->GetIDAssigner()->HeldInStore(id, unasked)) {
+    why = loc::TrFill("SERVER_NODE_ID_HELD", {std::to_wstring(id)});
+    return false;
+  }
+  if (!unasked && id <= tcIDAssigner::kLastOutsideID) return true;
+  why = loc::TrFill(id > tcIDAssigner::kLastOutsideID ? "SERVER_NODE_ID_PAST_LAST" : "SERVER_NODE_ID_NOT_RESERVED",
+                    {std::to_wstring(id)});
+  return false;
+}
+
+// The IDs the nodes of a client's record are made under, asked as it is
+// read (MayTakeClientID) and taken by the document's assigner
+// (tcIDAssigner::TakeOutsideID: never handed out again, here nor by
+// another program on a shared store, whose counter moves) only once the
+// record is stored: a refused record leaves the assigner and the store's
+// counter as they were.
+class tcClientIDs {
+ public:
+  explicit tcClientIDs(tcDocument* doc) : m_pDoc(doc) {}
+  bool May(uint32_t id, std::wstring& why) {
+    if (!MayTakeClientID(m_pDoc, id, why)) return false;
+    if (id) m_IDs.push_back(id);
+    return true;
+  }
+  // False (why says which) when the store could not be told of one.
+  bool Take(std::wstring& why) {
+    tcIDAssigner* ids = m_pDoc->GetIDAssigner();
+    for (uint32_t id : m_IDs)
+      if (!ids->TakeOutsideID(id)) {
+        why = loc::TrFill("SERVER_NODE_ID_NOT_RESERVED", {std::to_wstring(id)});
+        return false;
+      }
+    return true;
+  }
+
+ private:
+  tcDocument* m_pDoc;
+  std::vector<uint32_t> m_IDs;
+};
+
 // A client's bytes read over an existing entry: fields the user may not see
 // keep their stored values, and a change to one the user may not edit
 // (lockedField) or bytes that can't be read leave the entry as it was
@@ -1210,7 +1292,7 @@ class tcLoadEventsHeld {
 // False when the entry could not be kept meanwhile.
 bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, const tcFieldLimits& limits,
                     bool readsErrorTexts, bool readsOrders, const uint8_t* data, size_t size,
-                    std::wstring& lockedField, tcNode*& stored, tsNodeStreamChecks& checks) {
+                    std::wstring& lockedField, tcNode*& stored, tsNodeStreamChecks& checks, tcClientIDs& ids) {
   const uint32_t nodeID = existing->GetID();
   const tcLimitedFieldsKeeper keeper(limits, existing, readsErrorTexts);
   const tsAttributeOrders orders = readsOrders ? tsAttributeOrders() : tAttributeOrdersOf(*existing);
@@ -1240,6 +1322,7 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
   // field the user may not edit for a change of it.
   if (stored) tKeepUnheldNumbers(*existing, unheld);
   if (stored && !keeper.Apply(existing, &lockedField)) stored = nullptr;
+  if (stored && !ids.Take(checks.why)) stored = nullptr;
   if (stored) tRestoreAttributeOrders(*existing, orders);
   if (!stored) {
     existing->DeleteAllChildren();
@@ -1260,13 +1343,14 @@ bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, cons
 // (nothing made) when they can't be read, hold more than an entry or
 // change a field the user may not edit (lockedField).
 tcNode* StoreNewEntry(tcDocument* doc, tcLanguage* section, uint32_t nodeID, const tcFieldLimits& limits,
-                      const uint8_t* data, size_t size, std::wstring& lockedField, tsNodeStreamChecks& checks) {
+                      const uint8_t* data, size_t size, std::wstring& lockedField, tsNodeStreamChecks& checks,
+                      tcClientIDs& ids) {
   if (!checks.takeID(nodeID, checks.why)) return nullptr;
   tcNode* node = doc->AllocateElementWithID(doc->GetDTD()->GetElementByID(4), nodeID);
   wxMemoryInputStream in(data, size);
   const tcLimitedFieldsKeeper keeper(limits, nullptr);
   if (node && tReadNodeWithOrders(in, doc, node, &checks) && node->GetClassType() == NODE_ENTRY &&
-      !tHoldsStructuralNode(node) && keeper.Apply(node, &lockedField)) {
+      !tHoldsStructuralNode(node) && keeper.Apply(node, &lockedField) && ids.Take(checks.why)) {
     tcEntry* entry = static_cast<tcEntry*>(node);
     HeadwordFromFirstTerm(doc, entry);
     section->m_bRebuildRefCache = true;
@@ -1275,28 +1359,6 @@ tcNode* StoreNewEntry(tcDocument* doc, tcLanguage* section, uint32_t nodeID, con
   }
   if (node) doc->DeleteTreeFromMem(node);
   return nullptr;
-}
-
-// Whether a node of a client's record may be made under the ID: one no
-// node of the document holds, in memory or in a shared store's entries not
-// loaded here (the nodes an entry's record replaces are out of the index
-// by then, and their entry is in memory), which the document's assigner
-// takes so that it never hands it out, nor another program on a shared
-// store. A client chooses its nodes' IDs from those the server handed out,
-// kept across logons and restarts of the server, so an ID above those
-// handed out is taken too. 0, a node without an ID, passes as it did.
-bool TakeClientID(tcDocument* doc, uint32_t id, std::wstring& why) {
-  if (id == 0) return true;
-  tcIDAssigner* ids = doc->GetIDAssigner();
-  bool unasked = false;
-  if (doc->FindNodeByID(id) || ids->HeldInStore(id, unasked)) {
-    why = loc::TrFill("SERVER_NODE_ID_HELD", {std::to_wstring(id)});
-    return false;
-  }
-  if (!unasked && ids->TakeOutsideID(id)) return true;
-  why = loc::TrFill(id > tcIDAssigner::kLastOutsideID ? "SERVER_NODE_ID_PAST_LAST" : "SERVER_NODE_ID_NOT_RESERVED",
-                    {std::to_wstring(id)});
-  return false;
 }
 
 // The entry's stamps of who changed it and who made it, by attribute ID
@@ -1424,7 +1486,7 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   tcNode* existing = doc->FindNodeInTree(nodeID);
   if (!MaySaveEntry(sessionID, isNew, nodeID, existing)) {
     std::wstring held;
-    if (isNew && existing && why && !TakeClientID(doc, nodeID, held))
+    if (isNew && existing && why && !MayTakeClientID(doc, nodeID, held))
       *why = loc::TrFill("SERVER_ENTRY_NOT_STORED_BECAUSE", {std::to_wstring(nodeID), held});
     return false;
   }
@@ -1449,14 +1511,15 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   std::wstring lockedField;
   tcNode* stored = nullptr;
   tsNodeStreamChecks checks;
-  checks.takeID = [doc](uint32_t id, std::wstring& reason) { return TakeClientID(doc, id, reason); };
+  tcClientIDs ids(doc);
+  checks.takeID = [&ids](uint32_t id, std::wstring& reason) { return ids.May(id, reason); };
   checks.definedRefTypes = true;
   {
     const tcLoadEventsHeld loading;
     if (isNew)
-      stored = StoreNewEntry(doc, section, nodeID, limits, data, size, lockedField, checks);
+      stored = StoreNewEntry(doc, section, nodeID, limits, data, size, lockedField, checks, ids);
     else if (!StoreOverEntry(doc, section, existing, limits, readsErrorTexts, readsOrders, data, size, lockedField,
-                             stored, checks))
+                             stored, checks, ids))
       return false;
   }
   if (!stored && !checks.why.empty()) {

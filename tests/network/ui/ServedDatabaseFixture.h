@@ -299,7 +299,8 @@ inline std::wstring StoredState(const std::wstring& source) {
 }
 
 // The entries' records as another program instance reads them stored,
-// without the node-ID counter (a refused new entry may have claimed IDs).
+// without the node-ID counter (a client who may add entries may claim IDs
+// of it with io.AssignIDs).
 inline std::wstring StoredEntries(const std::wstring& source) {
   const std::wstring state = StoredState(source);
   return state.substr(0, state.rfind(L"next "));

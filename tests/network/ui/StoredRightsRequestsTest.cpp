@@ -190,19 +190,17 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
     std::function<std::string(const tcPTree&)> answer;
     std::string expected[kCallers];
     // Allowed, it changes what the database holds (kEither: it may, the IDs
-    // claiming a range of the counter or not; kClaims: it does, and
-    // refused to one who may add entries, his new record may have claimed
-    // its IDs of the counter, as io.AssignIDs would have handed them to
-    // him, the entries staying as they were).
-    enum { kSame, kChanges, kEither, kClaims } changes;
+    // claiming a range of the counter or not). Refused, it changes nothing,
+    // the node counter included.
+    enum { kSame, kChanges, kEither } changes;
     uint32_t checkOut = 0;  // the entry the caller checks out before his rights go
     // What another session then hears of the entry's holder (null: not asked).
     std::function<std::string(int caller)> held = nullptr;
     const char* heldExpected[kCallers] = {};
   };
-  // The store's refusal of a new entry's field, and the server's of a
-  // field he may not edit, judged before the served document holds it.
-  const std::string fieldRefused = " refused: see", fieldNamed = " refused: field Sense/Note";
+  // The server's refusal of a field he may not edit, judged before the
+  // served document holds it.
+  const std::string fieldNamed = " refused: field Sense/Note";
   const std::vector<tsRow> rows = {
       {"a new entry", "newentry", [](int c) { return "\"entry\":\"made " + std::to_string(c) + "\""; }, entryAnswer,
        {"n refused: add", "n refused: add", "y", "y"}, tsRow::kChanges},
@@ -210,7 +208,7 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
        [](int c) {
          return "\"entry\":\"noted " + std::to_string(c) + "\",\"fieldlist\":{\"Sense/Note\":\"a note\"}";
        },
-       entryAnswer, {"n refused: add", "n refused: add", "n" + fieldRefused, "y"}, tsRow::kChanges},
+       entryAnswer, {"n refused: add", "n refused: add", "n" + fieldNamed, "y"}, tsRow::kChanges},
       {"an edit of the note", "EditEntry",
        [&](int c) {
          return "\"entryid\":\"102\",\"fieldlist\":[{\"idNode\":\"" + sense102 +
@@ -233,7 +231,7 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
                 record(freshID(c), "new", true) + "\"}]";
        },
        saveAnswer, {"refused refused: add", "refused refused: add", "refused" + fieldNamed, "stored"},
-       tsRow::kClaims},
+       tsRow::kChanges},
       {"node IDs", "io.AssignIDs", [](int) { return std::string("\"Num\":\"2\""); },
        [&](const tcPTree& r) { return std::to_string(r.get_child(L"IDs", tcPTree()).size()) + why(r); },
        {"0 refused: edit", "0 refused: edit", "2", "2"}, tsRow::kEither},
@@ -267,8 +265,7 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
       ASSERT_NO_FATAL_FAILURE(t.Users(true, false));
       ASSERT_TRUE(t.ServerHoldsTheRightsAsAtLogon()) << "the server read the users again";
       const bool allowed = row.expected[c].find("refused") == std::string::npos;
-      const bool mayClaim = !allowed && row.changes == tsRow::kClaims && c == kFieldTaken;
-      const std::wstring before = (mayClaim ? StoredEntries(t.Source()) : StoredState(t.Source()));
+      const std::wstring before = StoredState(t.Source());
       // What the other sessions heard before is heard.
       t.Result("io.PollForUpdates", t.With(watcher, ""));
       // What another session hears when the save of what the request
@@ -289,8 +286,8 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
       std::string all;
       tWriteReplyJSON(answer, all);
       EXPECT_EQ(row.expected[c], row.answer(answer)) << all;
-      const std::wstring after = (mayClaim ? StoredEntries(t.Source()) : StoredState(t.Source()));
-      if (allowed && (row.changes == tsRow::kChanges || row.changes == tsRow::kClaims))
+      const std::wstring after = StoredState(t.Source());
+      if (allowed && row.changes == tsRow::kChanges)
         EXPECT_NE(before, after) << "the allowed request stored nothing";
       else if (!allowed || row.changes == tsRow::kSame)
         EXPECT_EQ(before, after) << "what the database holds changed";
@@ -298,9 +295,8 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
       // A refused request reaches no other session, neither while its
       // save runs nor after: the served document never held what it
       // would have changed, to take it back (a deletion never took the
-      // entry out). The new entry "newentry" makes is in the document
-      // before the store judges its fields.
-      if (!allowed && !(std::string(row.method) == "newentry" && c == kFieldTaken)) {
+      // entry out, nor "newentry" put one in).
+      if (!allowed) {
         for (const std::string& told : heardAtSave) ADD_FAILURE() << "heard while the save ran: " << told;
         const tcPTree heard = t.Result("io.PollForUpdates", t.With(watcher, ""));
         std::string told;

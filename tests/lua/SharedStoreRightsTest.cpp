@@ -543,6 +543,52 @@ void UsersOutliveAStructureSave(const std::function<std::wstring(const std::wstr
   }
 }
 
+// A node a script moves from one entry to another goes from the first as
+// it comes to the second: anna moves entry 100's first sense to entry 101
+// and saves, and a second session reads the sense in entry 101 alone, the
+// entry it left stored without it (both entries were marked changed and
+// checked out); bob, who may not edit entries, moves nothing.
+void AMovedNodeIsStoredWhereItWent(const std::function<std::wstring(const std::wstring& prefix)>& source) {
+  const std::wstring ds = source(L"mv_");
+  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"301"));
+  const std::wstring move =
+      L"local s = E(100):GetChild(0) E(101):AddChildLast(s) return tostring(s:GetID())";
+  uint32_t sense = 0;
+  int left = 0, joined = 0;
+  {
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    bool invalidated = false;
+    ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(100), invalidated));
+    ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(101), invalidated));
+    left = bob.Entry(100)->GetNumChildren();
+    joined = bob.Entry(101)->GetNumChildren();
+    EXPECT_NE(std::wstring::npos, bob.Run(move).find(L"modification of entry 10")) << "bob moved a sense";
+    EXPECT_EQ(left, bob.Entry(100)->GetNumChildren());
+  }
+  {
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    bool invalidated = false;
+    ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(100), invalidated));
+    ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(101), invalidated));
+    const std::wstring id = anna.Run(move);
+    ASSERT_EQ(std::wstring::npos, id.find(L"error: ")) << tToUTF8(id);
+    sense = static_cast<uint32_t>(std::stoul(id));
+    EXPECT_EQ(0, anna.Save());
+  }
+  Session reader(ds, L"anna", L"secret");
+  ASSERT_TRUE(reader.ok);
+  bool invalidated = false;
+  ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(100), invalidated));
+  ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(101), invalidated));
+  EXPECT_EQ(left - 1, reader.Entry(100)->GetNumChildren());
+  EXPECT_EQ(joined + 1, reader.Entry(101)->GetNumChildren());
+  EXPECT_FALSE(reader.Entry(100)->FindDescendantByID(sense)) << "the sense stays stored where it was";
+  EXPECT_TRUE(reader.Entry(101)->FindDescendantByID(sense));
+}
+
 // A script that deletes an element type of a shared termbase deletes its
 // nodes in every entry the store keeps, the entries this session has not
 // loaded too: those that hold nodes of the type are loaded first and then
@@ -814,6 +860,10 @@ TEST_F(SQLiteSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {
   UsersOutliveAStructureSave([&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 
+TEST_F(SQLiteSharedStoreRights, AMovedNodeIsStoredWhereItWent) {
+  AMovedNodeIsStoredWhereItWent([&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
 class PostgreSQLSharedStoreRights : public PgTestSuite, public SharedStoreRights {
  protected:
   static void SetUpTestSuite() {
@@ -844,6 +894,10 @@ TEST_F(PostgreSQLSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) 
   UsersOutliveAStructureSave([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
 }
 
+TEST_F(PostgreSQLSharedStoreRights, AMovedNodeIsStoredWhereItWent) {
+  AMovedNodeIsStoredWhereItWent([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
+
 class MariaDbSharedStoreRights : public MariaDbTestSuite, public SharedStoreRights {
  protected:
   static void SetUpTestSuite() {
@@ -864,6 +918,10 @@ TEST_F(MariaDbSharedStoreRights, EveryRouteTakesItsRightWhereItIsWritten) {
 
 TEST_F(MariaDbSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {
   UsersOutliveAStructureSave([](const std::wstring& prefix) { return Source(prefix); });
+}
+
+TEST_F(MariaDbSharedStoreRights, AMovedNodeIsStoredWhereItWent) {
+  AMovedNodeIsStoredWhereItWent([](const std::wstring& prefix) { return Source(prefix); });
 }
 
 // A script that only finds what it ensures (an element type, a field, a

@@ -11,6 +11,7 @@
 #include <wx/log.h>
 
 #include "common/FileTargets.h"
+#include "common/Modify.h"
 #include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
@@ -153,6 +154,53 @@ bool FailedAsItIs(const std::wstring& file) {
   return false;
 }
 
+// A file merged whole whose content the document holds unsaved: the save
+// after the merge failed, so the file stays where it is until the document
+// is saved, and is not merged into that document again meanwhile (its
+// entries would come twice).
+struct tsMergedFile {
+  std::wstring file;
+  std::wstring watched;
+  tsFileState state;  // as the merge read it
+  // What the settings said then is done with it once saved
+  // (OnSuccessfulImport, MoveImportedFilesToFolder).
+  int action = 0;
+  std::wstring done;
+};
+// By the document's serial (tcDocument::GetSerial), for the whole run: a
+// document closed unsaved takes its files' content with it, and they are
+// merged again into the next document that watches their folder.
+std::map<uint64_t, std::vector<tsMergedFile>> g_MergedUnsaved;
+
+bool MergedUnsavedAsItIs(uint64_t serial, const std::wstring& file) {
+  auto it = g_MergedUnsaved.find(serial);
+  if (it == g_MergedUnsaved.end()) return false;
+  for (const tsMergedFile& m : it->second)
+    if (m.file == file) return StateOf(file) == m.state;
+  return false;
+}
+
+// What a merged file's content saved makes of it: moved to the done folder
+// or deleted, as the settings say. A file changed since its merge read it
+// is another file, which the next check reads.
+void DoneWith(const tsMergedFile& m, tiReporter& reporter) {
+  if (!(StateOf(m.file) == m.state)) return;
+  kwLog(L"WATCHFOLDER: saved: %ls (%d)", m.file.c_str(), m.action);
+  if (m.action == 0)
+    MoveInto(m.file, m.done, m.watched, reporter);
+  else if (m.action == 1)
+    wxRemoveFile(m.file);
+}
+
+// The files waiting for the document's save, done with now that it is saved.
+void DoneWithMergedUnsaved(uint64_t serial, tiReporter& reporter) {
+  auto it = g_MergedUnsaved.find(serial);
+  if (it == g_MergedUnsaved.end()) return;
+  const std::vector<tsMergedFile> files = std::move(it->second);
+  g_MergedUnsaved.erase(it);
+  for (const tsMergedFile& m : files) DoneWith(m, reporter);
+}
+
 }  // namespace
 
 void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapsed) {
@@ -202,6 +250,16 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   std::wstring done = str(L"MoveImportedFilesToFolder", L"");
   if (done.empty()) ignore = false;
 
+  // What the settings say is done with a file once its content is saved.
+  const int action = tStringToInt(str(L"OnSuccessfulImport", L"0"));
+  const bool autoSave = tStrIsTrueHelper(str(L"AutoSave", L"1"));
+  const uint64_t serial = doc->GetSerial();
+  // What the step tells goes where the document's IO reports.
+  tiReporter& reporter = tReporterOf(io);
+  // Files whose save failed, waiting: the document saved since (by a
+  // script, say, which tells the step nothing), their content is stored.
+  if (!doc->IsDirty()) DoneWithMergedUnsaved(serial, reporter);
+
   std::set<tsCandidate> candidates;
   std::vector<std::wstring> openDocuments;  // to tell of
   for (std::wstring folder : folderList) {
@@ -226,6 +284,10 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
           kwLog(L"FAILED BEFORE, UNCHANGED");
           continue;
         }
+        if (MergedUnsavedAsItIs(serial, file)) {
+          kwLog(L"MERGED, WAITING FOR THE DOCUMENT'S SAVE");
+          continue;
+        }
         if (OpenAsDocument(file, datasource)) {
           kwLog(L"OPEN AS A DOCUMENT");
           if (g_OpenDocumentsTold.insert(file).second) openDocuments.push_back(file);
@@ -241,17 +303,15 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
       }
     }
   }
-  // What the step could not do is told where the document's IO reports.
-  tiReporter& reporter = tReporterOf(io);
   for (const std::wstring& file : openDocuments)
     reporter.Message(teReportSeverity::Warning, loc::TrFill("WATCHFOLDER_FILE_IS_OPEN_DOCUMENT", {file}));
   if (candidates.empty()) return;
 
-  int action = tStringToInt(str(L"OnSuccessfulImport", L"0"));
   std::wstring failed = str(L"MoveFailedFilesToFolder", L"");
   bool oldNoUI = tApp()->GetNoUserInteraction();
   tApp()->SetNoUserInteraction(true);
   int successes = 0;
+  std::vector<tsMergedFile> merged;  // read whole, to be done with once saved
   tGUID xml = tGUIDFromString(kGuidWatchFolderImporter);
   for (const tsCandidate& c : candidates) {
     kwLog(L"WATCHFOLDER: Do file: %ls:", c.file.c_str());
@@ -285,12 +345,33 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
     }
     g_FailedFiles.erase(c.file);
     kwLog(L"SUCCESS(%d,%ls)", action, failed.c_str());
-    if (action == 0)
-      MoveInto(c.file, done, c.watched, reporter);
-    else if (action == 1)
-      wxRemoveFile(c.file);
+    merged.push_back({c.file, c.watched, before, action, done});
     ++successes;
   }
-  if (successes > 0 && tStrIsTrueHelper(str(L"AutoSave", L"1"))) windows.Save(doc);
+  if (successes > 0 && autoSave) {
+    // A file is done with only once what it brought is stored: the save
+    // answered saved and left nothing in the document unsaved (a shared
+    // storage's save in part leaves it changed). Otherwise the files stay
+    // where they are, and are done with at the document's next save.
+    if (windows.Save(doc) && !doc->IsDirty()) {
+      DoneWithMergedUnsaved(serial, reporter);
+      for (const tsMergedFile& m : merged) DoneWith(m, reporter);
+    } else if (!merged.empty()) {
+      kwLog(L"WATCHFOLDER: the document was not saved; %d merged file(s) stay", (int)merged.size());
+      std::vector<std::wstring> names;
+      for (const tsMergedFile& m : merged) names.push_back(m.file);
+      reporter.Message(teReportSeverity::Warning, loc::TrFill("WATCHFOLDER_NOT_SAVED_FILES_LEFT", {tEntryNamesListed(names)}));
+      std::vector<tsMergedFile>& waiting = g_MergedUnsaved[serial];
+      waiting.insert(waiting.end(), merged.begin(), merged.end());
+    }
+  } else {
+    // Without the step's save the user saves when he will: the files are
+    // done with at once, their content in the document until he saves it.
+    for (const tsMergedFile& m : merged) DoneWith(m, reporter);
+  }
   tApp()->SetNoUserInteraction(oldNoUI);
+}
+
+void tWatchFolderDocumentSaved(const tcDocument* doc, tiReporter& reporter) {
+  if (doc && !doc->IsDirty()) DoneWithMergedUnsaved(doc->GetSerial(), reporter);
 }

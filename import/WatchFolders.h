@@ -20,7 +20,11 @@
 // used. A file counts as imported only when its merge read it whole and
 // reported no problem; one whose merge failed or stopped part-way is moved
 // to the failed folder when there is one and otherwise stays, never
-// deleted, and is not merged again until it changes. The document's own
+// deleted, and is not merged again until it changes. A file merged whole
+// is moved or deleted only once the document's save after the merge stored
+// it; where that save failed (or stored only part) the file stays where it
+// is, the user is told, it is not merged into that document again, and it
+// is done with once the document is saved. The document's own
 // file and any document file open in this program or in another (a live
 // document lock) is neither merged, moved nor deleted; the user is told
 // once while it stays open.
@@ -33,6 +37,7 @@
 class tcDocument;
 class tcIO;
 class tcProperties;
+class tiReporter;
 
 // What the step needs of the main window that holds the watched document: a
 // service (fendcore/app/Service.h) that the composition root installs. Each
@@ -50,8 +55,10 @@ class tiWatchFolderWindows : public tiService {
   // merged stays), 0 not opened (or no window holds the document), 1 read
   // whole without a problem, 2 read whole with problems reported.
   virtual int MergeDatasource(tcDocument* doc, const std::wstring& path, const tGUID& ioType) { return 0; }
-  // Saves the document through its own IO (File, Save of its window).
-  virtual void Save(tcDocument* doc) {}
+  // Saves the document through its own IO (File, Save of its window): true
+  // when the save answered saved. (The step also asks that the document is
+  // no longer changed: a save in part leaves it so.)
+  virtual bool Save(tcDocument* doc) { return false; }
   // The IO the document was opened through (its data source names the
   // local settings or is asked to be trusted); null for a document no
   // window holds.
@@ -69,6 +76,12 @@ void tDeclareWatchFolderProperties(tcProperties* properties);
 // null) and the timer's interval in milliseconds. A document no window
 // holds (closed meanwhile) is skipped, and the log says so.
 void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapsedMs);
+
+// The document was saved: where it was saved whole (no longer changed), the
+// watched files whose content it held unsaved go to the done folder or are
+// deleted now, as the settings said when they were merged; what could not
+// be done is told to the reporter. The main window's save calls it.
+void tWatchFolderDocumentSaved(const tcDocument* doc, tiReporter& reporter);
 
 // The XML importer's IO type, which the step merges with.
 extern const wchar_t* const kGuidWatchFolderImporter;  // {794103D5-7166-4158-8BA6-3526FA38508C}

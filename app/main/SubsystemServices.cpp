@@ -149,8 +149,9 @@ class tcWatchFolderWindows : public tiWatchFolderWindows {
     const tcUnattendedScope quiet;
     return frame->ExportImport().MergeDatasource(path, ioType, true);
   }
-  void Save(tcDocument* doc) override {
-    if (CFrameWindow* frame = tFrameWindowHolding(doc)) frame->Documents().Save();
+  bool Save(tcDocument* doc) override {
+    CFrameWindow* frame = tFrameWindowHolding(doc);
+    return frame && frame->Documents().Save();
   }
   tcIO* DocumentIO(tcDocument* doc) override {
     CFrameWindow* frame = tFrameWindowHolding(doc);

@@ -41,6 +41,7 @@
 #include "frame/MarkupKeys.h"
 #include "frame/DocumentReports.h"
 #include "frame/FileNames.h"
+#include "import/WatchFolders.h"
 #include "common/StressTester.h"
 #include "frame/StressTestSaveName.h"
 #include "common/CommandIds.h"
@@ -179,6 +180,7 @@ bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
     doc->ClearDeleted();
     Host().Status().UpdateDatasourceName();
     NotifySectionsSaved(Host().SectionWindows());
+    tWatchFolderDocumentSaved(doc, m_Reporter);
   }
   return true;
 }
@@ -196,6 +198,8 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
     if (!kept) doc->ClearDirty();
     doc->ClearDeleted();
     tShowSaveErrors(m_Reporter, result, io);
+    // Watched files whose content waited for this save go where they go.
+    tWatchFolderDocumentSaved(doc, m_Reporter);
     Host().Status().UpdateTitle();
     Host().Status().SetStatusMessage(
         loc::TrFill(kept ? "STATUS_SAVED_IN_PART" : "STATUS_SAVED", {Host().Status().GetDatasourceName()}));
@@ -427,6 +431,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     doc->ClearDirty();
     kwLog(L"ClearDeleted");
     doc->ClearDeleted();
+    tWatchFolderDocumentSaved(doc, m_Reporter);
     Host().Status().UpdateTitle();
   } else {
     io->SetDoc(nullptr);

@@ -540,9 +540,10 @@ TEST(WatchFolderStep, TickMergesDroppedFilesThroughTheMainWindowsServiceAndSaves
       mergedType = type;
       return 1;
     }
-    void Save(tcDocument* d) override {
+    bool Save(tcDocument* d) override {
       EXPECT_EQ(pDoc, d);
       ++saves;
+      return true;
     }
     tcIO* DocumentIO(tcDocument* d) override { return d == pDoc ? &io : nullptr; }
   };

@@ -2,6 +2,7 @@
 // Database menu of the main window on a real display, driven through the
 // menu ids with the user's answers and file choices hooked.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/filefn.h>
@@ -1010,6 +1011,63 @@ TEST_F(FrameImportExportTest, AWatchFolderMergesIntoTheDocumentThatNamesItWhiche
   delete frame;
   frame = nullptr;
   delete other;
+  tcLuaTrust::SetTrustAllDocuments(false);
+  tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
+}
+
+// A watched file goes to the done folder only once the document's save has
+// stored what it brought: the document's file read-only, the save fails,
+// the file stays where it is, the user is told, and the next check does not
+// merge it again; once the user has saved, it goes to the done folder.
+TEST_F(FrameImportExportTest, AWatchedFileStaysWhereItIsUntilTheDocumentsSaveStoresIt) {
+  tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
+  tcLuaTrust::SetTrustAllDocuments(true);
+  testsupport::TempDir folder;
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = frame->Documents().Document();
+  ASSERT_NE(nullptr, doc);
+  tcProperties* props = doc->GetProperties();
+  tDeclareWatchFolderProperties(props);
+  props->SetString(L"WatchFolders", L"WatchFolders", folder.wpath());
+  props->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+  props->SetInt(L"WatchFolders", L"CheckIntervalMilliseconds", 1000000);
+  ASSERT_TRUE(frame->Documents().Save());
+  const std::string file = folder.file("incoming.xml");
+  testsupport::WriteFile(file,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<halvorlexicon><Dictionary id=\"1\">"
+                         "<Language Name=\"English\"><Lemma LemmaSign=\"arrival\"/></Language></Dictionary>"
+                         "</halvorlexicon>\n");
+  const std::string path = tToUTF8(sample);
+  const std::string before = testsupport::ReadFile(path);
+  ASSERT_EQ(0, chmod(path.c_str(), 0444));
+  services->messages->shown.clear();
+  auto check = [&] {
+    *tGetWatchFolderManagerClock() = 0;
+    tWatchFolderStep(doc, 1000000);
+  };
+  check();
+  EXPECT_EQ(1u, WithHeadword(doc, L"arrival"));
+  EXPECT_TRUE(doc->IsDirty());
+  EXPECT_TRUE(before == testsupport::ReadFile(path)) << "the read-only file was written";
+  EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(file)))) << "the file left though its content is unsaved";
+  EXPECT_FALSE(wxFileExists(wxString(tFromUTF8(folder.file("done/incoming.xml")))));
+  int told = 0;
+  for (const std::wstring& text : services->messages->Texts())
+    told += text.find(L"The document could not be saved after the watched folder's files were imported, so they "
+                      L"were left where they are: " + tFromUTF8(file)) == 0;
+  EXPECT_EQ(1, told) << "the user was not told";
+  // The next check: merged already, the file waits.
+  check();
+  EXPECT_EQ(1u, WithHeadword(doc, L"arrival")) << "merged again";
+  EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(file))));
+  // The user saves once the file may be written: the file goes as the save ends.
+  ASSERT_EQ(0, chmod(path.c_str(), 0644));
+  ASSERT_TRUE(frame->Documents().Save());
+  EXPECT_FALSE(wxFileExists(wxString(tFromUTF8(file))));
+  check();
+  EXPECT_FALSE(wxFileExists(wxString(tFromUTF8(file))));
+  EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(folder.file("done/incoming.xml")))));
+  EXPECT_EQ(1u, WithHeadword(doc, L"arrival"));
   tcLuaTrust::SetTrustAllDocuments(false);
   tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
 }

@@ -1,5 +1,6 @@
 // Watch folders under a test clock: the interval, path order, one save per
-// batch, moving and deleting imported files, failed files and files read
+// batch, moving and deleting imported files once their content is saved
+// (kept where the save failed), failed files and files read
 // only in part (kept, never deleted, not merged again as they are),
 // patterns that match a file twice, and the safety rules (a file's own
 // settings only while the file is trusted as it is now, a shared
@@ -60,13 +61,20 @@ class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
       testsupport::WriteFile(tToUTF8(path), g_writtenDuringMerge);
       g_writtenDuringMerge.clear();
     }
+    d->SetDirty();
     if (path.find(L"bad") != std::wstring::npos || path.find(L"part") != std::wstring::npos) return -1;
     return path.find(L"warn") != std::wstring::npos ? 2 : 1;
   }
-  void Save(tcDocument* d) override {
+  bool Save(tcDocument* d) override {
     EXPECT_EQ(watched, d) << "saved another document than the watched one";
     ++g_saves;
+    if (save == teSave::Whole) d->ClearDirty();
+    return save != teSave::Fails;
   }
+  // What the document's save does: stores it all, fails, or answers saved
+  // while it left part of the document unsaved (a shared storage's save in
+  // part).
+  enum class teSave { Whole, Fails, InPart } save = teSave::Whole;
   tcIO* DocumentIO(tcDocument* d) override { return d == watched ? io : nullptr; }
   tcIO* io = nullptr;
   const tcDocument* watched = nullptr;  // the document the step was handed
@@ -443,6 +451,110 @@ TEST_F(WatchFolderTest, AFileChangedWhileReadIsKeptAndReadAgain) {
     EXPECT_FALSE(Exists(dir.file(name)));
   }
   EXPECT_TRUE(Exists(dir.file("failed/bad.xml")));
+}
+
+// A file merged whole is done with only once what it brought is saved:
+// where the save fails or stores only part, the file stays where it is, the
+// user is told, and it is not merged into the document again; the
+// document's next save, the step's own or the user's, lets it go; a file
+// changed meanwhile is another file and is read again.
+TEST_F(WatchFolderTest, AFileWhoseContentWasNotSavedStaysUntilTheDocumentIs) {
+  Props()->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+  const struct {
+    const char* what;
+    tcFakeWatchFolderWindows::teSave save;
+  } causes[] = {{"the save fails", tcFakeWatchFolderWindows::teSave::Fails},
+                {"the save stores only part", tcFakeWatchFolderWindows::teSave::InPart}};
+  enum class teSavedBy { NextMerge, Window, Unseen };
+  const struct {
+    const char* what;
+    int action;  // OnSuccessfulImport
+    teSavedBy by;
+  } afterwards[] = {{"moved at the step's next save", 0, teSavedBy::NextMerge},
+                    {"moved as the window's save ends", 0, teSavedBy::Window},
+                    {"deleted at the check after a save the step was not told of", 1, teSavedBy::Unseen}};
+  int n = 0;
+  for (const auto& cause : causes)
+    for (const auto& after : afterwards) {
+      SCOPED_TRACE(std::string(cause.what) + ", " + after.what);
+      Props()->SetInt(L"WatchFolders", L"OnSuccessfulImport", after.action);
+      const std::string name = "good" + std::to_string(++n) + ".xml";
+      const std::string gone = after.action == 0 ? "done/" + name : std::string();
+      Touch(name);
+      g_merged.clear();
+      g_saves = 0;
+      windows->save = cause.save;
+      tcTestReporter told;
+      io.SetReporter(&told);
+      Tick(5000);
+      EXPECT_EQ(std::vector<std::wstring>{W(dir.file(name))}, g_merged);
+      EXPECT_EQ(1, g_saves);
+      EXPECT_TRUE(Exists(dir.file(name))) << "the file went though its content was not saved";
+      if (!gone.empty()) EXPECT_FALSE(Exists(dir.file(gone)));
+      const std::vector<std::wstring> warnings = told.Texts(teReportSeverity::Warning);
+      ASSERT_EQ(1u, warnings.size());
+      EXPECT_EQ(L"The document could not be saved after the watched folder's files were imported, so they were left "
+                L"where they are: " +
+                    W(dir.file(name)) +
+                    L". What they brought is in the document, unsaved; they are moved or deleted as set once the "
+                    L"document is saved, and are not imported into it again meanwhile.",
+                warnings[0]);
+      // The next check finds it as it was: its content is in the document
+      // already, so it is neither merged again nor saved for.
+      Tick(5000);
+      EXPECT_EQ(1u, g_merged.size()) << "merged twice into the document";
+      EXPECT_EQ(1, g_saves);
+      EXPECT_TRUE(Exists(dir.file(name)));
+      windows->save = tcFakeWatchFolderWindows::teSave::Whole;
+      if (after.by == teSavedBy::Window) {
+        // File, Save: the window's save says so when it ends.
+        doc->ClearDirty();
+        tWatchFolderDocumentSaved(doc.get(), told);
+      } else if (after.by == teSavedBy::Unseen) {
+        doc->ClearDirty();  // a script's save, say
+        Tick(5000);
+        EXPECT_EQ(1u, g_merged.size());
+        EXPECT_EQ(1, g_saves);
+      } else {
+        // Another file's merge and the save after it, which stores both.
+        Touch("next" + std::to_string(n) + ".xml");
+        Tick(5000);
+        EXPECT_EQ(2u, g_merged.size());
+        EXPECT_EQ(2, g_saves);
+        EXPECT_TRUE(Exists(dir.file("done/next" + std::to_string(n) + ".xml")));
+      }
+      io.SetReporter(nullptr);
+      EXPECT_FALSE(Exists(dir.file(name))) << "still there once its content was saved";
+      if (!gone.empty()) EXPECT_TRUE(Exists(dir.file(gone)));
+      EXPECT_EQ(1u, told.Texts(teReportSeverity::Warning).size());
+    }
+
+  // Written anew while it waits: the newer file is merged, and the older
+  // one's wait is no reason to move it.
+  Props()->SetInt(L"WatchFolders", L"OnSuccessfulImport", 0);
+  windows->save = tcFakeWatchFolderWindows::teSave::Fails;
+  Touch("again.xml");
+  g_merged.clear();
+  Tick(5000);
+  testsupport::WriteFile(dir.file("again.xml"), "<x>a newer version</x>");
+  windows->save = tcFakeWatchFolderWindows::teSave::Whole;
+  doc->ClearDirty();
+  Tick(5000);
+  EXPECT_EQ(2u, g_merged.size()) << "the newer version was not read";
+  EXPECT_EQ("<x>a newer version</x>", testsupport::ReadFile(dir.file("done/again.xml")));
+}
+
+// Without the step's save (AutoSave off) the user saves when he will, and
+// a file merged whole is done with at once.
+TEST_F(WatchFolderTest, WithoutAutoSaveAMergedFileGoesAtOnce) {
+  Props()->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+  Props()->SetBool(L"WatchFolders", L"AutoSave", false);
+  Touch("good.xml");
+  Tick(5000);
+  EXPECT_EQ(1u, g_merged.size());
+  EXPECT_EQ(0, g_saves);
+  EXPECT_TRUE(Exists(dir.file("done/good.xml")));
+  EXPECT_TRUE(doc->IsDirty());
 }
 
 TEST_F(WatchFolderTest, AnIntervalOfZeroChecksAtEveryTick) {

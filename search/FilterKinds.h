@@ -3,7 +3,9 @@
 // pass all, none or the referenced entries; node filters on the shape of a
 // node and on cross-references; node conditions for tcFilterNodeGeneric;
 // and the node action that removes a node and keeps its children.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "fendcore/actions/NodeAction.h"
 #include "fendcore/filter/Filter.h"
@@ -36,6 +38,18 @@ class tcFilterNotOwning : public tcFilterNot {
  public:
   explicit tcFilterNotOwning(tcFilter* operand) : tcFilterNot(operand) {}
   ~tcFilterNotOwning() override { delete GetFilter(); }
+};
+
+// Passes what every operand passes, as tcFilterAnd; the filters handed to
+// Keep (operands, or what an operand is built of) go with it.
+class tcFilterAndOwning : public tcFilterAnd {
+ public:
+  void Keep(tcFilter* filter) {
+    if (filter) m_Kept.emplace_back(filter);
+  }
+
+ private:
+  std::vector<std::unique_ptr<tcFilter>> m_Kept;
 };
 
 // Node filters on the shape of a node.

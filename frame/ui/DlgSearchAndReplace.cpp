@@ -687,7 +687,7 @@ void CDlgSearchAndReplace::FilterAll(bool keep) {
   m_Engine.InitSearchContext();
   m_Engine.LeaveOutWhatReplaceLeaves();
   for (int s = 0; m_pDoc && s < m_pDoc->GetNumSections(); ++s)
-    if (CSection* w = SectionWindow(m_pDoc, s)) w->Search().ApplySearchFilter(m_Engine.NewFilterOfMatches(keep));
+    if (CSection* w = SectionWindow(m_pDoc, s)) w->Search().NarrowBySearchFilter(m_Engine.NewFilterOfMatches(keep));
 }
 
 void CDlgSearchAndReplace::ListMatches() {

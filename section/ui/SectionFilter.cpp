@@ -504,6 +504,27 @@ void CFilterPart::ApplyNewUserFilter(tcFilter* filter) {
   m_pUnlistedFilter.reset(filter);  // the one it replaces is no longer applied
 }
 
+void CFilterPart::NarrowUserFilter(tcFilter* filter) {
+  if (!filter) return;
+  tcFilter* current = GetCurrentFilter();
+  if (!current || !OwnsFilter(current)) {
+    ApplyNewUserFilter(filter);
+    return;
+  }
+  auto both = std::make_unique<tcFilterAndOwning>();
+  both->AddFilter(current);
+  both->AddFilter(filter);
+  both->Keep(filter);
+  // The applied filter stays whole inside the new one: the filters its
+  // apply built, and the unlisted or duplicate finder's filter it may be,
+  // now go with the combination (a listed condition stays the list's).
+  for (tcFilter* f : m_BuiltFilters) both->Keep(f);
+  m_BuiltFilters.clear();
+  if (current == m_pUnlistedFilter.get()) both->Keep(m_pUnlistedFilter.release());
+  if (current == m_pDuplicatesFilter.get()) both->Keep(m_pDuplicatesFilter.release());
+  ApplyNewUserFilter(both.release());
+}
+
 bool CFilterPart::OwnsFilter(const tcFilter* filter) const {
   if (!filter) return false;
   if (filter == m_pTaggedFilter.get() || filter == m_pUnlistedFilter.get() || filter == m_pDuplicatesFilter.get())

@@ -99,6 +99,12 @@ class CFilterPart : public CSectionPart {
   // Adds the filter to the list and applies it; a filter the full list
   // refused stays with the window while it is applied. Takes the filter.
   void ApplyNewUserFilter(tcFilter* filter);
+  // Narrows the section's filter by the filter: the entries that pass both
+  // are shown (with no filter of this window applied, those the filter
+  // passes). The combination is applied as ApplyNewUserFilter applies a
+  // filter, and keeps what the filter it narrows is made of. Takes the
+  // filter.
+  void NarrowUserFilter(tcFilter* filter);
 
   // The real-time check ("Auto-check"); fromControl: the pane's box changed
   // it (the box is then left alone).

@@ -343,13 +343,16 @@ void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
 }
 
 void CSearchPart::ApplySearchFilter(const std::wstring& text, const tsSearchContext& context, bool show) {
-  ApplySearchFilter(std::unique_ptr<tcFilterSearchSection>(tNewSearchFilter(text, context, show)));
-}
-
-void CSearchPart::ApplySearchFilter(std::unique_ptr<tcFilter> filter) {
   tcDebugContext scope("CSection::ApplySearchFilter");
+  std::unique_ptr<tcFilter> filter(tNewSearchFilter(text, context, show));
   if (!Model().IsSection() || !filter) return;
   m_Filters.ApplyNewUserFilter(filter.release());
+}
+
+void CSearchPart::NarrowBySearchFilter(std::unique_ptr<tcFilter> filter) {
+  tcDebugContext scope("CSection::NarrowBySearchFilter");
+  if (!Model().IsSection() || !filter) return;
+  m_Filters.NarrowUserFilter(filter.release());
 }
 
 void CSearchPart::RefreshResultsHTML() {

@@ -64,9 +64,10 @@ class CSearchPart : public CSectionPart {
   void SearchTag(bool tag, const std::wstring& text);
   // Shows (hides) the entries that match text as the window's filter.
   void ApplySearchFilter(const std::wstring& text, const tsSearchContext& context, bool show);
-  // Applies a search's filter of the entries that match (tNewSearchFilter,
-  // the find dialog's of its mode) as the window's filter.
-  void ApplySearchFilter(std::unique_ptr<tcFilter> filter);
+  // Narrows the window's filter by a search's filter of the entries that
+  // match (tNewSearchFilter, the find dialog's of its mode): the entries
+  // that pass both are shown (CFilterPart::NarrowUserFilter).
+  void NarrowBySearchFilter(std::unique_ptr<tcFilter> filter);
   void RefreshResultsHTML();
   // Shows a page (the error check's report) in the results view.
   void ShowPageInResults(const std::string& page);

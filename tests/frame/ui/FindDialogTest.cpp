@@ -1,7 +1,10 @@
 // The find dialog's settings, modes and reaction to document events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <utility>
 
 #include <wx/button.h>
@@ -16,6 +19,7 @@
 #include "common/ui/TextCtrl.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/filter/CoreFilters.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/model/Document.h"
@@ -199,6 +203,72 @@ TEST_F(FindDialogTest, TagAllTagsTheMatchingEntriesAndUntagAllClearsThem) {
   Press(d, FindDialogId(ID_FIND_UNTAG));
   EXPECT_EQ(1u, w->Tags().GetNumTagged()) << "the other entry's tag stays";
   EXPECT_TRUE(w->Tags().IsTagged(other));
+}
+
+// Filter + and Filter - narrow the filter the window has applied: Filter +
+// shows the entries that pass it and match, Filter - those that pass it and
+// do not; a second press narrows the first one's result again. The applied
+// filter here is the pane's own, built of two ticked conditions, which
+// stays whole inside the narrowed one (the pane's Apply shows it again).
+// Without an applied filter Filter + shows every match.
+TEST_F(FindDialogTest, FilterPlusAndMinusNarrowTheAppliedFilter) {
+  frame->Documents().OpenDocument(sample, true, true);
+  CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+  ASSERT_NE(w, nullptr);
+  auto rows = [w] {
+    std::set<uint32_t> ids;
+    for (int i = 0; i < w->Model().List().NumRows(); ++i)
+      if (tcEntry* e = w->Model().List().RowEntry(i)) ids.insert(e->GetID());
+    return ids;
+  };
+  const std::set<uint32_t> all = rows();
+  CDlgSearchAndReplace* d = Open(false);
+  ASSERT_NE(d, nullptr);
+  d->GetFindCtrl()->SetValue(L"term");
+  Press(d, FindDialogId(ID_FIND_FILTER_REVEAL));
+  const std::set<uint32_t> matching = rows();
+  ASSERT_GE(matching.size(), 2u);
+  std::set<uint32_t> others;
+  std::set_difference(all.begin(), all.end(), matching.begin(), matching.end(), std::inserter(others, others.end()));
+  ASSERT_FALSE(others.empty()) << "every entry holds the find text";
+  w->Filters().UnapplyFilterIfAny();
+  ASSERT_EQ(all, rows());
+
+  // The pane's filter: two matching entries or one other.
+  const uint32_t m1 = *matching.begin(), m2 = *std::next(matching.begin()), o = *others.begin();
+  tcFilter* a = new tcFilterEntrySetID(std::set<uint32_t>{m1, o});
+  tcFilter* b = new tcFilterEntrySetID(std::set<uint32_t>{m2});
+  ASSERT_TRUE(w->Filters().AddTemporaryUserFilter(a));
+  ASSERT_TRUE(w->Filters().AddTemporaryUserFilter(b));
+  auto applyEither = [&] {
+    w->Filters().DoResetFilter();
+    w->Filters().TickCondition(a, true, true);
+    w->Filters().TickCondition(b, true, true);
+    w->Filters().SetModes(1, 0);
+    w->Filters().ApplyFilter();
+    return rows();
+  };
+  ASSERT_EQ((std::set<uint32_t>{m1, m2, o}), applyEither());
+
+  struct {
+    int button;
+    std::set<uint32_t> shown;
+  } presses[] = {{ID_FIND_FILTER_REVEAL, {m1, m2}}, {ID_FIND_FILTER_HIDE, {o}}};
+  for (const auto& p : presses) {
+    applyEither();
+    Press(d, FindDialogId(p.button));
+    EXPECT_EQ(p.shown, rows()) << p.button << ": the applied filter was not narrowed";
+    w->Filters().ApplyFilter();
+    EXPECT_EQ(p.shown, rows()) << p.button << ": the pane's Apply shows another filter";
+  }
+  // Filter - after Filter +: the matches of the matches are taken away.
+  w->Filters().UnapplyFilterIfAny();
+  Press(d, FindDialogId(ID_FIND_FILTER_REVEAL));
+  ASSERT_EQ(matching, rows());
+  Press(d, FindDialogId(ID_FIND_FILTER_HIDE));
+  EXPECT_TRUE(rows().empty()) << "Filter - did not keep the filter of Filter +";
+  w->Filters().UnapplyFilterIfAny();
+  EXPECT_EQ(all, rows());
 }
 
 // With Bulk ticked, Find next finds each line of a find text of several

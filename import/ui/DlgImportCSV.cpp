@@ -184,12 +184,10 @@ void CDlgImportCSV::AddPreview(wxSizer* top, const wxString& heading) {
   top->Add(new wxStaticText(m_pBody, wxID_ANY, heading), 0, wxLEFT | wxRIGHT | wxTOP, 4);
   // The columns as the import will number them, with a rule between each
   // two: without them the fields of a row ran together into one line.
-  // A workbook's form, without the file's rows of choices above, has the
-  // room to show the heading and every row previewed whole (in 120 px the
-  // fourth row was cut in half).
-  const int high = m_Source == teCSVImportSource::Workbook
-                       ? std::max(120, (int)(kPreviewRows + 1) * (m_pBody->GetCharHeight() + 9) + 8)
-                       : 120;
+  // High enough for the heading and every row previewed whole (in 120 px
+  // the fourth row was cut in half); where the screen is lower than the
+  // options then need, the page scrolls.
+  const int high = std::max(120, (int)(kPreviewRows + 1) * (m_pBody->GetCharHeight() + 9) + 8);
   m_pPreview = new wxListCtrl(m_pBody, wxID_ANY, wxDefaultPosition, wxSize(-1, high), wxLC_REPORT | wxLC_VRULES,
                               wxDefaultValidator, "list_preview");
   tFrameAsTheToolkitsLists(m_pPreview);

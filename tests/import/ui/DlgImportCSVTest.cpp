@@ -401,32 +401,66 @@ TEST_F(DlgImportCSVTest, PreviewShowsEachFieldInAColumnOfItsOwn) {
 }  // namespace
 
 // On the smallest screen the program is used on (1024 x 768, a window
-// frame's title bar taken off) the whole dialog shows: the two column lists
-// with several rows each, every option and the buttons, nothing cut off or
-// on top of another. It opens at least as large as its content needs when
-// the screen has room for it.
+// frame's title bar taken off) the dialog fits: its page of options scrolls
+// where it is higher than the room (as the dialog lowers it on such a
+// screen), the OK and Cancel buttons below it in sight, and the page holds
+// the two column lists with several rows each and every option, nothing cut
+// off or on top of another. It opens at least as large as its content needs
+// when the screen has room for it.
 TEST_F(DlgImportCSVTest, EveryPartShowsOnASmallScreen) {
   const std::string path = home.path() + "/terms.csv";
   testsupport::WriteFile(path, "English;German\nvalve;Ventil\npump;Pumpe\n");
   CDlgImportCSV dlg(nullptr, &doc, std::wstring(path.begin(), path.end()));
   const wxSize need = dlg.GetSizer()->GetMinSize();
   const wxSize room(1024 - 10, 768 - 40);
-  EXPECT_LE(need.y, room.y) << "the content needs more height than a small screen has";
   EXPECT_LE(need.x, room.x) << "the content needs more width than a small screen has";
   const wxRect screen = wxDisplay(0u).GetClientArea();
   const wxSize opened = dlg.GetClientSize();
   if (need.y + 40 <= screen.height) EXPECT_GE(opened.y, need.y) << "opened smaller than its content";
   if (need.x + 10 <= screen.width) EXPECT_GE(opened.x, need.x) << "opened smaller than its content";
+  // The page lowered to the room, as on a screen of that size.
+  wxWindow* page = dlg.GetPreviewList()->GetParent();
+  ASSERT_NE(page, &dlg);
+  page->SetMinSize(wxSize(page->GetMinSize().x, 200));
+  dlg.SetMinClientSize(wxSize(need.x, 300));
   dlg.Show();
   dlg.SetClientSize(room);
   dlg.Layout();
   uitest::PumpUntil([&] { return dlg.GetClientSize() == room; }, 3000);
   ASSERT_EQ(dlg.GetClientSize(), room);
+  wxWindow* ok = dlg.FindWindow(wxID_OK);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_LE(ok->GetRect().GetBottom(), room.y) << "the buttons are below the dialog's edge";
+  EXPECT_LE(page->GetRect().GetBottom(), ok->GetRect().GetTop()) << "the page runs under the buttons";
   for (wxListCtrl* list : {dlg.GetSourceList(), dlg.GetFieldsList()})
     EXPECT_GE(list->GetSize().y, 4 * dlg.GetCharHeight() + 30) << "a column list has no room for its rows";
   EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(&dlg)), "");
   uitest::Screenshot(&dlg, "import-csv-small-screen.png", 300);
   dlg.Hide();
+}
+
+// The preview shows every row it previews whole, below its numbered column
+// heads, for a file and for a workbook's copy alike; the page scrolls where
+// the screen is lower than the dialog needs.
+TEST_F(DlgImportCSVTest, ThePreviewShowsEachRowItPreviewsWhole) {
+  const std::string path = home.path() + "/zvExcl.csv";
+  testsupport::WriteFile(path, "English,German\nvalve,Ventil\npump,Pumpe\npipe,Rohr\nseal,Dichtung\nnut,Mutter\n");
+  for (teCSVImportSource source : {teCSVImportSource::TextFile, teCSVImportSource::Workbook}) {
+    CDlgImportCSV dlg(nullptr, &doc, std::wstring(path.begin(), path.end()), source);
+    dlg.Show();
+    dlg.RefreshPreview();
+    wxListCtrl* preview = dlg.GetPreviewList();
+    ASSERT_EQ(5, preview->GetItemCount()) << "the preview shows five rows";
+    uitest::PumpUntil([&] { return preview->IsShownOnScreen(); }, 3000);
+    wxRect last;
+    ASSERT_TRUE(preview->GetItemRect(preview->GetItemCount() - 1, last));
+    EXPECT_LE(last.GetBottom(), preview->GetClientSize().y)
+        << (source == teCSVImportSource::TextFile ? "file" : "workbook") << ": the last row is cut";
+    EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(&dlg)), "");
+    uitest::Screenshot(&dlg, source == teCSVImportSource::TextFile ? "import-csv-preview-rows.png"
+                                                                : "import-excel-preview-rows.png", 300);
+    dlg.Hide();
+  }
 }
 
 // A file of one field a line (its separator not the one typed) previews in

@@ -6,16 +6,6 @@
 
 namespace {
 
-// A language code goes into an attribute: keep only the characters a
-// language tag may have.
-std::wstring SafeLangTag(const std::wstring& lang) {
-  std::wstring out;
-  for (wchar_t c : lang)
-    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-')
-      out.push_back(c);
-  return out;
-}
-
 // A text of the model as the user reads it on a page, its line breaks kept.
 std::wstring PageText(const std::wstring& markup) {
   std::wstring text = tEscapeHTMLChars(tMarkupToUserText(markup, teUserText::Show));
@@ -50,15 +40,16 @@ void tcResultsHTMLGenerator::GenerateLines(std::wstring& out, int resultIndex,
                                            const std::vector<tsLineInfo>& lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const tsLineInfo& line = lines[i];
-    const std::wstring lang = SafeLangTag(line.sLang);
+    // The language as the file has it ("en_US" too), escaped: a quote or
+    // bracket in it cannot end the attribute.
+    const std::wstring& lang = line.sLang;
     out += L"<div style=\"margin:0.1em 0.3em;\"";
     if (!lang.empty()) {
-      out += L" lang=\"" + lang + L"\"";
+      out += L" lang=\"" + tEscapeHTMLChars(lang) + L"\"";
       if (tIsRightToLeftLanguage(lang)) out += L" dir=\"rtl\"";
     }
     out += L">";
-    // The label as it stands ("fs:fs", "tool-id"), escaped: only the lang
-    // attribute needs a tag's characters.
+    // The label as it stands ("fs:fs", "tool-id"), escaped.
     if (!line.sLang.empty())
       out += L"<span style=\"color:#808080;font-size:smaller;\">" + tEscapeHTMLChars(line.sLang) + L"</span> ";
     // The line's text as the user reads it, its line breaks kept.

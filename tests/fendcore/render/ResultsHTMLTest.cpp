@@ -12,24 +12,31 @@ TEST(ResultsHTML, LinesLinkToTheirResultAndAreEscaped) {
   EXPECT_EQ(out.find(L"<b>"), std::wstring::npos);
   EXPECT_EQ(out.find(L"<x"), std::wstring::npos);  // the language code cannot open a tag
   EXPECT_NE(out.find(L"lang=\"he\" dir=\"rtl\""), std::wstring::npos) << out;
-  EXPECT_NE(out.find(L"lang=\"enx\""), std::wstring::npos) << out;
+  EXPECT_NE(out.find(L"lang=\"en&quot;&gt;&lt;x\""), std::wstring::npos) << out;
 }
 
 // A line's label is shown as it stands, escaped, whatever a language tag
 // may hold: an XLIFF file's attribute "fs:fs" reads as the attribute pane
-// names it.
-TEST(ResultsHTML, ALinesLabelIsShownAsItStands) {
+// names it. Its language attribute holds the value as the file has it,
+// escaped, where it was cut to a language tag's characters ("en_US" read
+// "enUS").
+TEST(ResultsHTML, ALinesLabelAndLanguageAreTheFilesValue) {
   const struct {
     const wchar_t* label;
     const wchar_t* shown;
-  } cases[] = {{L"fs:fs", L">fs:fs</span>"},
-               {L"tool-id", L">tool-id</span>"},
-               {L"en-US", L">en-US</span>"},
-               {L"a<b>&", L">a&lt;b&gt;&amp;</span>"}};
+    const wchar_t* attribute;
+  } cases[] = {{L"fs:fs", L">fs:fs</span>", L" lang=\"fs:fs\">"},
+               {L"tool-id", L">tool-id</span>", L" lang=\"tool-id\">"},
+               {L"en-US", L">en-US</span>", L" lang=\"en-US\">"},
+               {L"en_US", L">en_US</span>", L" lang=\"en_US\">"},
+               {L"x-pig latin", L">x-pig latin</span>", L" lang=\"x-pig latin\">"},
+               {L"ar_EG", L">ar_EG</span>", L" lang=\"ar_EG\" dir=\"rtl\">"},
+               {L"a<b>&'", L">a&lt;b&gt;&amp;&#39;</span>", L" lang=\"a&lt;b&gt;&amp;&#39;\">"}};
   for (const auto& c : cases) {
     std::wstring out;
     tcResultsHTMLGenerator::GenerateLines(out, -1, {{L"text", c.label}});
     EXPECT_NE(out.find(c.shown), std::wstring::npos) << out;
+    EXPECT_NE(out.find(c.attribute), std::wstring::npos) << out;
     EXPECT_EQ(out.find(L"<b>"), std::wstring::npos) << out;
   }
 }

@@ -61,9 +61,10 @@ CDlgLogon::CDlgLogon(wxWindow* parent, const wchar_t* userName, const wchar_t* p
     main->Add(prompt, 0, wxALL, 10);
   }
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticBitmap(this, wxID_ANY,
-                              LoadPNG(g_AppFolders.sDataPath + L"/Images/CrystalProject/48x48/apps/password.png")),
-           0, wxALL, 2);
+  // The picture where the installation has it; without it no empty room
+  // beside the fields.
+  const wxBitmap picture = LoadPNG(g_AppFolders.sDataPath + L"/Images/CrystalProject/48x48/apps/password.png");
+  if (picture.IsOk()) row->Add(new wxStaticBitmap(this, wxID_ANY, picture), 0, wxALL, 2);
   wxBoxSizer* col = new wxBoxSizer(wxVERTICAL);
   col->Add(new wxStaticText(this, wxID_ANY, wxString(tLoc("LOGON_USERNAME"))), 0, wxALL, 2);
   m_pUserName = new wxTextCtrl(this, SmallDialogId(ID_LOGON_USERNAME), wxString(userName ? userName : L""));
@@ -72,7 +73,9 @@ CDlgLogon::CDlgLogon(wxWindow* parent, const wchar_t* userName, const wchar_t* p
   m_pPassword = new wxTextCtrl(this, SmallDialogId(ID_LOGON_PASSWORD), wxString(password ? password : L""), wxDefaultPosition,
                                wxDefaultSize, wxTE_PASSWORD);
   col->Add(m_pPassword, 0, wxEXPAND | wxALL, 2);
-  row->Add(col, 1, wxEXPAND);
+  // The fields line up with the buttons below them
+  // (they ran to the dialog's right edge).
+  row->Add(col, 1, wxEXPAND | wxLEFT | wxRIGHT, 18);
   main->Add(row, 1, wxEXPAND);
   main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 10);
   if (wxSizer* buttons = CreateButtonSizer(buttonStyle & (wxOK | wxCANCEL))) main->Add(buttons, 0, wxEXPAND | wxALL, 10);

@@ -2,6 +2,7 @@
 // never entered: buttons are pressed by sending their events.
 #include <wx/button.h>
 
+#include <cstdlib>
 #include <functional>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
@@ -10,6 +11,7 @@
 #include <wx/listctrl.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -447,6 +449,30 @@ TEST(Logon, FocusAndPasswordWiping) {
 
   CDlgLogon unknown(nullptr, L"", L"", L"Log on", wxOK | wxCANCEL);
   EXPECT_EQ(unknown.GetInitialFocus(), unknown.GetUserNameCtrl());
+}
+
+// The log-on fields keep a margin on both sides, as the buttons below them
+// do (they ran to the dialog's right edge), and no picture the installation
+// lacks leaves an empty room beside them.
+TEST(Logon, TheFieldsKeepTheDialogsMargins) {
+  CDlgLogon dlg(nullptr, L"rita", L"", L"Log on", wxOK | wxCANCEL);
+  dlg.Show();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.IsShownOnScreen(); }, 5000)) << "the dialog never showed";
+  uitest::RunPosted();
+  const int width = dlg.GetClientSize().x;
+  wxWindow* ok = dlg.FindWindow(wxID_OK);
+  ASSERT_NE(ok, nullptr);
+  const int buttonMargin = width - ok->GetRect().GetRight() - 1;
+  for (wxWindow* field : {static_cast<wxWindow*>(dlg.GetUserNameCtrl()), static_cast<wxWindow*>(dlg.GetPasswordCtrl())}) {
+    const wxRect r = field->GetRect();
+    const int left = r.x, right = width - r.GetRight() - 1;
+    EXPECT_GE(right, buttonMargin - 2) << "the field runs nearer the right edge than the buttons";
+    EXPECT_GE(left, 8) << "the field touches the left edge";
+    EXPECT_LE(std::abs(left - right), 4) << "margins " << left << " and " << right;
+  }
+  for (wxWindow* w : dlg.GetChildren())
+    if (auto* picture = dynamic_cast<wxStaticBitmap*>(w)) EXPECT_TRUE(picture->GetBitmap().IsOk()) << "an empty picture";
+  uitest::Screenshot(&dlg, "logon-margins.png", 300);
 }
 
 // The text over a log-on dialog's fields (null for none): a label before

@@ -757,7 +757,8 @@ std::wstring EscapeMenuString(const std::wstring& text) {
 }
 
 std::wstring tEntryToFormattedText(tcLanguage* section, const tcNode* node,
-                                   const std::vector<const tcAttribute*>* exclude, bool notes) {
+                                   const std::vector<const tcAttribute*>* exclude, bool notes,
+                                   const std::vector<const tcAttribute*>* hiddenByRights) {
   tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
   if (!doc || !node->IsKindOfClass(NODE_ENTRY)) return std::wstring();
   SExportOptions options;
@@ -772,6 +773,8 @@ std::wstring tEntryToFormattedText(tcLanguage* section, const tcNode* node,
   // out too; fields left out by choice alone (an online export's unchecked
   // ones) keep it.
   for (const tcAttribute* a : tFieldsHiddenFromUser(doc)) options.apHiddenByRights.push_back(a);
+  if (hiddenByRights)
+    for (const tcAttribute* a : *hiddenByRights) options.apHiddenByRights.push_back(a);
   tcTextGenerator gen;
   tcExportFormatted* exporter = tAllocExporter(0);
   if (!exporter) return std::wstring();

@@ -266,10 +266,13 @@ std::wstring tExecJavascript(const tsScriptWindow& of, const std::wstring& scrip
 // The node (an entry) as plain text in the section's current style set,
 // without IDs, with or without notes; exclude lists attributes left out.
 // The markup kept of what could not be read is left out where it may hold
-// a field the user may not see (tErrorTextHiddenBy).
+// a field the user may not see (tErrorTextHiddenBy): those of the entry's
+// document, and the fields hiddenByRights adds (a comparison's namesakes,
+// tFieldsHiddenInComparison).
 // Empty for a node that is no entry or has no document.
 std::wstring tEntryToFormattedText(tcLanguage* section, const tcNode* node,
-                                   const std::vector<const tcAttribute*>* exclude, bool notes);
+                                   const std::vector<const tcAttribute*>* exclude, bool notes,
+                                   const std::vector<const tcAttribute*>* hiddenByRights = nullptr);
 
 // Doubles every "&" (menus show "&&" as one ampersand).
 std::wstring EscapeMenuString(const std::wstring& text);

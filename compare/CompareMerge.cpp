@@ -322,8 +322,8 @@ void tRenderPairAsText(tcEntry* left, tcEntry* right, std::wstring& leftText, st
         break;
       }
     }
-    leftText += tEntryToFormattedText(tGetNodeSection(left), left, hidden, true) + L"\r\n\r\n";
-    rightText += tEntryToFormattedText(tGetNodeSection(right), right, hidden, true) + L"\r\n\r\n";
+    leftText += tEntryToFormattedText(tGetNodeSection(left), left, hidden, true, hidden) + L"\r\n\r\n";
+    rightText += tEntryToFormattedText(tGetNodeSection(right), right, hidden, true, hidden) + L"\r\n\r\n";
   }
   dl->SetCurrentStyleSet(remembered);
 }

@@ -283,8 +283,8 @@ void tWriteComparePreviewItem(tcCompareSession& session, std::string& page, tsCo
           dr->SetCurrentStyleSet(j);
           break;
         }
-      const std::wstring lt = tEntryToFormattedText(tGetNodeSection(L), L, &hidden, true) + L"\r\n\r\n";
-      const std::wstring rt = tEntryToFormattedText(tGetNodeSection(R), R, &hidden, true) + L"\r\n\r\n";
+      const std::wstring lt = tEntryToFormattedText(tGetNodeSection(L), L, &hidden, true, &hidden) + L"\r\n\r\n";
+      const std::wstring rt = tEntryToFormattedText(tGetNodeSection(R), R, &hidden, true, &hidden) + L"\r\n\r\n";
       std::string lh, rh;
       tDoTextCompareHelper(lt, rt, lh, rh);
       tStrReplace8(lh, "\n", "<br>");

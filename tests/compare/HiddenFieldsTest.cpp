@@ -9,10 +9,12 @@
 #include <algorithm>
 
 #include "CompareFixture.h"
+#include "compare/CompareMerge.h"
 #include "compare/ComparePreview.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/styles/Styles.h"
 #include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
@@ -241,6 +243,34 @@ TEST(CompareHiddenFields, EachHiddenFieldTakesItsNamesakeAlong) {
             (std::vector<const tcAttribute*>{rightDef, leftDef}));
   EXPECT_EQ(tFieldsHiddenInComparison(left.doc.get(), nullptr), std::vector<const tcAttribute*>{});
   EXPECT_EQ(tFieldsHiddenInComparison(right.doc.get(), nullptr), std::vector<const tcAttribute*>{rightDef});
+}
+
+// The output-text rendering of a pair leaves out what a field hidden in
+// the comparison may hold: the namesake of the field his document hides,
+// and the markup kept under it in the other document (which has no users
+// of its own), as his own document's is.
+TEST(CompareHiddenFields, TheTextOfAPairLeavesOutWhatANamesakeHolds) {
+  tsCompareDoc left, right;
+  left.doc->AddStyleSet(new tcStyles(L"Screen"));
+  right.doc->AddStyleSet(new tcStyles(L"Screen"));
+  tcEntry* mine = left.Add(L"cat", {L"left-definition"});
+  tcEntry* theirs = right.Add(L"cat", {L"right-definition"});
+  tcNode* definition = theirs->GetFirstChild() ? theirs->GetFirstChild()->GetFirstChild() : nullptr;
+  ASSERT_TRUE(definition && definition->GetElement() == right.def);
+  definition->AddChildLast(right.doc->AllocateErrorNode(PARSEERROR_BAD_TAG, L"<b>kept-under-the-definition</b>"));
+  for (const teFieldViewer who : testsupport::kFieldViewers) {
+    SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)));
+    testsupport::LogOnAsFieldViewer(*left.doc, who, left.def->GetID(), 1);
+    const bool sees = who != teFieldViewer::MayNotSeeIt;
+    const std::vector<const tcAttribute*> hidden = tFieldsHiddenInComparison(left.doc.get(), right.doc.get());
+    std::wstring leftText, rightText;
+    tRenderPairAsText(mine, theirs, leftText, rightText, &hidden);
+    EXPECT_NE(std::wstring::npos, rightText.find(L"cat")) << tToUTF8(rightText);
+    EXPECT_EQ(sees, leftText.find(L"left-definition") != std::wstring::npos) << tToUTF8(leftText);
+    EXPECT_EQ(sees, rightText.find(L"right-definition") != std::wstring::npos) << tToUTF8(rightText);
+    EXPECT_EQ(sees, rightText.find(L"kept-under-the-definition") != std::wstring::npos) << tToUTF8(rightText);
+  }
+  testsupport::LogOnAsFieldViewer(*left.doc, teFieldViewer::NoUsers, 0, 0);
 }
 
 }  // namespace

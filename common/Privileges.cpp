@@ -45,7 +45,7 @@ bool tUserHasPrivilege(int privilege, const tcDocument* doc) {
   if (!doc) return false;
   if (!tUserManagementApplies(doc)) return true;
   const tcUser* user = doc->GetUserManager()->GetActingUser();
-  return user && user->HasPrivilege(privilege);
+  return user && !user->IsDeleted() && user->HasPrivilege(privilege);
 }
 
 bool tCanAddEntries(const tcDocument* doc) { return EntryPrivilege(PRIV_ADDENTRIES, doc); }

@@ -22,7 +22,7 @@ bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t at
                              const tcDocument* doc) {
   if (!doc) return false;
   if (!tUserManagementApplies(doc)) return true;
-  return user && user->HasAttrPrivileges(elementID, attributeID, right);
+  return user && !user->IsDeleted() && user->HasAttrPrivileges(elementID, attributeID, right);
 }
 
 bool tFieldTakesRights(const tcElement* element, const tcAttribute* attribute) {

@@ -390,7 +390,9 @@ tcActingUserScope::~tcActingUserScope() {
 bool tcUserManager::UserAtWorkMay(int priv) const {
   if (!ManagementApplies()) return true;
   const tcUser* u = GetActingUser();
-  return u && u->HasPrivilege(priv);
+  // A user whose account was deleted (by another session, read in on a
+  // client's thread) acts with no right at all.
+  return u && !u->IsDeleted() && u->HasPrivilege(priv);
 }
 
 const std::vector<int>& tcUserManager::GetPrivilegeTypes() {

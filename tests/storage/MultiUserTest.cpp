@@ -1927,11 +1927,13 @@ void AUsersReadOnAClientsThreadLeaveItActingForHim(const std::wstring& base) {
     }
     bool polled = false;
     const tcUser* actingAfter = nullptr;
+    bool mayEditAfter = true;
     std::wstring currentAfter;
     std::thread client([&] {
       tcActingUserScope acting(&users, bob, false);
       polled = anna.Poll();
       actingAfter = users.GetActingUser();
+      mayEditAfter = users.UserAtWorkMay(PRIV_EDITENTRIES) && tUserHasPrivilege(PRIV_EDITENTRIES, &anna.doc);
       currentAfter = users.GetCurrentUser() ? users.GetCurrentUser()->GetName() : L"";
     });
     client.join();
@@ -1940,10 +1942,11 @@ void AUsersReadOnAClientsThreadLeaveItActingForHim(const std::wstring& base) {
     if (!bobRemoved) {
       EXPECT_EQ(L"Anna A.", users.FindUserByName(L"anna")->GetFullName()) << "the users were read again";
       EXPECT_EQ(bob, actingAfter) << "the thread still acts for bob";
+      EXPECT_TRUE(mayEditAfter) << "with his rights";
     } else {
       EXPECT_NE(users.GetCurrentUser(), actingAfter) << "never for the window's user";
-      EXPECT_TRUE(!actingAfter || actingAfter->IsDeleted() || !actingAfter->HasPrivilege(PRIV_EDITENTRIES))
-          << "for nobody, or for bob as deleted";
+      EXPECT_TRUE(!actingAfter || actingAfter->IsDeleted()) << "for nobody, or for bob as deleted";
+      EXPECT_FALSE(mayEditAfter) << "with no right at all";
     }
     EXPECT_EQ(users.GetCurrentUser(), users.GetActingUser()) << "the window's thread acts for anna";
   }

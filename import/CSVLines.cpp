@@ -613,8 +613,11 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
 
 void csvTellRefused(const tsCSVRunState& state) {
   if (state.aRefused.empty()) return;
-  const std::wstring text = loc::TrFill("IMPORTCSV_ENTRIES_NOT_MODIFIED",
-                                        {std::to_wstring(state.aRefused.size()), tEntryNamesListed(state.aRefused)});
+  const std::wstring names = tEntryNamesListed(state.aRefused);
+  const std::wstring text =
+      state.aRefused.size() == 1
+          ? loc::TrFill("IMPORTCSV_ENTRY_NOT_MODIFIED_ONE", {names})
+          : loc::TrFill("IMPORTCSV_ENTRIES_NOT_MODIFIED", {std::to_wstring(state.aRefused.size()), names});
   kwLogWarning(L"%ls", text.c_str());
   tReporterOf(state.pIO).Message(teReportSeverity::Warning, text, Tr("MESSAGETITLE_WARNING"));
 }

@@ -300,7 +300,7 @@ TEST_F(SQLiteCompareRights, ACSVLineWithApplyToAllUpdatesAllItsEntriesOrNone) {
     EXPECT_EQ(3, anna.Section()->GetNumEntries());
     EXPECT_NE(std::wstring::npos, told.find(L"checked out by carl")) << tToUTF8(told);
     EXPECT_EQ(1u, Warnings(anna, L"could not be modified")) << tToUTF8(told);
-    EXPECT_NE(std::wstring::npos, told.find(L"1 entries could not be modified")) << tToUTF8(told);
+    EXPECT_NE(std::wstring::npos, told.find(L"An entry could not be modified")) << tToUTF8(told);
     ASSERT_TRUE(carl.io.SharedStorage()->ReleaseAllCheckouts());
     const size_t before = Warnings(anna, L"could not be modified");
     ASSERT_NO_FATAL_FAILURE(MergeCSV(anna, "bank,a slope\n", true));

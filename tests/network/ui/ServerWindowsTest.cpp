@@ -32,6 +32,7 @@
 #include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"

@@ -26,6 +26,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/NodeXMLCheck.h"
 #include "fendcore/model/Users.h"
@@ -943,11 +944,29 @@ const tcNode* tlPlaceLeft(const tcNode* node) {
   return entry && entry != node ? node->GetParent() : nullptr;
 }
 
+bool tlHoldsHidden(const tcDocument* doc, const tcNode* node, bool below) {
+  if (!node || !doc) return false;
+  if (tNodeHoldsHiddenField(doc, node, below)) return true;
+  const std::vector<const tcAttribute*> hidden = tFieldsHiddenFromUser(doc);
+  if (hidden.empty()) return false;
+  std::vector<tcNode*> nodes{const_cast<tcNode*>(node)};
+  if (below) node->GetAllDescendants(nodes);
+  return std::any_of(nodes.begin(), nodes.end(), [&](const tcNode* n) {
+    return n->IsClass(NODE_ERROR) && tErrorTextHiddenAmong(n, hidden);
+  });
+}
+
+std::wstring tlShownText(const tcText* text) {
+  if (!text) return std::wstring();
+  return text->IsClass(NODE_ERROR) && tlHoldsHidden(tGetNodeDoc(text), text, false) ? std::wstring()
+                                                                                     : text->GetTextW();
+}
+
 void tlRequireHiddenFieldsStay(lua_State* L, const char* function, const tcNode* source, const tcDocument* to,
                                bool below) {
   if (!source) return;
   const tcDocument* own = tGetNodeDoc(source);
-  if (own && own != to && tNodeHoldsHiddenField(own, source, false))
+  if (own && own != to && tlHoldsHidden(own, source, false))
     tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_HIDDEN_FIELD"));
   if (below)
     for (const tcNode* c : source->GetChildren()) tlRequireHiddenFieldsStay(L, function, c, to, true);
@@ -1065,7 +1084,7 @@ bool tlFieldShown(const tcNode* node, uint32_t attributeID) {
 }
 
 void tlRequireXMLOut(lua_State* L, const char* function, const tcNode* node, bool below) {
-  if (node && tNodeHoldsHiddenField(tGetNodeDoc(node), node, below))
+  if (node && tlHoldsHidden(tGetNodeDoc(node), node, below))
     tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_HIDDEN_FIELD"));
 }
 

@@ -319,10 +319,19 @@ const tcNode* tlPlaceLeft(const tcNode* node);
 // may not see out of the document that hides it: where a node of source
 // (and, with below, a node under it) belongs to a document other than to
 // (or to is null: a node in no document, whose fields nothing hides) and
-// holds a value of such a field of its own document (tNodeHoldsHiddenField),
+// holds a value of such a field of its own document (tlHoldsHidden),
 // the call raises "'function' refused: the node holds a field your user
 // account may not see". Within one document the readers of fields go on
 // hiding it.
+// Whether node (with below, a node under it too) holds what the user at
+// work may not see in doc: a value of a field hidden from him
+// (tNodeHoldsHiddenField), or an error node's markup that may hold one
+// (tErrorTextHiddenAmong, fendcore/model/FieldRights.h), which the
+// document server and the exports leave out for him too.
+bool tlHoldsHidden(const tcDocument* doc, const tcNode* node, bool below);
+// A text node's text as a script reads it: an error node's markup that may
+// hold a field hidden from the user at work reads as the empty text.
+std::wstring tlShownText(const tcText* text);
 void tlRequireHiddenFieldsStay(lua_State* L, const char* function, const tcNode* source, const tcDocument* to,
                                bool below);
 // A node of element about to be made under parent: under a section only an

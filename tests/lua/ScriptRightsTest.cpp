@@ -1166,3 +1166,50 @@ TEST_F(ScriptRights, ANodeLeavesItsEntryOnlyAsAChangeOfIt) {
                                    false));
   EXPECT_EQ(senses - 1, anna.Entry(100)->GetNumChildren());
 }
+
+// The markup an error node keeps of what could not be read may hold a
+// field the user may not see (it sits in a sense, whose note bob may not
+// see, and names a sense with a note): as the document server and the
+// exports leave it out for him, his scripts read it as no text, and the
+// XML of the node and of the sense around it, or a copy of it out of the
+// document, are refused; anna reads it.
+TEST_F(ScriptRights, AnErrorNodesMarkupThatMayHoldAHiddenFieldReadsAsNone) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"fs_", L"100"));
+  ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:0"));
+  const wchar_t kMarkup[] = L"<Sense Note=\"secretnote\">x</Sense>";
+  const wchar_t kHidden[] = L"refused: the node holds a field your user account may not see";
+  const std::wstring setup = L"local err = E(102):GetChild(0):GetChild(0)\n";
+  const struct {
+    const wchar_t* script;
+    const wchar_t* refusal;  // bob's, where not the empty text
+  } cases[] = {
+      {L"return tolua.cast(err, 'tcText'):GetText()", nullptr},
+      {L"return tolua.cast(err, 'tcText'):GetTextStr()", nullptr},
+      {L"return tostring(err:GenerateXML(false, false, false):find('secretnote') ~= nil)", kHidden},
+      {L"return tostring(E(102):GetChild(0):GenerateXML(false, true, false):find('secretnote') ~= nil)", kHidden},
+      {L"return tostring(E(102):GenerateXMLChildren(false, false):find('secretnote') ~= nil)", kHidden},
+      {L"local c = tcText() err:Clone(c, tcCloneContext()) return c:GetText()", kHidden},
+  };
+  for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(a.user));
+    Session u(ds, a.user, a.password);
+    ASSERT_TRUE(u.ok);
+    bool invalidated = false;
+    ASSERT_TRUE(u.io.LoadEntry(u.Entry(102), invalidated));
+    tcNode* err = u.Entry(102)->GetChild(0)->GetChild(0);
+    ASSERT_TRUE(err->IsKindOfClass(NODE_ERROR));
+    static_cast<tcErrorNode*>(err)->SetText(kMarkup);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(tToUTF8(c.script));
+      const std::wstring r = u.Run(setup + c.script, false);
+      if (a.everyRight)
+        EXPECT_TRUE(r == kMarkup || r == L"true") << tToUTF8(r);
+      else if (c.refusal)
+        EXPECT_NE(std::wstring::npos, r.find(c.refusal)) << tToUTF8(r);
+      else
+        EXPECT_EQ(L"", r);
+    }
+    // The text beside it reads as it is.
+    EXPECT_EQ(L"a fruit", u.Run(L"return tolua.cast(E(102):GetChild(0):GetChild(1), 'tcText'):GetText()", false));
+  }
+}

@@ -1590,6 +1590,10 @@ class tcItemScanner {
  public:
   tcItemScanner(size_t from, Item item) : m_From(from), m_Handle(std::move(item)) {}
 
+  // How many elements inside the root are open: after the item handed on
+  // (a start tag's own element counted where it is no empty one).
+  long Depth() const { return m_Depth; }
+
   // last: no more follow (what follows the root's end tag is no item).
   void Feed(const Ch* text, size_t n, bool /*last*/) {
     for (size_t k = 0; k < n; ++k) {
@@ -1752,6 +1756,7 @@ class tcSurroundingHash {
     ++m_Items;
   }
   bool Full() const { return m_Items >= kSurroundingItems; }
+  bool Empty() const { return m_Items == 0; }
   uint32_t Value() const { return m_Hash; }
 
  private:
@@ -3136,6 +3141,47 @@ bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items,
   return true;
 }
 
+// The elements of the writer's text, item by item: whether items added
+// there can be whole elements. The writer adds whole elements (a unit, a
+// note, a text where there was none), one or more between two items of the
+// file, and never a run that ends the element it begins in and goes on in
+// the next: a unit added after one just like it is not taken for one added
+// between the first one's source and target (whose kept spellings would
+// then be the added unit's).
+struct tsWritersElements {
+  std::vector<int32_t> depth;           // open elements before each item
+  std::vector<uint32_t> nextShallower;  // the first item after it at a lesser depth (the items' count: none)
+
+  void Add(long after, bool startTag) { depth.push_back(static_cast<int32_t>(after - (startTag ? 1 : 0))); }
+  void Done() {
+    const size_t n = depth.size();
+    nextShallower.assign(n, static_cast<uint32_t>(n));
+    std::vector<uint32_t> waiting;
+    for (size_t x = 0; x < n; ++x) {
+      while (!waiting.empty() && depth[waiting.back()] > depth[x]) {
+        nextShallower[waiting.back()] = static_cast<uint32_t>(x);
+        waiting.pop_back();
+      }
+      waiting.push_back(static_cast<uint32_t>(x));
+    }
+  }
+  // Whether the added items from p on can be whole elements: none of them
+  // stands outside the element p stands in.
+  bool WholeRun(size_t p, size_t added) const {
+    const size_t n = depth.size(), q = p + added;
+    return p < n && q <= n && nextShallower[p] >= q;
+  }
+  // Whether a run of added items that can be whole elements begins
+  // somewhere from from to last (past kLooked places it is taken to).
+  bool WholeRunFrom(long long from, long long last, long long added) const {
+    constexpr long long kLooked = 256;
+    if (depth.empty() || last - from >= kLooked) return true;
+    for (long long p = std::max(from, 0LL); p <= last; ++p)
+      if (WholeRun(static_cast<size_t>(p), static_cast<size_t>(added))) return true;
+    return false;
+  }
+};
+
 // Where a file says the same items again and again (units without an id
 // of their own that say the same texts between the same tags), the places
 // the save takes one after another above may follow a like item of the
@@ -3159,11 +3205,15 @@ bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items,
 // their own. Past kMostShifts shifts, stretch by stretch (below).
 template <class Kept, class SaysAt, class Fits, class OnlyPlace>
 void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeOf, unsigned long long items,
-                      const std::vector<bool>& blanks, SaysAt saysAt, Fits fits, OnlyPlace onlyPlace) {
+                      const std::vector<bool>& blanks, const tsWritersElements& elements, SaysAt saysAt, Fits fits,
+                      OnlyPlace onlyPlace) {
   const size_t written = blanks.size();
   constexpr size_t kNone = std::wstring::npos;
   constexpr size_t kMostShifts = 16;
   constexpr size_t kRecent = 16;  // the items found last that a deletion after them is weighed against
+  // How near to an item items added or deleted stand for its surroundings
+  // on that side to tell nothing of its place.
+  constexpr long long kNear = 2 * static_cast<long long>(kSurroundingItems);
   std::vector<size_t> seq;  // into kept: those that know their neighbours
   std::vector<long long> shifts{0, static_cast<long long>(written) - static_cast<long long>(items)};
   for (size_t n = 0; n < kept.size(); ++n) {
@@ -3175,6 +3225,8 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
   std::sort(shifts.begin(), shifts.end());
   shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
   if (seq.empty() || shifts.size() < 2) return;
+  std::vector<size_t> onlyAt(seq.size());  // of seq: the one place the writer's text says it, if one
+  for (size_t i = 0; i < seq.size(); ++i) onlyAt[i] = onlyPlace(kept[seq[i]]);
   const long long fileEnd = static_cast<long long>(written) - static_cast<long long>(items);
   // The writer's white space alone between elements: where the file has
   // such, a unit deleted went with the white space before it, and the
@@ -3193,11 +3245,15 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
     const size_t m = shifts.size();
     const size_t none = static_cast<size_t>(std::find(shifts.begin(), shifts.end(), startShift) - shifts.begin());
     const size_t end = static_cast<size_t>(std::find(shifts.begin(), shifts.end(), endShift) - shifts.begin());
-    // A state: the item at shift s (s < m), or deleted before shift s - m.
+    // A state: the item at shift s (s < m), or deleted before shift
+    // (s - m) / kRuns: runs of deleted items before one shift are told
+    // apart by where they may still reach (below).
     struct tsScore {
+      long long broken = 0;  // items added that no run of whole elements can be
       long long changes = 0, found = 0, agreed = 0;
       long long split = 0;  // runs deleted that no white space of the writer's follows
       bool Better(const tsScore& o) const {
+        if (broken != o.broken) return broken < o.broken;
         if (changes != o.changes) return changes < o.changes;
         if (split != o.split) return split < o.split;
         if (found != o.found) return found > o.found;
@@ -3215,6 +3271,8 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
       long long against = 0;     // deleted: takenFromTheRun so far
       bool split = false;        // deleted: SplitsUnits so far
       long long reach = -1;      // at a shift: where the last run deleted may have reached in the file
+      long long near = -1;       // at a shift: the file's place of the item, where it was taken as edited
+                                 // between its nearest neighbours as they were (below)
       // The file's places of the last items found before it (before the run,
       // for a deletion), the latest last.
       std::array<long long, kRecent> recent{};
@@ -3227,7 +3285,14 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
         recent[recentCount++] = index;
       }
     };
-    const size_t states = 2 * m;
+    // A run of deleted items holds as many items of the file at most as its
+    // shift leaves room for, counted from its first: one begun earlier, and
+    // cheaper so far, may end before the items a later one would take, so
+    // each shift keeps a few runs, none of which another both costs less
+    // than and reaches as far as.
+    constexpr size_t kRuns = 4;
+    const size_t states = m + m * kRuns;
+    static_assert(kMostShifts * (1 + kRuns) <= 256, "a state's number fits the byte that points back to it");
     std::vector<uint8_t> back((last - first) * states, 0);
     std::vector<tsState> was(states), now(states);
     // Before the first item: at no shift, nothing written yet.
@@ -3263,6 +3328,30 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
         back[slot] = from;
       }
     };
+    // A run deleted before shift to: kept unless another costs no more,
+    // reaches as far in the file and leaves the writer's text as early; it
+    // takes the place of those it so outdoes, else of the costliest.
+    const auto offerRun = [&](size_t to, const tsState& c, uint8_t from, size_t row) {
+      const auto outdoes = [](const tsState& a, const tsState& b) {
+        return !b.score.Better(a.score) && a.firstGone + a.room >= b.firstGone + b.room && a.lastAt <= b.lastAt;
+      };
+      tsState* runs = &now[m + to * kRuns];
+      for (size_t r = 0; r < kRuns; ++r)
+        if (runs[r].reached && outdoes(runs[r], c)) return;
+      size_t into = kRuns;
+      for (size_t r = 0; r < kRuns; ++r)
+        if (runs[r].reached && outdoes(c, runs[r])) runs[r].reached = false;
+      for (size_t r = 0; r < kRuns && into == kRuns; ++r)
+        if (!runs[r].reached) into = r;
+      if (into == kRuns) {
+        into = 0;
+        for (size_t r = 1; r < kRuns; ++r)
+          if (runs[into].score.Better(runs[r].score)) into = r;
+        if (!c.score.Better(runs[into].score)) return;
+      }
+      runs[into] = c;
+      back[row * states + m + to * kRuns + into] = from;
+    };
     for (size_t i = first; i < last; ++i) {
       const Kept& k = kept[seq[i]];
       const long long index = static_cast<long long>(k.index);
@@ -3271,7 +3360,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
         const tsState& w = was[from];
         if (!w.reached) continue;
         const bool gone = from >= m;
-        const size_t fromShift = gone ? from - m : from;
+        const size_t fromShift = gone ? (from - m) / kRuns : from;
         // At a shift: the same one after an item at it or after a deletion
         // before it, another after an item at its own.
         for (size_t to = 0; to < m; ++to) {
@@ -3286,11 +3375,13 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
           c.recentCount = w.recentCount;
           if (to != fromShift) {
             ++c.score.changes;
+            if (w.near >= 0 && index - w.near <= kNear) --c.score.changes;
             // Items added or deleted between the two (none of them kept):
             // where the file is laid out, white space of the writer's stands
             // where they begin (added) or where the text goes on after them
             // (deleted), else they would end one unit and begin the next.
             const long long added = shifts[to] - shifts[fromShift];
+            if (!gone && added > 0 && !elements.WholeRunFrom(w.lastAt + 1, at - added, added)) ++c.score.broken;
             if (!gone && !layout.empty()) {
               const long long from = w.lastAt + 1, last = at - std::max(added, 0LL);
               const auto blank = std::lower_bound(layout.begin(), layout.end(), static_cast<size_t>(std::max(from, 0LL)));
@@ -3298,14 +3389,26 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
             }
           }
           c.reach = gone ? w.firstGone + w.room : w.reach;
-          if (saysAt(static_cast<size_t>(at), k.hash) && fits(static_cast<size_t>(at), k)) {
+          const int fit = saysAt(static_cast<size_t>(at), k.hash) ? fits(static_cast<size_t>(at), k) : 0;
+          if (fit == 2) {
             // Found where the deletion before it could have taken it: a like
-            // item of the unit after it, the deleted one merged with it.
-            c.score.found += index < c.reach ? -1 : 1;
+            // item of the unit after it, the deleted one merged with it (not
+            // an item the writer's text says in this place alone).
+            c.score.found += index < c.reach && onlyAt[i] != static_cast<size_t>(at) ? -1 : 1;
             c.Found(index);
             if (placeOf[seq[i]] == static_cast<size_t>(at)) ++c.score.agreed;
+          } else if (fit == 1 && (gone ? index - w.lastGone : at - w.lastAt) <= kNear &&
+                     (gone || to != fromShift)) {
+            // Between its nearest neighbours as they were, where items were
+            // added or deleted just before it: its surroundings on that side
+            // tell nothing, and on the other a text beside it may have
+            // changed (so an item between a text edited and a unit deleted
+            // or added).
           } else {
             ++c.score.changes;
+            // Where items are added or deleted just after it, that side of
+            // its surroundings tells nothing either (below).
+            if (fit == 1) c.near = index;
           }
           offer(now[to], c, static_cast<uint8_t>(from), (i - first) * states + to);
         }
@@ -3324,6 +3427,8 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
           } else {
             if (shifts[to] >= shifts[fromShift]) continue;
             ++c.score.changes;
+            if (w.near >= 0 && index - w.near <= kNear) --c.score.changes;
+            c.near = -1;
             c.firstGone = index;
             c.room = shifts[fromShift] - shifts[to];
             c.lastGone = index;
@@ -3334,7 +3439,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
             c.split = splitsUnits(c);
             if (c.split) ++c.score.split;
           }
-          offer(now[m + to], c, static_cast<uint8_t>(from), (i - first) * states + m + to);
+          offerRun(to, c, static_cast<uint8_t>(from), i - first);
         }
       }
       was.swap(now);
@@ -3345,7 +3450,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
     for (size_t s = 0; s < states; ++s) {
       if (!was[s].reached) continue;
       tsScore score = was[s].score;
-      if ((s >= m ? s - m : s) != end) ++score.changes;
+      if ((s >= m ? (s - m) / kRuns : s) != end) ++score.changes;
       if (best == states || score.Better(bestScore)) {
         best = s;
         bestScore = score;
@@ -3449,11 +3554,13 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
   // (none for one of white space alone): what stands around a place.
   std::vector<uint32_t> neighbourHashes;
   std::vector<bool> blanks;
+  tsWritersElements elements;
   {
     std::vector<uint32_t> counts(kItemSlots, 0);
+    const tcItemScanner<wchar_t, tcHandle>* scanning = nullptr;
     size_t waiting = 0;  // all's places from here on wait for the item after them
     uint32_t before = 0;
-    tcItemScanner<wchar_t, tcHandle> counter(0, [&](const std::wstring& s, bool, size_t) {
+    tcItemScanner<wchar_t, tcHandle> counter(0, [&](const std::wstring& s, bool tag, size_t) {
       tsItem item;
       bool read = false;
       uint64_t hash = 0;
@@ -3461,6 +3568,7 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       const size_t at = written++;
       const uint32_t count = counts[hash % kItemSlots]++;
       const bool blank = read ? !item.tag && IsBlankItem(item.name) : IsBlankItem(s);
+      elements.Add(scanning->Depth(), tag && s.size() > 1 && s[s.size() - 2] != L'/');
       neighbourHashes.push_back(blank ? 0 : NeighbourHash(hash));
       blanks.push_back(blank);
       if (!blank) {
@@ -3472,7 +3580,9 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       }
       if (!blank) before = NeighbourHash(hash);
     });
+    scanning = &counter;
     counter.Feed(xml.data() + start, xml.size() - start, true);
+    elements.Done();
   }
   // Each kept item's place in the writer's text (written: none). First
   // those whose neighbours on both sides are as they were, in the order of
@@ -3670,18 +3780,28 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       drift = static_cast<long long>(best) - static_cast<long long>(k.index);
       placed[n] = true;
     }
-    RealignKeptItems(kept, placeOf, items, blanks, [&](size_t at, uint64_t hash) {
+    RealignKeptItems(kept, placeOf, items, blanks, elements, [&](size_t at, uint64_t hash) {
       const auto there =
           std::lower_bound(all.begin(), all.end(), at, [](const tsPlace& p, size_t i) { return p.index < i; });
       return there != all.end() && there->index == at && there->hash == hash;
     }, [&](size_t at, const tsKept& k) {
-      if (!k.surroundings) return true;
+      // 2: in the same surroundings on one side at least; 1: not, but
+      // between its nearest neighbours as they were; 0: neither.
+      if (!k.surroundings) return 2;
       tcSurroundingHash before, after;
+      uint32_t nearBefore = 0, nearAfter = 0;
       for (size_t b = at; b-- > 0 && !before.Full();)
-        if (!blanks[b]) before.Add(neighbourHashes[b]);
+        if (!blanks[b]) {
+          if (before.Empty()) nearBefore = neighbourHashes[b];
+          before.Add(neighbourHashes[b]);
+        }
       for (size_t a = at + 1; a < written && !after.Full(); ++a)
-        if (!blanks[a]) after.Add(neighbourHashes[a]);
-      return before.Value() == k.surroundingBefore || after.Value() == k.surroundingAfter;
+        if (!blanks[a]) {
+          if (after.Empty()) nearAfter = neighbourHashes[a];
+          after.Add(neighbourHashes[a]);
+        }
+      if (before.Value() == k.surroundingBefore || after.Value() == k.surroundingAfter) return 2;
+      return nearBefore == k.before && nearAfter == k.after ? 1 : 0;
     }, [&](const tsKept& k) -> size_t {
       const std::vector<size_t>* like = candidates(k);
       return like && like->size() == 1 ? all[(*like)[0]].index : std::wstring::npos;

@@ -142,9 +142,16 @@ struct tsEdits {
   std::vector<std::string> notMade;  // the edits this file offers no place for, and why
 };
 
+// Which of the edits are made: all, or a text changed and the unit after
+// it deleted alone (no note, no unit added: the units before and after the
+// deleted one are the file's neighbours of it).
+struct tsPlan {
+  bool note = true, add = true;
+};
+
 // The edits made to doc, read from a file whose units' canonical forms
 // (tcReferenceReader) are units.
-inline tsEdits MakeEdits(tcDocument& doc, tKind kind, const std::vector<std::string>& units) {
+inline tsEdits MakeEdits(tcDocument& doc, tKind kind, const std::vector<std::string>& units, tsPlan plan = {}) {
   tsEdits out;
   std::vector<tcNode*> nodes = Units(doc, kind);
   if (nodes.size() != units.size()) {
@@ -262,7 +269,7 @@ inline tsEdits MakeEdits(tcDocument& doc, tKind kind, const std::vector<std::str
   // 2. A note, in another unit where the file has more than one.
   // (In a file of two units the unit edited, so that the other can go.)
   const size_t noted = nodes.size() > 2 && out.edited == 0 ? 1 : std::max(out.edited, 0);
-  if (!nodes.empty()) {
+  if (!nodes.empty() && plan.note) {
     tcNode* to = nodes[noted];
     const wchar_t* noteName = L"note";
     if (kind == tKind::TBX) {
@@ -301,7 +308,7 @@ inline tsEdits MakeEdits(tcDocument& doc, tKind kind, const std::vector<std::str
   }
 
   // 3. A unit added.
-  if (kind == tKind::TBX) {
+  if (plan.add && kind == tKind::TBX) {
     tcNode* line = nullptr;
     for (tcNode* n : nodes)
       if (!line)
@@ -319,7 +326,7 @@ inline tsEdits MakeEdits(tcDocument& doc, tKind kind, const std::vector<std::str
     } else {
       out.notMade.push_back("no term line to type a concept for");
     }
-  } else if (out.edited >= 0) {
+  } else if (plan.add && out.edited >= 0) {
     // The compare window's add of a unit the other side has, after the
     // unit it follows there: here a copy of a unit of this file, the one
     // edited, which gets ids of its own (the file has its ids already) and

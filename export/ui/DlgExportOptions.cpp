@@ -81,9 +81,10 @@ wxWindow* PreferenceGrid(wxWindow* parent, tcProperties* store, const std::wstri
     grid->Append(prop);
   }
   // The settings read as sentences: the labels' column as wide as the
-  // longest, as far as the grid leaves a third of its width to the values
-  // (the centred column cut them short); set after the grid's own answer
-  // to its new size.
+  // longest, as far as the grid leaves a quarter of its width to the values
+  // (the centred column cut them short; with a third left, the longest of
+  // the HTML page was cut on a 1024x768 screen); set after the grid's own
+  // answer to its new size.
   int labels = 0;
   for (wxPropertyGridIterator it = grid->GetIterator(); !it.AtEnd(); ++it)
     labels = std::max(labels, grid->GetTextExtent((*it)->GetLabel()).x);
@@ -91,7 +92,7 @@ wxWindow* PreferenceGrid(wxWindow* parent, tcProperties* store, const std::wstri
   grid->Bind(wxEVT_SIZE, [grid, labels](wxSizeEvent& e) {
     e.Skip();
     grid->CallAfter([grid, labels] {
-      grid->SetSplitterPosition(std::max(1, std::min(labels, 2 * grid->GetClientSize().x / 3)));
+      grid->SetSplitterPosition(std::max(1, std::min(labels, 3 * grid->GetClientSize().x / 4)));
     });
   });
   grid->Bind(wxEVT_PG_CHANGED, [store](wxPropertyGridEvent& evt) {

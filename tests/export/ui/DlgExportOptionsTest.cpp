@@ -90,6 +90,19 @@ void Click(wxCheckBox* box, bool on) {
   box->GetEventHandler()->ProcessEvent(e);
 }
 
+// The settings grids in the window, in the order of its children.
+std::vector<wxPropertyGrid*> GridsOf(wxWindow* window) {
+  std::vector<wxPropertyGrid*> grids;
+  std::function<void(wxWindow*)> find = [&](wxWindow* w) {
+    for (wxWindow* c : w->GetChildren()) {
+      if (auto* g = dynamic_cast<wxPropertyGrid*>(c)) grids.push_back(g);
+      find(c);
+    }
+  };
+  find(window);
+  return grids;
+}
+
 TEST(DlgExportOptions, DefaultsTitleAndFormatBoxes) {
   // The texts shown by their keys: no catalogue.
   g_LocEngine.Clear();
@@ -133,19 +146,33 @@ TEST(DlgExportOptions, AdvancedSettingsReadAsTheirDescriptions) {
                       L"Every style set to a file of its own (text export only)");
   SExportOptions in;
   CDlgExportOptions dlg(&in, &p.doc, false, nullptr, wxSize(500, 500), L"TBX", L"");
-  std::vector<wxPropertyGrid*> grids;
-  std::function<void(wxWindow*)> find = [&](wxWindow* w) {
-    for (wxWindow* c : w->GetChildren()) {
-      if (auto* g = dynamic_cast<wxPropertyGrid*>(c)) grids.push_back(g);
-      find(c);
-    }
-  };
-  find(&dlg);
+  const std::vector<wxPropertyGrid*> grids = GridsOf(&dlg);
   ASSERT_EQ(grids.size(), 1u);
   std::vector<std::string> labels;
   for (wxPropertyGridIterator it = grids[0]->GetIterator(); !it.AtEnd(); ++it)
     labels.push_back((*it)->GetLabel().ToStdString(wxConvUTF8));
   EXPECT_EQ(labels, (std::vector<std::string>{"OutputEntryID", "Every style set to a file of its own (text export only)"}));
+}
+
+// A setting's description shows whole in the grid of a dialog as wide as a
+// 1024x768 screen gives it, the HTML page's longest too; the values keep
+// their room beside it.
+TEST(DlgExportOptions, ASettingsDescriptionShowsWholeBesideItsValue) {
+  tsPrefs p;
+  const wchar_t* longest = L"Query expression run on each entry to give its base file name in one-file-per-entry mode";
+  p.store.AddProperty(tTYPE_STRING, L"/Exporters/Options", L"FilenameQuery", L"", longest);
+  SExportOptions in;
+  CDlgExportOptions dlg(&in, &p.doc, false, nullptr, wxSize(835, 700), L"HTML", L"");
+  dlg.Show();
+  const std::vector<wxPropertyGrid*> grids = GridsOf(&dlg);
+  ASSERT_EQ(grids.size(), 1u);
+  wxPropertyGrid* grid = grids[0];
+  const int label = grid->GetTextExtent(wxString(longest)).x + grid->GetMarginWidth();
+  ASSERT_LT(label, grid->GetClientSize().x * 3 / 4) << "the dialog is narrower than the case needs";
+  EXPECT_TRUE(uitest::PumpUntil([&] { return grid->GetSplitterPosition() >= label; }, 5000))
+      << "the description is cut: column " << grid->GetSplitterPosition() << " for " << label << " px";
+  EXPECT_GE(grid->GetClientSize().x - grid->GetSplitterPosition(), grid->GetClientSize().x / 4 - 1);
+  dlg.Hide();
 }
 
 TEST(DlgExportOptions, OKStoresChoicesCancelDoesNot) {

@@ -519,6 +519,7 @@ void tcTBXImporter::ResetLoadState() {
   m_sTermPending = {};
   m_sText = {};
   m_sPacked = {};
+  m_sPackRoom = {};
   m_TextNodeParents.Clear();
   m_bTextNodesUnmarked = false;
 }
@@ -1011,10 +1012,9 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
     tAppendXMLChAsMarkup(m_sText, chars, length, m_bReplaceNewlines);
     static_cast<tcText*>(last)->AppendText(m_sText);
   } else {
-    m_sPacked.clear();
-    tAppendXMLChAsPackedMarkup(m_sPacked, chars, length, m_bReplaceNewlines);
+    const std::string_view packed = tPackXMLChAsMarkup(m_sPackRoom, chars, length, m_bReplaceNewlines);
     tcText* text = m_pDoc->AllocateTextNode();
-    text->SetPackedText(m_sPacked);
+    text->SetPackedText(packed);
     NoteTextNodeParent(m_pTextTarget);
     m_pTextTarget->AddChildLast(text);
   }
@@ -2249,9 +2249,7 @@ void tcTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
       tAppendXMLChAsMarkup(m_sText, v, valueLength);
       node->SetAttributeDisplayByString(a, m_sText, true, L",");
     } else {
-      m_sPacked.clear();
-      tAppendXMLChAsPackedMarkup(m_sPacked, v, valueLength);
-      node->SetStoredPacked(a->GetID(), m_sPacked);
+      node->SetStoredPacked(a->GetID(), tPackXMLChAsMarkup(m_sPackRoom, v, valueLength));
     }
   }
 }

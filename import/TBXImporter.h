@@ -513,6 +513,7 @@ class tcTBXImporter : public tcXMLImporter {
   std::string m_sTermPending;
   std::wstring m_sText;   // scratch text of one parser event
   std::string m_sPacked;  // the same in the model's packed form
+  std::string m_sPackRoom;  // the room a parser text or attribute value is packed in (tPackXMLChAsMarkup)
   // By node ID: the nodes a text node was made under (only such a term line
   // has text nodes for endDocument to join); m_bTextNodesUnmarked when one
   // was made under a node whose ID is past what the marks cover.

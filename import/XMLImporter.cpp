@@ -101,13 +101,15 @@ void tAppendXMLChAsMarkup(std::wstring& out, const XMLCh* s, size_t len, bool li
   }
 }
 
-void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bool lineBreaks) {
-  if (!s) return;
-  const size_t start = out.size();
-  // At most three bytes a UTF-16 unit (a pair makes four of two units), and
-  // a markup pair of two bytes stands for one unit.
-  out.resize(start + 3 * len);
-  char* d = &out[start];
+namespace {
+
+// At most three bytes a UTF-16 unit (a pair makes four of two units), and
+// a markup pair of two bytes stands for one unit.
+constexpr size_t kPackedBytesPerUnit = 3;
+
+// Packs the text into d, which has room for kPackedBytesPerUnit bytes a
+// unit; gives the end of what it wrote.
+char* PackXMLChInto(char* d, const XMLCh* s, size_t len, bool lineBreaks) {
 #ifdef __SSE2__
   // Eight units at a time while they are ASCII that needs no markup (most
   // text): each unit's low byte is its packed byte. After eight that do not
@@ -174,7 +176,26 @@ void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bo
     }
     d = tPackCharInto(c, d);
   }
+  return d;
+}
+
+}  // namespace
+
+void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bool lineBreaks) {
+  if (!s) return;
+  const size_t start = out.size();
+  out.resize(start + kPackedBytesPerUnit * len);
+  char* d = PackXMLChInto(&out[start], s, len, lineBreaks);
   out.resize((size_t)(d - out.data()));
+}
+
+std::string_view tPackXMLChAsMarkup(std::string& room, const XMLCh* s, size_t len, bool lineBreaks) {
+  if (!s) return {};
+  // Only grown: a shorter text than the longest so far writes over bytes
+  // already there instead of having the string zero them first.
+  if (room.size() < kPackedBytesPerUnit * len) room.resize(kPackedBytesPerUnit * len);
+  char* d = PackXMLChInto(room.data(), s, len, lineBreaks);
+  return std::string_view(room.data(), (size_t)(d - room.data()));
 }
 
 bool tXMLChIsLayout(const XMLCh* s, size_t len) {
@@ -1465,13 +1486,12 @@ void tcXMLImporter::AppendText(tcNode* parent, const std::wstring& text) {
 void tcXMLImporter::AppendXMLChAsMarkup(tcNode* parent, const XMLCh* chars, size_t length) {
   if (!parent || length == 0) return;
   tcNode* last = parent->GetLastChild();
-  m_sPackedScratch.clear();
-  tAppendXMLChAsPackedMarkup(m_sPackedScratch, chars, length);
+  const std::string_view packed = tPackXMLChAsMarkup(m_sPackedScratch, chars, length);
   if (last && last->IsClass(NODE_TEXTNODE)) {
-    static_cast<tcText*>(last)->AppendPackedText(m_sPackedScratch);
+    static_cast<tcText*>(last)->AppendPackedText(packed);
   } else {
     tcText* text = m_pDoc->AllocateTextNode();
-    text->SetPackedText(m_sPackedScratch);
+    text->SetPackedText(packed);
     parent->AddChildLast(text);
   }
   tEnsureElementAllowsPCDATA(parent->GetElement());

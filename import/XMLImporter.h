@@ -262,6 +262,10 @@ void tAppendXMLChAsMarkup(std::wstring& out, const XMLCh* s, size_t len, bool li
 // tPackTextAppend gives for what tAppendXMLChAsMarkup makes, with no wide
 // text between.
 void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bool lineBreaks = true);
+// The same packed into room, which is only ever grown (never cut back, so
+// that each text does not have its bytes zeroed first), reused from text
+// to text: the packed bytes, valid until room is next changed.
+std::string_view tPackXMLChAsMarkup(std::string& room, const XMLCh* s, size_t len, bool lineBreaks = true);
 // True when the text is empty or only blanks, tabs and line feeds (a
 // carriage return from the parser was a character reference: data).
 bool tXMLChIsLayout(const XMLCh* s, size_t len);

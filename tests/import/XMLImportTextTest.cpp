@@ -1,6 +1,7 @@
 // The parser's text into the model's percent markup: the packed form made
 // straight from the parser's UTF-16 is the packed form of the wide markup,
-// byte for byte, whatever the text holds.
+// byte for byte, whatever the text holds, appended or packed into a room
+// reused from text to text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +38,10 @@ TEST(XMLImportText, PackedMarkupIsThePackedFormOfTheWideMarkup) {
   for (const char16_t* odd : {u"%", u"\n", u"\r\n", u"\u00e9", u"\U0001F600", u"\x7f", u"\u0100", u"\u4e2d"})
     for (size_t n = 0; n <= 24; ++n)
       for (size_t at = 0; at <= n; ++at) cases.push_back(std::u16string(at, u'x') + odd + std::u16string(n - at, u'y'));
+  // One room for every case, as an importer packs text after text: the
+  // long case first leaves bytes behind that the shorter ones after it
+  // write over.
+  std::string room;
   for (const std::u16string& c : cases)
     for (bool lineBreaks : {true, false}) {
       const XMLCh* s = reinterpret_cast<const XMLCh*>(c.data());
@@ -45,6 +50,8 @@ TEST(XMLImportText, PackedMarkupIsThePackedFormOfTheWideMarkup) {
       std::string packed = "kept";  // appends to what is there
       tAppendXMLChAsPackedMarkup(packed, s, c.size(), lineBreaks);
       EXPECT_EQ(packed, "kept" + tPackText(wide)) << "case of " << c.size() << " units, line breaks " << lineBreaks;
+      EXPECT_EQ(tPackXMLChAsMarkup(room, s, c.size(), lineBreaks), tPackText(wide))
+          << "in the room, case of " << c.size() << " units, line breaks " << lineBreaks;
     }
 }
 

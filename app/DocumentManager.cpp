@@ -30,8 +30,8 @@ void tcDocumentManager::DeleteDocument(tcDocument* doc) {
   if (users && users->GetActingUser()) users->Logoff();
   doc->DeleteDoc();
   tApp()->AppForgetDoc(doc);
-  // No script works on it any longer.
-  if (tScriptDocument() == doc) tSetScriptsDocument(nullptr);
+  // No script works on it any longer, also one whose run was handed it.
+  tForgetScriptDocument(doc);
   tcLog::Log(L"tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger");
   Evt_DeleteDoc.Trigger(this, doc);
   tcLog::Log(L"tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger returned");

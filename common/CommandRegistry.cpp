@@ -11,6 +11,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/props/Variant.h"
@@ -714,8 +715,19 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   const std::shared_ptr<tsCommandContext::tsOutcome> outcome = std::make_shared<tsCommandContext::tsOutcome>();
   context.outcome = outcome;
   {
-    // What scripts the handler runs, runs for the command's window.
+    // What scripts the handler runs, runs for the command's window and on
+    // the document of its host as it stands when they ask (one the handler
+    // opened, none once it closed it); a script's own call keeps the
+    // script's document.
     const tcScriptWindowScope scripts(tCommandWindow(context));
+    const tsHost* running = CurrentHost();
+    const void* host = running && running->context ? running->owner : nullptr;
+    std::optional<tcScriptDocumentScope> scriptsDocument;
+    if (host && m_documents.empty())
+      scriptsDocument.emplace([this, host]() -> tcDocument* {
+        const tsHost* h = FindHost(host);
+        return h && h->context ? h->context().document : nullptr;
+      });
     if (runWithIn)
       runWithIn(context, arguments);
     else

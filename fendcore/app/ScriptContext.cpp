@@ -1,5 +1,8 @@
 #include "fendcore/app/ScriptContext.h"
 
+#include <utility>
+#include <vector>
+
 tcNode* gCurrentNode = nullptr;
 tcEntry* gCurrentEntry = nullptr;
 tcLanguage* gCurrentSortSection = nullptr;
@@ -11,26 +14,41 @@ uint32_t gCurrentGroupItemIndex = 0;
 uint32_t gCurrentGroupItemCount = 0;
 
 namespace {
-// The program's document for its scripts, and the one a run was handed.
+// The program's document for its scripts, and the ones runs were handed,
+// innermost last: a document, or a source asked each time.
+struct tsRunDocument {
+  tcDocument* doc;
+  std::function<tcDocument*()> source;
+};
 tcDocument* s_pScriptsDocument = nullptr;
-tcDocument* s_pRunDocument = nullptr;
-bool s_bRunDocumentSet = false;
+std::vector<tsRunDocument>& RunDocuments() {
+  static std::vector<tsRunDocument> runs;
+  return runs;
+}
 }  // namespace
 
-tcDocument* tScriptDocument() { return s_bRunDocumentSet ? s_pRunDocument : s_pScriptsDocument; }
+tcDocument* tScriptDocument() {
+  if (RunDocuments().empty()) return s_pScriptsDocument;
+  const tsRunDocument& run = RunDocuments().back();
+  return run.source ? run.source() : run.doc;
+}
 
 void tSetScriptsDocument(tcDocument* doc) { s_pScriptsDocument = doc; }
 
-tcScriptDocumentScope::tcScriptDocumentScope(tcDocument* doc)
-    : m_pOuter(s_pRunDocument), m_bOuterSet(s_bRunDocumentSet) {
-  s_pRunDocument = doc;
-  s_bRunDocumentSet = true;
+void tForgetScriptDocument(const tcDocument* doc) {
+  if (!doc) return;
+  if (s_pScriptsDocument == doc) s_pScriptsDocument = nullptr;
+  for (tsRunDocument& run : RunDocuments())
+    if (run.doc == doc) run.doc = nullptr;
 }
 
-tcScriptDocumentScope::~tcScriptDocumentScope() {
-  s_pRunDocument = m_pOuter;
-  s_bRunDocumentSet = m_bOuterSet;
+tcScriptDocumentScope::tcScriptDocumentScope(tcDocument* doc) { RunDocuments().push_back({doc, nullptr}); }
+
+tcScriptDocumentScope::tcScriptDocumentScope(std::function<tcDocument*()> source) {
+  RunDocuments().push_back({nullptr, std::move(source)});
 }
+
+tcScriptDocumentScope::~tcScriptDocumentScope() { RunDocuments().pop_back(); }
 
 tcScriptContextScope::tcScriptContextScope()
     : m_pNode(gCurrentNode),

@@ -50,6 +50,7 @@
 #include "section/SectionModel.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionLinks.h"
+#include "section/ui/SectionPart.h"
 #include "section/ui/ZVListCtrl.h"
 #include "statistics/Statistics.h"
 #include "statistics/StatsController.h"
@@ -81,7 +82,7 @@ void RunLinkScript(CSection& w, const std::wstring& script, bool fromPage) {
   tcDebugContext scope("LUA_CMD");
   tcLog::LogStr("LUA_CMD:");
   std::wstring result;
-  const tcScriptWindowScope window(&w);
+  const tcSectionScriptScope window(w);
   if (fromPage)
     tLuaExecuteDocumentScript(tDocumentTrustSubject(w.GetDocument()), script, result, "main", 0);
   else
@@ -117,7 +118,7 @@ bool tSectionLinkClick(CSection* window, const std::wstring& link) {
   while ((p = script.find(L"%n", p)) != std::wstring::npos) script.replace(p, 2, L"\n");
   std::wstring result;
   {
-    const tcScriptWindowScope clicked(window);
+    const tcSectionScriptScope clicked(*window);
     tLuaExecuteDocumentScript(subject, script, result, "main", 2, "CSection", window, "string", link.c_str());
   }
   return result == L"true" && window->DispatchLink(link, true);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/CommandRegistry.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/misc/Signal.h"
 
 class CSection;
@@ -64,7 +65,9 @@ class tcSectionChoosingScope {
   tcCommandRegistry::tcTargetScope m_Scope;
 };
 // While it lives, the scripts the window starts outside a command (its
-// search script, its custom toolbar row) run for it (tcScriptWindowScope).
+// search script, its custom toolbar row, its page's click and link
+// scripts) run for it (tcScriptWindowScope) and on its document
+// (tcScriptDocumentScope), whichever main window opened a document last.
 class tcSectionScriptScope {
  public:
   explicit tcSectionScriptScope(CSection& window);
@@ -74,6 +77,7 @@ class tcSectionScriptScope {
 
  private:
   tcScriptWindowScope m_Scope;
+  tcScriptDocumentScope m_Document;
 };
 // Declares a section command whose handler is handed its window (of its
 // context, tSectionCommandTarget(context)) and the context: enabled while

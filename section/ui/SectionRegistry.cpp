@@ -154,7 +154,8 @@ tcSectionChoosingScope::tcSectionChoosingScope(CSection* window) : m_Scope(tComm
 
 tcSectionChoosingScope::~tcSectionChoosingScope() = default;
 
-tcSectionScriptScope::tcSectionScriptScope(CSection& window) : m_Scope(&window) {}
+tcSectionScriptScope::tcSectionScriptScope(CSection& window)
+    : m_Scope(&window), m_Document(window.GetDocument()) {}
 
 tcSectionScriptScope::~tcSectionScriptScope() = default;
 

@@ -13,6 +13,7 @@
 #include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -1298,6 +1299,100 @@ TEST(CommandRegistry, EachHostRunsTheOneCommandWithItsOwnContextAndState) {
   posted.back()();
   EXPECT_TRUE(ranFor.empty()) << "a command posted for a window gone ran for one made at its address";
   EXPECT_TRUE(asserts.seen.empty());
+}
+
+// The scripts a command's handler runs work on the document of the main
+// window the command runs for, not on the one the program handed its
+// scripts last (another main window's, opened after): as the host holds it
+// when a script asks (one the handler opened), none once the host went; a
+// script's own call on its document keeps the script's. A document deleted
+// is forgotten by every run that was handed it.
+TEST(CommandRegistry, TheScriptsOfACommandWorkOnTheDocumentOfItsHost) {
+  tcCommandRegistry r;
+  int owner = 0, first = 0, second = 0;
+  tcDocument firstsDocument, secondsDocument, opened, scripts;
+  auto firstsContext = std::make_unique<tsHostContext>(r, &first);
+  firstsContext->named.document = &firstsDocument;
+  tsHostContext secondsContext(r, &second);
+  secondsContext.named.document = &secondsDocument;
+  // The program's scripts were handed the document opened last.
+  tSetScriptsDocument(&scripts);
+  std::vector<tcDocument*> seen;
+  std::function<void()> during;
+  {
+    tcCommandDeclarations d(r, &owner);
+    d.Add("tools.script", 90).Run([&](const tsCommandContext&, int) {
+      seen.push_back(tScriptDocument());
+      if (during) during();
+      seen.push_back(tScriptDocument());
+    });
+  }
+  const struct {
+    const char* route;
+    const void* scope;
+    tcDocument* before;
+  } cases[] = {
+      {"the first window's menu", &first, &firstsDocument},
+      {"the second window's menu", &second, &secondsDocument},
+      {"no route named: the host set last", nullptr, &secondsDocument},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    std::unique_ptr<tcCommandRegistry::tcHostScope> scope(c.scope ? new tcCommandRegistry::tcHostScope(r, c.scope)
+                                                                   : nullptr);
+    seen.clear();
+    ASSERT_EQ(teCommandRun::Ran, r.Run(90, true));
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(c.before, seen[0]);
+    EXPECT_EQ(c.before, seen[1]);
+    EXPECT_EQ(&scripts, tScriptDocument()) << "the run's document outlived the run";
+  }
+  // The handler opens another document in its window: its scripts work on
+  // that one from then on.
+  {
+    tcCommandRegistry::tcHostScope scope(r, &first);
+    seen.clear();
+    during = [&] { firstsContext->named.document = &opened; };
+    ASSERT_EQ(teCommandRun::Ran, r.Run(90, true));
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(&firstsDocument, seen[0]);
+    EXPECT_EQ(&opened, seen[1]);
+    // A window's pointer scope inside the run keeps its own document, and
+    // forgets it once it is deleted.
+    seen.clear();
+    during = [&] {
+      tcScriptDocumentScope window(&secondsDocument);
+      EXPECT_EQ(&secondsDocument, tScriptDocument());
+      tForgetScriptDocument(&secondsDocument);
+      EXPECT_EQ(nullptr, tScriptDocument());
+    };
+    ASSERT_EQ(teCommandRun::Ran, r.Run(90, true));
+    during = nullptr;
+  }
+  // A script's call on its document: the handler's scripts keep it.
+  {
+    tcCommandRegistry::tcHostScope scope(r, &first);
+    tcCommandRegistry::tcDocumentScope script(r, &scripts);
+    seen.clear();
+    ASSERT_EQ(teCommandRun::Ran, r.Run(90, true));
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(&scripts, seen[0]);
+  }
+  // The window goes while its command runs: its scripts work on none.
+  {
+    tcCommandRegistry::tcHostScope scope(r, &first);
+    seen.clear();
+    during = [&] { r.SetContextSource(&first, nullptr); };
+    ASSERT_EQ(teCommandRun::Ran, r.Run(90, true));
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(&opened, seen[0]);
+    EXPECT_EQ(nullptr, seen[1]);
+    during = nullptr;
+  }
+  // The program's own document, deleted, is no script's any longer.
+  tForgetScriptDocument(&scripts);
+  EXPECT_EQ(nullptr, tScriptDocument());
+  tSetScriptsDocument(nullptr);
 }
 
 // What a command tells goes to the reporter of the document it works on:

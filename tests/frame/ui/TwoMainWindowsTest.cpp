@@ -33,6 +33,8 @@
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
+#include "fendcore/app/ScriptContext.h"
+#include "lua/LuaAPI.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "frame/SampleTermbase.h"
@@ -180,6 +182,39 @@ TEST_F(TwoMainWindowsTest, EachMainWindowKeepsItsOwnDocumentWindows) {
   EXPECT_TRUE(tCommands().State().document);
   EXPECT_EQ(firstWindow, tSectionCommandTarget(tCommands().Context()));
   EXPECT_EQ(first->GetSection(0), tToolHost().SelectedSection(first));
+}
+
+// A script a document window's link starts works on that window's document
+// (g_pDoc), whichever main window opened a document last: the first
+// window's script changed the second's document.
+TEST_F(TwoMainWindowsTest, AScriptAWindowsLinkStartsWorksOnThatWindowsDocument) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  tcDocument* other = second->Documents().Document();
+  CSection* otherWindow = dynamic_cast<CSection*>(second->SectionWindows().WindowAt(0));
+  ASSERT_NE(nullptr, otherWindow);
+  ASSERT_EQ(other, tScriptDocument()) << "the scripts were not handed the document opened last";
+  ASSERT_TRUE(tInitLuaAPI());
+  const struct {
+    const char* window;
+    CSection* w;
+    tcDocument* changed;
+    tcDocument* left;
+  } cases[] = {
+      {"the first main window's", firstWindow, first, other},
+      {"the second main window's", otherWindow, other, first},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    first->ClearDirty();
+    other->ClearDirty();
+    EXPECT_TRUE(c.w->DispatchLink(L"plov://LUA_CMD:function main() g_pDoc:SetDirty() end", false));
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_TRUE(c.changed->IsDirty()) << "the script did not work on its window's document";
+    EXPECT_FALSE(c.left->IsDirty()) << "the script worked on the other main window's document";
+  }
+  EXPECT_EQ(other, tScriptDocument());
+  first->ClearDirty();
+  other->ClearDirty();
 }
 
 // The entries of an AI answer (in the first window's term field, its index)

@@ -1,5 +1,7 @@
 #include "lua/ui/LuaWindows.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -157,7 +159,14 @@ bool tlRunWindowCommand(lua_State* L, CSection* window, const char* method, cons
 
 bool tlRunFrameCommand(CFrameWindow*, const char* command) {
   tcCommandRegistry& registry = tCommands();
-  tcCommandRegistry::tcDocumentScope document(registry, tScriptDocument());
+  tcDocument* doc = tScriptDocument();
+  // It runs for the main window that holds the script's document, whose
+  // windows show what it does, whichever main window the script named
+  // (tFrameWindow() is the one made last) or chose the script's command.
+  CFrameWindow* holding = doc ? tFrameWindowHolding(doc) : nullptr;
+  std::optional<tcCommandRegistry::tcHostScope> host;
+  if (holding) host.emplace(registry, holding);
+  tcCommandRegistry::tcDocumentScope document(registry, doc);
   return tDoCommand(tFromUTF8(command));
 }
 

@@ -34,7 +34,10 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
+#include "lua/ui/LuaWindows.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "frame/SampleTermbase.h"
@@ -214,6 +217,34 @@ TEST_F(TwoMainWindowsTest, AScriptAWindowsLinkStartsWorksOnThatWindowsDocument) 
   }
   EXPECT_EQ(other, tScriptDocument());
   first->ClearDirty();
+  other->ClearDirty();
+}
+
+// A main window's method a script calls (the sections changed, the
+// statistics, the error check) runs for the main window that holds the
+// script's document, whichever main window the script named or chose its
+// command: the first window's windows were made again for the second's
+// document, which gained a section it then showed no window for.
+TEST_F(TwoMainWindowsTest, AScriptsMainWindowMethodRunsForTheWindowThatHoldsItsDocument) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  tcDocument* other = second->Documents().Document();
+  ASSERT_EQ(1, second->SectionWindows().NumWindows());
+  other->GetDictionary()->AddLanguage(L"French");
+  tAddLuaAPIExtension(tlRegisterWindowAPI);
+  ASSERT_TRUE(tInitLuaAPI());
+  {
+    tcCommandRegistry::tcHostScope host(tCommands(), frame);
+    tcScriptDocumentScope script(other);
+    std::wstring result;
+    ASSERT_EQ(0, tLuaExecuteScriptFromString(L"function main() return tostring(tFrameWindow():OnSectionsChanged()) end",
+                                          result, "main", 0))
+        << tToUTF8(result);
+    EXPECT_EQ(L"true", result);
+  }
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(2, second->SectionWindows().NumWindows()) << "the document's main window shows no window of its new section";
+  ASSERT_EQ(1, frame->SectionWindows().NumWindows());
+  EXPECT_EQ(firstWindow, frame->SectionWindows().WindowAt(0)) << "the other main window's windows were made again";
   other->ClearDirty();
 }
 

@@ -201,7 +201,13 @@ void tcController::DoTagCommand(tcDocument* doc, int code, CZVWindowBase* window
   std::vector<CZVWindowBase*> windows;
   if (code >= 0 && code < 5) {
     tLogCommandUsage(tTagCommandName(code));
-    GetAllSectionWindows(windows);
+    // Every section of the document: its windows, not those of another
+    // main window's document.
+    std::vector<CZVWindowBase*> all;
+    GetAllSectionWindows(all);
+    for (CZVWindowBase* w : all)
+      if (tcSectionWindowOps* ops = tSectionOps(w))
+        if (ops->GetDocument() == doc) windows.push_back(w);
   } else if (code >= 5 && code < TAGCMD_COUNT) {
     tLogCommandUsage(tTagCommandName(code));
     if (window) windows.push_back(window);

@@ -248,6 +248,47 @@ TEST_F(TwoMainWindowsTest, AScriptsMainWindowMethodRunsForTheWindowThatHoldsItsD
   other->ClearDirty();
 }
 
+// The Edit menu's tag commands for all sections act on the document windows
+// of the main window they run for: its Clear tags (the toolbar's) cleared the
+// tags of the other main window's document too, its Tag all tagged them.
+TEST_F(TwoMainWindowsTest, TheAllSectionsTagCommandsActOnTheirOwnMainWindowsDocument) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  tcDocument* other = second->Documents().Document();
+  CSection* otherWindow = dynamic_cast<CSection*>(second->SectionWindows().WindowAt(0));
+  ASSERT_NE(nullptr, otherWindow);
+  tcEntry* own = first->GetSection(0)->GetEntry(0);
+  tcEntry* others = other->GetSection(0)->GetEntry(2);
+  ASSERT_TRUE(own && others);
+  const size_t rows = static_cast<size_t>(otherWindow->Model().List().NumRows());
+  ASSERT_GT(rows, 1u);
+  const struct {
+    const char* command;
+    size_t ownAfter;     // tagged in the first main window's window after it
+  } cases[] = {
+      {"edit.tag.tag_allsections_clearalltags", 0},
+      {"edit.tag.tag_allsections_tagall", static_cast<size_t>(firstWindow->Model().List().NumRows())},
+      {"edit.tag.tag_allsections_inverttags", static_cast<size_t>(firstWindow->Model().List().NumRows()) - 1},
+  };
+  tcCommandRegistry& registry = tCommands();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    firstWindow->Tags().ClearAllTags();
+    otherWindow->Tags().ClearAllTags();
+    firstWindow->Tags().Tag(own);
+    otherWindow->Tags().Tag(others);
+    {
+      tcCommandRegistry::tcHostScope host(registry, frame);
+      ASSERT_EQ(teCommandRun::Ran, registry.Run(c.command, tsCommandArguments(), true));
+    }
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(c.ownAfter, firstWindow->Tags().GetNumTagged());
+    EXPECT_EQ(1u, otherWindow->Tags().GetNumTagged()) << "the other main window's tags changed";
+    EXPECT_TRUE(otherWindow->Tags().IsTagged(others));
+  }
+  firstWindow->Tags().ClearAllTags();
+  otherWindow->Tags().ClearAllTags();
+}
+
 // The entries of an AI answer (in the first window's term field, its index)
 // and, with "AutoSaveChanges" on, the save after
 // them go to the document of the window the query was run for: the save

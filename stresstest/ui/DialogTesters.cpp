@@ -302,10 +302,14 @@ static void OpenFindUnderTest(int mode, const char* openLog, const char* doneLog
   CFrameWindow* frame = tStressTestFrame();
   if (!frame || !tStressRun().StackModalSubStressTests.empty()) return;
   tcLog::LogStr(openLog);
-  frame->ToolWindows().OpenFindDialog(mode);
+  // Opened as the user opens it: Edit > Find or Search and replace, with
+  // their needs and what they tell a user who may not edit entries.
+  if (!tTickRunCommand(mode == 0 ? "edit.find" : "edit.replace")) return;
+  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
+  if (!dialog) return;
   tcLog::LogStr("Create tester");
   tcStressTestDlgReplace* tester = new tcStressTestDlgReplace;
-  tester->InitTester(dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog()));
+  tester->InitTester(dialog);
   tcLog::LogStr("Add tester to stack");
   tStressTestPush(tester);
   tcLog::LogStr(doneLog);

@@ -165,6 +165,24 @@ TEST(DialogTesters, FindTesterEndsWithinItsTimeLimit) {
   EXPECT_EQ(Ids(*replace).count(9313), 1u);
 }
 
+// The tester opens the find dialog as the user does, by Edit > Find and
+// Search and replace: with the document closed neither runs, and no tester
+// is pushed for a dialog that is not there.
+TEST(DialogTesters, FindTesterOpensTheDialogByItsCommands) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  ASSERT_TRUE(s.frame->Documents().TryCloseCurrentDocument());
+  RunningScope running(5);
+  LogCapture log;
+  tStressRun().monkey.DlgFind();
+  tStressRun().monkey.DlgReplace();
+  EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty()) << "a tester was pushed without a find dialog";
+  EXPECT_EQ(nullptr, s.frame->ToolWindows().GetFindDialog());
+  EXPECT_FALSE(log.Has(L"Create tester"));
+  EXPECT_TRUE(log.Has(L"edit.find did not run"));
+  EXPECT_TRUE(log.Has(L"edit.replace did not run"));
+}
+
 // Every control action of the find tester works on a control the dialog has
 // (in replace mode all of them exist).
 TEST(DialogTesters, FindTesterActionsReachTheirControls) {

@@ -254,11 +254,13 @@ bool tcLoadSteps::Info(int32_t* lockUser) {
   m_State.SetStamp(&tsODBCState::tsStamps::dtd, t->GetDateTime(4));
   const int32_t holder = t->GetInt(5);
   t->EndRead(true);
-  // An info row without the document's date (another tool's, an older
-  // version's) gives the poll nothing to compare with: the entries as
-  // this opening reads them are its point, so that only what is saved
-  // after it counts as changed elsewhere.
-  if (!document.IsValid() && !TakeLatestEntryStamp()) return false;
+  // The entries as this opening reads them are the poll's point, so that
+  // only what is saved after it counts as changed elsewhere: an info row
+  // without the document's date (another tool's, an older version's)
+  // gives nothing to compare with, and entries dated after it (written by
+  // a tool that left the info row as it was) are read now as they are,
+  // not changes to tell of at the first poll after another session saves.
+  if (!TakeLatestEntryStamp(document)) return false;
   if (lockUser) {
     *lockUser = holder;
     return true;
@@ -266,7 +268,7 @@ bool tcLoadSteps::Info(int32_t* lockUser) {
   return CheckLock(holder);
 }
 
-bool tcLoadSteps::TakeLatestEntryStamp() {
+bool tcLoadSteps::TakeLatestEntryStamp(const wxDateTime& infoDate) {
   tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
   std::wstring text;
   bool found = false;
@@ -300,7 +302,10 @@ bool tcLoadSteps::TakeLatestEntryStamp() {
             !parsed ? L"does not parse" : future ? L"is later than the server's time" : L"sorts after its own form");
     }
   }
-  kwLog(L"The info row has no document date: the poll compares with the entries' latest [%ls]",
+  if (infoDate.IsValid() && !latest.IsLaterThan(infoDate)) return true;  // the info row's date stands
+  kwLog(infoDate.IsValid() ? L"Entries are dated after the info row's document date: the poll compares with the "
+                             L"entries' latest [%ls]"
+                           : L"The info row has no document date: the poll compares with the entries' latest [%ls]",
         t->FormatDateTime(latest).wc_str());
   m_State.SetStamp(&tsODBCState::tsStamps::document, latest);
   return true;

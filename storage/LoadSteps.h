@@ -61,15 +61,16 @@ class tcLoadSteps {
   // The info row's stamps taken; lockUser given: the info row's lock
   // holder goes there, unchecked (the read ahead of the log-on checks it
   // once the user is known), else it is checked (CheckLock).
-  // An info row without the document's date: the document stamp is the
-  // latest date among the entries (TakeLatestEntryStamp).
+  // The document stamp is the later of the info row's document date and
+  // the latest date among the entries (TakeLatestEntryStamp).
   bool Info(int32_t* lockUser = nullptr);
   // The latest modified date of the entries table (with none, a date
-  // before any save's) taken as the document stamp; false when unread.
+  // before any save's) taken as the document stamp, or the info row's
+  // document date where that is later (invalid: none); false when unread.
   // Only that one value is read. A date that does not parse, is later
   // than the server's time, or (SQLite, comparing texts) sorts after the
   // stamp's own form gives the server's time instead, logged.
-  bool TakeLatestEntryStamp();
+  bool TakeLatestEntryStamp(const wxDateTime& infoDate);
   // The document lock found at open (the info row's lock holder): held by
   // this user, it is taken again; held by another user who is logged on,
   // the open fails with a load error (unless an administrator forces the

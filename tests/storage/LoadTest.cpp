@@ -686,8 +686,9 @@ int EntriesWithText(OpenedDoc& d, int32_t from, int32_t to, const wchar_t* text)
 // Another user's save committed while the batches are read, on several
 // worker connections: every entry comes in one state of the database, the
 // one the load started on. save: the statements of a save on another
-// connection (every entry's text becomes "second", the info row's stamp
-// moves on), %p standing for the table prefix.
+// connection (every entry's text becomes "second", the entries' dates and
+// the info row's stamp move on, as a save dates them), %p standing for
+// the table prefix.
 void LoadGivesOneState(const std::wstring& ds, const std::vector<std::wstring>& save) {
   const int32_t count = 1000;  // five batches
   struct {
@@ -1186,6 +1187,7 @@ TEST_F(PostgreSQLLoad, StalledLoadIsCancelled) {
 }
 TEST_F(PostgreSQLLoad, LoadGivesOneState) {
   LoadGivesOneState(L"NomyraTest|", {L"UPDATE %ptree SET data = 'second' WHERE type_id = 13",
+                                     L"UPDATE %pentries SET modified = now() + interval '1 second'",
                                      L"UPDATE %pinfo SET document_modified = now() + interval '1 second'"});
 }
 // The library's connections end after the first range (the server ended
@@ -2181,6 +2183,7 @@ TEST_F(MariaDbLoad, StalledLoadIsCancelled) {
 }
 TEST_F(MariaDbLoad, LoadGivesOneState) {
   LoadGivesOneState(Source(L""), {L"UPDATE %ptree SET data = 'second' WHERE type_id = 13",
+                                  L"UPDATE %pentries SET modified = NOW(3) + INTERVAL 1 SECOND",
                                   L"UPDATE %pinfo SET document_modified = NOW(3) + INTERVAL 1 SECOND"});
 }
 TEST_F(MariaDbLoad, BulkLoadCancelAndLostConnection) { BulkLoad(Source(L"bulk_"), KillOtherSessions, 3000); }

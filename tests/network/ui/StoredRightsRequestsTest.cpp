@@ -83,6 +83,8 @@ class StoredRightsServed : public tcServedDatabaseFixture {
   // Each test's tables of its own on the suite's server.
   static std::wstring Prefix() {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (test.find("AccountWent") != std::string::npos)
+      return test.find("MadeAfterOpening") != std::string::npos ? L"rb_" : L"ra_";
     if (test.find("MadeAfterOpening") != std::string::npos) return L"ru_";
     return test.find("Told") != std::string::npos ? L"rw_" : L"rq_";
   }
@@ -127,6 +129,7 @@ class StoredRightsServed : public tcServedDatabaseFixture {
 
   void EveryRequestIsJudgedByTheRightsAsStored();
   void ARefusalIsToldInTheClientsWindow();
+  void ASaveAfterTheAccountWentIsToldWhy();
 };
 
 void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
@@ -354,6 +357,38 @@ void StoredRightsServed::ARefusalIsToldInTheClientsWindow() {
   ASSERT_NO_FATAL_FAILURE(t.Users(false, true));
 }
 
+// dora's client, logged on and holding an entry, whose account anna's
+// session removes in the database (marked deleted, as the users dialog
+// removes one) before dora saves her note: her window hears that her
+// account may not store it, never that someone else changed the entry, and
+// keeps her change; the database stays as it was and her check-out ends.
+void StoredRightsServed::ASaveAfterTheAccountWentIsToldWhy() {
+  StoredRightsServed& t = *this;
+  tsServedClient dora;
+  tcEntry* doras = t.OpenClientHolding(dora, L"dora", 102);
+  ASSERT_TRUE(doras);
+  {
+    tsUserSession admin(t.Source(), L"anna", L"secret");
+    ASSERT_TRUE(admin.ok);
+    tcUser* u = admin.doc.GetUserManager()->FindUserByName(L"dora");
+    ASSERT_TRUE(u);
+    u->SetDeleted(true);
+    admin.doc.m_cUsersChanged = 1;
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, admin.io.Save(saved));
+  }
+  const std::wstring before = StoredEntries(t.Source());
+  std::wstring heard;
+  EXPECT_FALSE(dora.SaveNote(doras, L"by dora", heard)) << "dora was told it was saved";
+  EXPECT_TRUE(doras->HasChanged()) << "her change left her window";
+  EXPECT_EQ(std::wstring::npos, heard.find(L"modified by someone else")) << tToUTF8(heard);
+  EXPECT_NE(std::wstring::npos, heard.find(L"Your user account may not")) << tToUTF8(heard);
+  EXPECT_EQ(before, StoredEntries(t.Source()));
+  EXPECT_EQ(L"1", t.Result("io.GetCheckoutStatus", t.With(t.Logon("bob"), "\"ID\":\"102\""))
+                      .get<std::wstring>(L"Status", L"-"))
+      << "her check-out outlived her account";
+}
+
 // Each product's database.
 using SQLiteStoredRights = tcOnSQLite<StoredRightsServed>;
 using PostgreSQLStoredRights = tcOnPostgreSQL<StoredRightsServed>;
@@ -375,6 +410,19 @@ TEST_F(PostgreSQLStoredRights, ARefusalIsToldInTheClientsWindowToUsersMadeAfterO
 }
 TEST_F(MariaDbStoredRights, ARefusalIsToldInTheClientsWindowToUsersMadeAfterOpening) {
   ARefusalIsToldInTheClientsWindow();
+}
+
+TEST_F(SQLiteStoredRights, ASaveAfterTheAccountWentIsToldWhy) { ASaveAfterTheAccountWentIsToldWhy(); }
+TEST_F(PostgreSQLStoredRights, ASaveAfterTheAccountWentIsToldWhy) { ASaveAfterTheAccountWentIsToldWhy(); }
+TEST_F(MariaDbStoredRights, ASaveAfterTheAccountWentIsToldWhy) { ASaveAfterTheAccountWentIsToldWhy(); }
+TEST_F(SQLiteStoredRights, ASaveAfterTheAccountWentIsToldWhyToUsersMadeAfterOpening) {
+  ASaveAfterTheAccountWentIsToldWhy();
+}
+TEST_F(PostgreSQLStoredRights, ASaveAfterTheAccountWentIsToldWhyToUsersMadeAfterOpening) {
+  ASaveAfterTheAccountWentIsToldWhy();
+}
+TEST_F(MariaDbStoredRights, ASaveAfterTheAccountWentIsToldWhyToUsersMadeAfterOpening) {
+  ASaveAfterTheAccountWentIsToldWhy();
 }
 
 }  // namespace stored_rights_requests

@@ -1530,7 +1530,9 @@ struct tcClientIO::tsSaveItem {
 namespace {
 
 // The entries of a save, in batches, each written in the transfer form
-// (with the error nodes' texts for a server that reads them).
+// (with the error nodes' texts for a server that reads them), whose orders
+// mark the number fields a node holds no value of: the server keeps them
+// unset, where the record alone gives them 0.
 bool WriteSaveItems(const std::vector<tcClientIO::tsSaveItem>& items, size_t from, size_t n, bool errorTexts,
                     tcPTree& list) {
   if (n == 0) {
@@ -1539,7 +1541,7 @@ bool WriteSaveItems(const std::vector<tcClientIO::tsSaveItem>& items, size_t fro
   }
   for (size_t i = from; i < from + n; ++i) {
     std::wstring hex;
-    if (!tWriteNodeToHex(items[i].entry, true, hex, nullptr, errorTexts)) {
+    if (!tWriteNodeToHex(items[i].entry, true, hex, nullptr, errorTexts, true)) {
       kwLogError(L"tWriteNodeWithOrders failed");
       return false;
     }

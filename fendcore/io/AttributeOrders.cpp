@@ -51,14 +51,19 @@ std::wstring OrderText(const std::vector<uint32_t>& ids) {
   return data;
 }
 
-void OutOfElementOrder(const tcNode& n, bool withSubtree, const tNodeFieldFilter* leaveOut,
+// Whether the node holds no value of a number field of its type that the
+// record carries.
+bool HoldsNoValueOfANumber(const tcNode& n, const tNodeFieldFilter* leaveOut);
+
+void OutOfElementOrder(const tcNode& n, bool withSubtree, const tNodeFieldFilter* leaveOut, bool unheldNumbers,
                        std::vector<std::pair<uint32_t, std::wstring>>& out) {
   if (n.GetID()) {
     const std::vector<uint32_t> ids = ValueIDs(n, leaveOut);
-    if (!InElementOrder(n, ids)) out.emplace_back(n.GetID(), OrderText(ids));
+    if (!InElementOrder(n, ids) || (unheldNumbers && HoldsNoValueOfANumber(n, leaveOut)))
+      out.emplace_back(n.GetID(), OrderText(ids));
   }
   if (withSubtree)
-    for (const tcNode* c : n.GetChildren()) OutOfElementOrder(*c, true, leaveOut, out);
+    for (const tcNode* c : n.GetChildren()) OutOfElementOrder(*c, true, leaveOut, unheldNumbers, out);
 }
 
 void ByID(tcNode& n, std::map<uint32_t, tcNode*>& out) {
@@ -120,6 +125,16 @@ bool CarriedNumber(const tcAttribute* a) {
 // record has no room for "none"). The orders list every value it held
 // that the record carries: a number they do not list was none, and is
 // taken out again.
+bool HoldsNoValueOfANumber(const tcNode& n, const tNodeFieldFilter* leaveOut) {
+  const tcElement* e = n.GetElement();
+  for (int i = 0; e && i < e->GetNumAttributes(); ++i) {
+    const tcAttribute* a = e->GetAttribute(i);
+    if (CarriedNumber(a) && !(leaveOut && (*leaveOut)(e->GetID(), a->GetID())) && !n.GetStoredPacked(a->GetID()))
+      return true;
+  }
+  return false;
+}
+
 void DropUnheldNumbers(tcNode& node, const std::vector<uint32_t>& listed) {
   const tcElement* e = node.GetElement();
   if (!e) return;
@@ -159,7 +174,7 @@ void tApplyAttributeOrder(tcNode& node, const std::wstring& data) {
 
 tsAttributeOrders tAttributeOrdersOf(const tcNode& node) {
   std::vector<std::pair<uint32_t, std::wstring>> orders;
-  OutOfElementOrder(node, true, nullptr, orders);
+  OutOfElementOrder(node, true, nullptr, false, orders);
   return tsAttributeOrders(orders.begin(), orders.end());
 }
 
@@ -194,9 +209,9 @@ void tKeepUnheldNumbers(tcNode& node, const tsUnheldNumbers& unheld) {
 }
 
 bool tWriteAttributeOrders(wxOutputStream& out, const tcNode& node, bool withSubtree,
-                           const tNodeFieldFilter* leaveOut) {
+                           const tNodeFieldFilter* leaveOut, bool unheldNumbers) {
   std::vector<std::pair<uint32_t, std::wstring>> orders;
-  OutOfElementOrder(node, withSubtree, leaveOut, orders);
+  OutOfElementOrder(node, withSubtree, leaveOut, unheldNumbers, orders);
   // None: the record alone, as before.
   if (orders.empty()) return true;
   if (!Str_WriteInt32(out, static_cast<int32_t>(orders.size()))) return false;

@@ -40,9 +40,13 @@ bool tParseAttributeOrderPacked(std::string_view packed, std::vector<uint32_t>& 
 // The orders of node (and, withSubtree, of the nodes below it) whose values
 // stand in another order than their type's, listing the values the record
 // carries: leaveOut (may be null) names fields the record left out, and a
-// fixed text or number is written neutral; neither is listed.
+// fixed text or number is written neutral; neither is listed. unheldNumbers:
+// also of each node that holds no value of a number field the record
+// carries (it writes one as 0), so that a reader of the orders leaves the
+// field unset (tReadAttributeOrders), where a reader of the record alone
+// reads 0 as ever; a record a client sends its server of a new node says so.
 bool tWriteAttributeOrders(wxOutputStream& out, const tcNode& node, bool withSubtree = true,
-                           const tNodeFieldFilter* leaveOut = nullptr);
+                           const tNodeFieldFilter* leaveOut = nullptr, bool unheldNumbers = false);
 // The orders of node's subtree (node included) whose values stand in
 // another order than their type's, by node ID: what a record alone (one a
 // peer of an older version writes) does not carry. tRestoreAttributeOrders

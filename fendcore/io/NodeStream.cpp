@@ -448,18 +448,18 @@ bool ReadErrorTexts(wxInputStream& in, const std::vector<tcErrorNode*>& errors) 
 }  // namespace
 
 bool tWriteNodeWithOrders(wxOutputStream& out, const tcNode* node, bool withSubtree,
-                          const tNodeFieldFilter* leaveOut, bool withErrorTexts) {
+                          const tNodeFieldFilter* leaveOut, bool withErrorTexts, bool unheldNumbers) {
   if (!tWriteNodeToStream(out, node, withSubtree, leaveOut)) return false;
   std::vector<tcErrorNode*> errors;
   if (withErrorTexts) CollectErrorNodes(const_cast<tcNode*>(node), withSubtree, 0, errors);
   const std::vector<std::string_view> texts = ErrorTextsToWrite(errors, leaveOut);
   if (std::all_of(texts.begin(), texts.end(), [](std::string_view t) { return t.empty(); }))
-    return tWriteAttributeOrders(out, *node, withSubtree, leaveOut);
+    return tWriteAttributeOrders(out, *node, withSubtree, leaveOut, unheldNumbers);
   // The texts come after the orders, which then stand even where there
   // are none (a count of 0), so that a reader of the orders stops before
   // the texts.
   wxMemoryOutputStream orders;
-  if (!tWriteAttributeOrders(orders, *node, withSubtree, leaveOut)) return false;
+  if (!tWriteAttributeOrders(orders, *node, withSubtree, leaveOut, unheldNumbers)) return false;
   const size_t size = orders.GetLength();
   if (size == 0) {
     if (!Str_WriteInt32(out, 0)) return false;
@@ -487,9 +487,9 @@ tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node, ts
 }
 
 bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex, const tNodeFieldFilter* leaveOut,
-                     bool withErrorTexts) {
+                     bool withErrorTexts, bool unheldNumbers) {
   wxMemoryOutputStream out;
-  if (!tWriteNodeWithOrders(out, node, withSubtree, leaveOut, withErrorTexts)) return false;
+  if (!tWriteNodeWithOrders(out, node, withSubtree, leaveOut, withErrorTexts, unheldNumbers)) return false;
   std::vector<uint8_t> bytes(out.GetLength());
   if (!bytes.empty()) out.CopyTo(bytes.data(), bytes.size());
   hex = tBinToHex(bytes.data(), bytes.size());

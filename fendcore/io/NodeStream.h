@@ -97,8 +97,11 @@ bool ReadSortOrdersFromStream(tcDocument* doc, wxInputStream* in);
 // compares what it is handed with its own writing is handed them only
 // where it says it reads them. An error node under an element with a
 // field leaveOut names has an empty text there (tErrorTextHiddenBy).
+// unheldNumbers: the orders mark the number fields a node holds no value
+// of (tWriteAttributeOrders).
 bool tWriteNodeWithOrders(wxOutputStream& out, const tcNode* node, bool withSubtree,
-                          const tNodeFieldFilter* leaveOut = nullptr, bool withErrorTexts = true);
+                          const tNodeFieldFilter* leaveOut = nullptr, bool withErrorTexts = true,
+                          bool unheldNumbers = false);
 tcNode* tReadNodeWithOrders(wxInputStream& in, tcDocument* doc, tcNode* node, tsNodeStreamChecks* checks = nullptr);
 
 // Entry points for callers without a storage back-end (document server,
@@ -110,5 +113,6 @@ tcNode* TestCached_ReadNodeFromStream(tcDocument* doc, wxInputStream& in, tcNode
 // The transfer form (tWriteNodeWithOrders) as upper-case hex text and back
 // (server protocol).
 bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex,
-                     const tNodeFieldFilter* leaveOut = nullptr, bool withErrorTexts = true);
+                     const tNodeFieldFilter* leaveOut = nullptr, bool withErrorTexts = true,
+                     bool unheldNumbers = false);
 tcNode* tReadNodeFromHex(const std::wstring& hex, tcDocument* doc, tcNode* node);

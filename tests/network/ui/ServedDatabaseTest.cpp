@@ -17,7 +17,10 @@
 #include <set>
 #include <thread>
 
+#include <wx/mstream.h>
+
 #include "app/main/ServerWiring.h"
+#include "fendcore/base/Hex.h"
 #include "fendcore/base/StampTime.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/CheckoutController.h"
@@ -74,6 +77,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("NeverShown") != std::string::npos) return L"ns_";
     if (test.find("MarkupOfAHiddenField") != std::string::npos) return L"mh_";
     if (test.find("NeverAsksForOrders") != std::string::npos) return L"no_";
+    if (test.find("NewNodeLeavesANumberField") != std::string::npos) return L"nn_";
     if (test.find("NumberField") != std::string::npos) return L"nf_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
@@ -172,6 +176,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
   void ExpectCarlsView(tsServedClient& carl, const std::vector<std::wstring>& view, const wchar_t* shown);
   void AClientThatNeverAsksForOrdersKeepsTheStoredOnes();
   void AClientsSaveLeavesANumberFieldWithoutAValueSo();
+  void AClientsNewNodeLeavesANumberFieldWithoutAValueSo();
   // The tests of a number field: the senses have one, "Rank" (ID 9).
   void BeforeOpening() override {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -1711,6 +1716,71 @@ void ServedDatabase::AClientsSaveLeavesANumberFieldWithoutAValueSo() {
   ASSERT_TRUE(before.io.ReleaseAllCheckouts());
 }
 
+// A sense bob's client adds to entry 100, and the sense of a new entry it
+// makes, hold no rank. The program's client says so in its record's orders,
+// and the served document keeps the rank unset; a record alone (a client of
+// the version before writes no orders) carries it as 0, which the served
+// document holds as before. The database, which writes no row of a 0,
+// holds none either way.
+void ServedDatabase::AClientsNewNodeLeavesANumberFieldWithoutAValueSo() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}}));
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  auto served = [&t](uint32_t id) { return Ranks(t.m_doc, t.Source(), id).first; };
+  {
+    SCOPED_TRACE("bob's client");
+    tsServedClient bob;
+    tcEntry* his = OpenClientHolding(bob, L"bob", 100);
+    ASSERT_TRUE(his);
+    tcNode* added = bob.doc.AllocateElementByID(5);
+    ASSERT_TRUE(added);
+    added->SetAttributeSByID(3, L"added");
+    his->AddChildLast(added);
+    his->SetChanged(true, true);
+    auto* fresh = static_cast<tcEntry*>(bob.doc.AllocateElementByID(4));
+    ASSERT_TRUE(fresh);
+    fresh->SetLemmaSign(L"fresh");
+    tcNode* freshSense = bob.doc.AllocateElementByID(5);
+    freshSense->SetAttributeSByID(3, L"new");
+    fresh->AddChildLast(freshSense);
+    bob.doc.GetSection(0)->InsertEntry(fresh);
+    fresh->SetNew(true);
+    fresh->SetChanged(true, true);
+    ASSERT_FALSE(added->GetStoredPacked(9) || freshSense->GetStoredPacked(9)) << "the client's senses hold a rank";
+    std::wstring heard;
+    ASSERT_TRUE(bob.SaveHearing(heard)) << tToUTF8(heard);
+    ASSERT_TRUE(bob.io.ReleaseAllCheckouts());
+    EXPECT_EQ(L"none", served(added->GetID())) << "the sense added to an entry, served";
+    EXPECT_EQ(L"none", served(freshSense->GetID())) << "the new entry's sense, served";
+    EXPECT_EQ(L"none", Ranks(t.m_doc, t.Source(), added->GetID()).second) << "the sense added, in the database";
+    EXPECT_EQ(L"none", Ranks(t.m_doc, t.Source(), 111).second) << "a sense the client left as it was";
+  }
+  {
+    SCOPED_TRACE("a record alone");
+    const std::string bob = t.Logon("bob");
+    ASSERT_FALSE(bob.empty());
+    const uint32_t entryID = 0x00B00000u, senseID = entryID + 1;
+    tcDocument client;
+    client.GetDTD()->CopyFrom(*t.m_doc.GetDTD());
+    tcNode* e = client.AllocateElementWithID(client.GetDTD()->GetElementByID(4), entryID);
+    e->SetAttributeSByID(1, L"alone");
+    tcNode* sense = client.AllocateElementWithID(client.GetDTD()->GetElementByID(5), senseID);
+    sense->SetAttributeSByID(3, L"new");
+    e->AddChildLast(sense);
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(tWriteNodeToStream(out, e, true));
+    tDeleteNode(e);
+    std::vector<uint8_t> bytes(out.GetLength());
+    out.CopyTo(bytes.data(), bytes.size());
+    const std::string hex = tToUTF8(tBinToHex(bytes.data(), bytes.size()));
+    const tcPTree r = t.Result("io.SaveEntries", t.With(bob, "\"Changed\":[],\"New\":[{\"NodeID\":\"" +
+                                                                 std::to_string(entryID) + "\",\"NodeData\":\"" +
+                                                                 hex + "\"}]"));
+    ASSERT_FALSE(r.get_child_optional(L"Refused")) << tToUTF8(r.get<std::wstring>(L"refused", L""));
+    EXPECT_EQ(L"0", served(senseID)) << "the new entry's sense, served";
+  }
+}
+
 // The database refuses every write of an entry's row (a trigger), so
 // that the server's save of what a client stores fails outright. Each
 // request that stores is answered as not done, with the save's reason
@@ -2526,6 +2596,15 @@ TEST_F(SQLiteServedDatabase, AClientThatNeverAsksForOrdersKeepsTheStoredOnes) {
 }
 TEST_F(PostgreSQLServedDatabase, AClientThatNeverAsksForOrdersKeepsTheStoredOnes) {
   AClientThatNeverAsksForOrdersKeepsTheStoredOnes();
+}
+TEST_F(SQLiteServedDatabase, AClientsNewNodeLeavesANumberFieldWithoutAValueSo) {
+  AClientsNewNodeLeavesANumberFieldWithoutAValueSo();
+}
+TEST_F(PostgreSQLServedDatabase, AClientsNewNodeLeavesANumberFieldWithoutAValueSo) {
+  AClientsNewNodeLeavesANumberFieldWithoutAValueSo();
+}
+TEST_F(MariaDbServedDatabase, AClientsNewNodeLeavesANumberFieldWithoutAValueSo) {
+  AClientsNewNodeLeavesANumberFieldWithoutAValueSo();
 }
 TEST_F(SQLiteServedDatabase, AClientsSaveLeavesANumberFieldWithoutAValueSo) {
   AClientsSaveLeavesANumberFieldWithoutAValueSo();

@@ -308,15 +308,30 @@ void RenameReferences(tcNode* n, const std::map<std::wstring, std::wstring>& ren
 
 // The copy's ids that must be one element's in the file: the unit's own
 // (a translation unit's id or tuid, a concept's id) among the units of its
-// name, and every xml:id. Each the file has already is given one of its
-// own; one that is free stays as it is.
+// name where its id must be unique, and every xml:id. Each the file has
+// there already is given one of its own; one that is free stays as it is.
 void GiveOwnIDs(tcDocument* doc, tcNode& copy) {
   const tcElement* e = copy.GetElement();
+  // An XLIFF unit's id is one unit's within its <file> (in XLIFF 2 one
+  // unit's or group's); a TMX unit's and a concept's within the document.
+  const std::wstring& name = e->GetName();
+  const size_t colon = name.rfind(L':');
+  const std::wstring prefix = colon == std::wstring::npos ? std::wstring() : name.substr(0, colon + 1);
+  const std::wstring local = name.substr(prefix.size());
+  const tcNode* file = nullptr;
+  if (IsXLIFF(doc) && (local == L"trans-unit" || local == L"unit"))
+    for (const tcNode* p = copy.GetParent(); p && !file; p = p->GetParent())
+      if (ElementName(p) == prefix + L"file") file = p;
   for (const wchar_t* field : {L"id", L"tuid"}) {
     const tcAttribute* a = e->FindAttributeByName(field);
     if (!a || !copy.HasAttribute(a)) continue;
     std::set<std::wstring> taken;
-    CollectDocumentValues(doc, field, e->GetName(), &copy, taken);
+    if (file) {
+      CollectValues(file, field, name, &copy, taken);
+      if (local == L"unit") CollectValues(file, field, prefix + L"group", &copy, taken);
+    } else {
+      CollectDocumentValues(doc, field, name, &copy, taken);
+    }
     const std::wstring id = copy.GetAttributeS(a);
     const std::wstring own = FreeID(id, taken);
     if (own != id) copy.SetAttributeS(a, own);

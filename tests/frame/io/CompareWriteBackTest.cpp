@@ -9,9 +9,11 @@
 // it was, byte for byte, and translate-toolkit reads what was meant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -739,3 +741,102 @@ TEST(CompareUnits, AReplacedUnitKeepsTheOpenFilesComments) {
 }
 
 }  // namespace
+
+// The compare window's Add of a unit to an XLIFF file of several <file>
+// elements: the copy's id is changed only where its <file> has it already
+// (XLIFF 1.2: among that file's units; XLIFF 2: among its units and
+// groups), not where only another <file> has it; the comments that stood
+// before the unit copied stay where they were, once. Saved, the file reads
+// as before with the copy after the unit it follows, and translate-toolkit
+// reads the units of the older XLIFF with their ids.
+TEST(CompareUnits, AnAddedXLIFFUnitsIDIsItsFilesOwn) {
+  const struct {
+    const char* fixture;
+    const wchar_t* copied;  // the id of the unit copied, in the second <file>
+    int file;               // the <file> it is put in, after its first unit
+    const char* id;         // the id the copy has then
+  } cases[] = {
+      {"compare-files12.xlf", L"3", 0, "3"},    // "3" stands in the other <file> alone
+      {"compare-files12.xlf", L"1", 0, "1-2"},  // the first <file> has a unit "1"
+      {"compare-files12.xlf", L"1", 1, "1-2"},  // a copy beside its own unit
+      {"compare-files20.xlf", L"u3", 0, "u3"},
+      {"compare-files20.xlf", L"g", 0, "g-2"},  // the first <file> has a group "g"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + tToUTF8(c.copied) + " into file " + std::to_string(c.file));
+    tcServiceDoubles services;
+    testsupport::TempDir dir;
+    const std::string path = dir.file(c.fixture);
+    const std::string original = testsupport::ReadFile(CompareFixture(c.fixture));
+    testsupport::WriteFile(path, original);
+    tcDocument doc;
+    tcXLIFFImporter io;
+    ASSERT_TRUE(testsupport::LoadThrough(io, path, doc));
+    // The <file> elements and the units in each, in the file's order.
+    std::vector<std::vector<tcNode*>> files;
+    const std::function<void(tcNode*)> walk = [&](tcNode* n) {
+      for (tcNode* ch : n->GetChildren()) {
+        if (!ch->GetElement()) continue;
+        const std::wstring& name = ch->GetElement()->GetName();
+        if (name == L"file") files.emplace_back();
+        if ((name == L"trans-unit" || name == L"unit") && !files.empty()) files.back().push_back(ch);
+        walk(ch);
+      }
+    };
+    walk(doc.GetDocumentRoot());
+    ASSERT_EQ(2u, files.size());
+    tcNode* source = nullptr;
+    for (tcNode* u : files[1])
+      if (u->GetAttributeSByName(L"id") == c.copied) source = u;
+    ASSERT_TRUE(source && !files[0].empty());
+    tcNode* after = files[c.file][0];
+    tcNode* container = after->GetParent();
+    int index = 0;
+    while (container->GetChild(index) != after) ++index;
+    tcCloneContext ctx;
+    ctx.pTargetDoc = &doc;
+    ctx.pSourceDoc = &doc;
+    ctx.bOverwriteAttributes = true;
+    ctx.bAsTheSourceHolds = true;
+    tcNode* added = tAddUnitCopy(&doc, container, index + 1, source, ctx);
+    ASSERT_NE(nullptr, added);
+    EXPECT_EQ(c.id, tToUTF8(added->GetAttributeSByName(L"id")));
+    if (tcEntry* entry = tGetNodeEntry(added)) entry->SetChanged(true, false);
+    doc.SetDirty();
+    std::vector<tcEntry*> none;
+    ASSERT_GE(io.Save(none), 0);
+    for (const std::wstring& e : io.GetSaveErrors()) ADD_FAILURE() << tToUTF8(e);
+    io.DetachDoc();
+    const std::string saved = testsupport::ReadFile(path);
+    // The unit of the second <file> copied, as the file has it, and the
+    // copy: the first unit of its id after the unit it was put after.
+    const auto unitFrom = [](const std::string& text, size_t at) {
+      const std::string name = text.substr(at + 1, text.find(' ', at) - at - 1);
+      return text.substr(at, text.find("</" + name + ">", at) + name.size() + 3 - at);
+    };
+    const std::string copiedID = "id=\"" + tToUTF8(c.copied) + "\"", givenID = "id=\"" + std::string(c.id) + "\"";
+    const size_t secondFile = original.find("<file", original.find("<file") + 1);
+    const std::string unit = unitFrom(original, original.rfind('<', original.find(copiedID, secondFile)));
+    const size_t afterAt = saved.find("<" + tToUTF8(after->GetElement()->GetName()) + " ",
+                                      c.file == 0 ? saved.find("<file") : saved.find("<file", saved.find("<file") + 1));
+    const size_t copyAt = saved.rfind('<', saved.find(givenID, afterAt));
+    const std::string copy = unitFrom(saved, copyAt);
+    // What the copy holds is what the unit holds, laid out as the unit
+    // before it here is; the rest of the file is as it was, byte for byte:
+    // no comment of the unit's <file> came with it.
+    const auto content = [](std::string x) { return std::regex_replace(x, std::regex(">\\s+<"), "><"); };
+    std::string expected = unit;
+    expected.replace(expected.find(copiedID), copiedID.size(), givenID);
+    EXPECT_EQ(content(expected), content(copy));
+    const size_t lineAt = saved.rfind('\n', copyAt);
+    EXPECT_EQ(original, saved.substr(0, lineAt) + saved.substr(copyAt + copy.size()));
+    if (testsupport::HaveTranslateToolkit() && std::string(c.fixture).find("12") != std::string::npos) {
+      const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines("xliff", path);
+      EXPECT_EQ(testsupport::TranslateToolkitUnitLines("xliff", CompareFixture(c.fixture)).size() + 1, units.size());
+      // Each unit by its <file>'s original and its id.
+      const std::string key = std::string("[\"") + (c.file == 0 ? "menu" : "dialog") + ".properties\\u0004" + c.id + "\"";
+      EXPECT_EQ(1, std::count_if(units.begin(), units.end(), [&](const std::string& u) { return u.rfind(key, 0) == 0; }))
+          << key;
+    }
+  }
+}

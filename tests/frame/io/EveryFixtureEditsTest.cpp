@@ -252,7 +252,15 @@ void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index, 
     if (e.find(L" the DOCTYPE w") == std::wstring::npos) ADD_FAILURE() << "the save told: " << tToUTF8(e);
     else entitiesAsTexts = true;
   }
+  // Saved as another file of the format then: the two alike, byte for byte.
+  const std::string savedAs = dir.file(std::to_string(index) + "-as-" + name);
+  io->ClearSaveErrors();
+  EXPECT_GE(io->SaveAs(tFromUTF8(savedAs)), 0);
+  for (const std::wstring& e : io->GetSaveErrors())
+    if (e.find(L" the DOCTYPE w") == std::wstring::npos) ADD_FAILURE() << "the save as told: " << tToUTF8(e);
   io->DetachDoc();
+  EXPECT_TRUE(testsupport::ReadFile(savedAs) == testsupport::ReadFile(path))
+      << "saved as another file" << Parting(testsupport::ReadFile(path), testsupport::ReadFile(savedAs));
 
   const tsReferenceFile after = reader.Read(path, kUnitNames);
   ASSERT_TRUE(after.ok) << testsupport::ReadFile(path);

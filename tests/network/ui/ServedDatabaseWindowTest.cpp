@@ -2,9 +2,11 @@
 // database document, while another program instance on the database (bob's)
 // holds an entry: the client's user (anna) meets the entry as bob's before
 // any edit begins, and her edit is refused in the program's message box
-// naming him, the entry left as it was.
+// naming him, the entry left as it was. A client's user whose right to edit
+// was taken in the database after he logged on is told so when he edits.
 #include "network/ui/ServedWindowFixture.h"
 
+#include <dlfcn.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
@@ -97,10 +99,11 @@ class ServedDatabaseWindow : public tcServedWindowTest {
   }
   std::unique_ptr<tcLoopbackServer> m_changing;
 
-  // The client's window on source, logged on as anna, "bank" (100)
-  // selected in it.
-  void OpenAndSelectBank(const std::wstring& source, tcDocument*& doc, CSection*& window, tcEntry*& entry) {
-    frame->Documents().OpenDocument(L"anna:secret?" + source, true, true);
+  // The client's window on source, logged on as anna (or as logon says:
+  // "name:password"), "bank" (100) selected in it.
+  void OpenAndSelectBank(const std::wstring& source, tcDocument*& doc, CSection*& window, tcEntry*& entry,
+                         const std::wstring& logon = L"anna:secret") {
+    frame->Documents().OpenDocument(logon + L"?" + source, true, true);
     doc = tApp()->GetCurrentDoc();
     ASSERT_NE(nullptr, doc) << "the served document did not open";
     ASSERT_TRUE(uitest::PumpUntil([&] { return !frame->Documents().IsSetupPending(); }, 20000))
@@ -155,6 +158,65 @@ TEST_F(ServedDatabaseWindow, AnEntryAnotherProgramHoldsInTheDatabaseIsNamedAsIts
   EXPECT_FALSE(granted);
   EXPECT_EQ(L"bob", holder);
   EXPECT_NE(wxNOT_FOUND, told.Find(L"\u201Cbank\u201D is checked out by bob")) << told;
+  EXPECT_EQ(note, entry->GetNumChildren() ? entry->GetChild(0)->GetAttributeSByID(3) : L"");
+  EXPECT_FALSE(m_io.HoldsCheckout(100)) << "the server took the entry in the database";
+}
+
+// bob's client window, his right to edit entries taken in the database by
+// anna's session of her own after he logged on (the server not reading the
+// users again): his edit of "bank" asks the server for the check-out, which
+// his row as stored refuses; he is told why in a warning box, and the
+// entry stays as it was, held by nobody.
+TEST_F(ServedDatabaseWindow, AClientWindowsEditIsRefusedByHisRightsAsStored) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+  tcDocument* doc = nullptr;
+  CSection* window = nullptr;
+  tcEntry* entry = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenAndSelectBank(Source(), doc, window, entry, L"bob:pw"));
+  ASSERT_TRUE(tCanEditEntries(doc)) << "bob may not edit entries as he logged on";
+  {
+    tsUserSession anna(m_ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcUser* bob = anna.doc.GetUserManager()->FindUserByName(L"bob");
+    ASSERT_TRUE(bob);
+    bob->RemovePrivilege(PRIV_EDITENTRIES);
+    anna.doc.m_cUsersChanged = 1;
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, anna.io.Save(saved));
+  }
+  const std::wstring note = entry->GetNumChildren() ? entry->GetChild(0)->GetAttributeSByID(3) : L"";
+  wxString told;
+  bool granted = true;
+  {
+    tcScopedServices real(WithRealMessageBoxes());
+    tApp()->SetNoUserInteraction(false);
+    // First the window's question whether to check the entry out (the
+    // toolkit's own box, answered Yes as GTK takes an answer: -8), then the
+    // server's refusal in the program's warning box.
+    using tRespond = void (*)(void*, int);
+    static const auto respond = reinterpret_cast<tRespond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    ASSERT_TRUE(respond) << "the toolkit's dialog functions";
+    wxString asked;
+    uitest::ModalAnswers answers({[&asked](wxDialog* d) {
+                                    if (auto* box = dynamic_cast<wxMessageDialogBase*>(d)) asked = box->GetMessage();
+                                    respond(d->GetHandle(), -8);
+                                  },
+                                  [&told](wxDialog* d) {
+                                    EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000))
+                                        << "the message box did not show";
+                                    told += TellAndClose(d, "client_edit_refused_by_his_rights_as_stored.png");
+                                  }});
+    teChangedStatus changed = CHANGED_NONE;
+    std::wstring holder;
+    granted = tRequestModifyByUser(entry, changed, window, &holder);
+    tApp()->SetNoUserInteraction(true);
+    ASSERT_EQ(2u, answers.titles.size()) << "not asked, or the refusal not told: " << told;
+    EXPECT_NE(wxNOT_FOUND, asked.Find(L"Check it out now")) << asked;
+    EXPECT_EQ(g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), answers.titles[1].ToStdWstring());
+  }
+  EXPECT_FALSE(granted) << "his edit was let through";
+  told.Replace("\n", " ");  // as the box wraps it
+  EXPECT_NE(wxNOT_FOUND, told.Find(wxString(tPrivilegeRefusalText(PRIV_EDITENTRIES)))) << told;
   EXPECT_EQ(note, entry->GetNumChildren() ? entry->GetChild(0)->GetAttributeSByID(3) : L"");
   EXPECT_FALSE(m_io.HoldsCheckout(100)) << "the server took the entry in the database";
 }

@@ -3204,9 +3204,9 @@ struct tsWritersElements {
 // the items a unit deleted held have no place, and the units after it keep
 // their own. Past kMostShifts shifts, stretch by stretch (below).
 template <class Kept, class SaysAt, class Fits, class OnlyPlace>
-void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeOf, unsigned long long items,
-                      const std::vector<bool>& blanks, const tsWritersElements& elements, SaysAt saysAt, Fits fits,
-                      OnlyPlace onlyPlace) {
+void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeOf, std::vector<bool>& gone,
+                      unsigned long long items, const std::vector<bool>& blanks, const tsWritersElements& elements,
+                      SaysAt saysAt, Fits fits, OnlyPlace onlyPlace) {
   const size_t written = blanks.size();
   constexpr size_t kNone = std::wstring::npos;
   constexpr size_t kMostShifts = 16;
@@ -3464,6 +3464,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
         placeOf[n] = saysAt(static_cast<size_t>(at), kept[n].hash) ? static_cast<size_t>(at) : kNone;
       } else {
         placeOf[n] = kNone;
+        gone[n] = true;
       }
       best = back[(i - first) * states + best];
     }
@@ -3780,7 +3781,9 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       drift = static_cast<long long>(best) - static_cast<long long>(k.index);
       placed[n] = true;
     }
-    RealignKeptItems(kept, placeOf, items, blanks, elements, [&](size_t at, uint64_t hash) {
+    // Those the choice takes for deleted with the items around them.
+    std::vector<bool> gone(kept.size(), false);
+    RealignKeptItems(kept, placeOf, gone, items, blanks, elements, [&](size_t at, uint64_t hash) {
       const auto there =
           std::lower_bound(all.begin(), all.end(), at, [](const tsPlace& p, size_t i) { return p.index < i; });
       return there != all.end() && there->index == at && there->hash == hash;
@@ -3833,6 +3836,12 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
         const tsKept& k = kept[m];
         const std::vector<size_t>* same = candidates(k);
         if (!k.neighbours || placeOf[m] != std::wstring::npos || !same || k.count != 0) continue;
+        // Deleted with the item right after it, which the text no longer
+        // says anywhere: its unit is gone, and a like item of the next unit
+        // is not it.
+        if (gone[m] && m + 1 < kept.size() && gone[m + 1] && kept[m + 1].index == k.index + 1 &&
+            !candidates(kept[m + 1]))
+          continue;
         bool alone = true;
         for (size_t o = first; o < n && alone; ++o) alone = o == m || kept[o].hash != k.hash;
         const auto from = std::upper_bound(same->begin(), same->end(), textFrom,

@@ -317,12 +317,7 @@ void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index, 
   const std::vector<std::string> rawIn = RawUnits(inText), rawOut = RawUnits(outText);
   const bool utf8 = inText.compare(0, 2, "\xFE\xFF") != 0 && inText.compare(0, 2, "\xFF\xFE") != 0 &&
                     inText.substr(0, inText.find("?>")).find("encoding=\"UTF-8\"") != std::string::npos;
-  // A termbase of two tools' concepts, a text of the first changed and the
-  // second deleted: the third takes a start tag's spelling of the deleted
-  // one (import/XMLFileForm.cpp, the placing of one that says what nothing
-  // before it says). Its concepts read the same.
-  const bool spellingOfTheDeletedTaken = !plan.note && name == "mixed-tools-basic.tbx";
-  if (!spellingOfTheDeletedTaken && rawIn.size() == before.units.size() && rawOut.size() == after.units.size()) {
+  if (rawIn.size() == before.units.size() && rawOut.size() == after.units.size()) {
     static const std::regex entityReference("&(?!(amp|lt|gt|quot|apos);)[A-Za-z_][\\w.-]*;");
     size_t o = 0;
     for (size_t u = 0; u < rawIn.size(); ++u) {

@@ -172,6 +172,35 @@ struct tsMergedFile {
 // merged again into the next document that watches their folder.
 std::map<uint64_t, std::vector<tsMergedFile>> g_MergedUnsaved;
 
+// The step's own save is under way: the files waiting for it are the
+// step's to do with, told where the step tells.
+bool g_bStepSaving = false;
+
+// The messages of the part of the step that runs without user interaction
+// (the merges and the save), given to the step's reporter each as it came
+// once that part is over: given while nobody may be asked, a message only
+// reaches the log.
+class tcHeldMessages : public tiReporter {
+ public:
+  explicit tcHeldMessages(tiReporter& to) : m_to(to) {}
+  void Message(teReportSeverity severity, const std::wstring& text,
+               const std::wstring& caption = std::wstring()) override {
+    m_held.push_back({severity, text, caption});
+  }
+  void Tell() {
+    for (const tsHeld& h : m_held) m_to.Message(h.severity, h.text, h.caption);
+    m_held.clear();
+  }
+
+ private:
+  struct tsHeld {
+    teReportSeverity severity;
+    std::wstring text, caption;
+  };
+  tiReporter& m_to;
+  std::vector<tsHeld> m_held;
+};
+
 bool MergedUnsavedAsItIs(uint64_t serial, const std::wstring& file) {
   auto it = g_MergedUnsaved.find(serial);
   if (it == g_MergedUnsaved.end()) return false;
@@ -308,6 +337,7 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   if (candidates.empty()) return;
 
   std::wstring failed = str(L"MoveFailedFilesToFolder", L"");
+  tcHeldMessages held(reporter);
   bool oldNoUI = tApp()->GetNoUserInteraction();
   tApp()->SetNoUserInteraction(true);
   int successes = 0;
@@ -328,7 +358,7 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
       kwLog(L"CHANGED WHILE READ(%d)", result);
       g_FailedFiles.erase(c.file);
       if (result == 1) ++successes;
-      reporter.Message(teReportSeverity::Warning, loc::TrFill("WATCHFOLDER_FILE_CHANGED_WHILE_IMPORTED", {c.file}));
+      held.Message(teReportSeverity::Warning, loc::TrFill("WATCHFOLDER_FILE_CHANGED_WHILE_IMPORTED", {c.file}));
       continue;
     }
     if (result != 1) {
@@ -336,11 +366,11 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
       // failed folder when there is one, and not merged again as it is.
       // What the merge added stays in the document, unsaved.
       kwLog(L"FAILED(%d)", result);
-      const bool moved = MoveInto(c.file, failed, c.watched, reporter);
+      const bool moved = MoveInto(c.file, failed, c.watched, held);
       if (!moved) g_FailedFiles[c.file] = StateOf(c.file);
-      reporter.Message(teReportSeverity::Warning,
-                       loc::TrFill(moved ? "WATCHFOLDER_FILE_NOT_WHOLE_MOVED" : "WATCHFOLDER_FILE_NOT_WHOLE_LEFT",
-                                   {c.file}));
+      held.Message(teReportSeverity::Warning,
+                   loc::TrFill(moved ? "WATCHFOLDER_FILE_NOT_WHOLE_MOVED" : "WATCHFOLDER_FILE_NOT_WHOLE_LEFT",
+                               {c.file}));
       continue;
     }
     g_FailedFiles.erase(c.file);
@@ -353,25 +383,30 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
     // answered saved and left nothing in the document unsaved (a shared
     // storage's save in part leaves it changed). Otherwise the files stay
     // where they are, and are done with at the document's next save.
-    if (windows.Save(doc) && !doc->IsDirty()) {
-      DoneWithMergedUnsaved(serial, reporter);
-      for (const tsMergedFile& m : merged) DoneWith(m, reporter);
+    g_bStepSaving = true;
+    const bool saved = windows.Save(doc) && !doc->IsDirty();
+    g_bStepSaving = false;
+    if (saved) {
+      DoneWithMergedUnsaved(serial, held);
+      for (const tsMergedFile& m : merged) DoneWith(m, held);
     } else if (!merged.empty()) {
       kwLog(L"WATCHFOLDER: the document was not saved; %d merged file(s) stay", (int)merged.size());
       std::vector<std::wstring> names;
       for (const tsMergedFile& m : merged) names.push_back(m.file);
-      reporter.Message(teReportSeverity::Warning, loc::TrFill("WATCHFOLDER_NOT_SAVED_FILES_LEFT", {tEntryNamesListed(names)}));
+      held.Message(teReportSeverity::Warning,
+                   loc::TrFill("WATCHFOLDER_NOT_SAVED_FILES_LEFT", {tEntryNamesListed(names)}));
       std::vector<tsMergedFile>& waiting = g_MergedUnsaved[serial];
       waiting.insert(waiting.end(), merged.begin(), merged.end());
     }
   } else {
     // Without the step's save the user saves when he will: the files are
     // done with at once, their content in the document until he saves it.
-    for (const tsMergedFile& m : merged) DoneWith(m, reporter);
+    for (const tsMergedFile& m : merged) DoneWith(m, held);
   }
   tApp()->SetNoUserInteraction(oldNoUI);
+  held.Tell();
 }
 
 void tWatchFolderDocumentSaved(const tcDocument* doc, tiReporter& reporter) {
-  if (doc && !doc->IsDirty()) DoneWithMergedUnsaved(doc->GetSerial(), reporter);
+  if (doc && !doc->IsDirty() && !g_bStepSaving) DoneWithMergedUnsaved(doc->GetSerial(), reporter);
 }

@@ -2,7 +2,8 @@
 // Watch folders: folders whose incoming files are merged into the document
 // that names them at an interval, then moved away or deleted, with failed files
 // moved to a folder of their own, and the document saved. The step runs on
-// the GUI thread from the main window's main timer.
+// the GUI thread from the main window's main timer; its merges and save ask
+// nobody, and what it tells of them is told once they are over.
 //
 // The settings name folders of this computer and what is done with their
 // files, so they are the user's own:

@@ -1020,23 +1020,12 @@ TEST_F(FrameImportExportTest, AWatchFolderMergesIntoTheDocumentThatNamesItWhiche
 // the file stays where it is, the user is told, and the next check does not
 // merge it again; once the user has saved, it goes to the done folder.
 TEST_F(FrameImportExportTest, AWatchedFileStaysWhereItIsUntilTheDocumentsSaveStoresIt) {
-  tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
-  tcLuaTrust::SetTrustAllDocuments(true);
-  testsupport::TempDir folder;
-  frame->Documents().OpenDocument(sample, true, true);
-  tcDocument* doc = frame->Documents().Document();
-  ASSERT_NE(nullptr, doc);
-  tcProperties* props = doc->GetProperties();
-  tDeclareWatchFolderProperties(props);
-  props->SetString(L"WatchFolders", L"WatchFolders", folder.wpath());
-  props->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
-  props->SetInt(L"WatchFolders", L"CheckIntervalMilliseconds", 1000000);
-  ASSERT_TRUE(frame->Documents().Save());
+  const tcWatchedSample watched(frame, sample);
+  ASSERT_TRUE(watched.saved);
+  tcDocument* doc = watched.doc;
+  const testsupport::TempDir& folder = watched.folder;
   const std::string file = folder.file("incoming.xml");
-  testsupport::WriteFile(file,
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<halvorlexicon><Dictionary id=\"1\">"
-                         "<Language Name=\"English\"><Lemma LemmaSign=\"arrival\"/></Language></Dictionary>"
-                         "</halvorlexicon>\n");
+  tWriteDroppedEntry(file, "arrival");
   const std::string path = tToUTF8(sample);
   const std::string before = testsupport::ReadFile(path);
   ASSERT_EQ(0, chmod(path.c_str(), 0444));
@@ -1068,6 +1057,4 @@ TEST_F(FrameImportExportTest, AWatchedFileStaysWhereItIsUntilTheDocumentsSaveSto
   EXPECT_FALSE(wxFileExists(wxString(tFromUTF8(file))));
   EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(folder.file("done/incoming.xml")))));
   EXPECT_EQ(1u, WithHeadword(doc, L"arrival"));
-  tcLuaTrust::SetTrustAllDocuments(false);
-  tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
 }

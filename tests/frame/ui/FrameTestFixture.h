@@ -35,6 +35,8 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/script/Trust.h"
+#include "import/WatchFolders.h"
 
 // A fault for the error check to find in a document of the sample's shape:
 // a redundant space in its first concept's English note. The English node,
@@ -47,6 +49,44 @@ inline tcNode* tPutRedundantSpaceInFirstNote(tcDocument* doc) {
   if (!note) return nullptr;
   english->SetAttributeS(note, L"two  spaces");
   return english;
+}
+
+// The sample termbase open in the main window, trusted, watching a folder
+// of its own (import/WatchFolders.h) with what it merged whole moved into
+// "done" inside it, and saved so (saved: its document is there too); a check comes only when the test runs the step
+// with the interval (1,000,000 ms) set here. The trust and the missing-fonts
+// warning are put back when it goes.
+class tcWatchedSample {
+ public:
+  tcWatchedSample(CFrameWindow* frame, const std::wstring& sample) {
+    tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
+    tcLuaTrust::SetTrustAllDocuments(true);
+    frame->Documents().OpenDocument(sample, true, true);
+    doc = frame->Documents().Document();
+    if (!doc) return;
+    tcProperties* props = doc->GetProperties();
+    tDeclareWatchFolderProperties(props);
+    props->SetString(L"WatchFolders", L"WatchFolders", folder.wpath());
+    props->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+    props->SetInt(L"WatchFolders", L"CheckIntervalMilliseconds", 1000000);
+    saved = frame->Documents().Save();
+  }
+  ~tcWatchedSample() {
+    tcLuaTrust::SetTrustAllDocuments(false);
+    tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
+  }
+  tcWatchedSample(const tcWatchedSample&) = delete;
+  tcWatchedSample& operator=(const tcWatchedSample&) = delete;
+  testsupport::TempDir folder;  // the watched one
+  tcDocument* doc = nullptr;
+  bool saved = false;
+};
+// A file of the program's own XML format with one English entry of the
+// headword, as another program drops it into a watched folder.
+inline void tWriteDroppedEntry(const std::string& path, const std::string& headword) {
+  testsupport::WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<halvorlexicon><Dictionary id=\"1\">"
+                               "<Language Name=\"English\"><Lemma LemmaSign=\"" + headword +
+                                   "\"/></Language></Dictionary></halvorlexicon>\n");
 }
 
 // The find options as a new user finds them (case-sensitive, not whole

@@ -2,6 +2,7 @@
 // window runs the export with the window implementation of the services,
 // and every modal dialog that comes up is noted and closed with OK.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <wx/textctrl.h>
 
@@ -25,6 +26,8 @@
 #include "fendcore/collate/SortLocale.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Trust.h"
+#include "frame/ExportImport.h"
+#include "import/WatchFolders.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
@@ -233,3 +236,30 @@ TEST_F(MessagesAsWindowsTest, AMessageWithoutAWindowGoesInFrontOfTheFloatingWind
 }
 
 }  // namespace
+
+// A watch folder merges and saves without asking anyone; what it must tell
+// (here that the document's read-only file kept it from saving what a file
+// brought, so the file stays) comes up in a message window once that is over,
+// not only in the log.
+TEST_F(MessagesAsWindowsTest, AWatchFoldersWarningComesUpInAMessageWindow) {
+  const tcWatchedSample watched(frame, sample);
+  ASSERT_TRUE(watched.saved);
+  tcDocument* doc = watched.doc;
+  const testsupport::TempDir& folder = watched.folder;
+  tWriteDroppedEntry(folder.file("arrivals.xml"), "arrival");
+  const std::string path = tToUTF8(sample);
+  ASSERT_EQ(0, chmod(path.c_str(), 0444));
+  tApp()->SetNoUserInteraction(false);
+  {
+    tcModalAnswerer answerer;
+    *tGetWatchFolderManagerClock() = 0;
+    tWatchFolderStep(doc, 1000000);
+    int shown = 0;
+    for (const std::wstring& m : answerer.messages)
+      shown += m.find(L"The document could not be saved after the watched folder's files were imported") == 0;
+    EXPECT_EQ(1, shown) << "not in a message window";
+  }
+  tApp()->SetNoUserInteraction(true);
+  chmod(path.c_str(), 0644);
+  doc->ClearDirty();
+}

@@ -80,6 +80,17 @@ class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
   const tcDocument* watched = nullptr;  // the document the step was handed
 };
 
+// The step's messages, and those of them given while nobody could be asked
+// (which only the log hears in the program).
+class tcAskableReporter : public tcTestReporter {
+ public:
+  void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override {
+    if (tApp()->GetNoUserInteraction()) unattended.push_back(text);
+    tcTestReporter::Message(severity, text, caption);
+  }
+  std::vector<std::wstring> unattended;
+};
+
 class WatchFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -181,10 +192,12 @@ TEST_F(WatchFolderTest, WhatTheStepCouldNotDoIsToldToTheDocumentsIOReporter) {
   Props()->SetString(L"WatchFolders", L"MoveFailedFilesToFolder", L"../escape");
   Touch("good.xml");
   Touch("bad.xml");
-  tcTestReporter told;
+  tcAskableReporter told;
   io.SetReporter(&told);
   Tick(5000);
   io.SetReporter(nullptr);
+  // Told once the merges are over, where the user hears it.
+  EXPECT_TRUE(told.unattended.empty()) << tToUTF8(told.unattended[0]);
   const std::vector<std::wstring> warnings = told.Texts(teReportSeverity::Warning);
   const struct {
     const char* what;
@@ -484,7 +497,7 @@ TEST_F(WatchFolderTest, AFileWhoseContentWasNotSavedStaysUntilTheDocumentIs) {
       g_merged.clear();
       g_saves = 0;
       windows->save = cause.save;
-      tcTestReporter told;
+      tcAskableReporter told;
       io.SetReporter(&told);
       Tick(5000);
       EXPECT_EQ(std::vector<std::wstring>{W(dir.file(name))}, g_merged);
@@ -527,6 +540,7 @@ TEST_F(WatchFolderTest, AFileWhoseContentWasNotSavedStaysUntilTheDocumentIs) {
       EXPECT_FALSE(Exists(dir.file(name))) << "still there once its content was saved";
       if (!gone.empty()) EXPECT_TRUE(Exists(dir.file(gone)));
       EXPECT_EQ(1u, told.Texts(teReportSeverity::Warning).size());
+      EXPECT_TRUE(told.unattended.empty()) << "told only to the log";
     }
 
   // Written anew while it waits: the newer file is merged, and the older

@@ -170,6 +170,12 @@ bool tlRunFrameCommand(CFrameWindow*, const char* command) {
   return tDoCommand(tFromUTF8(command));
 }
 
+void tlExportByIOName(CFrameWindow* frame, const std::wstring& name) {
+  tcDocument* doc = tScriptDocument();
+  CFrameWindow* holding = doc ? tFrameWindowHolding(doc) : nullptr;
+  (holding ? holding : frame)->ExportImport().DoExportByIOName(doc, name);
+}
+
 void tlWindowErrorCheck(lua_State* L, CSection* window) {
   tcDocument* doc = window->GetDocument();
   if (!doc || !window->IsSectionNode()) return;

@@ -38,10 +38,15 @@ CSection* tlAsSection(CZVWindow* window);
 bool tlRunWindowCommand(lua_State* L, CSection* window, const char* method, const char* command);
 // Runs the main window's command the script's method of the main window is
 // (the Database menu's statistics and error check): through the registry,
-// on the script's document, with the command's needs, rights and rule, as
-// the menu runs it. False when it did not run: greyed (the user told why
-// where a right or a privilege is missing), or refused.
+// on the script's document, for the main window that holds it, with the
+// command's needs, rights and rule, as the menu runs it. False when it did
+// not run: greyed (the user told why where a right or a privilege is
+// missing), or refused.
 bool tlRunFrameCommand(CFrameWindow* frame, const char* command);
+// The main window's export by a format's name (a script's
+// DoExportByIOName): of the script's document, by the main window that
+// holds it (its windows' formats, its status bar), else by frame.
+void tlExportByIOName(CFrameWindow* frame, const std::wstring& name);
 // The error check of this window alone (a script's DoErrorCheck): as the
 // Database menu's check does before it checks each window, every entry of
 // the document is loaded first, so that entries of a shared termbase not

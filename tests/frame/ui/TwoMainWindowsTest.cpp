@@ -34,6 +34,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
@@ -246,6 +247,33 @@ TEST_F(TwoMainWindowsTest, AScriptsMainWindowMethodRunsForTheWindowThatHoldsItsD
   ASSERT_EQ(1, frame->SectionWindows().NumWindows());
   EXPECT_EQ(firstWindow, frame->SectionWindows().WindowAt(0)) << "the other main window's windows were made again";
   other->ClearDirty();
+}
+
+// A script's DoExportByIOName exports its document by the main window that
+// holds it: its status bar tells where the file went. Called on
+// tFrameWindow() (the one made last), it told it in that one's.
+TEST_F(TwoMainWindowsTest, AScriptsExportByNameGoesThroughTheWindowThatHoldsItsDocument) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  const std::wstring written = m_dir.wpath() + L"/index.txt";
+  services->files->answerWith = [&written](const std::wstring&, const std::wstring&) { return written; };
+  tAddLuaAPIExtension(tlRegisterWindowAPI);
+  ASSERT_TRUE(tInitLuaAPI());
+  frame->GetStatusBar()->SetStatusText("", 0);
+  second->GetStatusBar()->SetStatusText("", 0);
+  {
+    tcScriptDocumentScope script(first);
+    std::wstring result;
+    ASSERT_EQ(0, tLuaExecuteScriptFromString(L"function main() tFrameWindow():DoExportByIOName("
+                                             L"'Index (Entry List with sort-by if applied)') end",
+                                             result, "main", 0))
+        << tToUTF8(result);
+  }
+  services->files->answerWith = nullptr;
+  EXPECT_TRUE(tFileExists(written));
+  EXPECT_NE(std::wstring::npos, frame->GetStatusBar()->GetStatusText(0).ToStdWstring().find(written))
+      << "not told in the main window that holds the document";
+  EXPECT_TRUE(second->GetStatusBar()->GetStatusText(0).empty()) << "told in the main window made last";
 }
 
 // The Edit menu's tag commands for all sections act on the document windows

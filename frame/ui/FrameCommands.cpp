@@ -47,6 +47,7 @@
 #include "common/ui/MessageBoxDontShowAgain.h"
 #include "app/ui/OptionsDialog.h"
 #include "common/ui/PropertiesDialogs.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/app/Progress.h"
@@ -743,6 +744,8 @@ void CFrameWindow::HandleDroppedFiles(const std::vector<std::wstring>& files) {
     return;
   kwLog(L"[DropFile]LuaExec:%ls{", file.c_str());
   std::wstring result;
+  // It works on the document of the main window it was dropped on.
+  const tcScriptDocumentScope document(m_Documents.Document());
   const int rc = tLuaExecuteScriptFromFile(file, result, "main", 0);
   kwLog(L"}");
   if (rc == 0 && !result.empty()) kwLogVisibleWarning(L"Script returned: %ls", result.c_str());

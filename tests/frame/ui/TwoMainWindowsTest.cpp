@@ -221,6 +221,27 @@ TEST_F(TwoMainWindowsTest, AScriptAWindowsLinkStartsWorksOnThatWindowsDocument) 
   other->ClearDirty();
 }
 
+// A script file dropped on a main window works on that window's document,
+// not on the one opened last (the other main window's).
+TEST_F(TwoMainWindowsTest, AScriptDroppedOnAMainWindowWorksOnItsDocument) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  tcDocument* other = second->Documents().Document();
+  ASSERT_EQ(other, tScriptDocument());
+  const std::wstring script = m_dir.wpath() + L"/Dropped.lua";
+  testsupport::WriteFile(tToUTF8(script), "function main() g_pDoc:SetDirty() return '' end\n");
+  ASSERT_TRUE(tInitLuaAPI());
+  first->ClearDirty();
+  other->ClearDirty();
+  services->messages->answer = wxYES;
+  tApp()->SetNoUserInteraction(false);
+  frame->HandleDroppedFiles({script});
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_TRUE(first->IsDirty()) << "the script did not work on the document of the window it was dropped on";
+  EXPECT_FALSE(other->IsDirty()) << "the script worked on the other main window's document";
+  first->ClearDirty();
+  other->ClearDirty();
+}
+
 // A main window's method a script calls (the sections changed, the
 // statistics, the error check) runs for the main window that holds the
 // script's document, whichever main window the script named or chose its

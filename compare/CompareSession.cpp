@@ -625,10 +625,13 @@ tcIDAssigner* tcCompareSession::OwnIDs() const {
   return ids && typeid(*ids) == typeid(tcIDAssigner) ? ids : nullptr;
 }
 
-tcCompareSession::tsMergeScope::tsMergeScope(tcCompareSession& s) : session(s) { ++session.m_nMergeScopes; }
+tcCompareSession::tsMergeScope::tsMergeScope(tcCompareSession& s) : session(s) {
+  if (session.m_nMergeScopes++ == 0) session.m_Units.ForgetTakenIDs();
+}
 
 tcCompareSession::tsMergeScope::~tsMergeScope() {
   if (--session.m_nMergeScopes > 0) return;
+  session.m_Units.ForgetTakenIDs();
   const std::wstring warning = session.m_NotCopied.NotCopiedWarning();
   session.m_NotCopied.aNotCopied.clear();
   if (!warning.empty()) session.Reporter().Message(teReportSeverity::Warning, warning, Tr("MERGE_TITLE"));

@@ -310,7 +310,25 @@ void RenameReferences(tcNode* n, const std::map<std::wstring, std::wstring>& ren
 // (a translation unit's id or tuid, a concept's id) among the units of its
 // name where its id must be unique, and every xml:id. Each the file has
 // there already is given one of its own; one that is free stays as it is.
-void GiveOwnIDs(tcDocument* doc, tcNode& copy) {
+void GiveOwnIDs(tcDocument* doc, tcNode& copy, tsTakenUnitIDs* run) {
+  // The ids taken at a place: the run's, collected there once, or this
+  // copy's alone.
+  std::set<std::wstring> mine;
+  const auto takenAt = [&](const tcNode* scope, const std::wstring& field, const std::wstring& element,
+                           const auto& collect) -> std::set<std::wstring>& {
+    if (!run) {
+      mine.clear();
+      collect(mine);
+      return mine;
+    }
+    const auto key = std::make_tuple(scope, field, element);
+    auto it = run->places.find(key);
+    if (it == run->places.end()) {
+      it = run->places.emplace(key, std::set<std::wstring>()).first;
+      collect(it->second);
+    }
+    return it->second;
+  };
   const tcElement* e = copy.GetElement();
   // An XLIFF unit's id is one unit's within its <file> (in XLIFF 2 one
   // unit's or group's); a TMX unit's and a concept's within the document.
@@ -325,13 +343,14 @@ void GiveOwnIDs(tcDocument* doc, tcNode& copy) {
   for (const wchar_t* field : {L"id", L"tuid"}) {
     const tcAttribute* a = e->FindAttributeByName(field);
     if (!a || !copy.HasAttribute(a)) continue;
-    std::set<std::wstring> taken;
-    if (file) {
-      CollectValues(file, field, name, &copy, taken);
-      if (local == L"unit") CollectValues(file, field, prefix + L"group", &copy, taken);
-    } else {
-      CollectDocumentValues(doc, field, name, &copy, taken);
-    }
+    std::set<std::wstring>& taken = takenAt(file, field, name, [&](std::set<std::wstring>& out) {
+      if (file) {
+        CollectValues(file, field, name, &copy, out);
+        if (local == L"unit") CollectValues(file, field, prefix + L"group", &copy, out);
+      } else {
+        CollectDocumentValues(doc, field, name, &copy, out);
+      }
+    });
     const std::wstring id = copy.GetAttributeS(a);
     const std::wstring own = FreeID(id, taken);
     if (own != id) copy.SetAttributeS(a, own);
@@ -339,8 +358,9 @@ void GiveOwnIDs(tcDocument* doc, tcNode& copy) {
   std::vector<std::pair<tcNode*, const tcAttribute*>> ids;
   CollectXMLIDs(&copy, ids);
   if (ids.empty()) return;
-  std::set<std::wstring> taken;
-  CollectDocumentValues(doc, L"xml:id", std::wstring(), &copy, taken);
+  std::set<std::wstring>& taken = takenAt(nullptr, L"xml:id", std::wstring(), [&](std::set<std::wstring>& out) {
+    CollectDocumentValues(doc, L"xml:id", std::wstring(), &copy, out);
+  });
   std::map<std::wstring, std::wstring> renamed;
   for (const auto& [n, a] : ids) {
     const std::wstring id = n->GetAttributeS(a);
@@ -354,7 +374,8 @@ void GiveOwnIDs(tcDocument* doc, tcNode& copy) {
 
 }  // namespace
 
-tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcNode* source, tcCloneContext& ctx) {
+tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcNode* source, tcCloneContext& ctx,
+                     tsTakenUnitIDs* taken) {
   if (!target || !container || !source || !source->GetElement()) return nullptr;
   tFitStructureTo(target, source, container->GetElement(), ctx);
   tcElement* e = target->GetDTD()->FindElementByName(tCloneTargetName(source->GetElement()->GetName(), ctx));
@@ -377,7 +398,7 @@ tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcN
   if (const tcAttribute* a = fresh->GetElement()->FindAttributeByName(kXMLMarkupBeforeAttribute))
     fresh->RemoveAttribute(a->GetID());
   tLayOutAs(target, *fresh, like ? tKeptLayoutOf(*like) : tsKeptLayout());
-  GiveOwnIDs(target, *fresh);
+  GiveOwnIDs(target, *fresh, taken);
   return fresh;
 }
 

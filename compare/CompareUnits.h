@@ -7,7 +7,10 @@
 // within the file of the same "original"), else by their source text, and
 // Add, Replace and Merge bring units across whole, inline codes and all,
 // into the open document's one body.
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct tsCompareContext;
@@ -65,7 +68,19 @@ tcNode* tUnitContainer(tcEntry* entry);
 // its xml:ids that the document has already are given ones of their own
 // ("-2", "-3" ... after them; references "#id" in the copy follow), free
 // ones stay; the comments that stood before the source are not copied.
-tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcNode* source, tcCloneContext& ctx);
+// A run of copies into one document (a batch's or a selection's Adds)
+// hands in the ids it found taken: each place's are collected once and kept
+// up as the run's copies take theirs, where a copy alone walks the whole
+// document. They hold while nothing else changes the document: the run
+// forgets them (Forget) before anything else does.
+struct tsTakenUnitIDs {
+  // The ids taken of a field (of an element named so, none: any) where
+  // they must be unique: within the scope node (null: the document).
+  std::map<std::tuple<const tcNode*, std::wstring, std::wstring>, std::set<std::wstring>> places;
+  void Forget() { places.clear(); }
+};
+tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcNode* source, tcCloneContext& ctx,
+                     tsTakenUnitIDs* taken = nullptr);
 // The unit holds what the source unit holds (its values and children).
 void tReplaceUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneContext& ctx);
 // The source unit's values and the children the unit lacks are brought

@@ -85,7 +85,7 @@ bool tcUnitActions::Add(tsCompareItem* item) {
   ctx.pSourceDoc = m_S.m_pDocRight.get();
   ctx.bOverwriteAttributes = true;
   ctx.bAsTheSourceHolds = true;
-  tcNode* fresh = tAddUnitCopy(m_S.m_pDocLeft, container, index, item->pRightUnit, ctx);
+  tcNode* fresh = tAddUnitCopy(m_S.m_pDocLeft, container, index, item->pRightUnit, ctx, &m_Taken);
   m_S.NoteNotCopied(ctx);
   if (!fresh) return false;
   m_LiveUnits.AddNode(fresh);
@@ -117,6 +117,8 @@ bool tcUnitActions::Add(tsCompareItem* item) {
 bool tcUnitActions::ReplaceOrMerge(tsCompareItem* item, bool merge) {
   tcNode* unit = LiveLeft(item);
   if (!unit || !item->pRightUnit || !item->pLeft || !m_S.TakeForChange(item->pLeft)) return false;
+  // What the unit holds now may bring ids the run's Adds have not seen.
+  m_Taken.Forget();
   tcCloneContext ctx;
   ctx.pTargetDoc = m_S.m_pDocLeft;
   ctx.pSourceDoc = m_S.m_pDocRight.get();
@@ -143,6 +145,7 @@ bool tcUnitActions::ReplaceOrMerge(tsCompareItem* item, bool merge) {
 
 int tcUnitActions::Delete(const std::vector<tsCompareItem*>& items) {
   tcCompareSession::tsMergeScope scope(m_S);
+  m_Taken.Forget();
   // Deleting a unit may free its item: the units are taken first.
   std::vector<std::pair<tcNode*, tcEntry*>> units;
   for (const tsCompareItem* item : items)

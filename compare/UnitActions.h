@@ -7,6 +7,7 @@
 // stay the session's, which this part keeps up as the units change.
 #include <vector>
 
+#include "compare/CompareUnits.h"
 #include "fendcore/model/NodeSet.h"
 
 class tcCompareSession;
@@ -21,7 +22,13 @@ class tcUnitActions {
   tcUnitActions& operator=(const tcUnitActions&) = delete;
 
   // Forgets every unit (a new comparison).
-  void Clear() { m_LiveUnits.Clear(); }
+  void Clear() {
+    m_LiveUnits.Clear();
+    m_Taken.Forget();
+  }
+  // An action or batch begins or ends (the session's outermost scope): the
+  // ids its Adds find taken are collected anew.
+  void ForgetTakenIDs() { m_Taken.Forget(); }
   // The items of the units of the two entry lists (tPairUnits), judged and
   // counted.
   void Pair(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right);
@@ -43,4 +50,5 @@ class tcUnitActions {
  private:
   tcCompareSession& m_S;
   tcNodeSet m_LiveUnits;  // the left units of the items, and those added
+  tsTakenUnitIDs m_Taken;  // the ids the Adds of this action found taken
 };

@@ -840,3 +840,70 @@ TEST(CompareUnits, AnAddedXLIFFUnitsIDIsItsFilesOwn) {
     }
   }
 }
+
+// A run of Adds (a batch, a selection) keeps the ids it finds taken from
+// one copy to the next: copies of one unit, into both <file>s of an XLIFF
+// file and into a TMX memory, get the ids one copy at a time gives them,
+// each its place's own.
+TEST(CompareUnits, ARunOfAddsGivesTheIdsOneAddAtATimeGives) {
+  for (const char* fixture : {"compare-files12.xlf", "compare-files20.xlf", "layout-cat.tmx"}) {
+    SCOPED_TRACE(fixture);
+    const bool tmx = std::string(fixture).find(".tmx") != std::string::npos;
+    const std::wstring idName = tmx ? L"tuid" : L"id";
+    // The ids of the copies, made with the run's ids kept or without.
+    const auto copiesIDs = [&](bool run) {
+      tcServiceDoubles services;
+      tcDocument doc;
+      std::unique_ptr<tcIO> io;
+      if (tmx)
+        io = std::make_unique<tcTMXImporter>();
+      else
+        io = std::make_unique<tcXLIFFImporter>();
+      EXPECT_TRUE(testsupport::LoadThrough(*io, CompareFixture(fixture), doc));
+      // The unit containers in the file's order (a <file>'s body, the
+      // memory's body) and their units.
+      std::vector<std::vector<tcNode*>> places;
+      const std::function<void(tcNode*)> walk = [&](tcNode* n) {
+        for (tcNode* ch : n->GetChildren()) {
+          if (!ch->GetElement()) continue;
+          const std::wstring& name = ch->GetElement()->GetName();
+          if (name == L"file" || name == L"body") places.emplace_back();
+          if ((name == L"trans-unit" || name == L"unit" || name == L"tu") && !places.empty())
+            places.back().push_back(ch);
+          walk(ch);
+        }
+      };
+      walk(doc.GetDocumentRoot());
+      std::vector<std::vector<tcNode*>> filled;
+      for (const auto& p : places)
+        if (!p.empty()) filled.push_back(p);
+      std::vector<std::string> ids;
+      if (filled.empty()) {
+        ADD_FAILURE() << "no units";
+        return ids;
+      }
+      tcNode* source = filled.back().front();
+      tsTakenUnitIDs taken;
+      for (int k = 0; k < 5; ++k) {
+        tcNode* container = filled[(size_t)k % filled.size()].front()->GetParent();
+        tcCloneContext ctx;
+        ctx.pTargetDoc = &doc;
+        ctx.pSourceDoc = &doc;
+        ctx.bOverwriteAttributes = true;
+        ctx.bAsTheSourceHolds = true;
+        tcNode* added = tAddUnitCopy(&doc, container, -1, source, ctx, run ? &taken : nullptr);
+        if (!added) {
+          ADD_FAILURE() << "copy " << k << " not made";
+          break;
+        }
+        ids.push_back(tToUTF8(added->GetAttributeSByName(idName)));
+      }
+      io->DetachDoc();
+      return ids;
+    };
+    const std::vector<std::string> alone = copiesIDs(false), run = copiesIDs(true);
+    ASSERT_EQ(5u, alone.size());
+    EXPECT_EQ(alone, run);
+    if (tmx) EXPECT_EQ(5u, std::set<std::string>(run.begin(), run.end()).size()) << "a TMX's tuids are the file's";
+  }
+}

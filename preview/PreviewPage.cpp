@@ -91,6 +91,13 @@ void InlineStylesheet(const std::wstring& path, std::vector<std::string>& head) 
   if (tFileExists(path)) tHTMLInlineStylesheet(path, head);
 }
 
+// The page's own controls carry this class: a printed page holds the
+// entries alone, without the toolbars, the header's links and switches, the
+// status markers or the real-time check's box.
+const char* const kScreenOnly = "preview-controls";
+const char* const kPrintStyle =
+    "<style>@media print { .preview-controls, .waypoint-toolbar, td.EntryStatus { display: none !important; } }</style>";
+
 const char* kNoticeStyle =
     "<p align=center style=\"font-size:1.2em;font-weight:bold;box-shadow:0.2em 0.2em 0.4em "
     "#808080;background-color:#ad8d6b;color:white;padding:3px;border:%s\">%s</p>";
@@ -700,7 +707,7 @@ SExportOptions PreviewOptions(const tsPreviewContext& ctx) {
 
 void ErrorBox(const tsPreviewContext& ctx, tcOutputGenerator& out, const std::vector<tcError>& errors) {
   const bool rtl = IsRTL(ctx.windowNode);
-  out.WriteStr("<tr>");
+  out.WriteStr(std::string("<tr class=\"") + kScreenOnly + "\">");
   if (!rtl) out.WriteStr("<td width=8>&nbsp;</td><td width=8>&nbsp;</td>");
   out.WriteStr("<td style=\"margin:0;padding:0\"><div style=\"margin:2px 4px 4px 4px;padding:2px;border:1px solid "
                "#C04040;font-size:0.9em;color:#B01010;background-color:#FCFCFC;\">");
@@ -740,9 +747,9 @@ void XMLViewBox(const tsPreviewContext& ctx, tcOutputGenerator& out, bool tree) 
   out.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td>");
   out.WriteStr("<table cellpadding=0 cellspacing=0 border=0 style=\"padding:0;margin:0;\"><tr><td>");
   const std::string close = tCommandLink(tree ? "preview.xml_tree_view" : "preview.xml_view");
-  out.WriteStr("<div style=\"font-size:0.9em;border:1px solid green;border-radius:0.4em; padding:0.3em; "
-               "margin:0.3em; box-shadow:0.3em 0.3em #888888;\">XML: [ <a href=\"" +
-               close + (tree ? "\">Close XML-Tree View</a> ]<br>" : "\">Close XML View</a> ]<br>"));
+  out.WriteStr(std::string("<div style=\"font-size:0.9em;border:1px solid green;border-radius:0.4em; padding:0.3em; "
+               "margin:0.3em; box-shadow:0.3em 0.3em #888888;\">XML: <span class=\"") + kScreenOnly + "\">[ <a href=\"" +
+               close + (tree ? "\">Close XML-Tree View</a> ]</span><br>" : "\">Close XML View</a> ]</span><br>"));
   // The XML of an entry that holds a field the user at work may not see
   // would show its value: he is told why there is none, as the XML editor
   // tells him.
@@ -1033,6 +1040,7 @@ bool tCreatePreviewHtml(const tsPreviewContext& ctx, bool statistics, bool exten
       "font-src file: data:; media-src file: data:; base-uri 'none'; form-action 'none'\">"};
   InlineStylesheet(ctx.dataFolder + L"Preview/Preview.css", head);
   InlineStylesheet(ctx.dataFolder + L"Preview/snapshots.css", head);
+  head.push_back(kPrintStyle);
   std::string extra;
   const bool statsPage = statistics || !ctx.selectedEntry;
   if (statsPage) {
@@ -1044,7 +1052,11 @@ bool tCreatePreviewHtml(const tsPreviewContext& ctx, bool statistics, bool exten
                             ctx.doc ? ctx.doc->GetCurrentStyles() : nullptr);
   ServerStatus(ctx, page);
   Diagnostics(ctx, page);
-  if (ctx.headerToolbar) ctx.headerToolbar(page);
+  if (ctx.headerToolbar) {
+    page += std::string("<div class=\"") + kScreenOnly + "\">";
+    ctx.headerToolbar(page);
+    page += "</div>";
+  }
   Notices(ctx, page);
   tDoEntryRealTimeDuplicateIDCheck(ctx.doc, ctx.selectedEntry, "FullPreviewRefresh");
 

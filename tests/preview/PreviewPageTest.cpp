@@ -31,6 +31,8 @@
 #include "preview/PreviewWidgets.h"
 #include "support/ScopedTranslation.h"
 #include "support/SharedStorageDouble.h"
+#include "support/StandInCommands.h"
+#include "preview/PreviewToolbars.h"
 #include "support/TestSupport.h"
 #include "common/EntryList.h"
 #include "common/EntrySets.h"
@@ -494,7 +496,7 @@ TEST_F(PreviewFixture, AFieldTheUserMayNotSeeIsLeftOut) {
       ctx.sw.xmlTreeView = tree;
       const std::string page = Page();
       ctx.sw.xmlView = ctx.sw.xmlTreeView = false;
-      EXPECT_NE(page.find("XML: ["), std::string::npos) << "the box is there";
+      EXPECT_NE(page.find("Close XML"), std::string::npos) << "the box is there";
       EXPECT_EQ(page.find("hush-hush") != std::string::npos, shown);
       EXPECT_EQ(page.find("your user account may not see") != std::string::npos, !shown);
     }
@@ -640,6 +642,94 @@ TEST(PreviewHelpers, CollapsedSiblingsAlongThePath) {
 
 namespace {
 
+// The page as its print style lays it out: every element a selector of the
+// page's print rule names ("td.EntryStatus", ".waypoint-toolbar") is cut,
+// with all it holds.
+std::string AsPrinted(std::string page) {
+  const std::string rule = "@media print {";
+  const size_t at = page.find(rule);
+  if (at == std::string::npos) return page;
+  const size_t end = page.find('{', at + rule.size());
+  std::vector<std::pair<std::string, std::string>> selectors;  // tag ("" any), class
+  std::string list = page.substr(at + rule.size(), end - at - rule.size());
+  for (size_t p = 0; p < list.size();) {
+    size_t q = list.find(',', p);
+    if (q == std::string::npos) q = list.size();
+    std::string one = list.substr(p, q - p);
+    one.erase(0, one.find_first_not_of(' '));
+    one.erase(one.find_last_not_of(' ') + 1);
+    const size_t dot = one.find('.');
+    selectors.emplace_back(one.substr(0, dot), one.substr(dot + 1));
+    p = q + 1;
+  }
+  for (const auto& [tag, cls] : selectors) {
+    for (size_t p; (p = page.find("class=\"" + cls + "\"")) != std::string::npos;) {
+      const size_t open = page.rfind('<', p);
+      const std::string name = page.substr(open + 1, page.find_first_of(" >", open) - open - 1);
+      EXPECT_TRUE(tag.empty() || tag == name) << cls << " on <" << name << ">";
+      // The element's end: its own closing tag past those of the same name it holds.
+      size_t depth = 0, i = open + 1;
+      for (;; ++i) {
+        i = page.find('<', i);
+        if (i == std::string::npos) break;
+        if (page.compare(i + 1, name.size() + 1, name + " ") == 0 || page.compare(i + 1, name.size() + 1, name + ">") == 0)
+          ++depth;
+        else if (page.compare(i, name.size() + 3, "</" + name + ">") == 0 && depth-- == 0)
+          break;
+      }
+      if (i == std::string::npos) return "unclosed <" + name + " class=\"" + cls + "\">";
+      page.erase(open, i + name.size() + 3 - open);
+    }
+  }
+  return page;
+}
+
+// A printed page holds the entries alone: the snapshot toolbar, the header's
+// toolbars and style-set switch, the real-time check's box, the XML view's
+// close link and the status markers show on screen only.
+TEST_F(PreviewFixture, APrintedPageHoldsTheEntriesWithoutThePagesControls) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+  tcCommandRegistry commands;
+  tDeclareStandInCommands(commands, {{"section.quick_filter.snapshots", "PREVIEW_SNAPSHOTS_SHOW_ALL"},
+                                     {"section.snapshots.toggle_shown", "PREVIEW_SNAPSHOTS_TOGGLE_SHOWN"},
+                                     {"preview.xml_view", "PREVIEW_XML_VIEW"},
+                                     {"format.show_all", "MENU_FORMAT_SHOWALL"}});
+  ctx.commands = &commands;
+  ctx.headerToolbar = [&](std::string& page) {
+    tsPreviewHeaderInput in;
+    in.commands = &commands;
+    in.snapshots = 2;
+    in.styleSets = {L"Screen", L"Print"};
+    in.showAll = true;
+    in.sectionName = L"English";
+    in.plovDocument = true;
+    tAppendPreviewHeaderToolbar(page, in);
+  };
+  Select(0);
+  tcSnapshots snapshots;
+  snapshots.CreateSnapshot(ctx.selectedEntry->GetID(), "<i>before</i>", L"Original", L"");
+  ctx.snapshots = &snapshots;
+  ctx.snapshotsMode = 2;
+  ctx.showOriginalSnapshot = true;
+  ctx.selectedEntry->AddChildLast(doc.AllocateErrorNode(2, L"bad markup"));
+  ctx.sw.xmlView = true;
+  ctx.selectedEntry->SetIncomplete(true);
+
+  const std::string screen = Page();
+  for (const char* control : {"Hide/Show", "Show all", "Hide real-time error checks", "Close XML View", "English",
+                              "plov://DOC_CMD/6,1", "Entry incomplete marker"})
+    ASSERT_NE(screen.find(control), std::string::npos) << control << " is not on the screen's page";
+  const std::string printed = AsPrinted(screen);
+  EXPECT_EQ(printed.find("<a "), std::string::npos) << printed;
+  for (const char* control : {"Hide/Show", "Hide real-time error checks", "English", "Entry incomplete marker", "class=\"EntryStatus\""})
+    EXPECT_EQ(printed.find(control), std::string::npos) << control << " is printed";
+  // The entries are: the selected one, its snapshot, its XML and those that follow.
+  for (int row : {0, 1, 15})
+    EXPECT_NE(printed.find(rows.GetLemmaListEntry(row)->GetLemmaSign()), std::string::npos) << row;
+  EXPECT_NE(printed.find("<i>before</i>"), std::string::npos);
+  EXPECT_NE(printed.find("XML: "), std::string::npos);
+}
+
 TEST_F(PreviewFixture, RealTimeErrorBoxListsTheEntrysProblemsEscaped) {
   Select(0);
   tcEntry* e = ctx.selectedEntry;
@@ -777,13 +867,13 @@ TEST_F(PreviewFixture, XMLViewBoxesShowTheEntryEscapedWithTheirCloseLinks) {
   auto box = [](const std::string& link, const char* label) {
     return "<tr><td>&nbsp;</td><td>&nbsp;</td><td><table cellpadding=0 cellspacing=0 border=0 "
            "style=\"padding:0;margin:0;\"><tr><td><div style=\"font-size:0.9em;border:1px solid "
-           "green;border-radius:0.4em; padding:0.3em; margin:0.3em; box-shadow:0.3em 0.3em #888888;\">XML: [ <a "
-           "href=\"" +
-           link + "\">" + label + "</a> ]<br>";
+           "green;border-radius:0.4em; padding:0.3em; margin:0.3em; box-shadow:0.3em 0.3em #888888;\">XML: <span "
+           "class=\"preview-controls\">[ <a href=\"" +
+           link + "\">" + label + "</a> ]</span><br>";
   };
   const std::string xmlBox = box(tCommandLink("preview.xml_view"), "Close XML View");
   const std::string treeBox = box(tCommandLink("preview.xml_tree_view"), "Close XML-Tree View");
-  EXPECT_EQ(Page().find("XML: ["), std::string::npos);
+  EXPECT_EQ(Page().find("Close XML"), std::string::npos);
 
   ctx.sw.xmlView = true;
   std::string page = Page();
@@ -806,7 +896,7 @@ TEST_F(PreviewFixture, XMLViewBoxesShowTheEntryEscapedWithTheirCloseLinks) {
   EXPECT_EQ(page.find("<script>alert"), std::string::npos);
   // Neither box without a selected entry.
   ctx.selectedEntry = nullptr;
-  EXPECT_EQ(Page().find("XML: ["), std::string::npos);
+  EXPECT_EQ(Page().find("Close XML"), std::string::npos);
 }
 
 TEST_F(PreviewFixture, WidgetWrappersOnlyWithASmartPreview) {

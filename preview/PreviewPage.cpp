@@ -559,10 +559,17 @@ struct tsEntryRowWriter {
   }
 
   // The names of the style sets above their columns, from the set in use
-  // round.
+  // round. The columns share the entry's width equally, whatever their
+  // content: a short entry's column would otherwise leave the next one a
+  // word a line.
   void StyleSetColumnsHead(const tcDocument* doc) const {
-    out.WriteStr("<table border=1 cellpadding=1 cellspacing=0 style=\"box-shadow:0.1em 0.1em 0.3em #808080\"><tr>");
     const int n = doc->GetNumStyleSets(), c = doc->GetCurrentStyleSet();
+    int shown = 0;
+    for (int i = 0; i < n; ++i) shown += doc->GetStyleSet(i) != nullptr;
+    out.WriteStr("<table border=1 cellpadding=1 cellspacing=0 width=\"100%\" style=\"table-layout:fixed;overflow-wrap:break-word;"
+                 "box-shadow:0.1em 0.1em 0.3em #808080\"><colgroup>");
+    for (int i = 0; i < shown; ++i) out.WriteStr(Fmt("<col width=\"%d%%\">", 100 / shown));
+    out.WriteStr("</colgroup><tr>");
     for (int i = 0; i < n; ++i) {
       const tcStyles* s = doc->GetStyleSet((c + i) % n);
       if (!s) continue;

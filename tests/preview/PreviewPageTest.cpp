@@ -335,6 +335,9 @@ TEST_F(PreviewFixture, OtherStyleSetsAndTaggedEntriesFollowTheSelectedEntry) {
   EXPECT_NE(page.find("<td style=\"font-size:0.8em\">Main</td><td style=\"font-size:0.8em\">Second</td>"
                       "<td style=\"font-size:0.8em\">Third</td>"),
             std::string::npos);
+  // The three columns share the entry's width.
+  EXPECT_NE(page.find("<colgroup><col width=\"33%\"><col width=\"33%\"><col width=\"33%\"></colgroup>"),
+            std::string::npos);
   EXPECT_EQ(Count(page, article), 3u);
   EXPECT_EQ(doc.GetCurrentStyleSet(), 0);
 

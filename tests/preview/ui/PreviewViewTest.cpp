@@ -1,6 +1,7 @@
 // The preview of a section window on a real display, in both HTML engines:
 // the sample termbase is opened in the main window, an entry is selected and
 // the page is read back from the view.
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -267,6 +268,50 @@ TEST_P(PreviewViewTest, AStylesCSSLoadsNothingFromTheNetwork) {
       },
       10000))
       << "the address was not blocked by the page: " << tToUTF8(blocked);
+}
+
+// The multi-column view of the style sets: every set's column of an entry
+// is as wide as the others, whatever each holds (a short entry's column
+// left the next one a word a line).
+TEST_P(PreviewViewTest, StyleSetColumnsShareTheEntrysWidthEqually) {
+  if (!Web()) GTEST_SKIP() << "the wxHtmlWindow view lays tables out by their content";
+  // A second set that leaves out all but the headword: its column holds
+  // far less than the first's.
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  doc->AddStyleSet(new tcStyles(L"Headwords"));
+  ASSERT_EQ(doc->GetNumStyleSets(), 2);
+  tOptions()->SetBool(L"/Preview", L"MultipleStyleSetsColumnView", true);
+  w->Preview().Reinitialize();
+  Select(wxT("spell"));
+  EXPECT_NE(ShowAndRead().Find(wxT("spell checker")), wxNOT_FOUND);
+  // Each columns table's row of entries: its cells' widths, "w1,w2;" a table.
+  std::wstring widths;
+  EXPECT_TRUE(uitest::PumpUntil(
+      [&] {
+        widths = tShownPreview(w)->RunScriptWithResult(
+            L"Array.from(document.querySelectorAll('td.Entry table colgroup')).map(function (g) {"
+            L" var row = g.parentNode.rows[1]; return Array.from(row.cells).map(function (c) {"
+            L" return c.offsetWidth; }).join(','); }).join(';')");
+        return !widths.empty();
+      },
+      10000))
+      << "no columns table on the page";
+  uitest::Screenshot(m_frame, "preview-style-set-columns.png");
+  tOptions()->SetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
+  int tables = 0;
+  for (const wxString& table : wxSplit(wxString(widths), ';')) {
+    ++tables;
+    const wxArrayString cells = wxSplit(table, ',');
+    ASSERT_GE(cells.size(), 2u) << widths;
+    long first = 0, other = 0;
+    cells[0].ToLong(&first);
+    EXPECT_GT(first, 100) << widths;
+    for (const wxString& c : cells) {
+      c.ToLong(&other);
+      EXPECT_LE(std::abs(other - first), 2) << "unequal columns: " << widths;
+    }
+  }
+  EXPECT_GT(tables, 1) << "the following entries have their columns too: " << widths;
 }
 
 // Showing an entry of the sample termbase raises no toolkit message (in the

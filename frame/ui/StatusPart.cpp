@@ -100,7 +100,9 @@ void CStatusPart::UpdateTitle() {
     if (io->GetDatasourceType() != kGuidHalvorFile)
       s.formatName = tIOMenuName(m_Formats.GetIOName(io->GetDatasourceType()));
   }
-  s.dirty = doc && doc->IsDirty();
+  // A document still loading (its log-on prompt up) holds no change of the
+  // user's: what its reading marked is his to keep once it shows.
+  s.dirty = doc && doc->IsDirty() && !Host().Documents().IsLoading();
   s.autoBackupText = frame.Documents().GetAutoBackupText();
   s.showDebugInfo = g_DebugSwitches.bShowDebugInfo;
   s.acLineStatus = g_PowerStatus.GetACLineStatus();

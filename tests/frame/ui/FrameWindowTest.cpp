@@ -94,6 +94,17 @@ class FrameWindowTest : public FrameTestFixture {
  protected:
   bool Enabled(int id) { return frame->GetMenuBar()->IsEnabled(id); }
   std::vector<std::wstring> Terms() { return tTermbaseConceptTerms(tApp()->GetCurrentDoc()); }
+  // The sample stored with user management: its one user "anna" (password
+  // "pw") may do everything; closed after.
+  void StoreSampleWithUserAnna() {
+    frame->Documents().OpenDocument(sample, true, true);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(LogOnNewUser(doc, L"anna", true), nullptr);
+    doc->SetDirty(true);
+    ASSERT_TRUE(frame->Documents().Save());
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
 };
 }  // namespace
 
@@ -1124,13 +1135,7 @@ TEST_F(FrameWindowTest, AnOpenedFilesSpellingIsReadOnceItShowsOrBeforeACommand) 
 // store nothing. The file stays as it was; with the right password it
 // opens.
 TEST_F(FrameWindowTest, ALoadRefusedAtTheLogOnClosesWithoutAskingOrWriting) {
-  frame->Documents().OpenDocument(sample, true, true);
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  ASSERT_NE(doc, nullptr);
-  ASSERT_NE(LogOnNewUser(doc, L"anna", true), nullptr);
-  doc->SetDirty(true);
-  ASSERT_TRUE(frame->Documents().Save());
-  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  ASSERT_NO_FATAL_FAILURE(StoreSampleWithUserAnna());
   const std::string before = testsupport::ReadFile(tToUTF8(sample));
   tApp()->SetNoUserInteraction(false);
   services->messages->logonAnswer = [](const std::wstring&, std::wstring&, std::wstring&) { return false; };
@@ -1147,6 +1152,38 @@ TEST_F(FrameWindowTest, ALoadRefusedAtTheLogOnClosesWithoutAskingOrWriting) {
   EXPECT_EQ(testsupport::ReadFile(tToUTF8(sample)), before) << "the refused load wrote the file";
   frame->Documents().OpenDocument(L"anna:pw?" + sample, true, true);
   EXPECT_NE(tApp()->GetCurrentDoc(), nullptr);
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// While a document's log-on prompt is up the title marks no unsaved
+// changes, though its reading marked the document changed (as an upgrade or
+// a repair does): the user has changed nothing yet. Once it shows, the mark
+// is there.
+TEST_F(FrameWindowTest, TheTitleMarksNoUnsavedChangesWhileTheLogOnPromptIsUp) {
+  ASSERT_NO_FATAL_FAILURE(StoreSampleWithUserAnna());
+  const std::wstring unsaved = L"(*" + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_UNSAVED_CHANGES") + L")";
+  tApp()->SetNoUserInteraction(false);
+  std::vector<wxString> titles;
+  services->messages->logonAnswer = [&](const std::wstring&, std::wstring& user, std::wstring& password) {
+    frame->Status().UpdateTitle();
+    titles.push_back(frame->GetTitle());
+    user = L"anna";
+    password = L"pw";
+    return true;
+  };
+  Evt_DocumentLoaded.AddHandler(this, [](tcEvent*, void*, void*, void* loaded) {
+    if (loaded) static_cast<tcDocument*>(loaded)->SetDirty(true);
+  });
+  frame->Documents().OpenDocument(sample, false, true);
+  Evt_DocumentLoaded.RemoveHandler(this);
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_EQ(titles.size(), 1u) << "the log-on prompt was not asked";
+  EXPECT_EQ(titles[0].Find(unsaved), wxNOT_FOUND) << titles[0];
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->IsDirty());
+  EXPECT_NE(frame->GetTitle().Find(unsaved), wxNOT_FOUND) << frame->GetTitle() << ": the document's own changes are hidden";
+  doc->ClearDirty();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 

@@ -36,10 +36,11 @@ wxString T(const char* key) { return wxString(g_LocEngine.FindTranslation(key));
 
 const wchar_t* const kDataGroup = L"/Exporters/DataOptions";
 const wchar_t* const kFormatGroup = L"/Exporters/FormatOptions";
+const wchar_t* const kAdvancedGroup = L"/Exporters/Options";
 
 // The preferences of a group and its subgroups as an editable grid; an
 // edited value goes into the store at once.
-wxWindow* PreferenceGrid(wxWindow* parent, tcProperties* store, const std::wstring& group) {
+wxPropertyGrid* PreferenceGrid(wxWindow* parent, tcProperties* store, const std::wstring& group) {
   wxPropertyGrid* grid =
       new wxPropertyGrid(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxPG_DEFAULT_STYLE);
   tRoomForScrollBars(grid);
@@ -314,7 +315,8 @@ void CDlgExportOptions::FillGeneralPage(wxPanel* general, tcProperties* prefs, b
   gs->Add(format, 0, wxEXPAND | wxALL, 4);
 
   wxStaticBoxSizer* adv = new wxStaticBoxSizer(wxVERTICAL, general, T("GENERIC_ADVANCED"));
-  adv->Add(PreferenceGrid(adv->GetStaticBox(), prefs, L"/Exporters/Options"), 1, wxEXPAND | wxALL, 2);
+  m_pAdvanced = PreferenceGrid(adv->GetStaticBox(), prefs, kAdvancedGroup);
+  adv->Add(m_pAdvanced, 1, wxEXPAND | wxALL, 2);
   gs->Add(adv, 1, wxEXPAND | wxALL, 4);
   general->SetSizer(gs);
 
@@ -395,6 +397,19 @@ void CDlgExportOptions::OnButton(wxCommandEvent& evt) {
     SetReturnCode(id);
 }
 
+void CDlgExportOptions::LeaveOutAdvancedSetting(const std::wstring& key) {
+  tcProperties* store = tPreferenceStore();
+  if (!m_pAdvanced || !store) return;
+  // The grid names each row by its setting's place in the store.
+  for (uint32_t i = 0; i < store->GetNumProperties(); ++i) {
+    const tcProperty p = store->GetProperty(i);
+    const tcVar& v = p.GetVar();
+    if (v.GetPath() != kAdvancedGroup || v.GetName() != key) continue;
+    if (wxPGProperty* row = m_pAdvanced->GetPropertyByName(wxString::Format("p%u", (unsigned)i)))
+      m_pAdvanced->DeleteProperty(row);
+  }
+}
+
 void CDlgExportOptions::SaveOptions() {
   tcProperties* prefs = tPreferenceStore();
   prefs->SetBool(kDataGroup, L"UseFilters", m_ExportOptions.bUseFilter);
@@ -425,6 +440,9 @@ bool tRunExportOptionsDialog(wxWindow* parent, const tcIORegistry& formats, tcDo
     dlg.AddPage(new CRTFOptions(dlg.m_pNotebook, &pages.rtf), T("EXPORTRTF_OPTIONS_TAB"));
   else if (tag == L"xml")
     dlg.AddPage(new CXMLOptions(dlg.m_pNotebook, &pages.xml), T("EXPORTXML_OPTIONS_TAB"));
+  // Only the plain text export writes a file for each style set; the other
+  // formats write the style set in use whatever the setting says.
+  if (tag != L"text") dlg.LeaveOutAdvancedSetting(L"ExportAllStyleSets");
   if (addPages) addPages(dlg);
   if (!tApp()->GetNoUserInteraction() && dlg.ShowModal() != wxID_OK) return false;
   dlg.SaveOptions();

@@ -95,6 +95,9 @@ class CDlgExportOptions : public wxDialog {
   ~CDlgExportOptions() override;
 
   void AddPage(wxWindow* page, const wxString& label);
+  // The advanced options without the setting of that key (one the format
+  // at hand does not read).
+  void LeaveOutAdvancedSetting(const std::wstring& key);
   // The general options into the preferences; OutputEntryID back from them.
   void SaveOptions();
 
@@ -121,6 +124,7 @@ class CDlgExportOptions : public wxDialog {
   void OnCheck(wxCommandEvent& evt);
   void OnButton(wxCommandEvent& evt);
   class tcDebugContext* m_pDebugContext = nullptr;
+  class wxPropertyGrid* m_pAdvanced = nullptr;
 };
 
 // The whole options step of an export: the dialog with the format page of

@@ -1,6 +1,7 @@
 // The export options dialog, its format pages and the field list on a real display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -152,6 +153,42 @@ TEST(DlgExportOptions, AdvancedSettingsReadAsTheirDescriptions) {
   for (wxPropertyGridIterator it = grids[0]->GetIterator(); !it.AtEnd(); ++it)
     labels.push_back((*it)->GetLabel().ToStdString(wxConvUTF8));
   EXPECT_EQ(labels, (std::vector<std::string>{"OutputEntryID", "Every style set to a file of its own (text export only)"}));
+}
+
+// "Every style set to a file of its own" is offered where the format reads
+// it, the plain text export; the HTML and CSV exports write the style set in
+// use whatever it says, and do not list it. The other advanced settings stay.
+TEST(DlgExportOptions, EveryStyleSetToAFileIsOfferedByTheTextExportAlone) {
+  tsPrefs p;
+  p.store.AddProperty(tTYPE_BOOL, L"/Exporters/Options", L"ExportAllStyleSets", L"false",
+                      L"Every style set to a file of its own (text export only)");
+  const struct {
+    const wchar_t* tag;
+    bool offered;
+    const wchar_t* guid;
+  } cases[] = {{L"text", true, L"{11111111-2222-3333-4444-555555555503}"},
+               {L"html", false, L"{11111111-2222-3333-4444-555555555504}"},
+               {L"csv", false, L"{11111111-2222-3333-4444-555555555505}"}};
+  tApp()->SetNoUserInteraction(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.tag));
+    const tGUID type = tGUIDFromString(c.guid);
+    g_pIORegistry->RegisterExporter(type, IOFLAG_EXPORT | IOFLAG_FORMATTED, c.tag, L"Format", NoExport);
+    std::vector<std::string> labels;
+    SExportOptions options;
+    tsExportPageRecords pages;
+    EXPECT_TRUE(tRunExportOptionsDialog(nullptr, *g_pIORegistry, &p.doc, type, options, pages, L"", wxSize(600, 600),
+                                        [&](CDlgExportOptions& dlg) {
+                                          for (wxPropertyGrid* g : GridsOf(&dlg))
+                                            for (wxPropertyGridIterator it = g->GetIterator(); !it.AtEnd(); ++it)
+                                              labels.push_back((*it)->GetLabel().ToStdString(wxConvUTF8));
+                                        }));
+    g_pIORegistry->Unregister(type);
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Every style set to a file of its own (text export only)"),
+              c.offered ? 1 : 0);
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "OutputEntryID"), 1);
+  }
+  tApp()->SetNoUserInteraction(false);
 }
 
 // A setting's description shows whole in the grid of a dialog as wide as a

@@ -125,12 +125,15 @@ std::wstring NoRightText(const tcDocument* doc, const std::wstring& noRight) {
 // What asks the rights as stored outside the script methods during a run
 // (tcRunReading, below).
 tiRunRightsReading& RunReading();
+// What judges the run's reads of fields (tcRunFieldReading, below).
+tiFieldReading& RunFieldReading();
 
 void OnRunBegin() {
   tlTreeChanged();
   s_run = tsRunState();
   s_run.running = true;
   tSetRunRightsReading(&RunReading());
+  tSetFieldReading(&RunFieldReading());
   s_run.preventCount = tApp()->GetBackgroundPreventCount();
   s_run.inRequestLoad = tApp()->IsInRequestLoad();
   for (const tcDocument* doc : tLiveDocuments())
@@ -186,6 +189,7 @@ void OnRunEnd(bool failed) {
   s_modify.clear();  // records a script error cut short
   (void)failed;
   tSetRunRightsReading(nullptr);
+  tSetFieldReading(nullptr);
   s_run = tsRunState();
 }
 
@@ -760,22 +764,30 @@ void FailClosed(const tcDocument* doc, tsStoredRights& r) {
 // The rights of doc's user at work as the store holds them, read the first
 // time the run asks of doc and kept for the rest of the run (each time
 // outside a run: scratch takes them).
+// The run's reading that stands for doc's user at work now, null where
+// the run has none.
+tsStoredRights* KeptReading(const tcDocument* doc) {
+  const tcUserManager* users = doc->GetUserManager();
+  const tcUser* acting = users ? users->GetActingUser() : nullptr;
+  const uint32_t userID = acting ? acting->GetID() : 0;
+  const tcIO* io = tDocumentIO(doc);
+  if (s_run.running)
+    for (tsStoredRights& r : s_run.storedRights)
+      if (!r.superseded && r.doc == doc && r.number == doc->GetNumber() && r.io == io && r.userID == userID)
+        return &r;
+  return nullptr;
+}
+
 tsStoredRights& StoredRights(const tcDocument* doc, tsStoredRights& scratch) {
   const tcUserManager* users = doc->GetUserManager();
   const tcUser* acting = users ? users->GetActingUser() : nullptr;
   const uint32_t userID = acting ? acting->GetID() : 0;
   const tcIO* io = tDocumentIO(doc);
-  tsStoredRights* stale = nullptr;
-  if (s_run.running)
-    for (tsStoredRights& r : s_run.storedRights)
-      if (!r.superseded && r.doc == doc && r.number == doc->GetNumber() && r.io == io && r.userID == userID) {
-        if (!r.unread) return r;
-        // Not read the last time: asked again, the store may answer now.
-        // The record stays where it is (a check under way may still act
-        // by it); a new reading stands from now on.
-        stale = &r;
-        break;
-      }
+  tsStoredRights* stale = KeptReading(doc);
+  // Not read the last time: asked again, the store may answer now. The
+  // record stays where it is (a check under way may still act by it); a
+  // new reading stands from now on.
+  if (stale && !stale->unread) return *stale;
   tsStoredRights taken;
   taken.doc = doc;
   taken.number = doc->GetNumber();
@@ -825,6 +837,33 @@ class tcRunReading : public tiRunRightsReading {
 };
 tiRunRightsReading& RunReading() {
   static tcRunReading reading;
+  return reading;
+}
+
+// The run's reading as what reads a field for the run takes it (the
+// getters, a copy, GenerateXML, a filter, a sort, an export): the same
+// reading its writes are judged by, taken the first time anything of the
+// run asks of the document, so a field another session hid from the user
+// since his log-on gives the script no value by any road. A store that
+// keeps no rights of its own, or nobody at work: the copy in memory; so
+// too a reading the store could not give, which fails closed for what
+// takes a right (FailClosed) while a read goes on as it did.
+class tcRunFieldReading : public tiFieldReading {
+ public:
+  const tcUser* Reader(const tcDocument* doc, bool& managed) override {
+    if (!s_run.running || s_run.takingRights || !doc->GetUserManager()) return nullptr;
+    // A reading the store could not give is not asked again for a read
+    // (the next check that takes a right asks).
+    const tsStoredRights* kept = KeptReading(doc);
+    tsStoredRights scratch;
+    const tsStoredRights& r = kept ? *kept : StoredRights(doc, scratch);
+    if (!r.kept || !r.user || r.unread) return nullptr;
+    managed = r.managed;
+    return &r.rights;
+  }
+};
+tiFieldReading& RunFieldReading() {
+  static tcRunFieldReading reading;
   return reading;
 }
 

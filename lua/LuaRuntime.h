@@ -362,9 +362,11 @@ void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* targe
                          bool tree);
 // What a wrapper reads of a node's field (the "shown=" rows): false for a
 // field the user at work may not see in the node's document
-// (tFieldHiddenFromUser), also in a node a script holds apart (a copy of
-// one keeps it hidden); the call then gives the neutral value, as the
-// document server sends it. A null attribute is no field: true.
+// (tFieldHiddenFromUser, judged in a run by the run's reading of his
+// rights as stored, as its writes are), also in a node a script holds
+// apart (a copy of one keeps it hidden); the call then gives the neutral
+// value, as the document server sends it. A null attribute is no field:
+// true.
 bool tlFieldShown(const tcNode* node, const tcAttribute* attribute);
 bool tlFieldShown(const tcNode* node, uint32_t attributeID);
 // Before a wrapper hands out a node's XML (with below, the nodes below it

@@ -46,18 +46,47 @@ bool tFieldLockedForUser(const tcDocument* doc, const tcElement* element, const 
          !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_EDIT);
 }
 
+namespace {
+thread_local tiFieldReading* t_fieldReading = nullptr;
+
+// The reader the thread's field reading gives for doc (null: none), and
+// whether the rights are asked then.
+const tcUser* ReaderOf(const tcDocument* doc, bool& managed) {
+  managed = false;
+  return t_fieldReading && doc ? t_fieldReading->Reader(doc, managed) : nullptr;
+}
+}  // namespace
+
+void tSetFieldReading(tiFieldReading* reading) { t_fieldReading = reading; }
+
+namespace {
+// Whether reader (the field reading's user for the document, managed: the
+// rights asked at all) may not see the field.
+bool HiddenFromReader(const tcUser* reader, bool managed, const tcElement* element, const tcAttribute* attribute) {
+  return managed && tFieldTakesRights(element, attribute) &&
+         (reader->IsDeleted() || !reader->HasAttrPrivileges(element->GetID(), attribute->GetID(), ATTRRIGHT_SHOW));
+}
+}  // namespace
+
 bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute) {
-  if (!doc || !tUserManagementApplies(doc) || !tFieldTakesRights(element, attribute)) return false;
+  if (!doc || !tFieldTakesRights(element, attribute)) return false;
+  bool managed = false;
+  if (const tcUser* reader = ReaderOf(doc, managed)) return HiddenFromReader(reader, managed, element, attribute);
+  if (!tUserManagementApplies(doc)) return false;
   return !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_SHOW);
 }
 
 std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc) {
   std::vector<const tcAttribute*> hidden;
-  const tcDTD* dtd = doc && tUserManagementApplies(doc) ? doc->GetDTD() : nullptr;
+  bool managed = false;
+  const tcUser* reader = ReaderOf(doc, managed);
+  const tcDTD* dtd = doc && (reader ? managed : tUserManagementApplies(doc)) ? doc->GetDTD() : nullptr;
   for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);
-    for (int j = 0; e && j < e->GetNumAttributes(); ++j)
-      if (tFieldHiddenFromUser(doc, e, e->GetAttribute(j))) hidden.push_back(e->GetAttribute(j));
+    for (int j = 0; e && j < e->GetNumAttributes(); ++j) {
+      const tcAttribute* a = e->GetAttribute(j);
+      if (reader ? HiddenFromReader(reader, managed, e, a) : tFieldHiddenFromUser(doc, e, a)) hidden.push_back(a);
+    }
   }
   return hidden;
 }

@@ -40,8 +40,26 @@ bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t at
 // read-only or not at all, and no other route changes it.
 bool tFieldLockedForUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute);
 // Whether the user at work may not see the field (one that takes rights):
-// the attributes pane leaves it out.
+// the attributes pane leaves it out. On a thread with a field reading
+// installed (tSetFieldReading) the reading's user for the document judges
+// instead, where it gives one.
 bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute);
+// Whose field rights judge what a document shows to the work on one thread:
+// a script run's reading of its user's rights as the document's store held
+// them (lua/), so that every read of the run, whatever road it takes,
+// leaves out a field another session hid from him after his log-on, as the
+// run's writes are judged.
+class tiFieldReading {
+ public:
+  virtual ~tiFieldReading() = default;
+  // The user (as the store held him) whose rights judge doc's fields, and
+  // in managed whether the users' rights are asked at all; null where the
+  // reading has none for doc (the user at work then, as the copy in memory
+  // holds him).
+  virtual const tcUser* Reader(const tcDocument* doc, bool& managed) = 0;
+};
+// The calling thread's field reading (null: none, the user at work judges).
+void tSetFieldReading(tiFieldReading* reading);
 // The fields of the document's structure the user at work may not see
 // (tFieldHiddenFromUser): what a page or a text written for him leaves
 // out. None when user management does not apply.

@@ -39,6 +39,7 @@
 #include "fendcore/io/Reporter.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Service.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/collate/SortLocale.h"
@@ -52,6 +53,7 @@
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
@@ -70,6 +72,7 @@
 #include "support/DeclaredChanges.h"
 #include "support/ServiceDoubles.h"
 #include "support/RecordRefusals.h"
+#include "support/ReadRoads.h"
 #include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
@@ -747,6 +750,77 @@ void RefTypeDeletionCountsTheEntriesNotLoaded(const std::function<std::wstring(c
   }
 }
 
+// A field another session hid from bob after he opened the document (his
+// copy of the users in memory still shows it to him) reads as no value by
+// every road of his script, as his writes are judged, by the run's reading
+// of his row: each road reads entry 100's sense note ("geography") before
+// anna's session hides it, and gives the neutral value, or is refused,
+// after. The fields' count and descriptions are the element's, the same
+// for a node of no value: no road tells that the hidden note is there.
+void AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad(
+    const std::function<std::wstring(const std::wstring& prefix)>& source) {
+  const testsupport::TempDir dir;
+  const std::wstring files = dir.wpath();
+  const std::wstring ds = source(L"hl_");
+  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  const wchar_t kHidden[] = L"refused: the node holds a field your user account may not see";
+  const std::vector<tsReadRoad> roads = {
+      {"a getter by ID", L"return s:GetAttributeSByID(3)", L"geography", L""},
+      {"a getter by the attribute", L"return s:GetAttributeDisplayAsString(a)", L"geography", L""},
+      {"a getter by index", L"return s:GetAttributeSByIndex(0)", L"geography", L""},
+      {"a getter by name", L"return tGetAttributeAsStringByName(s, 'Note')", L"geography", L""},
+      {"a query", L"return tQuery(E(100), 'Sense/@Note')", L"geography", L""},
+      {"a sorted entry's value", L"local r = tcSortedEntry() r:SetValAttr(s, a) return r.szCachedVal", L"geography",
+       L""},
+      {"GenerateXML", L"return tostring(s:GenerateXML(false, true, false):find('geography') ~= nil)", L"true", kHidden},
+      {"GenerateXMLChildren", L"return tostring(E(100):GenerateXMLChildren(false, false):find('geography') ~= nil)",
+       L"true", kHidden},
+      {"a copy in the document",
+       L"local c = g_pDoc:AllocateElementByID(5) s:Clone(c, tcCloneContext()) return c:GetAttributeSByID(3)",
+       L"geography", L""},
+      {"a copy into a node of no document",
+       L"local c = tcNode() s:Clone(c, tcCloneContext()) return c:GetAttributeSByID(3)", L"geography", kHidden},
+      {"a copy of the entry's tree", L"local c = tcEntry() E(100):CloneTree(c, tcCloneContext())"
+       L" return c:GetChild(0):GetAttributeSByID(3)", L"geography", kHidden},
+      {"the fields' count and descriptions",
+       L"local n = g_pDoc:AllocateElementByID(5) return tostring(s:GetNumAttributes() == n:GetNumAttributes()"
+       L" and s:GetAttrDesc(0):GetName() == 'Note' and n:GetAttrDesc(0):GetName() == 'Note')",
+       L"true", L"true"},
+      {"an XML export", L"return tostring(Test_ExportXML(g_pDoc, '" + files + L"/hl_{}.xml'))", nullptr, L"-1",
+       files + L"/hl_{}.xml"},
+      {"an HTML export",
+       L"return tostring(Test_ExportHTML(g_pDoc, g_pDoc:GetSection(0), '" + files + L"/hl_{}.html'))", nullptr,
+       L"-1", files + L"/hl_{}.html"},
+  };
+  const std::wstring sense =
+      L"local s = E(100):GetChild(0) local a = s:GetElement():FindAttributeByName('Note')\n";
+  tcServiceDoubles doubles;
+  Session bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.ok);
+  bool invalidated = false;
+  for (const uint32_t id : {100u, 101u, 102u, 200u}) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated)) << id;
+  const tcElement* senseElement = bob.doc.GetDTD()->GetElementByID(5);
+  ASSERT_TRUE(senseElement && senseElement->FindAttributeByID(3));
+  for (const bool after : {false, true}) {
+    SCOPED_TRACE(after ? "after" : "before");
+    if (after) {
+      tsUserSession anna(ds, L"anna", L"secret");
+      ASSERT_TRUE(anna.ok);
+      tcUser* his = anna.doc.GetUserManager()->FindUserByName(L"bob");
+      ASSERT_TRUE(his && his->SetFieldRightsText(L"5:3:0"));
+      anna.doc.m_cUsersChanged = 1;
+      std::vector<tcEntry*> saved;
+      ASSERT_EQ(0, anna.io.Save(saved));
+    }
+    tExpectReadRoads(roads, after, [&](const std::wstring& script) { return bob.Run(sense + script); }, "geography");
+    // His session's own reads are judged by his copy of the users, until
+    // it reads them again.
+    EXPECT_FALSE(tFieldHiddenFromUser(&bob.doc, senseElement, senseElement->FindAttributeByID(3)))
+        << "bob's session read the users again";
+  }
+  EXPECT_EQ(L"geography", bob.Entry(100)->GetChild(0)->GetAttributeSByID(3));
+}
+
 class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights {
  protected:
   static void SetUpTestSuite() { InitScripts(); }
@@ -864,6 +938,11 @@ TEST_F(SQLiteSharedStoreRights, AMovedNodeIsStoredWhereItWent) {
   AMovedNodeIsStoredWhereItWent([&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 
+TEST_F(SQLiteSharedStoreRights, AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad) {
+  AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad(
+      [&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
 class PostgreSQLSharedStoreRights : public PgTestSuite, public SharedStoreRights {
  protected:
   static void SetUpTestSuite() {
@@ -898,6 +977,10 @@ TEST_F(PostgreSQLSharedStoreRights, AMovedNodeIsStoredWhereItWent) {
   AMovedNodeIsStoredWhereItWent([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
 }
 
+TEST_F(PostgreSQLSharedStoreRights, AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad) {
+  AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
+
 class MariaDbSharedStoreRights : public MariaDbTestSuite, public SharedStoreRights {
  protected:
   static void SetUpTestSuite() {
@@ -922,6 +1005,10 @@ TEST_F(MariaDbSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {
 
 TEST_F(MariaDbSharedStoreRights, AMovedNodeIsStoredWhereItWent) {
   AMovedNodeIsStoredWhereItWent([](const std::wstring& prefix) { return Source(prefix); });
+}
+
+TEST_F(MariaDbSharedStoreRights, AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad) {
+  AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad([](const std::wstring& prefix) { return Source(prefix); });
 }
 
 // A script that only finds what it ensures (an element type, a field, a

@@ -30,6 +30,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/loc/Localisation.h"
 #include "common/Privileges.h"
 #include "lua/LuaAPI.h"
@@ -38,6 +39,7 @@
 #include "storage/LoadFixture.h"
 #include "support/DeclaredChanges.h"
 #include "support/LoopbackServer.h"
+#include "support/ReadRoads.h"
 #include "support/RecordRefusals.h"
 #include "support/TestReporter.h"
 #include "support/TrustAnswers.h"
@@ -416,6 +418,42 @@ TEST_F(ServedScriptRights, AnExportTakesTheRightTheServerHoldsWhenItIsMade) {
     }
   }
   std::filesystem::remove(std::filesystem::path(exported));
+}
+
+// A field the server hid from bob after his client opened the document
+// (his client's copy of the users still shows it, and his window holds its
+// value) reads as no value by every road of his script, judged by the
+// rights the run asked of the server: entry 12's Status ("secret") before
+// the server hides it, and none, or a refusal, after.
+TEST_F(ServedScriptRights, AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad) {
+  static_cast<tcEntry*>(m_doc.FindNodeInTree(12))->SetAttributeDeprecatedByString(m_status, L"secret");
+  const std::wstring status = std::to_wstring(m_status->GetID());
+  const std::wstring exported = tFromUTF8(m_dir.path()) + L"/hidden_{}.xml";
+  const wchar_t kHidden[] = L"refused: the node holds a field your user account may not see";
+  const std::vector<tsReadRoad> roads = {
+      {"a getter", L"return E(12):GetAttributeSByID(" + status + L")", L"secret", L""},
+      {"a getter by name", L"return E(12):GetAttributeSByName('Status')", L"secret", L""},
+      {"a query", L"return tQuery(E(12), '@Status')", L"secret", L""},
+      {"GenerateXML", L"return tostring(E(12):GenerateXML(false, true, false):find('secret') ~= nil)", L"true",
+       kHidden},
+      {"a copy into a node of no document",
+       L"local c = tcEntry() E(12):Clone(c, tcCloneContext()) return c:GetAttributeSByID(" + status + L")", L"secret",
+       kHidden},
+      {"an XML export", L"return tostring(Test_ExportXML(g_pDoc, '" + exported + L"'))", nullptr, L"-1", exported},
+  };
+  tsClient bob;
+  ASSERT_NO_FATAL_FAILURE(Open(bob));
+  const tcElement* entry = bob.doc.GetDTD()->GetElementByID(m_entryElement->GetID());
+  const tcAttribute* shown = entry ? entry->FindAttributeByID(m_status->GetID()) : nullptr;
+  ASSERT_TRUE(shown);
+  for (const bool after : {false, true}) {
+    SCOPED_TRACE(after ? "after" : "before");
+    if (after) m_bob->SetAttrPrivileges(m_entryElement->GetID(), m_status->GetID(), 0);
+    tExpectReadRoads(roads, after, [&](const std::wstring& script) { return bob.Run(script); }, "secret");
+    EXPECT_FALSE(tFieldHiddenFromUser(&bob.doc, entry, shown)) << "bob's client heard of his rights again";
+  }
+  EXPECT_EQ(L"secret", static_cast<tcEntry*>(bob.doc.FindNodeInTree(12))->GetAttributeS(shown));
+  m_bob->SetAttrPrivileges(m_entryElement->GetID(), m_status->GetID(), ATTRRIGHT_SHOW | ATTRRIGHT_EDIT);
 }
 
 // A script that changes every entry of the served document asks the

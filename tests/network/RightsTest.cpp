@@ -74,11 +74,17 @@ std::string Why(const tcPTree& r) {
 }
 
 // The callers, in this order in each row.
-enum { kNone, kMadeUp, kReader, kEditor, kEnded, kCallers };
-const char* const kCallerNames[kCallers] = {"no session", "a session nobody has", "a reader", "an editor",
-                                            "a session that ended"};
-// The answer a caller is to get: an ended session's is that of one nobody has.
-int Expected(int caller) { return caller == kEnded ? kMadeUp : caller; }
+enum { kNone, kMadeUp, kReader, kEditor, kEnded, kRemoved, kMarkedDeleted, kCallers };
+const char* const kCallerNames[kCallers] = {"no session",
+                                            "a session nobody has",
+                                            "a reader",
+                                            "an editor",
+                                            "a session that ended",
+                                            "the session of a user removed after he logged on",
+                                            "the session of a user marked deleted after he logged on"};
+// The answer a caller is to get: an ended session's, and that of a user
+// the document no longer holds as one, is that of one nobody has.
+int Expected(int caller) { return caller >= kEnded ? kMadeUp : caller; }
 bool Reads(int caller) { return caller == kReader || caller == kEditor; }
 
 // Every method of the server's table: who may read, who may change what the
@@ -87,13 +93,23 @@ bool Reads(int caller) { return caller == kReader || caller == kEditor; }
 // structure, styles, sorting, lists, filters, scripts, users and rights,
 // the file's form and the settings are read ("io.GetDocumentConstructionData")
 // and changed by no request (a client keeps its changes of them unsaved).
+// The session of a user the document removed, or marked deleted, after he
+// logged on with every right is answered as one nobody has.
 TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
+  tcUserManager* users = m_doc.GetUserManager();
+  tcUser* gone = users->AddUser(L"gone", L"pw");
+  tcUser* marked = users->AddUser(L"marked", L"pw");
+  ASSERT_TRUE(gone && marked);
   const std::string ann = Logon("ann"), bob = Logon("bob"), heard = Logon("ann"), ended = Logon("ann");
-  ASSERT_FALSE(ann.empty() || bob.empty() || heard.empty() || ended.empty());
+  const std::string removed = Logon("gone"), deleted = Logon("marked");
+  ASSERT_FALSE(ann.empty() || bob.empty() || heard.empty() || ended.empty() || removed.empty() || deleted.empty());
   ASSERT_EQ(L"true", Call(ended, "LogOff", "{}").get<std::wstring>(L"Succeeded"));
+  // Both had every right when they logged on.
+  ASSERT_TRUE(users->RemoveUser(gone->GetID()));
+  marked->SetDeleted(true);
   for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}) m_bob->RemovePrivilege(right);
   const std::string madeUp = "0123456789abcdef0123456789abcdef";
-  const std::string sessions[kCallers] = {"", madeUp, bob, ann, ended};
+  const std::string sessions[kCallers] = {"", madeUp, bob, ann, ended, removed, deleted};
   // A fresh entry for each caller of a row that changes one.
   auto fresh = [&] { return std::to_string(Entry(m_secA, L"fresh")->GetID()); };
   uint32_t nextID = 70000;  // of the new entries sent
@@ -277,7 +293,11 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
       };
       const std::string before = row.changes ? readBack() : std::string();
       const uint32_t counted = m_doc.GetIDAssigner()->GetNextID();
-      EXPECT_EQ(row.expected[Expected(c)], row.answer(Call(sessions[c], row.method, row.params(id))));
+      // (Ending a session is no use of it: that of a user who is gone may
+      // be ended as well.)
+      const bool endsGone = method == "LogOff" && c >= kRemoved;
+      EXPECT_EQ(endsGone ? "true" : row.expected[Expected(c)],
+                row.answer(Call(sessions[c], row.method, row.params(id))));
       if (row.countsIDs || row.keepsIDs)
         EXPECT_EQ(row.countsIDs && c == kEditor, m_doc.GetIDAssigner()->GetNextID() != counted)
             << "the document's counter of node IDs";

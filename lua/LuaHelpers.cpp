@@ -727,6 +727,39 @@ void TellExportRefused(const tcIO* io, const std::wstring& text) {
 }
 }  // namespace
 
+namespace {
+// A copy of io's document into path. A database's own export writes
+// through the IO's connection and keeps it (what the first save of a
+// document into a database, and its Save As, want): a copy of a database
+// document goes through an IO of its own, as the main window's Save a copy
+// does, and the session stays on its store, its saves and reads there.
+// The copy's problems are io's save problems; the document's changes stay
+// unsaved.
+int CopyOfDocument(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
+  tcDocument* doc = io->GetDoc();
+  if (!doc || !tDatabaseIO(io)) return io->ExportDictionary(path, options, progress);
+  const auto copy = std::make_unique<tcODBC>();
+  const bool wasDirty = doc->IsDirty();
+  copy->SetReplaceAgreed(io->IsReplaceAgreed());
+  // The session's log-on answers the target's question who replaces a
+  // document there, as it did for the IO itself.
+  copy->SetAuthCredentials(io->GetAuthUser(), io->GetAuthPassword());
+  // Its questions and words go where io's would (the script's unattended
+  // answers among them).
+  copy->SetReporter(io->GetReporter());
+  io->DetachDoc();
+  copy->AttachDoc(doc);
+  const int result = copy->ExportDictionary(path, options, progress);
+  copy->ClearAuthCredentials();
+  copy->SetReporter(nullptr);
+  copy->DetachDoc();
+  io->AttachDoc(doc);
+  if (wasDirty && !doc->IsDirty()) doc->SetDirty(true);
+  for (const std::wstring& e : copy->GetSaveErrors()) io->AddSaveProblem(teReportSeverity::Error, e);
+  return result;
+}
+}  // namespace
+
 int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress,
                        bool replace) {
   // A copy of the document is an export: the window's Save a copy takes
@@ -743,7 +776,7 @@ int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions&
     return -1;
   }
   return WriteUnlessRefused(io, teFileTargetUse::Export, path, replace,
-                            [&] { return io->ExportDictionary(path, options, progress); });
+                            [&] { return CopyOfDocument(io, path, options, progress); });
 }
 
 bool tlMayExport(const tcDocument* doc) {

@@ -821,6 +821,37 @@ void AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad(
   EXPECT_EQ(L"geography", bob.Entry(100)->GetChild(0)->GetAttributeSByID(3));
 }
 
+// A script's copy of a database document (its IO's ExportDictionary into
+// a SQLite file) leaves the session on its own store: the IO names the
+// same data source after, and anna's edit after the copy is saved there,
+// read by a fresh session, while the copy keeps the entry as it was.
+void ACopyLeavesTheSessionOnItsStore(const std::function<std::wstring(const std::wstring& prefix)>& source) {
+  const testsupport::TempDir dir;
+  const std::wstring ds = source(L"cs_");
+  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  const std::wstring copy = L"Driver=SQLite3;Database=" + dir.wpath() + L"/copy.sqlite|cc_";
+  tcServiceDoubles doubles;
+  {
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    bool invalidated = false;
+    for (const uint32_t id : {100u, 101u, 102u, 200u}) ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(id), invalidated));
+    const std::wstring named = anna.io.GetDatasource();
+    EXPECT_EQ(L"1", anna.Run(L"return tostring(tApp():GetCurrentIO():ExportDictionary('" + copy +
+                              L"', SExportOptions()))"));
+    for (const std::wstring& e : anna.io.GetSaveErrors()) ADD_FAILURE() << "copy: " << tToUTF8(e);
+    EXPECT_EQ(named, anna.io.GetDatasource());
+    EXPECT_EQ(&anna.io, tDocumentIO(&anna.doc));
+    EXPECT_EQ(L"", anna.Run(L"E(100):SetLemmaSign('bank!')"));
+    EXPECT_EQ(0, anna.Save());
+    for (const std::wstring& e : anna.io.GetSaveErrors()) ADD_FAILURE() << "save: " << tToUTF8(e);
+  }
+  tsUserSession store(ds, L"anna", L"secret"), copied(copy, L"anna", L"secret");
+  ASSERT_TRUE(store.ok && copied.ok);
+  EXPECT_EQ(L"bank!", Headword(store, 100)) << "the edit after the copy did not reach the store";
+  EXPECT_EQ(L"bank", Headword(copied, 100)) << "the edit after the copy went into the copy";
+}
+
 class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights {
  protected:
   static void SetUpTestSuite() { InitScripts(); }
@@ -943,6 +974,11 @@ TEST_F(SQLiteSharedStoreRights, AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRo
       [&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 
+TEST_F(SQLiteSharedStoreRights, AScriptsCopyLeavesTheSessionOnItsStore) {
+  ACopyLeavesTheSessionOnItsStore(
+      [&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
 class PostgreSQLSharedStoreRights : public PgTestSuite, public SharedStoreRights {
  protected:
   static void SetUpTestSuite() {
@@ -981,6 +1017,10 @@ TEST_F(PostgreSQLSharedStoreRights, AFieldHiddenAfterTheLogOnReadsAsNoValueByEve
   AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
 }
 
+TEST_F(PostgreSQLSharedStoreRights, AScriptsCopyLeavesTheSessionOnItsStore) {
+  ACopyLeavesTheSessionOnItsStore([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
+
 class MariaDbSharedStoreRights : public MariaDbTestSuite, public SharedStoreRights {
  protected:
   static void SetUpTestSuite() {
@@ -1009,6 +1049,10 @@ TEST_F(MariaDbSharedStoreRights, AMovedNodeIsStoredWhereItWent) {
 
 TEST_F(MariaDbSharedStoreRights, AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad) {
   AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad([](const std::wstring& prefix) { return Source(prefix); });
+}
+
+TEST_F(MariaDbSharedStoreRights, AScriptsCopyLeavesTheSessionOnItsStore) {
+  ACopyLeavesTheSessionOnItsStore([](const std::wstring& prefix) { return Source(prefix); });
 }
 
 // A script that only finds what it ensures (an element type, a field, a

@@ -527,6 +527,9 @@ class ServedWindowThreadTest : public ServerWindowsTest {
     std::atomic<bool> began{false};
     tSetServedEntriesSaveBegins([&] {
       began = true;
+      // Held up as a save waiting for its database is: in a wait that lets
+      // the request back in to answer.
+      const tcServedGateWait held;
       wxStopWatch sw;
       while (!answered.load() && sw.Time() < 10000) wxMilliSleep(5);
       if (meanwhile) meanwhile();
@@ -538,8 +541,13 @@ class ServedWindowThreadTest : public ServerWindowsTest {
         tSetServedEntriesSaveBegins(nullptr);
       }
     } limitBack;
+    // In the gate, as the listener runs every request: the window's thread
+    // reads the document meanwhile (its status bar counts the entries).
     std::thread request([&] {
-      run();
+      {
+        tcServedGateRequest gate;
+        run();
+      }
       answered = true;
     });
     const bool ended = RunLoopUntil([&] { return answered.load(); });

@@ -10,6 +10,7 @@
 #include "fendcore/base/Text.h"
 #include "office/ControlExcel.h"
 #include "office/Office.h"
+#include "support/OfficeFullUnwinder.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "office/ControlExcel.h"
 #include "office/Office.h"
 #include "support/HtmlViewText.h"
+#include "support/OfficeFullUnwinder.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "terminology/WordIntegration.h"
@@ -181,8 +182,16 @@ class tcTestOffice : public ::testing::Environment {
       if (b.is()) b->dispose();
     } catch (const uno::Exception&) {
     }
-    // Nothing of UNO is left for the program's end to release.
+    // Nothing of UNO is left for the program's end to release. The tests'
+    // own component context is disposed, as every bootstrapped one must be:
+    // its service manager, its type descriptions and its bridge factory
+    // hold one another, and a context only let go keeps them all.
     m_Bridge.clear();
+    try {
+      Reference<lang::XComponent> local(m_Local, UNO_QUERY);
+      if (local.is()) local->dispose();
+    } catch (const uno::Exception&) {
+    }
     m_Local.clear();
     wxStopWatch waited;
     int status = 0;

@@ -232,16 +232,18 @@ tiSharedStorage::tsEntryRights StoredEntryRights(const tcDocument* doc, uint32_t
 // The client's row as the document's store holds it now
 // (tiSharedStorage::ClientAsStored: a database's), which judges what a
 // request of his would change before the served document changes: none
-// where no store keeps rights, the session has no user, the row could not
-// be read (the server's copy judges), or his account is gone or marked
-// deleted (the save of what he sent judges him then, as it ends his
-// check-outs: EndStoredCheckouts). Under the document's write lock.
+// where no store keeps rights, the session has no user, or the row could
+// not be read (the server's copy judges). An account gone or marked
+// deleted since he logged on is a user marked deleted with no right at
+// all, so each request of his is refused before anything changes.
+// Under the document's write lock.
 std::optional<tcUser> StoredClient(const tcDocument* doc, uint32_t client) {
   tcIO* io = tDocumentIO(doc);
   tiSharedStorage* store = io && client ? io->SharedStorage() : nullptr;
   tcUser stored;
   bool unread = false;
-  if (!store || !store->ClientAsStored(client, stored, unread) || unread || stored.IsDeleted()) return std::nullopt;
+  if (!store || !store->ClientAsStored(client, stored, unread) || unread) return std::nullopt;
+  if (stored.IsDeleted()) stored.SetAllPrivileges(false);
   return stored;
 }
 
@@ -1465,6 +1467,11 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
     // rights the server holds do not say it.
     tServerLog(L"Error:SaveEntry:The store refuses the client the privilege");
     if (why) *why = tPrivilegeRefusalText(privilege);
+    // An account gone since he logged on can store nothing under his
+    // check-out of the entry any more: it ends, as no one else would be
+    // let at the entry while it lasted.
+    if (asStored && asStored->IsDeleted() && !isNew && ReleaseCheckout(sessionID, nodeID))
+      tServerLog(L"The check-out of %u ends: its user is no longer one of the document's", nodeID);
     return false;
   }
   if (sectionIndex < 0 || sectionIndex >= doc->GetNumSections()) {

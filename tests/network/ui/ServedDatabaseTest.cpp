@@ -1294,7 +1294,7 @@ void ServedDatabase::AClientsSaveTakesHisStoredRights() {
   } lowered[] = {
       {"the note shown only to him", [](tcUser& u) { u.SetAttrPrivileges(5, 3, ATTRRIGHT_SHOW); },
        L"may not edit the field Sense/Note", true},
-      {"his account removed", [](tcUser& u) { u.SetDeleted(true); }, L"may not add or change these entries", false},
+      {"his account removed", [](tcUser& u) { u.SetDeleted(true); }, L"may not edit entries", false},
   };
   for (const auto& c : lowered) {
     SCOPED_TRACE(c.what);

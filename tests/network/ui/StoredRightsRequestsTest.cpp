@@ -6,7 +6,9 @@
 // anna's session of her own takes all three in the database before he
 // sends the request, the server not reading the users again; and dora, who
 // may do all three but from whom anna's session takes the right to edit
-// the senses' notes the same way. A request is judged by the rights as
+// the senses' notes the same way; and emil, who may do all three when he
+// logs on and whose account anna's session then deletes the same way. A
+// request is judged by the rights as
 // stored when it comes: each refused one says why in the catalogue's words
 // and leaves the database, as another program instance reads it, as it
 // was; each allowed one is stored. The program's client tells its user of
@@ -40,35 +42,39 @@ using namespace served_db;
 
 // The callers, in the order each row sends: anna last, so that what she
 // stores does not change what the others' requests find.
-enum { kReader, kDemoted, kFieldTaken, kAdmin, kCallers };
+enum { kReader, kDemoted, kFieldTaken, kDeleted, kAdmin, kCallers };
 const char* const kCallerNames[kCallers] = {"bob, a reader", "carl, demoted after his logon",
-                                            "dora, her note's right taken after her logon", "anna, the administrator"};
-const wchar_t* const kCallerUsers[kCallers] = {L"bob", L"carl", L"dora", L"anna"};
+                                            "dora, her note's right taken after her logon",
+                                            "emil, his account deleted after his logon", "anna, the administrator"};
+const wchar_t* const kCallerUsers[kCallers] = {L"bob", L"carl", L"dora", L"emil", L"anna"};
 
 // The field whose right dora loses: the senses' (5) notes (3).
 const uint32_t kSense = 5, kNote = 3;
 
-// The users as anna's session of her own stores them: bob a reader, carl
-// and dora with every right (made where the database lacks them); lowered,
-// carl without the rights of the entries and dora without the right to
-// edit the notes.
+// The users as anna's session of her own stores them: bob a reader, carl,
+// dora and emil with every right (made where the database lacks them);
+// lowered, carl without the rights of the entries, dora without the right
+// to edit the notes and emil's account deleted (as the users dialog
+// deletes one: marked so).
 void StoreUsers(const std::wstring& source, bool lowered) {
   tsUserSession admin(source, L"anna", L"secret");
   ASSERT_TRUE(admin.ok);
   tcUserManager* users = admin.doc.GetUserManager();
-  for (const wchar_t* name : {L"carl", L"dora"})
+  for (const wchar_t* name : {L"carl", L"dora", L"emil"})
     if (!users->FindUserByName(name)) ASSERT_TRUE(users->AddUser(name, L"pw"));
   const int entryRights[] = {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES};
-  for (const wchar_t* name : {L"bob", L"carl", L"dora"}) {
+  for (const wchar_t* name : {L"bob", L"carl", L"dora", L"emil"}) {
     tcUser* u = users->FindUserByName(name);
     ASSERT_TRUE(u) << tToUTF8(name);
     u->SetAllPrivileges(true);
     u->ClearAttrPrivileges();
+    u->SetDeleted(false);
   }
   for (int right : entryRights) users->FindUserByName(L"bob")->RemovePrivilege(right);
   if (lowered) {
     for (int right : entryRights) users->FindUserByName(L"carl")->RemovePrivilege(right);
     users->FindUserByName(L"dora")->SetAttrPrivileges(kSense, kNote, ATTRRIGHT_SHOW);
+    ASSERT_TRUE(users->PurgeUser(users->FindUserByName(L"emil")->GetID()));
   }
   admin.doc.m_cUsersChanged = 1;
   std::vector<tcEntry*> saved;
@@ -117,12 +123,14 @@ class StoredRightsServed : public tcServedDatabaseFixture {
     if (lowered) ASSERT_NO_FATAL_FAILURE(StoreUsers(Source(), true));
   }
   // Whether the server, in memory, still holds carl's rights of the
-  // entries and dora's right to edit the notes.
+  // entries, dora's right to edit the notes and emil's account.
   bool ServerHoldsTheRightsAsAtLogon() {
     tcUserManager* users = m_doc.GetUserManager();
     const tcUser* carl = users->FindUserByName(L"carl");
     const tcUser* dora = users->FindUserByName(L"dora");
-    return carl && dora && carl->HasPrivilege(PRIV_ADDENTRIES) && carl->HasPrivilege(PRIV_EDITENTRIES) &&
+    const tcUser* emil = users->FindUserByName(L"emil");
+    return carl && dora && emil && !emil->IsDeleted() && emil->HasPrivilege(PRIV_EDITENTRIES) &&
+           carl->HasPrivilege(PRIV_ADDENTRIES) && carl->HasPrivilege(PRIV_EDITENTRIES) &&
            carl->HasPrivilege(PRIV_DELETEENTRIES) &&
            tCheckUserAttrPrivilege(dora, kSense, kNote, ATTRRIGHT_EDIT, &m_doc);
   }
@@ -136,7 +144,7 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
   StoredRightsServed& t = *this;
   std::string sessions[kCallers];
   sessions[kAdmin] = tToUTF8(t.AuthResult("anna", "secret").get<std::wstring>(L"authsessionid", L""));
-  for (int c : {kReader, kDemoted, kFieldTaken}) sessions[c] = t.Logon(tToUTF8(kCallerUsers[c]));
+  for (int c : {kReader, kDemoted, kFieldTaken, kDeleted}) sessions[c] = t.Logon(tToUTF8(kCallerUsers[c]));
   // Another session of bob's, which asks who holds an entry.
   const std::string watcher = t.Logon("bob");
   for (const std::string& s : sessions) ASSERT_FALSE(s.empty());
@@ -201,57 +209,62 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
     std::function<std::string(int caller)> held = nullptr;
     const char* heldExpected[kCallers] = {};
   };
+  // The entry the caller's deletion asks for (see the row).
+  auto deletes = [](int c) { return c == kAdmin ? 100u : c == kDeleted ? 102u : 101u; };
   // The server's refusal of a field he may not edit, judged before the
   // served document holds it.
   const std::string fieldNamed = " refused: field Sense/Note";
   const std::vector<tsRow> rows = {
       {"a new entry", "newentry", [](int c) { return "\"entry\":\"made " + std::to_string(c) + "\""; }, entryAnswer,
-       {"n refused: add", "n refused: add", "y", "y"}, tsRow::kChanges},
+       {"n refused: add", "n refused: add", "y", "n refused: add", "y"}, tsRow::kChanges},
       {"a new entry with a note", "newentry",
        [](int c) {
          return "\"entry\":\"noted " + std::to_string(c) + "\",\"fieldlist\":{\"Sense/Note\":\"a note\"}";
        },
-       entryAnswer, {"n refused: add", "n refused: add", "n" + fieldNamed, "y"}, tsRow::kChanges},
+       entryAnswer, {"n refused: add", "n refused: add", "n" + fieldNamed, "n refused: add", "y"}, tsRow::kChanges},
       {"an edit of the note", "EditEntry",
        [&](int c) {
          return "\"entryid\":\"102\",\"fieldlist\":[{\"idNode\":\"" + sense102 +
                 "\",\"AttrName\":\"Note\",\"AttrValue\":\"edited " + std::to_string(c) + "\"}]";
        },
-       entryAnswer, {"n refused: edit", "n refused: edit", "n" + fieldNamed, "y"}, tsRow::kChanges},
+       entryAnswer, {"n refused: edit", "n refused: edit", "n" + fieldNamed, "n refused: edit", "y"}, tsRow::kChanges},
       {"a note added", "AddTerms",
        [](int c) { return "\"entryid\":\"102\",\"fields\":{\"Sense/Note\":\"added " + std::to_string(c) + "\"}"; },
-       entryAnswer, {"n refused: edit", "n refused: edit", "n" + fieldNamed, "y"}, tsRow::kChanges},
+       entryAnswer, {"n refused: edit", "n refused: edit", "n" + fieldNamed, "n refused: edit", "y"}, tsRow::kChanges},
       {"a changed entry saved", "io.SaveEntries",
        [&](int c) {
          return "\"New\":[],\"Changed\":[{\"NodeID\":\"102\",\"NodeData\":\"" +
                 record(102, "sent " + std::to_string(c), false) + "\"}]";
        },
-       saveAnswer, {"refused refused: edit", "refused refused: edit", "refused" + fieldNamed, "stored"},
-       tsRow::kChanges, 102},
+       saveAnswer, {"refused refused: edit", "refused refused: edit", "refused" + fieldNamed, "refused refused: edit", "stored"},
+       tsRow::kChanges, 102,
+       // A refusal keeps the check-out for his corrected resend, unless
+       // his account went: nobody could store the entry under it.
+       [&](int) { return heldAnswer(102); }, {"1", "3", "3", "1", "1"}},
       {"a new entry saved", "io.SaveEntries",
        [&](int c) {
          return "\"Changed\":[],\"New\":[{\"NodeID\":\"" + std::to_string(freshID(c)) + "\",\"NodeData\":\"" +
                 record(freshID(c), "new", true) + "\"}]";
        },
-       saveAnswer, {"refused refused: add", "refused refused: add", "refused" + fieldNamed, "stored"},
+       saveAnswer, {"refused refused: add", "refused refused: add", "refused" + fieldNamed, "refused refused: add", "stored"},
        tsRow::kChanges},
       {"node IDs", "io.AssignIDs", [](int) { return std::string("\"Num\":\"2\""); },
        [&](const tcPTree& r) { return std::to_string(r.get_child(L"IDs", tcPTree()).size()) + why(r); },
-       {"0 refused: edit", "0 refused: edit", "2", "2"}, tsRow::kEither},
+       {"0 refused: edit", "0 refused: edit", "2", "0 refused: edit", "2"}, tsRow::kEither},
       {"a check-out", "io.RequestCheckout", [](int) { return std::string("\"ID\":\"100\""); },
        [&](const tcPTree& r) { return member(r, L"Succeeded") + why(r); },
-       {"false refused: edit", "false refused: edit", "true", "true"}, tsRow::kSame, 0,
-       [&](int) { return heldAnswer(100); }, {"1", "1", "3", "3"}},
+       {"false refused: edit", "false refused: edit", "true", "false refused: edit", "true"}, tsRow::kSame, 0,
+       [&](int) { return heldAnswer(100); }, {"1", "1", "3", "1", "3"}},
       // Giving back what he holds takes no right: nothing is stored.
       {"a check-out released", "io.ReleaseCheckout", [](int) { return std::string("\"ID\":\"100\""); },
-       [&](const tcPTree& r) { return member(r, L"Released") + why(r); }, {"0", "1", "1", "1"}, tsRow::kSame, 100,
-       [&](int) { return heldAnswer(100); }, {"1", "1", "1", "1"}},
-      // Each deletes 101 but anna, who deletes 100 (dora's deletion of 101
-      // stands).
+       [&](const tcPTree& r) { return member(r, L"Released") + why(r); }, {"0", "1", "1", "1", "1"}, tsRow::kSame,
+       100, [&](int) { return heldAnswer(100); }, {"1", "1", "1", "1", "1"}},
+      // Each deletes 101 but emil, who asks for 102, and anna, who deletes
+      // 100 (dora's deletion of 101 stands).
       {"a deletion", "io.SaveDeleted",
-       [](int c) { return "\"DeletedNodeID\":\"" + std::string(c == kAdmin ? "100" : "101") + "\""; },
+       [&](int c) { return "\"DeletedNodeID\":\"" + std::to_string(deletes(c)) + "\""; },
        [&](const tcPTree& r) { return member(r, L"Succeeded") + why(r); },
-       {"false refused: delete", "false refused: delete", "true", "true"}, tsRow::kChanges},
+       {"false refused: delete", "false refused: delete", "true", "false refused: delete", "true"}, tsRow::kChanges},
   };
   for (const tsRow& row : rows) {
     SCOPED_TRACE(row.what);
@@ -261,6 +274,9 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
       // entry out while he may; then carl's and dora's taken in the
       // database alone.
       ASSERT_NO_FATAL_FAILURE(t.Users(false, true));
+      // emil logs on again with his account back: an earlier caller's save
+      // read the users as stored, his deleted, and ended his session.
+      if (c == kDeleted) ASSERT_FALSE((sessions[c] = t.Logon("emil")).empty());
       if (row.checkOut && c != kReader)
         ASSERT_EQ(L"true", t.Result("io.RequestCheckout",
                                     t.With(sessions[c], "\"ID\":\"" + std::to_string(row.checkOut) + "\""))
@@ -305,7 +321,7 @@ void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
         std::string told;
         tWriteReplyJSON(heard, told);
         EXPECT_EQ(0u, heard.get_child(L"Updates", tcPTree()).size()) << told;
-        EXPECT_TRUE(t.EntryOf(101)) << "the served document lost the entry";
+        EXPECT_TRUE(t.EntryOf(deletes(c))) << "the served document lost the entry";
       }
       t.Result("io.ReleaseCheckouts", t.With(sessions[c], ""));
     }

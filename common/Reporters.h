@@ -87,11 +87,29 @@ class tcLostWorkWarnings {
    private:
     tcLostWorkWarnings& m_Owner;
   };
+  // While one lives, the warnings given are the window's user's: they go
+  // to the reporter of the window that owns the IO's document
+  // (tcIO::GetOwnerReporter; the program's messages where none owns it),
+  // not to the call's, held as the others are. A call run for someone
+  // else (a document server's client's save) that finds what concerns the
+  // window's own work (its changes taken over elsewhere) tells it so.
+  class tcForWindowsUser {
+   public:
+    explicit tcForWindowsUser(tcLostWorkWarnings& owner);
+    ~tcForWindowsUser();
+    tcForWindowsUser(const tcForWindowsUser&) = delete;
+    tcForWindowsUser& operator=(const tcForWindowsUser&) = delete;
+
+   private:
+    tcLostWorkWarnings& m_Owner;
+  };
 
  private:
   void Deliver();
   const tcIO* m_pIO;
   mutable std::mutex m_Lock;
   int m_nHolds = 0;
+  int m_nForWindowsUser = 0;
   std::vector<std::wstring> m_aHeld;
+  std::vector<std::wstring> m_aForWindowsUser;
 };

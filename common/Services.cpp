@@ -423,7 +423,7 @@ void tcLostWorkWarnings::Warn(const std::wstring& text) {
   kwLogVisibleWarning(L"%ls", text.c_str());
   {
     std::lock_guard<std::mutex> lock(m_Lock);
-    m_aHeld.push_back(text);
+    (m_nForWindowsUser > 0 ? m_aForWindowsUser : m_aHeld).push_back(text);
     if (m_nHolds > 0) return;
   }
   Deliver();
@@ -431,24 +431,30 @@ void tcLostWorkWarnings::Warn(const std::wstring& text) {
 
 size_t tcLostWorkWarnings::NumHeld() const {
   std::lock_guard<std::mutex> lock(m_Lock);
-  return m_aHeld.size();
+  return m_aHeld.size() + m_aForWindowsUser.size();
 }
 
 void tcLostWorkWarnings::Deliver() {
-  std::vector<std::wstring> texts;
+  std::vector<std::wstring> texts, windowsUsers;
   {
     std::lock_guard<std::mutex> lock(m_Lock);
     texts.swap(m_aHeld);
+    windowsUsers.swap(m_aForWindowsUser);
   }
   // One message for the warnings of one call; each says what it concerns.
-  std::wstring text;
   // A warning given again within the call (one refusal for each entry of
   // a save) is told once.
-  for (size_t i = 0; i < texts.size(); ++i)
-    if (std::find(texts.begin(), texts.begin() + i, texts[i]) == texts.begin() + i)
-      text += (text.empty() ? L"" : L"\n\n") + texts[i];
-  if (!text.empty())
-    tReporterOf(m_pIO).Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  auto tell = [](tiReporter& reporter, const std::vector<std::wstring>& told) {
+    std::wstring text;
+    for (size_t i = 0; i < told.size(); ++i)
+      if (std::find(told.begin(), told.begin() + i, told[i]) == told.begin() + i)
+        text += (text.empty() ? L"" : L"\n\n") + told[i];
+    if (!text.empty()) reporter.Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  };
+  tell(tReporterOf(m_pIO), texts);
+  if (windowsUsers.empty()) return;
+  tiReporter* owner = m_pIO ? m_pIO->GetOwnerReporter() : nullptr;
+  tell(owner ? *owner : tMessagesReporter(), windowsUsers);
 }
 
 tcLostWorkWarnings::tcHold::tcHold(tcLostWorkWarnings& owner) : m_Owner(owner) {
@@ -462,6 +468,16 @@ tcLostWorkWarnings::tcHold::~tcHold() {
     if (--m_Owner.m_nHolds > 0) return;
   }
   m_Owner.Deliver();
+}
+
+tcLostWorkWarnings::tcForWindowsUser::tcForWindowsUser(tcLostWorkWarnings& owner) : m_Owner(owner) {
+  std::lock_guard<std::mutex> lock(m_Owner.m_Lock);
+  ++m_Owner.m_nForWindowsUser;
+}
+
+tcLostWorkWarnings::tcForWindowsUser::~tcForWindowsUser() {
+  std::lock_guard<std::mutex> lock(m_Owner.m_Lock);
+  --m_Owner.m_nForWindowsUser;
 }
 
 tcBusyNoticeScope::tcBusyNoticeScope(const std::wstring& text) : m_pNotice(tProgress().BusyBegin(text)) {}

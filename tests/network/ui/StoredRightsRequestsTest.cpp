@@ -92,6 +92,7 @@ class StoredRightsServed : public tcServedDatabaseFixture {
     if (test.find("AccountWent") != std::string::npos)
       return test.find("MadeAfterOpening") != std::string::npos ? L"rb_" : L"ra_";
     if (test.find("MadeAfterOpening") != std::string::npos) return L"ru_";
+    if (test.find("WindowsConflicts") != std::string::npos) return L"rk_";
     return test.find("Told") != std::string::npos ? L"rw_" : L"rq_";
   }
   void SetUp() override {
@@ -138,6 +139,7 @@ class StoredRightsServed : public tcServedDatabaseFixture {
   void EveryRequestIsJudgedByTheRightsAsStored();
   void ARefusalIsToldInTheClientsWindow();
   void ASaveAfterTheAccountWentIsToldWhy();
+  void ARefusalIsToldApartFromTheWindowsConflicts();
 };
 
 void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
@@ -405,6 +407,72 @@ void StoredRightsServed::ASaveAfterTheAccountWentIsToldWhy() {
       << "her check-out outlived her account";
 }
 
+// The window's user has changed 101 here, which anna's program session on
+// the database then changes and saves too (the window holds no check-out
+// of it); then dora's client saves her note, and anna's session takes her
+// right to edit the notes in the database as the save of it begins (after
+// the server let it in). The poll that brings her save up to date finds
+// the window's conflict: the window's user hears of it, through the
+// window's reporter; dora hears why her entry was refused, and nothing of
+// an entry she never touched.
+void StoredRightsServed::ARefusalIsToldApartFromTheWindowsConflicts() {
+  StoredRightsServed& t = *this;
+  tsServedClient dora;
+  tcEntry* doras = t.OpenClientHolding(dora, L"dora", 102);
+  ASSERT_TRUE(doras);
+  bool invalidated = false;
+  ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(101), invalidated));
+  t.EntryOf(101)->GetChild(0)->SetAttributeSByID(kNote, L"the window's typing");
+  t.EntryOf(101)->SetChanged(true, false);
+  t.m_doc.SetDirty();
+  {
+    tsUserSession anna(t.Source(), L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcEntry* hers = anna.Entry(101);
+    ASSERT_TRUE(hers && anna.io.LoadEntry(hers, invalidated));
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(anna.io.RequestCheckout(hers, status, changed));
+    hers->GetChild(0)->SetAttributeSByID(kNote, L"anna's elsewhere");
+    hers->SetChanged(true, true);
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, anna.io.Save(saved));
+  }
+  const std::wstring before = StoredEntries(t.Source());
+  tcTestReporter window;
+  struct tsOwnerBack {
+    tcIO& io;
+    tiReporter* was;
+    ~tsOwnerBack() { io.SetOwnerReporter(was); }
+  } ownerBack{t.m_io, t.m_io.GetOwnerReporter()};
+  t.m_io.SetOwnerReporter(&window);
+  const auto save = t.serverServices->saveClientsEntries;
+  int lowered = 0;
+  t.serverServices->saveClientsEntries = [&](tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
+                                             const std::wstring& session, uint32_t client,
+                                             std::set<uint32_t>& refused) {
+    ++lowered;
+    StoreUsers(t.Source(), true);
+    return save(server, doc, ids, session, client, refused);
+  };
+  std::wstring heard;
+  EXPECT_FALSE(dora.SaveNote(doras, L"by dora", heard)) << "dora was told it was saved";
+  t.serverServices->saveClientsEntries = save;
+  ASSERT_EQ(1, lowered) << "no save of hers ran";
+  EXPECT_NE(std::wstring::npos, heard.find(L"Sense/Note")) << tToUTF8(heard);
+  EXPECT_EQ(std::wstring::npos, heard.find(L"modified by someone else")) << tToUTF8(heard);
+  std::wstring windowHeard;
+  for (const auto& report : window.Reports()) windowHeard += report.text + L"\n";
+  EXPECT_NE(std::wstring::npos, windowHeard.find(L"modified by someone else")) << tToUTF8(windowHeard);
+  EXPECT_NE(std::wstring::npos, windowHeard.find(L"[101]")) << tToUTF8(windowHeard);
+  EXPECT_EQ(std::wstring::npos, windowHeard.find(L"Sense/Note")) << "dora's refusal told to the window's user";
+  EXPECT_EQ(before, StoredEntries(t.Source()));
+  EXPECT_EQ(L"the window's typing", t.EntryOf(101)->GetChild(0)->GetAttributeSByID(kNote))
+      << "the window lost its change";
+  dora.io.ReleaseAllCheckouts();
+  ASSERT_NO_FATAL_FAILURE(t.Users(false, true));
+}
+
 // Each product's database.
 using SQLiteStoredRights = tcOnSQLite<StoredRightsServed>;
 using PostgreSQLStoredRights = tcOnPostgreSQL<StoredRightsServed>;
@@ -440,5 +508,11 @@ TEST_F(PostgreSQLStoredRights, ASaveAfterTheAccountWentIsToldWhyToUsersMadeAfter
 TEST_F(MariaDbStoredRights, ASaveAfterTheAccountWentIsToldWhyToUsersMadeAfterOpening) {
   ASaveAfterTheAccountWentIsToldWhy();
 }
+
+TEST_F(SQLiteStoredRights, ARefusalIsToldApartFromTheWindowsConflicts) { ARefusalIsToldApartFromTheWindowsConflicts(); }
+TEST_F(PostgreSQLStoredRights, ARefusalIsToldApartFromTheWindowsConflicts) {
+  ARefusalIsToldApartFromTheWindowsConflicts();
+}
+TEST_F(MariaDbStoredRights, ARefusalIsToldApartFromTheWindowsConflicts) { ARefusalIsToldApartFromTheWindowsConflicts(); }
 
 }  // namespace stored_rights_requests

@@ -1506,7 +1506,15 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
       *why = loc::TrFill("SERVER_ENTRY_SECTION_NOT_SERVED", {std::to_wstring(nodeID)});
     return false;
   }
-  if (!size) return true;
+  // A record without bytes holds no entry: answered stored, the client
+  // would take a change (or a new entry) nothing holds for stored.
+  if (!size) {
+    tServerLog(L"ERROR:SaveEntry:The record of %u holds no data", nodeID);
+    if (why)
+      *why = loc::TrFill("SERVER_ENTRY_NOT_STORED_BECAUSE",
+                         {std::to_wstring(nodeID), loc::Tr("SERVER_ENTRY_RECORD_UNREADABLE")});
+    return false;
+  }
 
   // Fields the user may not see keep their stored values, and error nodes
   // the texts the client was not handed; a change to a field the user may
@@ -1949,6 +1957,9 @@ void SaveItems(tcServerMethodMap* m, const tcDocument* doc, const tcPTree& items
     if (!tHexToBinHelper(data, bytes)) {
       tServerLog(L"SaveEntries:ERROR:bad data for %u", id);
       refused.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(id))));
+      const std::wstring one =
+          loc::TrFill("SERVER_ENTRY_NOT_STORED_BECAUSE", {std::to_wstring(id), loc::Tr("SERVER_ENTRY_RECORD_UNREADABLE")});
+      if (why.find(one) == std::wstring::npos) why += (why.empty() ? L"" : L" ") + one;
       continue;
     }
     std::wstring one;

@@ -87,8 +87,9 @@ class tcController {
   // 26985 refreshes the document status from the IO of the document the
   // command works on (nothing without one, or one that brings no news); an
   // update that failed is told in a warning message, and the windows are
-  // refreshed all the same.
-  void DoUICommand(int id, tcIO* io);
+  // refreshed all the same: those of doc, the command's document, whose
+  // selected entries are selected anew.
+  void DoUICommand(int id, tcIO* io, tcDocument* doc);
   // Deletes the entries tagged in the document's section windows.
   // confirmed: the caller has confirmed already. Otherwise the user is
   // asked; without user interaction nothing is deleted unconfirmed. Tagged

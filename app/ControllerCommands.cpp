@@ -234,13 +234,16 @@ void tSetShowAllFieldsDuringFind(bool on, tsCoreSwitches& switches) {
   tcUserInterfaceController::RefreshAllPreviewWindows();
 }
 
-void tcController::DoUICommand(int id, tcIO* io) {
+void tcController::DoUICommand(int id, tcIO* io, tcDocument* doc) {
   if (id != UICMD_IOUPDATE) return;
   tiSharedStorage* shared = tSharedStorage(io);
   if (!shared) return;
   tcLog::LogStr("IOUpdate");
   if (!shared->IOUpdate()) tTellWarning(kStatusUpdateFailed);
-  tForEachSectionWindow([](tcSectionWindowOps* w) {
+  // The windows of the document whose status was read: another main
+  // window's document keeps its windows as they are.
+  tForEachSectionWindow([doc](tcSectionWindowOps* w) {
+    if (w->GetDocument() != doc) return;
     if (tcEntry* e = w->GetSelectedEntry()) w->SetSelectedEntry(e->GetID(), true);
   });
 }

@@ -509,7 +509,7 @@ void DeclareOwnCommands(tcCommandDeclarations& d) {
   d.When([](const tsCommandState& s) { return s.statusUpdates; });
   d.Run([](const tsCommandContext& c, int) {
     // Re-reads the document status and reselects the current entries.
-    if (tController()) tController()->DoUICommand(kUICommand, c.io);
+    if (tController()) tController()->DoUICommand(kUICommand, c.io, c.document);
   });
   d.Add("database.edit_sections").Label("CMD_DATABASE_EDIT_SECTIONS").Needs(Doc).Privilege(100);
   // Over the window that chose it.

@@ -175,20 +175,40 @@ TEST_F(WindowCommandsTest, StatusRefreshReselectsSelectedEntries) {
   winA->selected = secA->GetEntry(1);
   const std::string id = std::to_string(winA->selected->GetID());
 
+  // A window of another document (another main window's), with an entry
+  // selected too.
+  tcDocument other;
+  other.CreateEmptyPlovDTD();
+  ASSERT_TRUE(other.CreateDoc(L"Other"));
+  tcLanguage* secC = other.GetDictionary()->AddLanguage(L"C");
+  tcFakeSection winC("C", &other, secC, &journal);
+  winC.selected = testsupport::AddTestEntry(other, secC, other.GetDTD()->FindElementByID(4), L"c1");
+  const std::string otherId = std::to_string(winC.selected->GetID());
+  tAddZVWindow(&winC);
+  struct tsRemove {
+    CZVWindowBase* w;
+    ~tsRemove() { tRemoveZVWindow(w); }
+  } remove{&winC};
+
   // Another id, no IO, an IO without news: nothing.
-  controller.DoUICommand(UICMD_IOUPDATE + 1, &io);
-  controller.DoUICommand(UICMD_IOUPDATE, nullptr);
+  controller.DoUICommand(UICMD_IOUPDATE + 1, &io, &doc);
+  controller.DoUICommand(UICMD_IOUPDATE, nullptr, &doc);
   io.supports = false;
-  controller.DoUICommand(UICMD_IOUPDATE, &io);
+  controller.DoUICommand(UICMD_IOUPDATE, &io, &doc);
   EXPECT_EQ(io.updates, 0);
   EXPECT_TRUE(Journal().empty());
 
   EXPECT_TRUE(services.messages->shown.empty());
 
+  // Only the windows of the command's document select their entry anew.
   io.supports = true;
-  io.ok = false;  // a failed update still refreshes the windows, and is told
-  controller.DoUICommand(UICMD_IOUPDATE, &io);
+  controller.DoUICommand(UICMD_IOUPDATE, &io, &other);
   EXPECT_EQ(io.updates, 1);
+  EXPECT_EQ(Journal(), Lines{"C: select " + otherId + "!"});
+
+  io.ok = false;  // a failed update still refreshes the windows, and is told
+  controller.DoUICommand(UICMD_IOUPDATE, &io, &doc);
+  EXPECT_EQ(io.updates, 2);
   EXPECT_EQ(Journal(), Lines{"A: select " + id + "!"});
   ASSERT_EQ(services.messages->Texts(), std::vector<std::wstring>{kStatusUpdateFailed});
   EXPECT_EQ(services.messages->shown[0].style & tMB_ICON_MASK, tMB_ICON_WARNING);

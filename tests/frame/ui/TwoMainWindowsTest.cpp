@@ -71,6 +71,8 @@
 #include "common/ErrorReport.h"
 #include "common/PreferenceStore.h"
 #include "frame/FrameTimers.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
 #include "storage/StorageUI.h"
 #include "network/DocServer.h"
 #include "network/ServerManagement.h"
@@ -336,6 +338,39 @@ TEST_F(TwoMainWindowsTest, TheAllSectionsTagCommandsActOnTheirOwnMainWindowsDocu
   }
   firstWindow->Tags().ClearAllTags();
   otherWindow->Tags().ClearAllTags();
+}
+
+// The refresh of a database document's status selects the current entries
+// anew in the windows of that document, its list brought back to them; it
+// did so in every main window's document windows, moving another main
+// window's list too.
+TEST_F(TwoMainWindowsTest, TheDocumentStatusRefreshReselectsInItsOwnDocumentsWindowsOnly) {
+  if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring database = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/status.sqlite|zv_";
+  {
+    dbtest::ScopedSettings settings;
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(database));
+  }
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(L"anna:secret?odbc|" + database));
+  ASSERT_GT(second->SectionWindows().NumWindows(), 0);
+  CSection* windows[] = {firstWindow, dynamic_cast<CSection*>(second->SectionWindows().WindowAt(0))};
+  ASSERT_NE(nullptr, windows[1]);
+  // Each window stands on its first row, its list scrolled to its last.
+  for (CSection* w : windows) {
+    const int rows = w->Model().List().NumRows();
+    ASSERT_GT(rows, 1);
+    w->Model().Selection().SelectEntry(w->Model().List().RowEntry(0)->GetID(), true);
+    w->Model().Selection().ListReportsRow(rows - 1);
+  }
+  {
+    tcCommandRegistry::tcHostScope host(tCommands(), second);
+    ASSERT_EQ(teCommandRun::Ran, tCommands().Run("window.refresh_document_status", tsCommandArguments(), true));
+  }
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(0, windows[1]->Model().Selection().ShownRow()) << "the database's window shows its entry again";
+  EXPECT_EQ(firstWindow->Model().List().NumRows() - 1, firstWindow->Model().Selection().ShownRow())
+      << "the other main window's list was moved";
+  EXPECT_EQ(firstWindow->Model().List().RowEntry(0), firstWindow->Model().Selection().SelectedEntry());
 }
 
 // The entries of an AI answer (in the first window's term field, its index)

@@ -176,8 +176,11 @@ void CDocumentPart::DeclareCommands() {
     if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->OnFileNew();
   });
   d.Add("file.close", kFileClose).Label("MENU_FILE_CLOSE").Needs(doc).Usage(tFrameUsage("OnFileClose"));
+  // A close that did not go (a question declined, a load under way) is no
+  // close: a script's TryCloseCurrentDocument answers false.
   d.Run([](const tsCommandContext& c, int) {
-    if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->OnFileClose();
+    if (CDocumentPart* p = DocumentsOf(tCommandFrame(c)))
+      if (!p->TryCloseCurrentDocument()) c.NotDone(L"the document was not closed");
   });
   d.Add("file.save", kFileSave).Label("MENU_FILE_SAVE").Icon(L"Save.png").Shortcut(L"Ctrl+S").Needs(doc);
   // A user who may change nothing of the document has nothing to store: a
@@ -771,11 +774,3 @@ void CDocumentPart::OnFileNew() {
   DoFileNew();
 }
 
-void CDocumentPart::OnFileClose() {
-  tcBackgroundProcessingLocker background;
-  if (tApp()->IsInRequestLoad()) {
-    kwLog(L"Abandoning OnFileClose as we are in the middle of a LoadAll and can't abandon it safely");
-    return;
-  }
-  TryCloseCurrentDocument();
-}

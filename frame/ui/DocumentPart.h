@@ -197,7 +197,6 @@ class CDocumentPart : public CFramePart {
   // main window's part, DeclareCommands).
   void DeclareCommands();
   void OnFileNew();
-  void OnFileClose();
   void OnFileSave(const tsCommandContext& context);
   void OnFileSaveAs(const tsCommandContext& context, int index);
 

@@ -503,7 +503,11 @@ void DeclareToolsCommands(tcCommandDeclarations& d) {
 // (from the IO: the network's news) and the sections editor.
 void DeclareOwnCommands(tcCommandDeclarations& d) {
   d.Add("file.exit", kExit).Label("MENU_FILE_EXIT").Icon(L"Exit.png").EndsTheProgram().Usage(tFrameUsage("OnQuit"));
-  d.Scope("OnQuit").Run(On([](CFrameWindow& w, CSection*, const tsCommandContext&, int) { w.Quit(); }));
+  // An end that did not go (a question declined, a load under way): a
+  // script's CloseApplication answers false.
+  d.Scope("OnQuit").Run(On([](CFrameWindow& w, CSection*, const tsCommandContext& c, int) {
+    if (!w.Documents().CloseApplication()) c.NotDone(L"the program was not closed");
+  }));
   d.Add("window.refresh_document_status", kUICommand).Label("CMD_WINDOW_REFRESH_DOCUMENT_STATUS").Needs(Doc);
   d.Tool(L"NetworkUpdate.png", L"TOOLBAR_UPDATE");
   d.When([](const tsCommandState& s) { return s.statusUpdates; });

@@ -418,10 +418,6 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
 
 // ---------------------------------------------------------------- quitting and closing
 
-void CFrameWindow::Quit() {
-  if (!m_Documents.CloseApplication()) kwLog(L"OnQuit: Could not exit the application");
-}
-
 void CFrameWindow::OnClose(wxCloseEvent& e) {
   tcDebugInfo scope("OnCloseWindow");
   tcConfig* cfg = tApp()->Settings();

@@ -174,10 +174,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   // Flips the spell checking of the switches; turned on, the document gets
   // its checkers.
   void ToggleSpellCheck(const tsCommandContext& context);
-  // File > Exit: closes the document (asking about unsaved changes) and the
-  // window.
-  void Quit();
-
   // The one core-event handler.
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
 

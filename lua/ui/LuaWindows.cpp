@@ -208,6 +208,13 @@ bool tlSaveByTheCommandsRule(CFrameWindow* frame) {
   return frame->Documents().Save();
 }
 
+bool tlRunOwnFrameCommand(CFrameWindow* frame, const char* command) {
+  tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcHostScope host(registry, frame);
+  tcCommandRegistry::tcDocumentScope document(registry, frame->Documents().Document());
+  return tRunScriptCommand(tFromUTF8(command)) == teCommandRun::Ran;
+}
+
 tcLanguage* tlSelectedSection(CFrameWindow* frame) {
   tcNode* node = frame->SectionWindows().GetSelectedSection();
   return node && node->IsKindOfClass(NODE_SECTION) ? static_cast<tcLanguage*>(node) : nullptr;

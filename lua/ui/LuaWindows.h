@@ -66,6 +66,14 @@ tcNode* tlAddExample(lua_State* L, CSection* window, const std::wstring& example
 // something of it); refused, the user is told why as tDoCommand tells him
 // and the answer is false, else the save's own answer.
 bool tlSaveByTheCommandsRule(CFrameWindow* frame);
+// A main window's method that is a File menu command (a script's
+// TryCloseCurrentDocument: "file.close", CloseApplication: "file.exit"):
+// the command run through the registry for that main window, on its
+// document, with the command's needs, rule and usage line; false when it
+// did not run or did not go (a question declined, a load under way).
+// File > Close is greyed without a document, where TryCloseCurrentDocument
+// answers true without it, as it always did: there is nothing to close.
+bool tlRunOwnFrameCommand(CFrameWindow* frame, const char* command);
 // Before a section window's method works on an entry and a node of it
 // (the edits of the attributes pane, a delete, a selection): the entry
 // must be one of the window's document, in its tree, and the node (null:

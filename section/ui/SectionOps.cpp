@@ -29,7 +29,7 @@ bool CSectionOps::IsTagged(const tcEntry* entry) const { return Model().Marks().
 void CSectionOps::Tag(tcEntry* entry) { Model().Marks().Tag(entry); }
 void CSectionOps::Untag(tcEntry* entry) { Model().Marks().Untag(entry); }
 void CSectionOps::TagRangeToSelectedEntry() { m_Parts.tags.TagRangeToSelectedEntry(); }
-void CSectionOps::ClearAllTags() { Model().Marks().ClearTags(); }
+void CSectionOps::ClearAllTags() { m_Parts.tags.ClearAllTags(); }
 void CSectionOps::InvertTagged() { m_Parts.tags.InvertTagged(); }
 void CSectionOps::FilterTagged() { m_Parts.filters.FilterTagged(); }
 void CSectionOps::RefreshPreview() { Model().Refresh(kViewPreview); }

@@ -13,6 +13,7 @@ const wchar_t* const kTBXLangSetAttributesAttribute = L"langSetAttributes";
 const wchar_t* const kTBXLangSetSpellingAttribute = L"langSetSpelling";
 const wchar_t* const kTBXLangSetPrefixAttribute = L"nomyra-langset-prefix";
 const wchar_t* const kTBXLangSetOrderAttribute = L"nomyra-langset-order";
+const wchar_t* const kTBXTermLangAttribute = L"termLang";
 
 namespace {
 

@@ -24,6 +24,8 @@ extern const wchar_t* const kTBXLangSetPrefixAttribute;      // "nomyra-langset-
 // xml:lang, i for the id, o for each of the others (langSetAttributes).
 // Kept only where it is not the order saving writes without it.
 extern const wchar_t* const kTBXLangSetOrderAttribute;       // "nomyra-langset-order"
+// A term's own xml:lang, kept beside its line's language.
+extern const wchar_t* const kTBXTermLangAttribute;           // "termLang"
 
 // A line of a language: an element with a "Term" attribute.
 bool tIsTermLine(const tcNode* n);

@@ -625,8 +625,6 @@ extern const wchar_t* const kTBXTermMarkupAttribute;     // "termMarkup"
 // A term whose only markup is a CDATA section (<term><![CDATA[a & b]]></term>):
 // the term as written, kept likewise, in an attribute no view shows.
 extern const wchar_t* const kTBXTermAsWrittenAttribute;  // "nomyra-term-as-written"
-// A term's own xml:lang, kept beside its line's language.
-extern const wchar_t* const kTBXTermLangAttribute;       // "termLang"
 // Where the file wrote a term's xml:lang among its attributes, where not
 // last: one letter for each attribute, l for xml:lang, o for the others.
 extern const wchar_t* const kTBXTermLangOrderAttribute;  // "nomyra-term-lang-order"

@@ -188,7 +188,6 @@ const wchar_t* tTBXMarkupBetweenConcepts(const std::wstring& kept) {
 }
 const wchar_t* const kTBXPrologProperty = L"Prolog";
 const wchar_t* const kTBXTermMarkupAttribute = L"termMarkup";
-const wchar_t* const kTBXTermLangAttribute = L"termLang";
 const wchar_t* const kTBXTermLangOrderAttribute = L"nomyra-term-lang-order";
 const wchar_t* const kTBXMarkupBeforeTermAttribute = L"nomyra-markup-before-term";
 const wchar_t* const kTBXTermAsWrittenAttribute = L"nomyra-term-as-written";

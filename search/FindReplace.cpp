@@ -597,7 +597,10 @@ bool FormatFixesValue(const tcDocument* doc, const tcAttribute* a) {
   if (tDocIsGenericXML(doc)) return a->IsList() || a->HasFlag(ATTRFLAG_DTD_NAME);
   if (!tReadFromInterchangeFile(*doc, L"/TBX")) return false;
   if (a->HasFlag(ATTRFLAG_DTD_NAME)) return true;
-  static const wchar_t* const kTBXLinked[] = {L"id", kTBXLangSetIDAttribute, L"target", L"type", L"datatype"};
+  // The ids and links, and the language codes as the file spelled them (a
+  // language set's, a term's own xml:lang), kept without a field to type in.
+  static const wchar_t* const kTBXLinked[] = {L"id",   kTBXLangSetIDAttribute, kTBXLangSetSpellingAttribute,
+                                              kTBXTermLangAttribute, L"target", L"type", L"datatype"};
   for (const wchar_t* n : kTBXLinked)
     if (name == n) return true;
   return false;

@@ -31,7 +31,9 @@
 #include "import/StartTags.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "search/FindReplace.h"
 #include "fendcore/app/Service.h"
+#include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "support/TranslateToolkit.h"
 
@@ -181,6 +183,21 @@ tOrders AttributeOrders(const std::string& xml) {
   return out;
 }
 
+// The file read into doc by its format's importer, which stays attached
+// to it; null (detached) where it could not be read.
+std::unique_ptr<tcIO> Loaded(tKind kind, const std::string& path, tcDocument& doc) {
+  std::unique_ptr<tcIO> io;
+  if (kind == tKind::TBX) io = std::make_unique<tcTBXImporter>();
+  else if (kind == tKind::TMX) io = std::make_unique<tcTMXImporter>();
+  else io = std::make_unique<tcXLIFFImporter>();
+  io->AttachDoc(&doc);
+  io->OpenDatasource(tFromUTF8(path));
+  int counter = 0;
+  if (io->LoadDictionary(counter) == 0) return io;
+  io->DetachDoc();
+  return nullptr;
+}
+
 // The TBX settings in the program's store, and no user to ask, while it
 // lives.
 struct tsSettingsWithoutUser {
@@ -200,6 +217,7 @@ class EveryFixtureEdits : public ::testing::Test {
  protected:
   void EveryFileOf(tKind kind, fixtureedits::tsPlan plan = {});
   void OneFile(tKind kind, const std::string& name, int index, fixtureedits::tsPlan plan);
+  void ReplaceAllInEveryFileOf(tKind kind);
 
   tsSettingsWithoutUser settings;
   testsupport::TempDir dir;
@@ -226,19 +244,9 @@ void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index, 
   ASSERT_TRUE(before.ok) << "the file is well formed";
   if (before.units.empty()) return;
 
-  std::unique_ptr<tcIO> io;
-  if (kind == tKind::TBX) io = std::make_unique<tcTBXImporter>();
-  else if (kind == tKind::TMX) io = std::make_unique<tcTMXImporter>();
-  else io = std::make_unique<tcXLIFFImporter>();
   tcDocument doc;
-  io->AttachDoc(&doc);
-  io->OpenDatasource(tFromUTF8(path));
-  int counter = 0;
-  const int loaded = io->LoadDictionary(counter);
-  if (loaded != 0) {
-    io->DetachDoc();
-    FAIL() << "not read";
-  }
+  std::unique_ptr<tcIO> io = Loaded(kind, path, doc);
+  if (!io) FAIL() << "not read";
   for (const std::wstring& e : io->GetLoadErrors())
     if (e.compare(0, 8, L"Warning:") != 0 && e.compare(0, 5, L"Note:") != 0) ADD_FAILURE() << tToUTF8(e);
 
@@ -449,6 +457,154 @@ void EveryFixtureEdits::EveryFileOf(tKind kind, fixtureedits::tsPlan plan) {
   EXPECT_GT(made.read, made.files / 2) << "files translate-toolkit read";
 }
 
+// A file's markup as the checks of a Replace all compare it: each CDATA
+// section as the escaped text it holds, each reference to an entity of the
+// file's internal subset as the entity's text (a text changed is written
+// with its characters, not the references that gave them), the values of
+// the attributes of other namespaces than the format's left out (fields
+// the user sees and replaces in like any other).
+std::string AsReplaceComparesIt(std::string xml, const std::map<std::string, std::string>& entities) {
+  static const std::regex cdata(R"re(<!\[CDATA\[([\s\S]*?)\]\]>)re");
+  std::string out;
+  std::sregex_iterator it(xml.begin(), xml.end(), cdata), end;
+  size_t at = 0;
+  for (; it != end; ++it) {
+    out += xml.substr(at, it->position() - at);
+    for (char c : (*it)[1].str()) out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    at = it->position() + it->length();
+  }
+  out += xml.substr(at);
+  for (const auto& [name, text] : entities)
+    for (size_t p = out.find("&" + name + ";"); p != std::string::npos; p = out.find("&" + name + ";", p + text.size()))
+      out.replace(p, name.size() + 2, text);
+  static const std::regex foreign(R"re(( (?!xml:|xmlns:)[\w.-]+:[\w.-]+=)("[^"]*"|'[^']*'))re");
+  out = std::regex_replace(out, foreign, "$1\"\"");
+  // The attributes of an element of another namespace (not TBX's data
+  // categories' own) likewise.
+  static const std::regex foreignElement(R"re(<(?!(basic|min|tbx):)[\w.-]+:[\w.-]+( [^>]*)?>)re");
+  static const std::regex value(R"re(=("[^"]*"|'[^']*'))re");
+  std::string result;
+  at = 0;
+  for (std::sregex_iterator t(out.begin(), out.end(), foreignElement), none; t != none; ++t) {
+    result += out.substr(at, t->position() - at) + std::regex_replace(t->str(), value, "=\"\"");
+    at = t->position() + t->length();
+  }
+  return result + out.substr(at);
+}
+
+// The general entities of plain text the file's internal subset declares.
+std::map<std::string, std::string> EntitiesOf(const std::string& xml) {
+  static const std::regex entity(R"re(<!ENTITY\s+([\w.-]+)\s+"([^"<&%]*)"\s*>)re");
+  std::map<std::string, std::string> out;
+  for (std::sregex_iterator it(xml.begin(), xml.end(), entity), end; it != end; ++it) out[(*it)[1]] = (*it)[2];
+  return out;
+}
+
+// Replace all of a letter nearly every unit's text holds, over the whole
+// document, saved back: each tag of the file (inline codes, their
+// attributes, the units' own) is written as it was, each text as it was or
+// with the letter replaced, and translate-toolkit reads the same units,
+// their texts replaced and nothing else.
+void EveryFixtureEdits::ReplaceAllInEveryFileOf(tKind kind) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
+  const std::vector<std::string> files = FilesOf(kind);
+  std::vector<std::string> paths;
+  int index = 0, changed = 0;
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    const std::string original = Folder() + "/" + name;
+    const std::string path = dir.file("replaced-" + std::to_string(index++) + "-" + name);
+    testsupport::WriteFile(path, testsupport::ReadFile(original));
+    tcDocument doc;
+    std::unique_ptr<tcIO> io = Loaded(kind, path, doc);
+    if (!io) {
+      ADD_FAILURE() << "not read";
+      continue;
+    }
+    tcFindReplace f(&doc);
+    f.sLiveFind = L"e";
+    f.sReplace = L"E";
+    const tcFindReplace::tsReplaceAllResult result = f.ReplaceAll(nullptr);
+    EXPECT_FALSE(result.bCancelled || result.bDeclined || result.bStoppedBySave);
+    if (result.nChanged == 0) {
+      io->DetachDoc();
+      continue;
+    }
+    std::vector<tcEntry*> none;
+    EXPECT_GE(io->Save(none), 0);
+    // A text changed that held comments or processing instructions is
+    // written without them, and the save says so.
+    bool withoutComments = false;
+    for (const std::wstring& e : io->GetSaveErrors()) {
+      if (e.find(L" the DOCTYPE w") != std::wstring::npos) continue;  // entities written as texts (compared so)
+      if (e.find(L"held comments or processing instructions") != std::wstring::npos) withoutComments = true;
+      else ADD_FAILURE() << "the save told: " << tToUTF8(e);
+    }
+    io->DetachDoc();
+    ++changed;
+    const std::string written = testsupport::ReadFile(path);
+    const std::map<std::string, std::string> entities = EntitiesOf(testsupport::ReadFile(original));
+    std::string in = AsReplaceComparesIt(testsupport::ReadFile(original), entities);
+    std::string out = AsReplaceComparesIt(written, entities);
+    if (withoutComments) {
+      static const std::regex comments(R"re(<!--[\s\S]*?-->|<\?(?!xml )[\s\S]*?\?>)re");
+      in = std::regex_replace(in, comments, "");
+      out = std::regex_replace(out, comments, "");
+    }
+    std::vector<std::string> tagsIn, textsIn, tagsOut, textsOut;
+    fixtureedits::SplitMarkup(in, tagsIn, textsIn);
+    fixtureedits::SplitMarkup(out, tagsOut, textsOut);
+    if (tagsIn.size() != tagsOut.size() || textsIn.size() != textsOut.size()) {
+      ADD_FAILURE() << "the tags written are others:\n" << written;
+      continue;
+    }
+    // An id the file gave two elements may be given a suffix of its own
+    // where a text about it changed ("1" -> "1-2").
+    const auto twice = [&](const std::string& tagIn, const std::string& tagOut) {
+      static const std::regex id(R"re( id="([^"]+)")re");
+      std::smatch a, b;
+      if (!std::regex_search(tagIn, a, id) || !std::regex_search(tagOut, b, id)) return false;
+      return Occurrences(in, a[0].str()) > 1 && b[1].str().compare(0, a[1].length() + 1, a[1].str() + "-") == 0 &&
+             std::regex_replace(tagOut, id, a[0].str()) == tagIn;
+    };
+    for (size_t i = 0; i < tagsIn.size(); ++i)
+      EXPECT_TRUE(tagsIn[i] == tagsOut[i] || twice(tagsIn[i], tagsOut[i])) << "tag " << i << Parting(tagsIn[i], tagsOut[i]);
+    // Each text as it was, or its characters with the letter replaced (a
+    // text changed may spell its characters otherwise).
+    for (size_t i = 0; i < textsIn.size(); ++i) {
+      if (textsOut[i] == textsIn[i]) continue;
+      // A reference to an entity of markup or references, written as its
+      // text (the save asked).
+      static const std::regex entityReference("&(?!(amp|lt|gt|quot|apos);)[A-Za-z_][\\w.-]*;");
+      if (std::regex_search(textsIn[i], entityReference)) continue;
+      std::string replaced = Unescaped(textsIn[i]);
+      std::replace(replaced.begin(), replaced.end(), 'e', 'E');
+      EXPECT_TRUE(Unescaped(textsOut[i]) == replaced) << "text " << i << ": " << textsIn[i] << " -> " << textsOut[i];
+    }
+    paths.push_back(original);
+    paths.push_back(path);
+  }
+  EXPECT_GT(changed, static_cast<int>(files.size()) * 3 / 4) << "files replaced in";
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  std::vector<std::vector<std::string>> readings;
+  TranslateToolkitReadings(dir.path(), paths, kind == tKind::TBX ? "tbx" : kind == tKind::TMX ? "tmx" : "xliff", readings);
+  ASSERT_EQ(paths.size(), readings.size());
+  const auto upper = [](std::string line) {
+    std::replace(line.begin(), line.end(), 'e', 'E');
+    return line;
+  };
+  for (size_t i = 0; i + 1 < readings.size(); i += 2) {
+    SCOPED_TRACE(paths[i]);
+    const std::vector<std::string>& before = readings[i];
+    const std::vector<std::string>& after = readings[i + 1];
+    if (before.empty() || before.back().compare(0, 1, "[") != 0) continue;  // translate-toolkit cannot read the file
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t u = 0; u < before.size(); ++u) EXPECT_EQ(upper(before[u]), upper(after[u]));
+  }
+}
+
 TEST_F(EveryFixtureEdits, EveryTBXFileTakesTheEditsAndKeepsTheRest) { EveryFileOf(tKind::TBX); }
 TEST_F(EveryFixtureEdits, EveryTMXFileTakesTheEditsAndKeepsTheRest) { EveryFileOf(tKind::TMX); }
 TEST_F(EveryFixtureEdits, EveryXLIFFFileTakesTheEditsAndKeepsTheRest) { EveryFileOf(tKind::XLIFF); }
@@ -461,5 +617,13 @@ TEST_F(EveryFixtureEdits, EveryTMXFileTakesATextEditAndTheNextUnitsDeletion) { E
 TEST_F(EveryFixtureEdits, EveryXLIFFFileTakesATextEditAndTheNextUnitsDeletion) {
   EveryFileOf(tKind::XLIFF, {false, false});
 }
+
+}  // namespace everyfixture
+
+namespace everyfixture {
+
+TEST_F(EveryFixtureEdits, EveryTBXFileTakesAReplaceAll) { ReplaceAllInEveryFileOf(tKind::TBX); }
+TEST_F(EveryFixtureEdits, EveryTMXFileTakesAReplaceAll) { ReplaceAllInEveryFileOf(tKind::TMX); }
+TEST_F(EveryFixtureEdits, EveryXLIFFFileTakesAReplaceAll) { ReplaceAllInEveryFileOf(tKind::XLIFF); }
 
 }  // namespace everyfixture

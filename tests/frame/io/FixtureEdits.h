@@ -35,6 +35,21 @@ namespace fixtureedits {
 
 enum class tKind { TBX, TMX, XLIFF };
 
+// The markup of a file (its tags with their attributes, comments,
+// instructions, the DOCTYPE) in order, and the texts between.
+inline void SplitMarkup(const std::string& file, std::vector<std::string>& tags, std::vector<std::string>& texts) {
+  size_t at = 0;
+  while (at < file.size()) {
+    const size_t open = file.find('<', at);
+    texts.push_back(file.substr(at, open == std::string::npos ? std::string::npos : open - at));
+    if (open == std::string::npos) break;
+    const size_t close = file.find('>', open);
+    tags.push_back(file.substr(open, close == std::string::npos ? std::string::npos : close + 1 - open));
+    if (close == std::string::npos) break;
+    at = close + 1;
+  }
+}
+
 // What is appended to the text edited, and the note's text.
 inline const std::wstring kAppended = L" <&>\"\U0001D11E";
 inline const std::wstring kNote = L"Checked <&> \"\U0001D11E\"";

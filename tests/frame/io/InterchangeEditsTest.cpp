@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureEdits.h"
 #include "common/DocumentHelpers.h"
 #include "common/PreferenceStore.h"
 #include "compare/CompareUnits.h"
@@ -446,20 +447,7 @@ TEST_F(InterchangeEdits, ReplaceAllChangesOnlyTheWordsReplaced) {
   ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(EditFixture("edit-basic.tbx")), {{"<note>", "see also", "compare"}}));
 }
 
-// The markup of a file (its tags with their attributes, comments,
-// instructions, the DOCTYPE) in order, and the texts between.
-void SplitMarkup(const std::string& file, std::vector<std::string>& tags, std::vector<std::string>& texts) {
-  size_t at = 0;
-  while (at < file.size()) {
-    const size_t open = file.find('<', at);
-    texts.push_back(file.substr(at, open == std::string::npos ? std::string::npos : open - at));
-    if (open == std::string::npos) break;
-    const size_t close = file.find('>', open);
-    tags.push_back(file.substr(open, close == std::string::npos ? std::string::npos : close + 1 - open));
-    if (close == std::string::npos) break;
-    at = close + 1;
-  }
-}
+using fixtureedits::SplitMarkup;
 
 // Replace all in the fields, of a letter that every attribute of these
 // files holds somewhere (XLIFF 2.0 states, xml:space and xml:lang, ids and

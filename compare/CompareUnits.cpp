@@ -77,13 +77,16 @@ const tcEntry* EntryOf(const tcNode* n) {
   return static_cast<const tcEntry*>(n);
 }
 
-void Collect(const tcNode* n, std::vector<tcNode*>& out) {
+// The units under n of a TMX document (tmx) or an XLIFF one: the
+// document's type is asked once for the walk, not at every node.
+void Collect(const tcNode* n, bool tmx, std::vector<tcNode*>& out) {
   for (tcNode* c : n->GetChildren()) {
     if (!c->GetElement()) continue;
-    if (tIsTranslationUnit(c))
+    const std::wstring& name = c->GetElement()->GetName();
+    if (tmx ? name == L"tu" : name == L"trans-unit" || name == L"unit")
       out.push_back(c);
     else
-      Collect(c, out);
+      Collect(c, tmx, out);
   }
 }
 
@@ -102,7 +105,11 @@ bool tIsTranslationUnit(const tcNode* node) {
 }
 
 void tCollectUnits(const tcEntry* entry, std::vector<tcNode*>& out) {
-  if (entry) Collect(entry, out);
+  const tcDocument* doc = entry ? entry->GetDoc() : nullptr;
+  if (IsTMX(doc))
+    Collect(entry, true, out);
+  else if (IsXLIFF(doc))
+    Collect(entry, false, out);
 }
 
 std::wstring tUnitPairingID(const tcNode* unit) {
@@ -373,6 +380,15 @@ void GiveOwnIDs(tcDocument* doc, tcNode& copy, tsTakenUnitIDs* run) {
 }
 
 }  // namespace
+
+void tNoteUnitIDs(const tcNode& unit, tsTakenUnitIDs& taken) {
+  for (auto& [key, ids] : taken.places) {
+    const tcNode* scope = std::get<0>(key);
+    bool within = !scope;
+    for (const tcNode* p = unit.GetParent(); p && !within; p = p->GetParent()) within = p == scope;
+    if (within) CollectValues(&unit, std::get<1>(key), std::get<2>(key), nullptr, ids);
+  }
+}
 
 tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcNode* source, tcCloneContext& ctx,
                      tsTakenUnitIDs* taken) {

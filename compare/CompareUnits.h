@@ -81,6 +81,9 @@ struct tsTakenUnitIDs {
 };
 tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcNode* source, tcCloneContext& ctx,
                      tsTakenUnitIDs* taken = nullptr);
+// The ids the unit holds now (a unit replaced or merged in the run) are
+// taken too, at each place the run has collected that holds it.
+void tNoteUnitIDs(const tcNode& unit, tsTakenUnitIDs& taken);
 // The unit holds what the source unit holds (its values and children).
 void tReplaceUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneContext& ctx);
 // The source unit's values and the children the unit lacks are brought

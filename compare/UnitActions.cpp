@@ -71,7 +71,9 @@ bool tcUnitActions::Add(tsCompareItem* item) {
       if (parent->GetChild(i) == child) return i;
     return parent->GetNumChildren();
   };
-  tcNode* container = tUnitContainer(entry);
+  // Beside a unit here its container is known; else the entry is looked
+  // through for where its units stand.
+  tcNode* container = after || before ? nullptr : tUnitContainer(entry);
   int index = -1;
   if (after) {
     container = after->GetParent();
@@ -117,8 +119,6 @@ bool tcUnitActions::Add(tsCompareItem* item) {
 bool tcUnitActions::ReplaceOrMerge(tsCompareItem* item, bool merge) {
   tcNode* unit = LiveLeft(item);
   if (!unit || !item->pRightUnit || !item->pLeft || !m_S.TakeForChange(item->pLeft)) return false;
-  // What the unit holds now may bring ids the run's Adds have not seen.
-  m_Taken.Forget();
   tcCloneContext ctx;
   ctx.pTargetDoc = m_S.m_pDocLeft;
   ctx.pSourceDoc = m_S.m_pDocRight.get();
@@ -130,6 +130,8 @@ bool tcUnitActions::ReplaceOrMerge(tsCompareItem* item, bool merge) {
     tMergeUnit(m_S.m_pDocLeft, unit, item->pRightUnit, ctx);
   else
     tReplaceUnit(m_S.m_pDocLeft, unit, item->pRightUnit, ctx);
+  // What the unit holds now is taken for the run's Adds after it.
+  tNoteUnitIDs(*unit, m_Taken);
   m_S.NoteNotCopied(ctx);
   tcEntry* entry = item->pLeft;
   entry->SetChanged(true, merge);

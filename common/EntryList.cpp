@@ -266,6 +266,12 @@ int tcEntryRows::FindUnitRow(uint32_t nodeID) const {
   return -1;
 }
 
+int tcEntryRows::FindUnitRowHolding(const tcNode* node) const {
+  for (const tcNode* n = node; n; n = n->GetParent())
+    if (const int row = FindUnitRow(n->GetID()); row >= 0) return row;
+  return -1;
+}
+
 tcNode* tcEntryRows::GetRowFile(int i) const {
   tcSortedEntry* r = GetRow(i);
   return dynamic_cast<tcExperimentalXLIFFFile*>(r) ? r->GetValNode() : nullptr;

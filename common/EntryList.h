@@ -103,6 +103,9 @@ class tcEntryRows {
   tcNode* GetRowUnit(int i) const;
   // The first row whose unit has that node ID, or -1.
   int FindUnitRow(uint32_t nodeID) const;
+  // The first row whose unit is the node or holds it (the unit a match in
+  // a segment's text stands in), or -1.
+  int FindUnitRowHolding(const tcNode* node) const;
   // The XLIFF file a heading row stands for; null for every other row.
   tcNode* GetRowFile(int i) const;
 

@@ -167,10 +167,11 @@ void Diagnostics(const tsPreviewContext& ctx, std::string& page) {
             tToUTF8(tCommafyIntC(mem.peakPagefileUsage)) + "</div>";
 }
 
+// The lines of a unit, the find dialog's matches in them marked.
 void SegmentLines(std::string& page, const std::vector<tsLineInfo>& lines) {
   page += kSegmentBox;
   std::wstring rows;
-  tcResultsHTMLGenerator::GenerateLines(rows, -1, lines);
+  tcResultsHTMLGenerator::GenerateLines(rows, -1, lines, &tFindHighlights());
   page += tToUTF8(rows);
   page += "</div>";
 }

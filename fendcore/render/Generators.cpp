@@ -218,11 +218,13 @@ void tcHTMLGenerator::BeginStyle(const tcStyle& style) {
 
 void tcHTMLGenerator::EndStyle(const tcStyle&) { m_sOut += "</span>"; }
 
-void tcHTMLGenerator::HighlightBegin(const tsHighlight& h) {
+std::string tcHTMLGenerator::HighlightOpening(const tsHighlight& h) {
   std::string css = GenerateCSS(h.style, false);
-  m_sOut += css.empty() ? "<span class=\"highlight\">"
-                        : "<span class=\"highlight\" style=\"" + tToUTF8(tEscapeHTML(tFromUTF8(css))) + "\">";
+  return css.empty() ? "<span class=\"highlight\">"
+                     : "<span class=\"highlight\" style=\"" + tToUTF8(tEscapeHTML(tFromUTF8(css))) + "\">";
 }
+
+void tcHTMLGenerator::HighlightBegin(const tsHighlight& h) { m_sOut += HighlightOpening(h); }
 
 void tcHTMLGenerator::HighlightEnd() { m_sOut += "</span>"; }
 

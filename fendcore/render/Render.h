@@ -184,6 +184,8 @@ class tcHTMLGenerator : public tcOutputGenerator {
   void EditElementEnd(const std::string& id) override;
   // The CSS declarations of a style (only checked values go in).
   static std::string GenerateCSS(const tcStyle& style, bool paragraph);
+  // The opening of a highlight's mark (HighlightEnd closes it).
+  static std::string HighlightOpening(const tsHighlight& h);
 
   int m_nEngine = 0;
   bool m_bShowWhitespace = false;

@@ -3,6 +3,9 @@
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/render/Render.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -30,14 +33,62 @@ std::wstring tCodeMarkerHTML(const std::wstring& label) {
          tEscapeHTMLChars(tMarkupToUserText(label, teUserText::Line)) + L"&nbsp;</span>";
 }
 
-std::wstring tSegmentRunsHTML(const std::vector<tsSegmentRun>& runs) {
+namespace {
+
+// A run of words with the highlights on its text nodes marked: each a
+// range of the run's text (a node's offsets moved by where its text
+// begins, kept inside that node's text); a range overlapping one marked
+// before it is left out, as on an entry's page.
+std::wstring MarkedRunHTML(const tsSegmentRun& run, const std::vector<tsHighlight>& highlights) {
+  struct tsRange {
+    size_t start, len;
+    const tsHighlight* h;
+  };
+  std::vector<tsRange> ranges;
+  for (size_t i = 0; i < run.sources.size(); ++i) {
+    const size_t at = run.sources[i].at;
+    const size_t size = (i + 1 < run.sources.size() ? run.sources[i + 1].at : run.text.size()) - at;
+    for (const tsHighlight& h : highlights) {
+      if (h.pNode != run.sources[i].node || h.pAttr) continue;
+      const size_t start = h.nStart < 0 ? 0 : std::min(size_t(h.nStart), size);
+      const size_t len = h.nStart < 0 || h.nLength < 0 ? size - start : std::min(size_t(h.nLength), size - start);
+      ranges.push_back({at + start, len, &h});
+    }
+  }
+  if (ranges.empty()) return PageText(run.text);
+  std::stable_sort(ranges.begin(), ranges.end(), [](const tsRange& l, const tsRange& r) { return l.start < r.start; });
   std::wstring out;
-  for (const tsSegmentRun& run : runs) out += run.IsCode() ? tCodeMarkerHTML(run.marker) : PageText(run.text);
+  size_t pos = 0;
+  bool first = true;
+  for (const tsRange& r : ranges) {
+    if (!first && r.start < pos) continue;
+    first = false;
+    out += PageText(run.text.substr(pos, r.start - pos));
+    out += PageText(r.h->style.sBeforeI);
+    out += tFromUTF8(tcHTMLGenerator::HighlightOpening(*r.h));
+    out += PageText(run.text.substr(r.start, r.len));
+    out += L"</span>";
+    out += PageText(r.h->style.sAfterI);
+    pos = r.start + r.len;
+  }
+  return out + PageText(run.text.substr(pos));
+}
+
+}  // namespace
+
+std::wstring tSegmentRunsHTML(const std::vector<tsSegmentRun>& runs, const std::vector<tsHighlight>* highlights) {
+  std::wstring out;
+  for (const tsSegmentRun& run : runs) {
+    if (run.IsCode())
+      out += tCodeMarkerHTML(run.marker);
+    else
+      out += highlights ? MarkedRunHTML(run, *highlights) : PageText(run.text);
+  }
   return out;
 }
 
-void tcResultsHTMLGenerator::GenerateLines(std::wstring& out, int resultIndex,
-                                           const std::vector<tsLineInfo>& lines) {
+void tcResultsHTMLGenerator::GenerateLines(std::wstring& out, int resultIndex, const std::vector<tsLineInfo>& lines,
+                                           const std::vector<tsHighlight>* highlights) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const tsLineInfo& line = lines[i];
     // The language as the file has it ("en_US" too), escaped: a quote or
@@ -53,7 +104,7 @@ void tcResultsHTMLGenerator::GenerateLines(std::wstring& out, int resultIndex,
     if (!line.sLang.empty())
       out += L"<span style=\"color:#808080;font-size:smaller;\">" + tEscapeHTMLChars(line.sLang) + L"</span> ";
     // The line's text as the user reads it, its line breaks kept.
-    const std::wstring text = line.runs.empty() ? PageText(line.sText) : tSegmentRunsHTML(line.runs);
+    const std::wstring text = line.runs.empty() ? PageText(line.sText) : tSegmentRunsHTML(line.runs, highlights);
     if (resultIndex >= 0) {
       out += L"<a href=\"plov://TEXT_COMMAND_MENU/" + std::to_wstring(resultIndex) + L"/" + std::to_wstring(i) +
              L"\" style=\"text-decoration:none;color:inherit;\">" + text + L"</a>";

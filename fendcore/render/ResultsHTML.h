@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/search/Highlight.h"
 #include "fendcore/sort/SortedEntry.h"
 
 // One line of a search result: its text and the language code of the text.
@@ -29,8 +30,11 @@ std::wstring tLineWords(const tsLineInfo& line);
 // XLIFF pages and the search results. label is model text.
 std::wstring tCodeMarkerHTML(const std::wstring& label);
 // A segment's runs on a page: its words escaped, their line breaks kept,
-// each code by its marker.
-std::wstring tSegmentRunsHTML(const std::vector<tsSegmentRun>& runs);
+// each code by its marker. A highlight on a text node of the words (a
+// find's match) is marked as an entry's page marks it; a code's marker
+// is never marked.
+std::wstring tSegmentRunsHTML(const std::vector<tsSegmentRun>& runs,
+                              const std::vector<tsHighlight>* highlights = nullptr);
 
 class tcResultsHTMLGenerator {
  public:
@@ -38,6 +42,8 @@ class tcResultsHTMLGenerator {
   // line's text links to "plov://TEXT_COMMAND_MENU/<result>/<line>", and a
   // result with lines ends with a "plov://MULTIDOC_CREATE_ENTRY_ALL_LINES/<result>"
   // link; with -1 the lines are plain text. Every text is escaped; a
-  // line's codes show by their markers (tCodeMarkerHTML).
-  static void GenerateLines(std::wstring& out, int resultIndex, const std::vector<tsLineInfo>& lines);
+  // line's codes show by their markers (tCodeMarkerHTML), the highlights
+  // on its runs' text nodes marked (tSegmentRunsHTML).
+  static void GenerateLines(std::wstring& out, int resultIndex, const std::vector<tsLineInfo>& lines,
+                            const std::vector<tsHighlight>* highlights = nullptr);
 };

@@ -157,9 +157,10 @@ namespace {
 struct tsRunsOut {
   bool codesAsMarkers = false;
   std::vector<tsSegmentRun> runs;
-  void Text(const std::wstring& s) {
+  void Text(const std::wstring& s, const tcNode* from) {
     if (s.empty()) return;
     if (runs.empty() || runs.back().IsCode()) runs.emplace_back();
+    runs.back().sources.push_back({from, runs.back().text.size()});
     runs.back().text += s;
   }
   // A code's stand-in: a marker naming the code ("ph 2", read as "[ph 2]"),
@@ -266,7 +267,7 @@ void AppendCodeMarker(const tcNode* code, tsRunsOut& out) {
 
 void AppendText(const tcNode* n, tsRunsOut& out) {
   if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)) {
-    out.Text(static_cast<const tcText*>(n)->GetTextW());
+    out.Text(static_cast<const tcText*>(n)->GetTextW(), n);
     return;
   }
   if (IsEmptyCode(n)) return AppendStandIn(n, L"", out);

@@ -121,6 +121,13 @@ std::wstring tSegmentText(const tcNode* n);
 struct tsSegmentRun {
   std::wstring text;    // the run as a line of text reads it ("[ph 2]" for a code)
   std::wstring marker;  // a code's: what its marker says ("ph 2", "{date}"); empty for words
+  // A run of words: the text nodes it joins, each by where its text
+  // begins in text (a match found in a node is marked there); none for a code.
+  struct tsSource {
+    const tcNode* node;
+    size_t at;
+  };
+  std::vector<tsSource> sources;
   bool IsCode() const { return !marker.empty(); }
 };
 // The segment as a translator reads it (the preview's page, the entry

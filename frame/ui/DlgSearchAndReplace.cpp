@@ -624,7 +624,17 @@ void CDlgSearchAndReplace::ShowMatch() {
   CSection* window = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(entry)) : nullptr;
   if (!window) return;
   frame->SetSelectedTabBySectionWindow(window);
-  window->Model().Selection().SelectEntry(entry->GetID(), false);
+  // A translation memory's or an XLIFF file's rows are its units: the one
+  // holding the match is selected, its page showing the match.
+  const int unitRow = window->Model().NodeRows() && m_Engine.pMatchNode
+                          ? window->Model().List().Rows().FindUnitRowHolding(m_Engine.pMatchNode)
+                          : -1;
+  if (unitRow >= 0) {
+    window->Model().Selection().ShowRow(unitRow);
+    window->Model().Selection().SelectRow(unitRow, false);
+  } else {
+    window->Model().Selection().SelectEntry(entry->GetID(), false);
+  }
   window->Preview().Refresh();
 }
 

@@ -10,7 +10,11 @@
 #include <regex>
 
 #include "daily/DailyFixture.h"
+#include "fendcore/render/Render.h"
 #include "fendcore/render/ResultsHTML.h"
+#include "fendcore/search/Highlight.h"
+#include "common/ui/TextCtrl.h"
+#include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameCommands.h"
 #include "section/ui/SearchPane.h"
 #include "support/HtmlViewText.h"
@@ -233,6 +237,69 @@ TEST_F(TMXSearchStoryTest, ACodesMarkerStaysOnOneLineInANarrowWindow) {
   }
   EXPECT_TRUE(wrapped) << "no width wrapped the definition";
   EXPECT_EQ(Told(), "");
+}
+
+// Find next in a translation memory and an XLIFF file: the unit's page
+// marks the match where it stands, its codes' markers as they were: after
+// a code, in words of an element that is no code (TMX "hi", XLIFF "g"),
+// and a match holding an escaped character.
+TEST_F(TMXSearchStoryTest, FindNextMarksTheMatchOnTheUnitsPage) {
+  const std::string tmx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
+      "<header creationtool=\"daily\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"none\" adminlang=\"en\" "
+      "srclang=\"en\" datatype=\"rtf\"/>\n<body>\n"
+      "<tu tuid=\"1\"><tuv xml:lang=\"en\"><seg>Press <bpt i=\"1\">{\\b </bpt>Start<ept i=\"1\">}</ept> and "
+      "<hi type=\"x-note\">wait for the</hi> beep.</seg></tuv>"
+      "<tuv xml:lang=\"de\"><seg>Dr\xC3\xBC" "cken Sie <bpt i=\"1\">{\\b </bpt>Start<ept i=\"1\">}</ept>.</seg></tuv></tu>\n"
+      "</body>\n</tmx>\n";
+  const std::string xliff =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+      "<file original=\"ui.properties\" source-language=\"en\" target-language=\"de\" datatype=\"plaintext\"><body>\n"
+      "<trans-unit id=\"u1\"><source>Click <x id=\"1\"/>Save &amp; <g id=\"2\">close</g> now</source>"
+      "<target>Klicken Sie auf <x id=\"1\"/>Speichern</target></trans-unit>\n"
+      "</body></file></xliff>\n";
+  struct Case {
+    const char* file;
+    const char* find;
+    std::string before, matched, after;  // the page's HTML around the current match
+  };
+  const Case cases[] = {
+      {"codes.tmx", "Start", Marker(L"bpt 1"), "Start", Marker(L"ept 1")},
+      {"codes.tmx", "for", " and wait ", "for", " the beep."},
+      {"codes.tmx", "beep", "wait for the ", "beep", "."},
+      {"codes.xlf", "Save &", Marker(L"x 1"), "Save &amp;", " close now"},
+      {"codes.xlf", "close", "Save &amp; ", "close", " now"},
+  };
+  std::string opened;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.find);
+    if (opened != c.file) {
+      if (Window()) ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+      OpenFile(Write(c.file, std::string(c.file).find(".tmx") != std::string::npos ? tmx : xliff));
+      opened = c.file;
+    }
+    ASSERT_NE(Window(), nullptr);
+    frame->ToolWindows().OpenFindDialog(1);
+    auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
+    ASSERT_NE(dialog, nullptr);
+    dialog->GetFindCtrl()->SetValue(wxString::FromUTF8(c.find));
+    Press(dialog, FindDialogId(ID_FIND_NEXT));
+    ASSERT_FALSE(tFindHighlights().empty()) << "nothing found";
+    const std::string mark = tcHTMLGenerator::HighlightOpening(tFindHighlights().front());
+    const std::string shown = c.before + mark + c.matched + "</span>" + c.after;
+    std::string page;
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&] {
+          page = Window()->Preview().GetPreviewPage();
+          return page.find(shown) != std::string::npos;
+        },
+        10000))
+        << "the match is not marked as " << shown << " on the page:\n" << page;
+    uitest::Screenshot(frame, ("find-next-marks-" + std::to_string(&c - cases) + ".png").c_str());
+    dialog->Close();
+    Settle();
+  }
 }
 
 }  // namespace

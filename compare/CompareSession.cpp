@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include <wx/filename.h>
 #include <wx/string.h>
 
 #include "common/DocumentHelpers.h"
@@ -26,6 +27,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -261,8 +263,14 @@ bool tcCompareSession::LoadAndDoCompare() {
     }
   }
   if (!ok) {
-    Reporter()
-        .Message(teReportSeverity::Error, Tr("MERGE_LOAD_ERROR"), Tr("MESSAGETITLE_ERROR"));
+    // A file of another kind (a TMX, a TBX) is compared once it is saved
+    // as a Nomyra document: the message says so rather than that it failed.
+    std::wstring why;
+    const bool otherKind = wxFileName::FileExists(m_sOtherDatasource) && !tLooksLikeHalvorFile(m_sOtherDatasource, why);
+    Reporter().Message(teReportSeverity::Error,
+                       otherKind ? loc::TrFill("COMPARE_OTHER_NOT_A_DOCUMENT", {m_sOtherDatasource})
+                                 : Tr("MERGE_LOAD_ERROR"),
+                       Tr("MESSAGETITLE_ERROR"));
     if (io) io->DetachDoc();
     doc->DeleteDoc();
     return false;

@@ -642,8 +642,9 @@ TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {
 }
 
 // The compare reads the program's own files. One that does not load (a TBX
-// chosen through "all files", one cut short, one gone) has its message and
-// ends the command: no compare window, and the open document as it was.
+// or TMX chosen through "all files", one cut short, one gone) has its
+// message and ends the command: no compare window, and the open document as
+// it was. A file of another kind is named as such, with what to do.
 TEST_F(FrameImportExportTest, CompareEndsAfterTheMessageForAFileThatDoesNotLoad) {
   frame->Documents().OpenDocument(sample, true, true);
   tcDocument* doc = tApp()->GetCurrentDoc();
@@ -663,13 +664,18 @@ TEST_F(FrameImportExportTest, CompareEndsAfterTheMessageForAFileThatDoesNotLoad)
       if (dynamic_cast<CDlgCompare*>(w) && !wxTheApp->IsScheduledForDestruction(w)) ++n;
     return n;
   };
+  const std::wstring tbx = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx");
+  const std::wstring tmx = tFromUTF8(NOMYRA_TESTDATA_DIR "/interchange/mixed-tools-codes14.tmx");
+  const std::wstring loadError = g_LocEngine.FindTranslation("MERGE_LOAD_ERROR");
   const struct {
     const char* what;
     std::wstring file;
+    std::wstring told;
   } cases[] = {
-      {"a TBX", tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx")},
-      {"a file cut short", cut},
-      {"a file that is not there", m_dir.wpath() + L"/Gone.nomyra"},
+      {"a TBX", tbx, loc::TrFill("COMPARE_OTHER_NOT_A_DOCUMENT", {tbx})},
+      {"a TMX", tmx, loc::TrFill("COMPARE_OTHER_NOT_A_DOCUMENT", {tmx})},
+      {"a file cut short", cut, loadError},
+      {"a file that is not there", m_dir.wpath() + L"/Gone.nomyra", loadError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -680,7 +686,7 @@ TEST_F(FrameImportExportTest, CompareEndsAfterTheMessageForAFileThatDoesNotLoad)
     EXPECT_EQ(compareWindows(), 0);
     const std::vector<std::wstring> told = services->messages->Texts();
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find(g_LocEngine.FindTranslation("MERGE_LOAD_ERROR")), std::wstring::npos) << tToUTF8(told[0]);
+    EXPECT_NE(told[0].find(c.told), std::wstring::npos) << tToUTF8(told[0]);
     EXPECT_EQ(tApp()->GetCurrentDoc(), doc);
     EXPECT_EQ(AllEntries(), entries);
     EXPECT_FALSE(doc->IsDirty());

@@ -1138,14 +1138,23 @@ TEST_F(FrameWindowTest, ALoadRefusedAtTheLogOnClosesWithoutAskingOrWriting) {
   ASSERT_NO_FATAL_FAILURE(StoreSampleWithUserAnna());
   const std::string before = testsupport::ReadFile(tToUTF8(sample));
   tApp()->SetNoUserInteraction(false);
-  services->messages->logonAnswer = [](const std::wstring&, std::wstring&, std::wstring&) { return false; };
+  // The name's password is wrong, so the prompt asks: the user gives
+  // another wrong one, then cancels the prompt asked again.
+  int asked = 0;
+  services->messages->logonAnswer = [&asked](const std::wstring&, std::wstring& user, std::wstring& password) {
+    ++asked;
+    user = L"anna";
+    password = L"also wrong";
+    return asked == 1;
+  };
   services->messages->answers = {wxYES, wxYES, wxYES};  // a save, were it asked
   Evt_DocumentLoaded.AddHandler(this, [](tcEvent*, void*, void*, void* loaded) {
     if (loaded) static_cast<tcDocument*>(loaded)->SetDirty(true);
   });
-  frame->Documents().OpenDocument(L"anna:wrong?" + sample, true, true);
+  frame->Documents().OpenDocument(L"anna:wrong?" + sample, false, true);
   Evt_DocumentLoaded.RemoveHandler(this);
   tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(asked, 2) << "the log-on prompt was not asked, or not again after a wrong password";
   EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr) << "a document opened for a refused log-on";
   for (const auto& a : services->messages->asked)
     EXPECT_EQ(a.text.find(g_LocEngine.FindTranslation("DOC_UNSAVED_CHANGES")), std::wstring::npos) << "asked to save: " << tToUTF8(a.text);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 
 #include <wx/dir.h>
@@ -171,6 +173,9 @@ struct tsMergedFile {
 // document closed unsaved takes its files' content with it, and they are
 // merged again into the next document that watches their folder.
 std::map<uint64_t, std::vector<tsMergedFile>> g_MergedUnsaved;
+// A script's save may tell of its document from another thread than the
+// step's.
+std::mutex g_MergedUnsavedLock;
 
 // The step's own save is under way: the files waiting for it are the
 // step's to do with, told where the step tells.
@@ -202,6 +207,7 @@ class tcHeldMessages : public tiReporter {
 };
 
 bool MergedUnsavedAsItIs(uint64_t serial, const std::wstring& file) {
+  std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
   auto it = g_MergedUnsaved.find(serial);
   if (it == g_MergedUnsaved.end()) return false;
   for (const tsMergedFile& m : it->second)
@@ -223,10 +229,14 @@ void DoneWith(const tsMergedFile& m, tiReporter& reporter) {
 
 // The files waiting for the document's save, done with now that it is saved.
 void DoneWithMergedUnsaved(uint64_t serial, tiReporter& reporter) {
-  auto it = g_MergedUnsaved.find(serial);
-  if (it == g_MergedUnsaved.end()) return;
-  const std::vector<tsMergedFile> files = std::move(it->second);
-  g_MergedUnsaved.erase(it);
+  std::vector<tsMergedFile> files;
+  {
+    std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
+    auto it = g_MergedUnsaved.find(serial);
+    if (it == g_MergedUnsaved.end()) return;
+    files = std::move(it->second);
+    g_MergedUnsaved.erase(it);
+  }
   for (const tsMergedFile& m : files) DoneWith(m, reporter);
 }
 
@@ -340,13 +350,16 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   tcHeldMessages held(reporter);
   bool oldNoUI = tApp()->GetNoUserInteraction();
   tApp()->SetNoUserInteraction(true);
+  // What the document's IO tells meanwhile (work its save could not store)
+  // is held with the rest.
+  std::optional<tcScopedReporter> ioReports(std::in_place, io, &held);
   int successes = 0;
   std::vector<tsMergedFile> merged;  // read whole, to be done with once saved
   tGUID xml = tGUIDFromString(kGuidWatchFolderImporter);
   for (const tsCandidate& c : candidates) {
     kwLog(L"WATCHFOLDER: Do file: %ls:", c.file.c_str());
     const tsFileState before = StateOf(c.file);
-    const int result = windows.MergeDatasource(doc, c.file, xml);
+    const int result = windows.MergeDatasource(doc, c.file, xml, held);
     if (result == 0) {
       kwLog(L"CANCELLED");
       continue;
@@ -384,7 +397,7 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
     // storage's save in part leaves it changed). Otherwise the files stay
     // where they are, and are done with at the document's next save.
     g_bStepSaving = true;
-    const bool saved = windows.Save(doc) && !doc->IsDirty();
+    const bool saved = windows.Save(doc, held) && !doc->IsDirty();
     g_bStepSaving = false;
     if (saved) {
       DoneWithMergedUnsaved(serial, held);
@@ -395,6 +408,7 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
       for (const tsMergedFile& m : merged) names.push_back(m.file);
       held.Message(teReportSeverity::Warning,
                    loc::TrFill("WATCHFOLDER_NOT_SAVED_FILES_LEFT", {tEntryNamesListed(names)}));
+      std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
       std::vector<tsMergedFile>& waiting = g_MergedUnsaved[serial];
       waiting.insert(waiting.end(), merged.begin(), merged.end());
     }
@@ -403,10 +417,26 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
     // done with at once, their content in the document until he saves it.
     for (const tsMergedFile& m : merged) DoneWith(m, held);
   }
+  ioReports.reset();
   tApp()->SetNoUserInteraction(oldNoUI);
   held.Tell();
 }
 
 void tWatchFolderDocumentSaved(const tcDocument* doc, tiReporter& reporter) {
-  if (doc && !doc->IsDirty() && !g_bStepSaving) DoneWithMergedUnsaved(doc->GetSerial(), reporter);
+  if (doc && !doc->IsDirty()) tWatchFolderDocumentStored(doc, reporter);
+}
+
+void tWatchFolderDocumentStored(const tcDocument* doc, tiReporter& reporter) {
+  if (doc && !g_bStepSaving) DoneWithMergedUnsaved(doc->GetSerial(), reporter);
+}
+
+void tWatchFolderDocumentClosing(const tcDocument* doc, tiReporter& reporter) {
+  if (!doc) return;
+  const uint64_t serial = doc->GetSerial();
+  if (!doc->IsDirty()) {
+    DoneWithMergedUnsaved(serial, reporter);
+  } else {
+    std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
+    g_MergedUnsaved.erase(serial);
+  }
 }

@@ -25,7 +25,9 @@
 // is moved or deleted only once the document's save after the merge stored
 // it; where that save failed (or stored only part) the file stays where it
 // is, the user is told, it is not merged into that document again, and it
-// is done with once the document is saved. The document's own
+// is done with once the document is saved (at the window's save, at a
+// check or at the close that finds the document saved). The merges' load
+// reports and the save's reasons are told with the step's messages. The document's own
 // file and any document file open in this program or in another (a live
 // document lock) is neither merged, moved nor deleted; the user is told
 // once while it stays open.
@@ -54,12 +56,17 @@ class tiWatchFolderWindows : public tiService {
   // Merges the data source with the IO type into the document, quietly and
   // without user interaction: <0 failed or read only in part (what was
   // merged stays), 0 not opened (or no window holds the document), 1 read
-  // whole without a problem, 2 read whole with problems reported.
-  virtual int MergeDatasource(tcDocument* doc, const std::wstring& path, const tGUID& ioType) { return 0; }
+  // whole without a problem, 2 read whole with problems reported. Its load
+  // report and refusals go to the reporter.
+  virtual int MergeDatasource(tcDocument* doc, const std::wstring& path, const tGUID& ioType,
+                              tiReporter& reporter) {
+    return 0;
+  }
   // Saves the document through its own IO (File, Save of its window): true
   // when the save answered saved. (The step also asks that the document is
-  // no longer changed: a save in part leaves it so.)
-  virtual bool Save(tcDocument* doc) { return false; }
+  // no longer changed: a save in part leaves it so.) Why it failed, and
+  // what it could not store, go to the reporter.
+  virtual bool Save(tcDocument* doc, tiReporter& reporter) { return false; }
   // The IO the document was opened through (its data source names the
   // local settings or is asked to be trusted); null for a document no
   // window holds.
@@ -83,6 +90,18 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
 // deleted now, as the settings said when they were merged; what could not
 // be done is told to the reporter. The main window's save calls it.
 void tWatchFolderDocumentSaved(const tcDocument* doc, tiReporter& reporter);
+
+// The document's save stored it all where the document is kept, whatever
+// its changed mark says (a script's io:Save leaves the mark as it was): the
+// watched files whose content it held unsaved are done with now.
+void tWatchFolderDocumentStored(const tcDocument* doc, tiReporter& reporter);
+
+// The document is closing: where it is not changed (saved since by a road
+// that told nobody),
+// the watched files whose content waited for its save are done with now,
+// as at a check; otherwise their content goes with the document and they
+// are merged again into the next document that watches their folder.
+void tWatchFolderDocumentClosing(const tcDocument* doc, tiReporter& reporter);
 
 // The XML importer's IO type, which the step merges with.
 extern const wchar_t* const kGuidWatchFolderImporter;  // {794103D5-7166-4158-8BA6-3526FA38508C}

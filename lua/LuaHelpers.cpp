@@ -30,6 +30,7 @@
 #include "lua/NodeOps.h"
 #include "fendcore/io/SharedStorage.h"
 #include "import/InterchangeSave.h"
+#include "import/WatchFolders.h"
 #include "import/XMLImportRegistration.h"
 #include "storage/ODBC.h"
 
@@ -706,7 +707,12 @@ int tlSave(tcIO* io, std::vector<tcEntry*>& saved) {
   return tlUnattendedIOCall(io, [&] {
     if (RefusedCopy(io, false)) return -1;
     const int result = io->Save(saved);
-    return result == 0 ? LeftUnstored(io) : result;
+    const int answer = result == 0 ? LeftUnstored(io) : result;
+    // The document stored whole where it is kept: the watched files whose
+    // content waited for its save go where they go.
+    tcDocument* doc = io->GetDoc();
+    if (answer >= 0 && doc && tDocumentIO(doc) == io) tWatchFolderDocumentStored(doc, tReporterOf(io));
+    return answer;
   });
 }
 

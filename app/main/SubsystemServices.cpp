@@ -143,15 +143,16 @@ class tcImportWindows : public tiImportWindows {
 class tcWatchFolderWindows : public tiWatchFolderWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
-  int MergeDatasource(tcDocument* doc, const std::wstring& path, const tGUID& ioType) override {
+  int MergeDatasource(tcDocument* doc, const std::wstring& path, const tGUID& ioType,
+                      tiReporter& reporter) override {
     CFrameWindow* frame = tFrameWindowHolding(doc);
     if (!frame) return 0;
     const tcUnattendedScope quiet;
-    return frame->ExportImport().MergeDatasource(path, ioType, true);
+    return frame->ExportImport().MergeInto(doc, reporter, path, ioType, true);
   }
-  bool Save(tcDocument* doc) override {
+  bool Save(tcDocument* doc, tiReporter& reporter) override {
     CFrameWindow* frame = tFrameWindowHolding(doc);
-    return frame && frame->Documents().Save();
+    return frame && frame->Documents().Save(&reporter);
   }
   tcIO* DocumentIO(tcDocument* doc) override {
     CFrameWindow* frame = tFrameWindowHolding(doc);

@@ -76,6 +76,7 @@
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/DocumentPart.h"
+#include "import/WatchFolders.h"
 #include "app/RecentDocuments.h"
 #include "import/ImportOpening.h"
 #include "import/InterchangeSave.h"
@@ -636,6 +637,10 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
   kwLog(L"OnDocumentClosing:DestroySearchIndexes:Done");
   RunClosingScript(doc);
   m_pClosingScriptRun = nullptr;
+  // Watched files the document holds: done with where it was saved since
+  // their merge (a script's save, say, that no check saw), or to be merged
+  // again into the next document, their content going with this one.
+  tWatchFolderDocumentClosing(doc, m_Reporter);
   std::wstring path;
   if (cfg && GetPerDatasourceSettingsPath(IO(), path) && doc->GetNumSections() > 1) {
     tcNode* section = nullptr;

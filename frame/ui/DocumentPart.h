@@ -138,7 +138,10 @@ class CDocumentPart : public CFramePart {
   // ---- Saving (DocumentSave.cpp) and backups (CDocumentBackups)
   // Saves the open document where its IO keeps it (io null: a new native
   // file, chosen by the user); false when nothing was saved.
-  bool Save();
+  // With reportTo, why it failed and what it could not store are told
+  // there in place of the window's message boxes (a save the program runs
+  // unattended, whose caller tells the user once it is over).
+  bool Save(tiReporter* reportTo = nullptr);
   bool Save(tcDocument* doc, tcIO* io);
   bool SaveAs(const tGUID& type, const std::wstring& datasource);
   // The same for doc, the open document, kept by current (null: none) until
@@ -203,6 +206,8 @@ class CDocumentPart : public CFramePart {
   // The window's own reporter; the commands' context names it (mutable:
   // a const part hands it on).
   mutable tcMessagesReporter m_Reporter;
+  // The saves' reporter: the window's own, or the one Save was handed.
+  tiReporter* m_pSaveReporter = &m_Reporter;
   tcDocument* m_pDoc = nullptr;
   tcIO* m_pIO = nullptr;
   CRecentDocuments m_Recent;

@@ -161,7 +161,7 @@ bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
     if (claimed && tGetFileSizeW(path) == 0) tRmFile(path);
   };
   // Not over a document open here or in another program.
-  if (!tFileTargetAllowed(teFileTargetUse::SaveAs, std::wstring(), path, m_Reporter)) {
+  if (!tFileTargetAllowed(teFileTargetUse::SaveAs, std::wstring(), path, *m_pSaveReporter)) {
     dropClaimed();
     return false;
   }
@@ -180,7 +180,7 @@ bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
     doc->ClearDeleted();
     Host().Status().UpdateDatasourceName();
     NotifySectionsSaved(Host().SectionWindows());
-    tWatchFolderDocumentSaved(doc, m_Reporter);
+    tWatchFolderDocumentSaved(doc, *m_pSaveReporter);
   }
   return true;
 }
@@ -197,9 +197,9 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
     const bool kept = tSharedStorage(io) && tHoldsUnsavedChanges(doc);
     if (!kept) doc->ClearDirty();
     doc->ClearDeleted();
-    tShowSaveErrors(m_Reporter, result, io);
+    tShowSaveErrors(*m_pSaveReporter, result, io);
     // Watched files whose content waited for this save go where they go.
-    tWatchFolderDocumentSaved(doc, m_Reporter);
+    tWatchFolderDocumentSaved(doc, *m_pSaveReporter);
     Host().Status().UpdateTitle();
     Host().Status().SetStatusMessage(
         loc::TrFill(kept ? "STATUS_SAVED_IN_PART" : "STATUS_SAVED", {Host().Status().GetDatasourceName()}));
@@ -215,12 +215,19 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
       return SaveAs(doc, io, kGuidHalvorFile, L"");
     return false;
   }
-  tShowSaveErrors(m_Reporter, result, io);
+  tShowSaveErrors(*m_pSaveReporter, result, io);
   if (created) Delete_IO();
   return false;
 }
 
-bool CDocumentPart::Save() { return Save(Document(), IO()); }
+bool CDocumentPart::Save(tiReporter* reportTo) {
+  if (!reportTo) return Save(Document(), IO());
+  tiReporter* before = m_pSaveReporter;
+  m_pSaveReporter = reportTo;
+  const bool saved = Save(Document(), IO());
+  m_pSaveReporter = before;
+  return saved;
+}
 
 bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
   kwLog(L"FRM:");
@@ -249,7 +256,7 @@ bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
     return SaveAs(doc, io, kGuidHalvorFile, L"");
   if (m_nDocumentBusy > 0) {
     kwLog(L"Save:BUSY");
-    tMessageBox(BusyMessage(), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
+    m_pSaveReporter->Message(teReportSeverity::Error, BusyMessage(), Tr("MESSAGETITLE_ERROR"));
     return false;
   }
   // A file of another tool's format is written back in that format once
@@ -306,7 +313,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   // command) writes a copy of the whole document: a user of a shared one
   // (a database, a served document) without the right to export makes
   // none. A document of this computer's is the user's already.
-  if (tIsSharedIO(current) && !tCheckExportPrivilege(doc, true, m_Reporter)) return false;
+  if (tIsSharedIO(current) && !tCheckExportPrivilege(doc, true, *m_pSaveReporter)) return false;
   tFlushPendingEdits();
   if (!tMayLeaveUnappliedText(doc)) {
     kwLog(L"SaveAs: cancelled to fix typed text");
@@ -317,7 +324,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     kwLog(L"SaveAs: the load of all entries did not complete; nothing saved");
     // A load the user cancelled is his; one that failed is told.
     if (loaded < 0)
-      m_Reporter.Message(teReportSeverity::Error, tEntriesNotLoadedText(loc::Tr("NOTHING_WAS_SAVED")),
+      m_pSaveReporter->Message(teReportSeverity::Error, tEntriesNotLoadedText(loc::Tr("NOTHING_WAS_SAVED")),
                          Tr("MESSAGETITLE_ERROR"));
     return false;
   }
@@ -328,10 +335,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     const std::wstring refusal = tInterchangeSaveRefusal(*doc, format);
     if (!refusal.empty()) {
       kwLog(L"SaveAs refused: %ls", refusal.c_str());
-      if (tNoUserInteraction())
-        kwLogVisibleWarning(L"%ls", refusal.c_str());
-      else
-        tMessageBox(refusal, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &Host());
+      m_pSaveReporter->Message(teReportSeverity::Error, refusal, Tr("MESSAGETITLE_ERROR"));
       return false;
     }
   }
@@ -343,14 +347,14 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     } else {
       // A save dialog, which asks before it replaces a file.
       std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-      if (!m_Formats.SelectSaveDatasource(type, doc, m_Reporter, buffer.data())) return false;
+      if (!m_Formats.SelectSaveDatasource(type, doc, *m_pSaveReporter, buffer.data())) return false;
       datasource = buffer.data();
     }
   }
   // Not over a document open here or in another program (its own file is
   // a Save), chosen or named by a script.
   if (!tFileTargetAllowed(teFileTargetUse::SaveAs, current ? current->GetDatasource() : std::wstring(), datasource,
-                          m_Reporter))
+                          *m_pSaveReporter))
     return false;
   // Nor, from or into another tool's format (TBX, TMX, XLIFF), in another
   // format onto the file the document was read from (a TBX file made a
@@ -362,7 +366,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
       tSameFile(current->GetDatasource(), datasource)) {
     const std::wstring refusal = loc::TrFill("SAVE_AS_REFUSED_OWN_FILE_OTHER_FORMAT", {datasource});
     kwLog(L"SaveAs refused: %ls", refusal.c_str());
-    m_Reporter.Message(teReportSeverity::Error, refusal, Tr("MESSAGETITLE_ERROR"));
+    m_pSaveReporter->Message(teReportSeverity::Error, refusal, Tr("MESSAGETITLE_ERROR"));
     return false;
   }
   // Onto the file the document was read from only in part: whatever the
@@ -370,12 +374,12 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   // so first, as a Save over it asks.
   if (current && tIsIncompleteLoad(current) && tSameFile(current->GetDatasource(), datasource) &&
       !tConfirmSaveOverIncompleteLoad(*current, datasource)) {
-    tShowSaveErrors(m_Reporter, -1, current);
+    tShowSaveErrors(*m_pSaveReporter, -1, current);
     return false;
   }
   if (m_nDocumentBusy > 0) {
     kwLog(L"Save:BUSY");
-    tMessageBox(BusyMessage(), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
+    m_pSaveReporter->Message(teReportSeverity::Error, BusyMessage(), Tr("MESSAGETITLE_ERROR"));
     return false;
   }
   tcBusyScope busy(m_nDocumentBusy);
@@ -413,7 +417,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     kwLog(L"SaveAs: %d ms", (int)watch.Time());
   }
   // One box: what failed, and that the document stays where it was.
-  tShowSaveErrors(m_Reporter, result, io, result < 0 ? Tr("DOC_SAVE_AS_FAILED") : std::wstring());
+  tShowSaveErrors(*m_pSaveReporter, result, io, result < 0 ? Tr("DOC_SAVE_AS_FAILED") : std::wstring());
   if (result >= 0) {
     wxBusyCursor cursor;
     // The publishing passwords go with the document to its new name.
@@ -431,7 +435,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     doc->ClearDirty();
     kwLog(L"ClearDeleted");
     doc->ClearDeleted();
-    tWatchFolderDocumentSaved(doc, m_Reporter);
+    tWatchFolderDocumentSaved(doc, *m_pSaveReporter);
     Host().Status().UpdateTitle();
   } else {
     io->SetDoc(nullptr);

@@ -18,6 +18,7 @@
 
 #include "common/Services.h"
 #include "common/TextInput.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/log/Log.h"
 
@@ -27,12 +28,15 @@ class tcRecordingMessages : public tiMessages {
     std::wstring text, caption;
     long style = 0;
     wxWindow* parent = nullptr;  // the window it was shown over
+    // Given while the program ran without user interaction: the program's
+    // own service only logs it.
+    bool unattended = false;
   };
   const char* ImplementationName() const override { return "test"; }
   // Recorded, and logged as the unattended implementation logs it (tests
   // that collect visible warnings see it too).
   void Message(const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent) override {
-    shown.push_back({text, caption, style, parent});
+    shown.push_back({text, caption, style, parent, tApp() && tApp()->GetNoUserInteraction()});
     kwLogVisibleWarning(L"%ls", tMessageBoxLogLine(text, style).c_str());
   }
   int Ask(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent) override {

@@ -534,13 +534,13 @@ TEST(WatchFolderStep, TickMergesDroppedFilesThroughTheMainWindowsServiceAndSaves
     tGUID mergedType;
     int saves = 0;
     const char* ImplementationName() const override { return "test"; }
-    int MergeDatasource(tcDocument* d, const std::wstring& path, const tGUID& type) override {
+    int MergeDatasource(tcDocument* d, const std::wstring& path, const tGUID& type, tiReporter&) override {
       EXPECT_EQ(pDoc, d);
       merged.push_back(path);
       mergedType = type;
       return 1;
     }
-    bool Save(tcDocument* d) override {
+    bool Save(tcDocument* d, tiReporter&) override {
       EXPECT_EQ(pDoc, d);
       ++saves;
       return true;

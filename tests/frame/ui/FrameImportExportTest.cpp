@@ -935,6 +935,18 @@ size_t WithHeadword(const tcDocument* doc, const std::wstring& headword) {
   for (int s = 0; doc && s < doc->GetNumSections(); ++s) n += doc->GetSection(s)->FindEntries(headword).size();
   return n;
 }
+
+// A check of the document's watch folders as the program's timer runs it,
+// while the user may be asked (the fixture's tests run without user
+// interaction): what the step gives while nobody may be asked is recorded
+// as given unattended, which the program's message service only logs.
+void CheckWatchFoldersAttended(tcDocument* doc) {
+  const bool before = tApp()->GetNoUserInteraction();
+  tApp()->SetNoUserInteraction(false);
+  *tGetWatchFolderManagerClock() = 0;
+  tWatchFolderStep(doc, 1000000);
+  tApp()->SetNoUserInteraction(before);
+}
 }  // namespace
 
 // A document's watch folder merges its files into that document, through
@@ -1021,10 +1033,33 @@ TEST_F(FrameImportExportTest, AWatchFolderMergesIntoTheDocumentThatNamesItWhiche
   tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
 }
 
+// A watched file the merge could not read whole: the user is told so, and
+// the load report it points at comes up with it, not only in the log.
+TEST_F(FrameImportExportTest, AWatchedFileNotImportedWholeComesUpWithItsLoadReport) {
+  const tcWatchedSample watched(frame, sample);
+  ASSERT_TRUE(watched.saved);
+  const std::string file = watched.folder.file("broken.xml");
+  testsupport::WriteFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<halvorlexicon><Dictionary id=\"1\">"
+                               "<Language Name=\"English\"><Lemma LemmaSign=\"half\"/><Lemma LemmaSign=");
+  services->messages->shown.clear();
+  CheckWatchFoldersAttended(watched.doc);
+  EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(file))));
+  bool report = false, notWhole = false;
+  for (const auto& shown : services->messages->shown) {
+    EXPECT_FALSE(shown.unattended) << "told only to the log: " << tToUTF8(shown.text);
+    report |= !notWhole && shown.text.find(L"Fatal error in file " + tFromUTF8(file) + L" at line 2") !=
+                               std::wstring::npos;
+    notWhole |= shown.text.find(L"was not imported whole (see the load report)") != std::wstring::npos;
+  }
+  EXPECT_TRUE(notWhole);
+  EXPECT_TRUE(report) << "the load report did not come up";
+}
+
 // A watched file goes to the done folder only once the document's save has
 // stored what it brought: the document's file read-only, the save fails,
-// the file stays where it is, the user is told, and the next check does not
-// merge it again; once the user has saved, it goes to the done folder.
+// the file stays where it is, the user is told (and why the save failed),
+// and the next check does not merge it again; once the user has saved, it
+// goes to the done folder.
 TEST_F(FrameImportExportTest, AWatchedFileStaysWhereItIsUntilTheDocumentsSaveStoresIt) {
   const tcWatchedSample watched(frame, sample);
   ASSERT_TRUE(watched.saved);
@@ -1036,10 +1071,7 @@ TEST_F(FrameImportExportTest, AWatchedFileStaysWhereItIsUntilTheDocumentsSaveSto
   const std::string before = testsupport::ReadFile(path);
   ASSERT_EQ(0, chmod(path.c_str(), 0444));
   services->messages->shown.clear();
-  auto check = [&] {
-    *tGetWatchFolderManagerClock() = 0;
-    tWatchFolderStep(doc, 1000000);
-  };
+  auto check = [&] { CheckWatchFoldersAttended(doc); };
   check();
   EXPECT_EQ(1u, WithHeadword(doc, L"arrival"));
   EXPECT_TRUE(doc->IsDirty());
@@ -1047,10 +1079,15 @@ TEST_F(FrameImportExportTest, AWatchedFileStaysWhereItIsUntilTheDocumentsSaveSto
   EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(file)))) << "the file left though its content is unsaved";
   EXPECT_FALSE(wxFileExists(wxString(tFromUTF8(folder.file("done/incoming.xml")))));
   int told = 0;
-  for (const std::wstring& text : services->messages->Texts())
-    told += text.find(L"The document could not be saved after the watched folder's files were imported, so they "
-                      L"were left where they are: " + tFromUTF8(file)) == 0;
+  bool why = false;
+  for (const auto& shown : services->messages->shown) {
+    EXPECT_FALSE(shown.unattended) << "told only to the log: " << tToUTF8(shown.text);
+    why |= !told && shown.text.find(L"The file " + sample + L" is read-only.") != std::wstring::npos;
+    told += shown.text.find(L"The document could not be saved after the watched folder's files were imported, so "
+                            L"they were left where they are: " + tFromUTF8(file)) == 0;
+  }
   EXPECT_EQ(1, told) << "the user was not told";
+  EXPECT_TRUE(why) << "the user was not told why the save failed";
   // The next check: merged already, the file waits.
   check();
   EXPECT_EQ(1u, WithHeadword(doc, L"arrival")) << "merged again";

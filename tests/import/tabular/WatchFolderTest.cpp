@@ -52,8 +52,10 @@ class tcWatchedIO : public tcIO, public tcSharedStorageDouble {
 class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
  public:
   const char* ImplementationName() const override { return "test"; }
-  int MergeDatasource(tcDocument* d, const std::wstring& path, const tGUID& type) override {
+  int MergeDatasource(tcDocument* d, const std::wstring& path, const tGUID& type, tiReporter& reporter) override {
     EXPECT_EQ(watched, d) << "merged into another document than the watched one";
+    if (tellWhy && path.find(L"bad") != std::wstring::npos)
+      reporter.Message(teReportSeverity::Error, L"load report of " + path);
     EXPECT_EQ(tGUIDFromString(kGuidWatchFolderImporter), type);
     EXPECT_TRUE(tApp()->GetNoUserInteraction());
     g_merged.push_back(path);
@@ -65,9 +67,15 @@ class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
     if (path.find(L"bad") != std::wstring::npos || path.find(L"part") != std::wstring::npos) return -1;
     return path.find(L"warn") != std::wstring::npos ? 2 : 1;
   }
-  bool Save(tcDocument* d) override {
+  bool Save(tcDocument* d, tiReporter& reporter) override {
     EXPECT_EQ(watched, d) << "saved another document than the watched one";
     ++g_saves;
+    if (tellWhy && save != teSave::Whole) {
+      // The window's save box, and what the IO itself tells of work it
+      // could not store.
+      reporter.Message(teReportSeverity::Error, L"why the save failed");
+      tReporterOf(io).Message(teReportSeverity::Error, L"what the storage kept back");
+    }
     if (save == teSave::Whole) d->ClearDirty();
     return save != teSave::Fails;
   }
@@ -75,6 +83,9 @@ class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
   // while it left part of the document unsaved (a shared storage's save in
   // part).
   enum class teSave { Whole, Fails, InPart } save = teSave::Whole;
+  // Whether the merge of a "bad..." file and a save that does not store it
+  // all say why, as the window's do.
+  bool tellWhy = false;
   tcIO* DocumentIO(tcDocument* d) override { return d == watched ? io : nullptr; }
   tcIO* io = nullptr;
   const tcDocument* watched = nullptr;  // the document the step was handed
@@ -471,6 +482,72 @@ TEST_F(WatchFolderTest, AFileChangedWhileReadIsKeptAndReadAgain) {
 // user is told, and it is not merged into the document again; the
 // document's next save, the step's own or the user's, lets it go; a file
 // changed meanwhile is another file and is read again.
+// The merge's load report and the save's reasons are given while nobody may
+// be asked; they reach the user with the step's own messages, after them
+// in the order they came.
+TEST_F(WatchFolderTest, WhyAMergeOrTheSaveFailedIsToldWithTheStepsMessages) {
+  windows->tellWhy = true;
+  windows->save = tcFakeWatchFolderWindows::teSave::Fails;
+  Touch("bad.xml");
+  Touch("good.xml");
+  tcAskableReporter told;
+  io.SetReporter(&told);
+  Tick(5000);
+  EXPECT_EQ(&told, io.GetCallReporter()) << "the IO's reporter was not given back";
+  io.SetReporter(nullptr);
+  EXPECT_TRUE(told.unattended.empty()) << "told only to the log: " << tToUTF8(told.unattended.front());
+  const std::vector<std::wstring> errors = told.Texts(teReportSeverity::Error);
+  EXPECT_EQ((std::vector<std::wstring>{L"load report of " + W(dir.file("bad.xml")), L"why the save failed",
+                                       L"what the storage kept back"}),
+            errors);
+  const std::vector<std::wstring> warnings = told.Texts(teReportSeverity::Warning);
+  ASSERT_EQ(2u, warnings.size());
+  EXPECT_NE(std::wstring::npos, warnings[0].find(L"not imported whole (see the load report)"));
+  EXPECT_NE(std::wstring::npos, warnings[1].find(L"could not be saved"));
+}
+
+// A document saved by a road the step is not told of (a script's save, the
+// server's) and closed before the next check: its waiting files are done
+// with at the close. Closed with changes unsaved, they are merged again
+// into the next document that watches the folder.
+TEST_F(WatchFolderTest, AWaitingFileIsDoneWithAtTheCloseOfADocumentSavedSince) {
+  Props()->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+  const struct {
+    const char* what;
+    bool savedBeforeClose;
+  } cases[] = {{"saved, then closed", true}, {"closed unsaved", false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "file" + std::to_string(++n) + ".xml";
+    Touch(name);
+    g_merged.clear();
+    windows->save = tcFakeWatchFolderWindows::teSave::Fails;
+    tcTestReporter told;
+    Tick(5000);
+    ASSERT_EQ(1u, g_merged.size());
+    ASSERT_TRUE(Exists(dir.file(name)));
+    if (c.savedBeforeClose) doc->ClearDirty();  // a script's io:Save
+    tWatchFolderDocumentClosing(doc.get(), told);
+    EXPECT_EQ(!c.savedBeforeClose, Exists(dir.file(name)));
+    EXPECT_EQ(c.savedBeforeClose, Exists(dir.file("done/" + name)));
+    // The next document watching the folder.
+    windows->save = tcFakeWatchFolderWindows::teSave::Whole;
+    std::unique_ptr<tcDocument> next = MakeDictionary();
+    tDeclareWatchFolderProperties(next->GetProperties());
+    next->GetProperties()->SetString(L"WatchFolders", L"WatchFolders", dir.wpath());
+    next->GetProperties()->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+    std::swap(doc, next);
+    windows->watched = doc.get();
+    g_merged.clear();
+    Tick(5000);
+    EXPECT_EQ(c.savedBeforeClose ? 0u : 1u, g_merged.size()) << "merged again into the next document";
+    EXPECT_TRUE(Exists(dir.file("done/" + name)));
+    std::swap(doc, next);
+    windows->watched = doc.get();
+  }
+}
+
 TEST_F(WatchFolderTest, AFileWhoseContentWasNotSavedStaysUntilTheDocumentIs) {
   Props()->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
   const struct {

@@ -3,6 +3,7 @@
 // rounds and messages; a script drives the window, the test then checks what
 // the window shows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fendcore/loc/Localisation.h"
 #include "section/ui/CorpusPart.h"
@@ -55,6 +56,8 @@
 #include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "frame/ExportImport.h"
+#include "import/WatchFolders.h"
 
 
 namespace {
@@ -1129,6 +1132,43 @@ TEST_F(ScriptWindows, TheMainWindowsSaveTakesTheRuleOfFileSave) {
     window->GetDocument()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
+}
+
+// A watched file whose content waited for the document's save (its file
+// was read-only at the watch folder's save) goes to the done folder as a
+// script's io:Save stores the document, with no check in between: closed
+// and opened again, the document does not merge it a second time.
+TEST_F(ScriptWindows, AScriptsSaveLetsGoTheWatchedFilesWhoseContentItStored) {
+  const tcWatchedSample watched(frame, sample);
+  ASSERT_TRUE(watched.saved);
+  const std::string file = watched.folder.file("incoming.xml");
+  const std::string done = watched.folder.file("done/incoming.xml");
+  tWriteDroppedEntry(file, "arrival");
+  auto check = [](tcDocument* doc) {
+    *tGetWatchFolderManagerClock() = 0;
+    tWatchFolderStep(doc, 1000000);
+  };
+  auto arrivals = [](const tcDocument* doc) {
+    size_t n = 0;
+    for (int s = 0; doc && s < doc->GetNumSections(); ++s) n += doc->GetSection(s)->FindEntries(L"arrival").size();
+    return n;
+  };
+  ASSERT_EQ(0, chmod(path.c_str(), 0444));
+  check(watched.doc);
+  ASSERT_EQ(1u, arrivals(watched.doc));
+  ASSERT_TRUE(wxFileExists(wxString(tFromUTF8(file)))) << "went though its content was not saved";
+  ASSERT_EQ(0, chmod(path.c_str(), 0644));
+  EXPECT_EQ(L"0", Run(L"return tApp():GetCurrentIO():Save(vector_tcEntry__())"));
+  EXPECT_FALSE(wxFileExists(wxString(tFromUTF8(file)))) << "left in the folder though the script's save stored it";
+  EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(done))));
+  watched.doc->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* again = frame->Documents().Document();
+  ASSERT_NE(nullptr, again);
+  check(again);
+  EXPECT_EQ(1u, arrivals(again)) << "merged a second time";
+  again->ClearDirty();
 }
 
 // A copy of the whole document takes the right to export, as an export

@@ -274,10 +274,7 @@ void CDatabaseMenuPart::OnSaveDTD(const tsCommandContext& context) {
   tTellHardLinksLeft(*context.reporter, linksLeft);
   if (!saved) {
     context.NotDone(L"the structure was not saved");
-    if (tNoUserInteraction())
-      kwLogVisibleWarning(L"%ls", tCouldNotSaveText(path, error).c_str());
-    else
-      tMessageBox(tCouldNotSaveText(path, error), Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, &Host());
+    context.reporter->Message(teReportSeverity::Error, tCouldNotSaveText(path, error), Tr("MESSAGETITLE_ERROR"));
   }
 }
 

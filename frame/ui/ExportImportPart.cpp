@@ -362,7 +362,7 @@ bool ChooseExportDatasource(const tcIORegistry& formats, const tGUID& type, cons
 // unsaved); a failure is told, and so is what a written export could not
 // hold (its save problems, to: the export's reporter). The IO's answer, or
 // -1 without an IO.
-int ExportThroughIO(CFrameWindow& frame, const tcIORegistry& formats, tcDocument* doc, const tGUID& type,
+int ExportThroughIO(const tcIORegistry& formats, tcDocument* doc, const tGUID& type,
                     const std::wstring& datasource, const SExportOptions& options, tiReporter& to) {
   tcIO* io = nullptr;
   {
@@ -379,18 +379,11 @@ int ExportThroughIO(CFrameWindow& frame, const tcIORegistry& formats, tcDocument
   io->AttachDoc(doc);
   const int result = tExportWithProgress(*io, datasource, options);
   if (tIsCancelledSave(result, io)) {
-    const std::wstring message = tCancelledSaveMessage(*io);
-    if (tNoUserInteraction())
-      kwLogVisibleWarning(L"[%ls]", message.c_str());
-    else
-      tMessageBox(message, Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, &frame);
+    to.Message(teReportSeverity::Info, tCancelledSaveMessage(*io), Tr("MESSAGETITLE_INFO"));
   } else if (result < 0) {
     std::wstring message = Tr("DOC_EXPORT_FAILED");
     for (int i = 0; i < io->GetNumSaveErrors() && i < kMaxErrorsShown; ++i) message += L"\n" + io->GetSaveError(i);
-    if (tNoUserInteraction())
-      kwLogVisibleWarning(L"[%ls]", message.c_str());
-    else
-      tMessageBox(message, Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, &frame);
+    to.Message(teReportSeverity::Error, message, Tr("MESSAGETITLE_ERROR"));
   } else if (io->GetNumSaveErrors() > 0) {
     // Written, but without what the format cannot hold (inline styles in a
     // CSV file, fields a TMX file has no place for): the IO, which goes
@@ -461,7 +454,7 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
   }
   std::wstring datasource;
   if (!ChooseExportDatasource(m_Formats, type, doc, options.nSection, datasource, to)) return;
-  if (ExportThroughIO(frame, m_Formats, doc, type, datasource, options, to) >= 0) ReportExported({datasource});
+  if (ExportThroughIO(m_Formats, doc, type, datasource, options, to) >= 0) ReportExported({datasource});
 }
 
 int tExportWithProgress(tcIO& io, const std::wstring& datasource, const SExportOptions& options) {
@@ -532,6 +525,8 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
     kwLog(L"MergeDatasource: no importer (its options were cancelled): nothing merged");
     return 0;
   }
+  // What the importer tells as it reads goes where the merge reports.
+  io->SetReporter(&reporter);
   // A format that fills one section fills the one the user works in.
   if (CSection* s = SelectedSectionWindowOf(frame, doc)) io->SetMergeSection(s->Model().SectionIndex());
   kwLog(L"MergeDatasource:Lock");

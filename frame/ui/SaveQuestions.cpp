@@ -21,22 +21,20 @@ CSaveQuestions::CSaveQuestions(CFrameWindow& host, const tcIORegistry& formats)
     : CFramePart(host), m_Formats(formats) {}
 
 teNativeSaveCheck CSaveQuestions::CheckNativeFile(tcHalvorFile* native, const tcIO* io) {
+  // Nobody to ask: the file's own save refuses it, and its reason is told
+  // where the save reports.
+  if (tNoUserInteraction()) return teNativeSaveCheck::Proceed;
   if (native->IsReadOnly()) {
     const std::wstring text = loc::TrFill(
         "SAVE_OPENED_READ_ONLY_ASK_ANOTHER_NAME",
         {native->LockedBy() ? native->LockedBy()->Describe() : Tr("SAVE_HELD_BY_ANOTHER_PROGRAM")});
-    if (tNoUserInteraction()) {
-      kwLogVisibleWarning(L"%ls", text.c_str());
-      return teNativeSaveCheck::Stop;
-    }
     if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, &Host()) == wxYES)
       return teNativeSaveCheck::SaveAs;
     return teNativeSaveCheck::Stop;
   }
   if (native->ChangedOnDiskSinceLoad()) {
     const std::wstring text = loc::TrFill("SAVE_FILE_CHANGED_ON_DISK", {io->GetDatasource()});
-    if (tNoUserInteraction() ||
-        tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) != wxYES) {
+    if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) != wxYES) {
       kwLog(L"Save: the file changed on disk; not overwritten");
       return teNativeSaveCheck::Stop;
     }

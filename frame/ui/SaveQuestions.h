@@ -5,7 +5,9 @@
 // a file of another tool's format (TBX, TMX, XLIFF) is written back in that
 // format once the user agreed for that file (asked at the first Save; a
 // Save as into the format agrees), or saved as a native file instead, or
-// not at all. A part of the document part's saving, which keeps the
+// not at all. Without user interaction the native file is not asked
+// about: its own save refuses to write over it, with the reason the save
+// reports. A part of the document part's saving, which keeps the
 // agreement.
 #include <string>
 

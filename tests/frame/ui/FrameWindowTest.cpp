@@ -80,6 +80,7 @@
 #include "stresstest/LogCapture.h"
 #include "support/ScopedTranslation.h"
 #include "support/StressTesterDouble.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
@@ -383,6 +384,31 @@ TEST_F(FrameWindowTest, ClosingWithYesClosesOnlyWhenTheSaveWorked) {
     }
     EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
   }
+}
+
+// Without user interaction (a watch folder's save, say) nobody is asked
+// whether to overwrite a file changed on disk: the save refuses, leaves the
+// file as the other program wrote it, and its reason reaches the reporter
+// the save was handed, not only the log.
+TEST_F(FrameWindowTest, AnUnattendedSaveOverAFileChangedOnDiskTellsWhyItRefused) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  doc->SetDirty(true);
+  const std::string file = tToUTF8(sample);
+  testsupport::WriteFile(file, "changed elsewhere");
+  ASSERT_TRUE(tApp()->GetNoUserInteraction());
+  tcTestReporter told;
+  EXPECT_FALSE(frame->Documents().Save(&told));
+  EXPECT_EQ("changed elsewhere", testsupport::ReadFile(file)) << "the other program's file was overwritten";
+  EXPECT_TRUE(doc->IsDirty());
+  bool why = false;
+  for (const std::wstring& text : told.Texts(teReportSeverity::Error))
+    why |= text.find(L"The file " + sample + L" was changed on disk by another program since it was opened here") !=
+           std::wstring::npos;
+  EXPECT_TRUE(why) << "the reason was not told";
+  doc->ClearDirty();
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 TEST_F(FrameWindowTest, BusyDocumentRefusesASave) {

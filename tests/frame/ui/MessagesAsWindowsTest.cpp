@@ -255,9 +255,14 @@ TEST_F(MessagesAsWindowsTest, AWatchFoldersWarningComesUpInAMessageWindow) {
     *tGetWatchFolderManagerClock() = 0;
     tWatchFolderStep(doc, 1000000);
     int shown = 0;
-    for (const std::wstring& m : answerer.messages)
+    bool why = false;
+    for (const std::wstring& m : answerer.messages) {
+      // The save's own reason comes first.
+      why |= shown == 0 && m.find(L"The file " + sample + L" is read-only.") != std::wstring::npos;
       shown += m.find(L"The document could not be saved after the watched folder's files were imported") == 0;
+    }
     EXPECT_EQ(1, shown) << "not in a message window";
+    EXPECT_TRUE(why) << "why the save failed is not in a message window";
   }
   tApp()->SetNoUserInteraction(true);
   chmod(path.c_str(), 0644);

@@ -88,9 +88,9 @@ class tcLostWorkWarnings {
     tcLostWorkWarnings& m_Owner;
   };
   // While one lives, the warnings given are the window's user's: they go
-  // to the reporter of the window that owns the IO's document
-  // (tcIO::GetOwnerReporter; the program's messages where none owns it),
-  // not to the call's, held as the others are. A call run for someone
+  // to the program's messages once the call is over (after the event the
+  // call runs in, where an application runs), not to the call's reporter,
+  // held as the others are. A call run for someone
   // else (a document server's client's save) that finds what concerns the
   // window's own work (its changes taken over elsewhere) tells it so.
   class tcForWindowsUser {

@@ -1,5 +1,6 @@
 #include "common/Services.h"
 
+#include <wx/app.h>
 #include <wx/defs.h>
 
 #include <algorithm>
@@ -453,8 +454,14 @@ void tcLostWorkWarnings::Deliver() {
   };
   tell(tReporterOf(m_pIO), texts);
   if (windowsUsers.empty()) return;
-  tiReporter* owner = m_pIO ? m_pIO->GetOwnerReporter() : nullptr;
-  tell(owner ? *owner : tMessagesReporter(), windowsUsers);
+  // The window's user is told once the call is over: a message box shown
+  // now would keep the client's answer waiting until he closes it. By then
+  // the window may be gone: the program's messages tell him.
+  auto later = [told = std::move(windowsUsers), tell] { tell(tMessagesReporter(), told); };
+  if (wxTheApp)
+    wxTheApp->CallAfter(later);
+  else
+    later();
 }
 
 tcLostWorkWarnings::tcHold::tcHold(tcLostWorkWarnings& owner) : m_Owner(owner) {

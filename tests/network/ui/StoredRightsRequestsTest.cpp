@@ -34,6 +34,7 @@
 #include "app/main/ServerWiring.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
+#include <wx/app.h>
 
 namespace stored_rights_requests {
 
@@ -439,13 +440,10 @@ void StoredRightsServed::ARefusalIsToldApartFromTheWindowsConflicts() {
     ASSERT_EQ(0, anna.io.Save(saved));
   }
   const std::wstring before = StoredEntries(t.Source());
-  tcTestReporter window;
-  struct tsOwnerBack {
-    tcIO& io;
-    tiReporter* was;
-    ~tsOwnerBack() { io.SetOwnerReporter(was); }
-  } ownerBack{t.m_io, t.m_io.GetOwnerReporter()};
-  t.m_io.SetOwnerReporter(&window);
+  auto window = std::make_shared<tcRecordingMessages>();
+  tsServices withWindow = tInstalledServices();
+  withWindow.messages = window;
+  tcScopedServices windowsMessages(withWindow);
   const auto save = t.serverServices->saveClientsEntries;
   int lowered = 0;
   t.serverServices->saveClientsEntries = [&](tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
@@ -461,8 +459,11 @@ void StoredRightsServed::ARefusalIsToldApartFromTheWindowsConflicts() {
   ASSERT_EQ(1, lowered) << "no save of hers ran";
   EXPECT_NE(std::wstring::npos, heard.find(L"Sense/Note")) << tToUTF8(heard);
   EXPECT_EQ(std::wstring::npos, heard.find(L"modified by someone else")) << tToUTF8(heard);
+  // Told once the request is over (a box shown during it would keep her
+  // answer waiting until the window's user closed it).
+  if (wxTheApp) wxTheApp->ProcessPendingEvents();
   std::wstring windowHeard;
-  for (const auto& report : window.Reports()) windowHeard += report.text + L"\n";
+  for (const auto& shown : window->shown) windowHeard += shown.text + L"\n";
   EXPECT_NE(std::wstring::npos, windowHeard.find(L"modified by someone else")) << tToUTF8(windowHeard);
   EXPECT_NE(std::wstring::npos, windowHeard.find(L"[101]")) << tToUTF8(windowHeard);
   EXPECT_EQ(std::wstring::npos, windowHeard.find(L"Sense/Note")) << "dora's refusal told to the window's user";

@@ -210,7 +210,6 @@ tcPlovServer::tcPlovServer() : m_AuthSessions(8) {
   m_AuthSessions.max_load_factor(1.0f);
   m_Sleep = [](unsigned ms) { tcSleep::MilliSleep(ms); };
   m_Now = [] { return std::chrono::steady_clock::now(); };
-  m_UsersMarkNow = [] { return std::chrono::steady_clock::now(); };
   m_CheckPassword = [](const std::wstring& password, const std::string& hash) {
     return tCheckPasswordHash(password, hash);
   };
@@ -506,27 +505,8 @@ tcFieldLimits tcPlovServer::FieldLimits(tcDocument* doc, const std::wstring& ses
   return tcFieldLimits::ForGuest(doc);
 }
 
-void tcPlovServer::TakeUsersChangesWhenDue(tcDocument* doc) {
-  tcIO* io = tDocumentIO(doc);
-  if (!tSharedStorage(io)) return;
-  tcReadWriteLock& docLock = doc->GetLock();
-  if (docLock.GetReadDepth() > 0 && !docLock.IsWritingThread()) return;
-  {
-    std::lock_guard<std::mutex> guard(m_UsersMarkMutex);
-    const auto now = m_UsersMarkNow();
-    if (m_UsersMarkAsked && now - *m_UsersMarkAsked < m_UsersMarkInterval) return;
-    m_UsersMarkAsked = now;
-  }
-  // The store's main connection, which the request threads share, is used
-  // under the document's write lock, as every read of the store from a
-  // request is; the users' read takes it again, on this thread.
-  tcWriteLocker lock(docLock);
-  if (!tTakeUsersChanges(io)) tServerLog(L"WARNING: the users could not be read again before a request was judged");
-}
-
 bool tcPlovServer::ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed) {
   if (!doc) return false;
-  TakeUsersChangesWhenDue(doc);
   tsAuthSession record;
   if (!sessionID.empty()) return CheckAuthSessionValid(record, doc, sessionID);
   return guestAllowed || AuthRequired(doc) != L"required";
@@ -541,7 +521,6 @@ std::wstring tcPlovServer::ReadRefusal(const std::wstring& sessionID, bool guest
 
 bool tcPlovServer::SearchByIDAllowed(tcDocument* doc, const std::wstring& sessionID) {
   if (!doc) return false;
-  TakeUsersChangesWhenDue(doc);
   tsAuthSession record;
   if (!sessionID.empty()) return CheckAuthSessionValid(record, doc, sessionID);
   // Looked up, not indexed: request threads share the map, which only

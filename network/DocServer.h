@@ -333,8 +333,6 @@ class tcPlovServer {
   // whose session ended, or who names one the server never had, is refused
   // (not read to as a guest), so that its client logs on again rather than
   // take a guest's view of the document for its user's.
-  // Before it judges, the users of a shared document are read again where
-  // the database marks them changed (TakeUsersChangesWhenDue).
   bool ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed);
   // Why a read of the caller was refused, for its answer ("refused"): the
   // session's sentence (tNoSessionText) where ReadAllowed does not hold;
@@ -528,12 +526,6 @@ class tcPlovServer {
   // How long a request for the packed document waits for the rest of the
   // document's open (DocumentReadComplete).
   std::chrono::milliseconds m_DocumentReadWait{60000};
-  // A request asks whether another session changed the users of a shared
-  // document (its users-changed mark) at most once in this interval, by
-  // this clock (replaceable by tests); where the mark moved they are read
-  // again, as the window's poll reads them, before the request is judged.
-  std::chrono::milliseconds m_UsersMarkInterval{1000};
-  std::function<std::chrono::steady_clock::time_point()> m_UsersMarkNow;
 
  private:
   // Whether the document's open has read all it reads (what it leaves to
@@ -571,13 +563,6 @@ class tcPlovServer {
     bool readsOrders = false;
   };
   friend class tcServedUse;
-  // The users of doc read again where the store marks them changed, at
-  // most once in m_UsersMarkInterval; on the thread of a request that
-  // holds no read lock of doc (a read lock taken up to the write lock the
-  // read needs could wait for another such request for ever).
-  void TakeUsersChangesWhenDue(tcDocument* doc);
-  std::mutex m_UsersMarkMutex;
-  std::optional<std::chrono::steady_clock::time_point> m_UsersMarkAsked;
   std::atomic<tcDocument*> m_pServed{nullptr};
   // Counts the documents handed in: a session keeps the count of its
   // logon, and is valid only while the server serves that same handing-in

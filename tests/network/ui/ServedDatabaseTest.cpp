@@ -79,7 +79,6 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("NeverAsksForOrders") != std::string::npos) return L"no_";
     if (test.find("NewNodeLeavesANumberField") != std::string::npos) return L"nn_";
     if (test.find("NumberField") != std::string::npos) return L"nf_";
-    if (test.find("WindowIsBusy") != std::string::npos) return L"wb_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // The statements that make the database refuse every write of a row of
@@ -174,7 +173,6 @@ class ServedDatabase : public tcServedDatabaseFixture {
   // notes, given back: refused (the user told so, naming the field) or
   // stored (nothing told).
   void SaveWithoutTheNote(tsServedClient& client, tcEntry* copy, bool refused);
-  void AFieldHiddenWhileTheWindowIsBusyIsLeftOutOfTheNextLoad();
   void ExpectCarlsView(tsServedClient& carl, const std::vector<std::wstring>& view, const wchar_t* shown);
   void AClientThatNeverAsksForOrdersKeepsTheStoredOnes();
   void AClientsSaveLeavesANumberFieldWithoutAValueSo();
@@ -1362,43 +1360,6 @@ void ServedDatabase::SaveWithoutTheNote(tsServedClient& client, tcEntry* copy, b
   else
     EXPECT_TRUE(heard.empty()) << tToUTF8(heard);
   ASSERT_TRUE(client.io.ReleaseAllCheckouts());
-}
-
-// carl's client, logged on with every field his, holds entry 101; anna's
-// session of her own then hides the senses' note from him in the database
-// while the server's window is at work (its idle poll never runs). A
-// request within a second of the last that asked the store's users-changed
-// mark is judged by the users the server holds (the mark is not asked at
-// every request); the first after it reads them again, before it is
-// judged: carl's client's first load of entry 100, and a raw read of it,
-// leave the note out; bob's still shows it.
-void ServedDatabase::AFieldHiddenWhileTheWindowIsBusyIsLeftOutOfTheNextLoad() {
-  ServedDatabase& t = *this;
-  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
-  ASSERT_TRUE(t.m_io.TakeUsersChanges());
-  tsServedClient carl;
-  ASSERT_TRUE(OpenClientHolding(carl, L"carl", 101));
-  ASSERT_NO_FATAL_FAILURE(
-      SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
-  const auto servedMayRead = [&] {
-    const tcUser* served = t.m_doc.GetUserManager()->FindUserByName(L"carl");
-    return served && served->HasAttrPrivileges(5, 3, ATTRRIGHT_SHOW);
-  };
-  ASSERT_TRUE(servedMayRead()) << "the server read the users again";
-  EXPECT_NE(std::wstring::npos, StructuredEntry("carl", 100).find(L"geography"))
-      << "the mark was asked again within the second";
-  EXPECT_TRUE(servedMayRead());
-
-  m_usersMarkMs += 1000;
-  tcEntry* entry = static_cast<tcEntry*>(carl.doc.FindNodeInTree(100));
-  ASSERT_TRUE(entry);
-  bool invalidated = false;
-  ASSERT_TRUE(carl.io.LoadEntry(entry, invalidated));
-  EXPECT_EQ(L"", entry->GetChild(0)->GetAttributeSByID(3)) << "carl's client was handed the note hidden from him";
-  EXPECT_FALSE(servedMayRead()) << "the server did not read the users again";
-  EXPECT_EQ(std::wstring::npos, StructuredEntry("carl", 100).find(L"geography"));
-  EXPECT_NE(std::wstring::npos, StructuredEntry("bob", 100).find(L"geography"));
-  carl.io.ReleaseAllCheckouts();
 }
 
 void ServedDatabase::ExpectCarlsView(tsServedClient& carl, const std::vector<std::wstring>& view,
@@ -2624,15 +2585,6 @@ TEST_F(PostgreSQLServedDatabase, AClientsSaveKeepsTheErrorTextsItWasNeverShown) 
 }
 TEST_F(MariaDbServedDatabase, AClientsSaveKeepsTheErrorTextsItWasNeverShown) {
   AClientsSaveKeepsTheErrorTextsItWasNeverShown();
-}
-TEST_F(SQLiteServedDatabase, AFieldHiddenWhileTheWindowIsBusyIsLeftOutOfTheNextLoad) {
-  AFieldHiddenWhileTheWindowIsBusyIsLeftOutOfTheNextLoad();
-}
-TEST_F(PostgreSQLServedDatabase, AFieldHiddenWhileTheWindowIsBusyIsLeftOutOfTheNextLoad) {
-  AFieldHiddenWhileTheWindowIsBusyIsLeftOutOfTheNextLoad();
-}
-TEST_F(MariaDbServedDatabase, AFieldHiddenWhileTheWindowIsBusyIsLeftOutOfTheNextLoad) {
-  AFieldHiddenWhileTheWindowIsBusyIsLeftOutOfTheNextLoad();
 }
 TEST_F(SQLiteServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
 TEST_F(PostgreSQLServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }

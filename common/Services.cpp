@@ -458,8 +458,8 @@ void tcLostWorkWarnings::Deliver() {
   // now would keep the client's answer waiting until he closes it. By then
   // the window may be gone: the program's messages tell him.
   auto later = [told = std::move(windowsUsers), tell] { tell(tMessagesReporter(), told); };
-  if (wxTheApp)
-    wxTheApp->CallAfter(later);
+  if (wxAppConsole* app = wxAppConsole::GetInstance())
+    app->CallAfter(later);
   else
     later();
 }

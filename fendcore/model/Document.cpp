@@ -16,6 +16,7 @@
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/MarkupBeforeLeaving.h"
 #include "fendcore/model/NodeSet.h"
+#include "fendcore/model/NodeStore.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
@@ -52,6 +53,11 @@ bool IsTextKind(const tcNode* n) {
   const teNodeKind k = n->GetNodeKind();
   return k == NODEKIND_TEXT || k == NODEKIND_CDATA || k == NODEKIND_ERROR;
 }
+
+// The document whose whole tree this thread is freeing (Destroy): its index
+// goes whole afterwards, so a node of it that goes leaves only what tells
+// the nodes left floating from those freed.
+thread_local const tcDocument* t_pTreeFreedOf = nullptr;
 }  // namespace
 
 // ---------------------------------------------------------------- node sets
@@ -239,8 +245,18 @@ void tcDocument::Destroy() {
   m_pPendingRead.reset();
   SetReadPending(false);
   ClearClipboard();
-  tDeleteNode(m_pRoot);
+  {
+    // Every node and text of the tree at once: no block of it is kept for
+    // the next allocations, no count of the index kept up.
+    tcNodeStoreBulkFree bulk;
+    const tcDocument* outer = t_pTreeFreedOf;
+    t_pTreeFreedOf = this;
+    tDeleteNode(m_pRoot);
+    t_pTreeFreedOf = outer;
+  }
   m_pRoot = nullptr;
+  // The references went with the tree (their nodes were not each counted).
+  ++m_nRefStamp;
   // Nodes still floating name neither this document nor its element types,
   // whose numbers go back below and are given to the next ones made.
   const auto forget = [](tcNode* n) {
@@ -785,6 +801,30 @@ bool tcDocument::PermuteNodeIDs(tcNode* const* nodes, const uint32_t* ids, size_
 }
 
 void tcDocument::UnindexNode(tcNode* n) {
+  if (t_pTreeFreedOf == this) {
+    // The whole tree goes (Destroy): only what Destroy reads after it is
+    // kept up (the references nodes, the nodes without an ID, the index's
+    // slots and map); the counts are reset there.
+    if (!m_RefNodes.empty() && n->IsClass(NODE_REFERENCES)) m_RefNodes.erase(n);
+    const uint32_t id = n->m_nID;
+    if (id == 0) {
+      m_Unnumbered.Erase(n);
+      return;
+    }
+    const uint32_t h = id < m_nIndexSlots ? tNodeStoreHandle(n) : 0;
+    if (h) {
+      uint32_t& slot = m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)];
+      if (slot == h) slot = 0;
+      return;
+    }
+    if (m_mIndex.empty()) return;
+    auto it = m_mIndex.find(id);
+    if (it != m_mIndex.end() && it->second == n) {
+      m_mIndex.erase(it);
+      if (id < m_nIndexSlots) m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)] = 0;
+    }
+    return;
+  }
   if (n->IsClass(NODE_REFERENCES)) {
     m_RefNodes.erase(n);  // also from ~tcNode, when n is no tcReferences any more
     ++m_nRefStamp;

@@ -27,6 +27,13 @@
 // from a block's address (they are aligned to their size), so a block
 // carries nothing extra.
 //
+// A whole tree freed at once (a document's at its close, inside a
+// tcNodeStoreBulkFree on its thread) skips the thread's keeping: its
+// blocks are gathered, 4,096 at a time, and go back under one taking of
+// the lock, every slab's count first, so that a slab they empty (most of
+// them) goes without its blocks being put on its free lists. That cost
+// about a sixth of closing a large document's time.
+//
 // Slabs are cut from 4 MiB regions opened one after the other in a range
 // of addresses reserved at the store's first use (so that a block can be
 // named by 32 bits, tNodeStoreHandle), not taken from the heap one by one: an aligned heap block leaves an unaligned remnant
@@ -72,6 +79,7 @@
 #include "fendcore/base/System.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeCompact.h"
+#include "fendcore/model/NodeStore.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NOMYRA_NODE_STORE_ON_HEAP 1
@@ -113,6 +121,7 @@ struct tsSlab {
   int32_t live;
   uint32_t carved;  // bytes carved from the front (the header included)
   uint32_t owned;   // a thread carves from it
+  uint32_t gathered;  // among the slabs a bulk free emptied (FreeBulk)
   // Per size: freed blocks, and the links of the store's list of slabs
   // that have freed blocks of that size (listed when free[c] is set).
   tsFreeSlot* free[kClasses];
@@ -163,6 +172,17 @@ struct tsThreadShare {
 
 thread_local tsThreadShare t_Share;
 
+// The blocks a thread frees inside a tcNodeStoreBulkFree, waiting to go
+// back to their slabs together.
+struct tsBulkBlocks {
+  static constexpr size_t kBlocks = 4096;
+  size_t count = 0;
+  void* blocks[kBlocks];
+  uint8_t classes[kBlocks];
+  tsSlab* emptied[kBlocks];
+};
+thread_local tsBulkBlocks* t_pBulk = nullptr;
+
 class tcNodeStore {
  public:
   // Freed blocks first (the thread's own, then any slab's), then the
@@ -189,7 +209,9 @@ class tcNodeStore {
   }
 
   // Half of the thread's kept blocks of one size go back to their slabs.
-  void GiveBack(tsThreadShare& t, size_t c) {
+  // Out of line, as FreeBulk and FreeShared: a free that only lists its
+  // block then needs no registers saved.
+  __attribute__((noinline)) void GiveBack(tsThreadShare& t, size_t c) {
     uint32_t n = t.keptCount[c] / 2;
     std::lock_guard<std::mutex> guard(m_Lock);
     for (; n; --n) {
@@ -236,9 +258,45 @@ class tcNodeStore {
     return slot;
   }
 
-  void FreeShared(void* p, size_t c) {
+  __attribute__((noinline)) void FreeShared(void* p, size_t c) {
     std::lock_guard<std::mutex> guard(m_Lock);
     FreeLocked(p, c);
+  }
+
+  // The gathered blocks go back as FreeLocked would take them one by one,
+  // but every slab's count first: a slab they leave with no block in use
+  // (most of them, freeing a whole tree) goes without its blocks being
+  // put on its free lists.
+  __attribute__((noinline)) void FreeBulk(tsBulkBlocks& b) {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    for (size_t i = 0; i < b.count; ++i) --SlabOf(b.blocks[i])->live;
+    size_t emptied = 0;
+    for (size_t i = 0; i < b.count; ++i) {
+      tsSlab* s = SlabOf(b.blocks[i]);
+      if (s->live == 0 && !s->owned) {
+        if (!s->gathered) {
+          s->gathered = 1;
+          b.emptied[emptied++] = s;
+        }
+        continue;
+      }
+      const size_t c = b.classes[i];
+      tsFreeSlot* slot = static_cast<tsFreeSlot*>(b.blocks[i]);
+      slot->next = s->free[c];
+      if (!s->free[c]) Link(s, c);
+      s->free[c] = slot;
+    }
+    for (size_t k = 0; k < emptied; ++k) {
+      tsSlab* s = b.emptied[k];
+      s->gathered = 0;
+      if (s == m_pCurrent) {
+        UnlinkAll(s);
+        Reset(s);
+      } else {
+        Retire(s);
+      }
+    }
+    b.count = 0;
   }
 
  private:
@@ -296,6 +354,7 @@ class tcNodeStore {
   static void Reset(tsSlab* s) {
     s->live = 0;
     s->owned = 0;
+    s->gathered = 0;
     s->carved = kHeader;
     for (size_t c = 0; c < kClasses; ++c) s->free[c] = nullptr, s->prev[c] = s->next[c] = nullptr;
   }
@@ -553,6 +612,12 @@ void tNodeStoreFree(void* p, size_t bytes) noexcept {
     return;
   }
   const size_t c = ClassOf(bytes);
+  if (tsBulkBlocks* b = t_pBulk) {
+    b->blocks[b->count] = p;
+    b->classes[b->count] = (uint8_t)c;
+    if (++b->count == tsBulkBlocks::kBlocks) Store().FreeBulk(*b);
+    return;
+  }
   tsThreadShare* t = ShareOfThisThread();
   if (!t) {
     Store().FreeShared(p, c);
@@ -562,6 +627,20 @@ void tNodeStoreFree(void* p, size_t bytes) noexcept {
   slot->next = t->kept[c];
   t->kept[c] = slot;
   if (++t->keptCount[c] > KeptLimit(c)) Store().GiveBack(*t, c);
+}
+
+tcNodeStoreBulkFree::tcNodeStoreBulkFree() noexcept {
+  if (kHeapBlocksOnly || t_pBulk) return;
+  t_pBulk = new (std::nothrow) tsBulkBlocks;
+  m_bOwn = t_pBulk != nullptr;
+}
+
+tcNodeStoreBulkFree::~tcNodeStoreBulkFree() {
+  if (!m_bOwn) return;
+  tsBulkBlocks* b = t_pBulk;
+  t_pBulk = nullptr;
+  if (b->count) Store().FreeBulk(*b);
+  delete b;
 }
 
 // ---------------------------------------------------------------- packed values

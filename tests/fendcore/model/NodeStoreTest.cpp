@@ -16,6 +16,7 @@
 
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeCompact.h"
+#include "fendcore/model/NodeStore.h"
 #include "tests/fendcore/io/IOFixture.h"
 #include "tests/support/Sanitizers.h"
 
@@ -44,6 +45,27 @@ size_t Resident() {
   if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
   std::fclose(f);
   return (size_t)resident * 4096;
+}
+
+// A block of the store filled with one byte, to tell whether anything
+// else wrote into it.
+struct tsFilledBlock {
+  unsigned char* p;
+  size_t n;
+  unsigned char fill;
+};
+tsFilledBlock MakeFilled(std::mt19937& rng, size_t n) {
+  unsigned char* p = static_cast<unsigned char*>(tNodeStoreAllocate(n));
+  const unsigned char fill = (unsigned char)(rng() % 255 + 1);
+  std::memset(p, fill, n);
+  return {p, n, fill};
+}
+// The bytes of the blocks that no longer hold their fill.
+size_t Changed(const std::vector<tsFilledBlock>& blocks) {
+  size_t bad = 0;
+  for (const tsFilledBlock& b : blocks)
+    for (size_t i = 0; i < b.n; ++i) bad += b.p[i] != b.fill;
+  return bad;
 }
 
 }  // namespace
@@ -505,25 +527,9 @@ TEST(NodeStore, BlocksOfEverySizeOnSeveralThreadsKeepTheirBytes) {
 // not as what its pages held before.
 TEST(NodeStore, SlabsGivenBackInAnyOrderServeTheNextBlocks) {
   std::mt19937 rng(20261229);
-  struct tsBlock {
-    unsigned char* p;
-    size_t n;
-    unsigned char fill;
-  };
-  auto make = [&](std::vector<tsBlock>& into, size_t n) {
-    unsigned char* p = static_cast<unsigned char*>(tNodeStoreAllocate(n));
-    const unsigned char fill = (unsigned char)(rng() % 255 + 1);
-    std::memset(p, fill, n);
-    into.push_back({p, n, fill});
-  };
-  auto changed = [](const std::vector<tsBlock>& blocks) {
-    size_t bad = 0;
-    for (const tsBlock& b : blocks)
-      for (size_t i = 0; i < b.n; ++i) bad += b.p[i] != b.fill;
-    return bad;
-  };
+  auto make = [&](std::vector<tsFilledBlock>& into, size_t n) { into.push_back(MakeFilled(rng, n)); };
   // About 24 MiB: several hundred slabs, several batches of them given back.
-  std::vector<tsBlock> first, kept, second;
+  std::vector<tsFilledBlock> first, kept, second;
   for (int i = 0; i < 250000; ++i) make(first, 96);
   std::shuffle(first.begin(), first.end(), rng);
   // A block in every few hundred stays, so that some slabs stay in use
@@ -534,10 +540,61 @@ TEST(NodeStore, SlabsGivenBackInAnyOrderServeTheNextBlocks) {
   }
   first.clear();
   for (int i = 0; i < 150000; ++i) make(second, rng() % 256 + 1);
-  EXPECT_EQ(changed(kept), 0u) << "bytes of blocks in use changed";
-  EXPECT_EQ(changed(second), 0u) << "bytes of the blocks made from slabs given back changed";
-  for (const tsBlock& b : second) tNodeStoreFree(b.p, b.n);
-  for (const tsBlock& b : kept) tNodeStoreFree(b.p, b.n);
+  EXPECT_EQ(Changed(kept), 0u) << "bytes of blocks in use changed";
+  EXPECT_EQ(Changed(second), 0u) << "bytes of the blocks made from slabs given back changed";
+  for (const tsFilledBlock& b : second) tNodeStoreFree(b.p, b.n);
+  for (const tsFilledBlock& b : kept) tNodeStoreFree(b.p, b.n);
+}
+
+// Blocks freed together (a closed document's tree: tcNodeStoreBulkFree),
+// more than one batch of them, in slabs they empty and in slabs where
+// blocks stay in use, on a thread that also frees outside the scope and in
+// a scope nested in another: every slab they empty serves the next blocks
+// once (a slab listed twice would be carved twice and two blocks would
+// share bytes), the blocks that stay keep theirs, the memory goes back.
+TEST(NodeStore, BlocksFreedTogetherGoBackAsThoseFreedOneByOne) {
+  std::mt19937 rng(20270104);
+  auto make = [&](std::vector<tsFilledBlock>& into, size_t n) { into.push_back(MakeFilled(rng, n)); };
+  struct tsCase {
+    const char* name;
+    size_t keepEvery;  // a block of so many stays in use (0: none)
+    bool nested;
+  } const cases[] = {{"every block", 0, false}, {"some stay", 300, false}, {"nested scopes", 7, true}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<tsFilledBlock> tree, kept, next;
+    tree.reserve(200000);
+    kept.reserve(200000);
+    next.reserve(200000);
+    const size_t before = Resident();
+    // About 20 MiB of every pooled size and some heap blocks, in the order
+    // a tree's walk would free them (not the order they were made in).
+    for (int i = 0; i < 200000; ++i) make(tree, i % 50 ? (size_t)(rng() % 256 + 1) : (size_t)(rng() % 2000 + 257));
+    std::shuffle(tree.begin(), tree.end(), rng);
+    {
+      tcNodeStoreBulkFree bulk;
+      std::unique_ptr<tcNodeStoreBulkFree> inner;
+      for (size_t i = 0; i < tree.size(); ++i) {
+        if (c.nested && i == tree.size() / 3) inner = std::make_unique<tcNodeStoreBulkFree>();
+        if (c.nested && i == 2 * tree.size() / 3) inner.reset();
+        if (c.keepEvery && i % c.keepEvery == 0) kept.push_back(tree[i]);
+        else tNodeStoreFree(tree[i].p, tree[i].n);
+      }
+    }
+    tree.clear();
+    // The store keeps a few megabytes for reuse, the heap some of the larger
+    // blocks.
+    if (kResidentShowsTheStore && !c.keepEvery)
+      EXPECT_LT(Resident(), before + (size_t)12 * 1024 * 1024) << "resident before " << before;
+    for (int i = 0; i < 200000; ++i) make(next, rng() % 256 + 1);
+    EXPECT_EQ(Changed(kept), 0u) << "bytes of blocks in use changed";
+    EXPECT_EQ(Changed(next), 0u) << "bytes of blocks made after the free changed";
+    std::set<unsigned char*> starts;
+    for (const tsFilledBlock& b : next) starts.insert(b.p);
+    EXPECT_EQ(starts.size(), next.size()) << "a block handed out twice";
+    for (const tsFilledBlock& b : next) tNodeStoreFree(b.p, b.n);
+    for (const tsFilledBlock& b : kept) tNodeStoreFree(b.p, b.n);
+  }
 }
 
 TEST(NodeStore, TextNodesAndValuesKeepWhatTheyAreGiven) {

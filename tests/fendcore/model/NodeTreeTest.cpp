@@ -1114,6 +1114,51 @@ TEST(NodeTree, ElementNodesWithoutAnIDAreCounted) {
   tDeleteNode(last);
 }
 
+// Destroying a document frees its whole tree at once: the nodes it still
+// made but did not place (an element under an ID of the dense table and one
+// under an ID past it, a text without an ID, a references node) stay, name
+// no document any more and can be freed after it; the document made again
+// indexes its new nodes from nothing, and none of the old IDs names a node.
+TEST(NodeTree, DestroyFreesTheTreeAndLeavesTheNodesOutsideItWithoutTheirDocument) {
+  tsModelFixture f;
+  std::vector<uint32_t> treeIDs;
+  for (int i = 0; i < 3000; ++i) {
+    tcEntry* e = f.NewEntry(L"entry " + std::to_wstring(i));
+    tcNode* s = f.Add(e, f.sense);
+    s->AddChildLast(f.doc.AllocateTextNode());
+    if (i % 10 == 0) f.Add(e, f.refs);
+    treeIDs.push_back(s->GetID());
+  }
+  tcNode* farSense = f.Add(f.sec->GetEntry(0), f.sense);
+  ASSERT_TRUE(farSense->SetID(50000000)) << "an ID past the dense table, in the tree";
+  ASSERT_EQ(f.doc.FindNodeByID(50000000), farSense);
+  struct tsLoose {
+    const char* name;
+    tcNode* node;
+  };
+  tcNode* far = f.doc.AllocateElement(f.sense);
+  ASSERT_TRUE(far->SetID(60000000));
+  const tsLoose loose[] = {{"element with an ID", f.doc.AllocateElement(f.sense)},
+                           {"element with an ID past the table", far},
+                           {"text without an ID", f.doc.AllocateTextNode()},
+                           {"references node", f.doc.AllocateElement(f.refs)}};
+  const uint64_t stamp = f.doc.GetReferencesStamp();
+  f.doc.Destroy();
+  EXPECT_EQ(f.doc.GetNumIndexedNodes(), 0u);
+  EXPECT_NE(f.doc.GetReferencesStamp(), stamp) << "the references went";
+  for (const tsLoose& l : loose) EXPECT_EQ(l.node->GetDoc(), nullptr) << l.name;
+  f.doc.CreateDefaultPlovDTD();
+  f.doc.CreateDoc(L"again");
+  tcLanguage* sec = f.doc.GetDictionary()->AddLanguage(L"English");
+  tcEntry* fresh = static_cast<tcEntry*>(f.doc.AllocateElement(f.doc.GetDTD()->GetElementByID(4)));
+  sec->InsertEntry(fresh);
+  EXPECT_EQ(f.doc.FindNodeByID(fresh->GetID()), fresh);
+  for (uint32_t id : {treeIDs.front(), treeIDs.back(), 50000000u, 60000000u})
+    if (id != fresh->GetID()) EXPECT_EQ(f.doc.FindNodeByID(id), nullptr) << id;
+  for (const tsLoose& l : loose) tDeleteNode(l.node);
+  EXPECT_EQ(f.doc.FindNodeByID(fresh->GetID()), fresh) << "freeing the old nodes left the new index alone";
+}
+
 // An element node under a local ID (a reader's) has no ID a store keeps
 // either: it counts among those a save must number until it has a stored
 // one, or goes; a text node under one (the text of an entry a served

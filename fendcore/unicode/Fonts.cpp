@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <fontconfig/fontconfig.h>
@@ -19,6 +20,9 @@ std::mutex s_fontsMutex;
 std::unique_ptr<tcFontProvider> s_provider;
 bool s_init = false;
 std::map<std::wstring, bool> s_standIns;  // lower-case face -> answer, per provider
+// The lower case of the face the provider gives for one it has not (its
+// generic fallback), asked once per provider.
+std::optional<std::wstring> s_fallback;
 
 // The pattern fontconfig matches for the face ("" the default face), with
 // the configuration's and the default substitutions made.
@@ -94,6 +98,7 @@ void FillLocked() {
               faces.end());
   g_FontFaces = faces;
   s_standIns.clear();
+  s_fallback.reset();
   s_init = true;
 }
 
@@ -129,6 +134,7 @@ void kwFontDone() {
   std::lock_guard<std::mutex> lock(s_fontsMutex);
   g_FontFaces.clear();
   s_standIns.clear();
+  s_fallback.reset();
   s_init = false;
 }
 
@@ -150,8 +156,9 @@ bool kwFontExists(const std::wstring& face) {
   // fontconfig answers every question with some font; only a family that is
   // itself installed and differs from the generic fallback counts.
   std::wstring sub = s_provider->Substitute(face);
-  bool exists =
-      !sub.empty() && Installed(sub) && tMakeLower(sub) != tMakeLower(s_provider->Substitute(L"Nomyra No Such Face"));
+  bool exists = !sub.empty() && Installed(sub);
+  if (exists && !s_fallback) s_fallback = tMakeLower(s_provider->Substitute(L"Nomyra No Such Face"));
+  exists = exists && tMakeLower(sub) != *s_fallback;
   s_standIns[low] = exists;
   return exists;
 }

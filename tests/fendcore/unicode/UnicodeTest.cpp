@@ -187,12 +187,13 @@ namespace {
 class FakeFonts : public tcFontProvider {
  public:
   int substitutions = 0;
+  std::wstring fallback = L"DejaVu Sans";  // for a face it has no stand-in for
   std::vector<std::wstring> ListFaces() override {
     return {L"DejaVu Sans", L"Liberation Sans", L"dejavu sans", L"Noto Serif"};
   }
   std::wstring Substitute(const std::wstring& face) override {
     ++substitutions;
-    return face == L"Arial" ? L"Liberation Sans" : L"DejaVu Sans";
+    return face == L"Arial" ? L"Liberation Sans" : fallback;
   }
 };
 }  // namespace
@@ -209,11 +210,17 @@ TEST(Fonts, ReplaceableProvider) {
     EXPECT_FALSE(kwFontExists(face)) << std::string(face, face + wcslen(face));
   EXPECT_TRUE(kwFontExists(L"Arial"));              // a real stand-in
   EXPECT_FALSE(kwFontExists(L"Arial Unicode MS"));  // only the general fallback
+  EXPECT_EQ(fake->substitutions, 3) << "each face and the general fallback asked once";
   EXPECT_FALSE(kwFontExists(L"Times New Roman"));
   EXPECT_FALSE(kwFontExists(L""));
   int asked = fake->substitutions;
   EXPECT_TRUE(kwFontExists(L"ARIAL"));  // answered from what was asked before
   EXPECT_EQ(asked, fake->substitutions);
+  // Another provider's fallback is its own: here Arial's stand-in is it.
+  FakeFonts* other = new FakeFonts;
+  other->fallback = L"Liberation Sans";
+  tSetFontProvider(std::unique_ptr<tcFontProvider>(other));
+  EXPECT_FALSE(kwFontExists(L"Arial"));
   tSetFontProvider(nullptr);
   kwFontDone();
 }

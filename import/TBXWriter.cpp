@@ -439,7 +439,9 @@ class tcTBXWriter {
       if (form.id && id)
         PutTextTo(out, *id, true);
       else if (form.id && m_bRenameIDs)
-        PutTextTo(out, UniqueID(n->GetAttributeDisplayAsString(a, L",")), true);
+        PutTextTo(out, IsInlineElement(n) ? CodeID(n, n->GetAttributeDisplayAsString(a, L","))
+                                          : UniqueID(n->GetAttributeDisplayAsString(a, L",")),
+                  true);
       else
         PutTextTo(out, n->GetAttributeDisplayAsString(a, L","), true);
       out += '"';
@@ -900,6 +902,24 @@ class tcTBXWriter {
       std::wstring other = id + L"-" + std::to_wstring(n);
       if (!m_UsedIDs.count(other) && m_WrittenIDs.insert(other).second) return other;
     }
+  }
+
+  // Whether n is one of the elements of a field's text (a code, a
+  // highlight, a foreign phrase), by its local name.
+  static bool IsInlineElement(const tcNode* n) {
+    std::wstring name = n->GetElementName();
+    if (const size_t colon = name.find(L':'); colon != name.npos) name.erase(0, colon + 1);
+    return name == L"bpt" || name == L"ept" || name == L"ph" || name == L"hi" || name == L"foreign";
+  }
+  // The id of an element of a field's text as written. Codes are numbered
+  // within their field or concept, so two concepts of a file often both
+  // hold a code "1": an element the file gave keeps its id as the file has
+  // it. One added since the read (a field copied, a concept duplicated)
+  // gets an id no element written has, as the concepts' elements do.
+  std::wstring CodeID(const tcNode* n, const std::wstring& id) {
+    if (AddedSince(n)) return UniqueID(id);
+    m_WrittenIDs.insert(id);
+    return id;
   }
 
   void Entry(const tcEntry* e) {

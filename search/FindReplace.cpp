@@ -576,6 +576,22 @@ bool tcFindReplace::IsReplaceableAttribute(const tcAttribute* a) {
 
 namespace {
 
+// Whether the element type is another vocabulary's in a termbase read from
+// TBX: the importer names TBX's own elements by their local names, and the
+// data categories of a TBX module (http://www.tbxinfo.net/ns/basic, ...) by
+// the file's prefix for the module; any other prefix is another tool's.
+bool IsOtherToolsTBXElement(const tcDocument& doc, const tcElement& e) {
+  const std::wstring& name = e.GetName();
+  const size_t colon = name.find(L':');
+  if (colon == std::wstring::npos) return false;
+  const std::map<std::wstring, std::wstring> declared = tDocumentNamespaces(doc);
+  const auto found = declared.find(name.substr(0, colon));
+  if (found == declared.end()) return true;
+  const std::wstring& uri = found->second;
+  const auto startsWith = [&uri](std::wstring_view head) { return std::wstring_view(uri).substr(0, head.size()) == head; };
+  return !startsWith(L"urn:iso:std:iso:30042") && !startsWith(L"http://www.tbxinfo.net/ns/");
+}
+
 // Whether the format of the file the document was read from fixes the
 // attribute's value, so that a replace in the fields must leave it: the
 // xml: attributes (xml:space, xml:lang, xml:id) and namespace declarations
@@ -586,10 +602,13 @@ namespace {
 // XML document and a termbase read from TBX alike, those its DTD declares
 // as an id, a reference or the name of an entity or notation (the import's
 // ATTRFLAG_DTD_NAME); and in a termbase read from TBX the ids and links of
-// its elements and their data categories. A TBX attribute its DTD declares
+// its elements and their data categories, and the attributes another tool
+// wrote: those of a namespace of its own (x:status="approved") and those of
+// an element of its vocabulary (<okp:usage status="approved">), which are
+// that tool's values, read back by it. A TBX attribute its DTD declares
 // with a list of values is a list field: a replace there takes only the
 // items of its list.
-bool FormatFixesValue(const tcDocument* doc, const tcAttribute* a) {
+bool FormatFixesValue(const tcDocument* doc, const tcElement* element, const tcAttribute* a) {
   const std::wstring& name = a->GetName();
   if (name.compare(0, 4, L"xml:") == 0 || tIsXMLMachineryAttribute(a)) return true;
   if (!doc) return false;
@@ -603,7 +622,7 @@ bool FormatFixesValue(const tcDocument* doc, const tcAttribute* a) {
                                               kTBXTermLangAttribute, L"target", L"type", L"datatype"};
   for (const wchar_t* n : kTBXLinked)
     if (name == n) return true;
-  return false;
+  return name.find(L':') != std::wstring::npos || (element && IsOtherToolsTBXElement(*doc, *element));
 }
 
 // The inline codes of an interchange format whose own content is the native
@@ -686,7 +705,7 @@ bool tcFindReplace::MayReplaceIn(const tcNode* node, const tcAttribute* a) const
 }
 
 bool tcFindReplace::MayReplaceInField(const tcElement* element, const tcAttribute* a) const {
-  if (!IsReplaceableAttribute(a) || FormatFixesValue(m_pDoc, a)) return false;
+  if (!IsReplaceableAttribute(a) || FormatFixesValue(m_pDoc, element, a)) return false;
   // The field rights of the attributes pane: a field the user may not see
   // or edit keeps its text.
   if (!tFieldTakesRights(element, a)) return true;

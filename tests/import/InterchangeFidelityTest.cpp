@@ -4372,11 +4372,9 @@ TEST_F(InterchangeFidelity, TBXACommentAtAFieldsEdgesStaysThere) {
 }
 
 // Inline elements of one id in fields of two concepts, as tools that number
-// a field's codes from 1 write them: the save gives the second another id
-// (no two elements of a file share one), and sees through it that the
-// field is the one the file had: its comments stay, and the save has
-// nothing to say; a field merely beside a renamed one keeps its comments.
-TEST_F(InterchangeFidelity, TBXAFieldWhoseInlineIdTheSaveRenamesKeepsItsComments) {
+// a field's codes from 1 write them: the save keeps each as the file has
+// it, the fields' comments stay, and the save has nothing to say.
+TEST_F(InterchangeFidelity, TBXInlineIdsTwoConceptsShareAreSavedAsTheFileHasThem) {
   const auto concept = [](const std::string& id, const std::string& key) {
     return "<termEntry id=\"" + id + "\"><langSet xml:lang=\"en\"><tig><term>" + id +
            "</term><note>Press <ph id=\"1\" type=\"key\">" + key + "</ph><!-- key of " + id +
@@ -4392,8 +4390,8 @@ TEST_F(InterchangeFidelity, TBXAFieldWhoseInlineIdTheSaveRenamesKeepsItsComments
   EXPECT_EQ(run.ErrorText(), "");
   const std::string text = testsupport::ReadFile(SaveClean("saved.tbx"));
   for (const char* kept : {"<note>Press <ph id=\"1\" type=\"key\">Ctrl+S</ph><!-- key of save --> now.</note>",
-                           "<note>Press <ph id=\"1-2\" type=\"key\">Alt+F4</ph><!-- key of close --> now.</note>",
-                           "<note>Press <ph id=\"1-3\" type=\"key\">Ctrl+P</ph><!-- key of print --> now.</note>"})
+                           "<note>Press <ph id=\"1\" type=\"key\">Alt+F4</ph><!-- key of close --> now.</note>",
+                           "<note>Press <ph id=\"1\" type=\"key\">Ctrl+P</ph><!-- key of print --> now.</note>"})
     EXPECT_NE(std::string::npos, text.find(kept)) << kept << "\n" << text;
   ASSERT_EQ(Open(tKind::TBX, run.dir.file("saved.tbx")), 0) << run.ErrorText();
   EXPECT_EQ(text, testsupport::ReadFile(SaveClean("again.tbx"))) << "saved again";

@@ -85,8 +85,10 @@ TEST_F(TBXSavedBytes, EveryFixtureIsSavedAsBefore) {
   }
 }
 
-// A kept field whose text was changed is written as its text now, without
-// its comment, and the save names it; the others keep theirs, as before.
+// A kept field whose text was changed keeps the comment that stands
+// before the change, beside its code (whose id, the file's, stays though
+// another concept's code has it too), and the save has nothing to name; the
+// others keep theirs, as before.
 TEST_F(TBXSavedBytes, AChangedKeptFieldIsSavedAsBefore) {
   tcDocument doc;
   tcTBXImporter io;
@@ -95,8 +97,7 @@ TEST_F(TBXSavedBytes, AChangedKeptFieldIsSavedAsBefore) {
   ASSERT_NE(nullptr, text);
   text->SetText(L" to print out the ");
   ExpectSavedAsBefore(doc, "kept-fields-export-changed.tbx", "a changed field");
-  EXPECT_EQ(dropped.count, 1u);
-  EXPECT_EQ(tToUTF8(dropped.first), "Press Ctrl+P to print out the brouillon.");
+  EXPECT_EQ(dropped.count, 0u) << tToUTF8(dropped.first);
 }
 
 // A termbase kept before the white space around the comments and

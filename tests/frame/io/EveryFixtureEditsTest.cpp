@@ -460,9 +460,7 @@ void EveryFixtureEdits::EveryFileOf(tKind kind, fixtureedits::tsPlan plan) {
 // A file's markup as the checks of a Replace all compare it: each CDATA
 // section as the escaped text it holds, each reference to an entity of the
 // file's internal subset as the entity's text (a text changed is written
-// with its characters, not the references that gave them), the values of
-// the attributes of other namespaces than the format's left out (fields
-// the user sees and replaces in like any other).
+// with its characters, not the references that gave them).
 std::string AsReplaceComparesIt(std::string xml, const std::map<std::string, std::string>& entities) {
   static const std::regex cdata(R"re(<!\[CDATA\[([\s\S]*?)\]\]>)re");
   std::string out;
@@ -477,19 +475,7 @@ std::string AsReplaceComparesIt(std::string xml, const std::map<std::string, std
   for (const auto& [name, text] : entities)
     for (size_t p = out.find("&" + name + ";"); p != std::string::npos; p = out.find("&" + name + ";", p + text.size()))
       out.replace(p, name.size() + 2, text);
-  static const std::regex foreign(R"re(( (?!xml:|xmlns:)[\w.-]+:[\w.-]+=)("[^"]*"|'[^']*'))re");
-  out = std::regex_replace(out, foreign, "$1\"\"");
-  // The attributes of an element of another namespace (not TBX's data
-  // categories' own) likewise.
-  static const std::regex foreignElement(R"re(<(?!(basic|min|tbx):)[\w.-]+:[\w.-]+( [^>]*)?>)re");
-  static const std::regex value(R"re(=("[^"]*"|'[^']*'))re");
-  std::string result;
-  at = 0;
-  for (std::sregex_iterator t(out.begin(), out.end(), foreignElement), none; t != none; ++t) {
-    result += out.substr(at, t->position() - at) + std::regex_replace(t->str(), value, "=\"\"");
-    at = t->position() + t->length();
-  }
-  return result + out.substr(at);
+  return out;
 }
 
 // The general entities of plain text the file's internal subset declares.
@@ -560,17 +546,10 @@ void EveryFixtureEdits::ReplaceAllInEveryFileOf(tKind kind) {
       ADD_FAILURE() << "the tags written are others:\n" << written;
       continue;
     }
-    // An id the file gave two elements may be given a suffix of its own
-    // where a text about it changed ("1" -> "1-2").
-    const auto twice = [&](const std::string& tagIn, const std::string& tagOut) {
-      static const std::regex id(R"re( id="([^"]+)")re");
-      std::smatch a, b;
-      if (!std::regex_search(tagIn, a, id) || !std::regex_search(tagOut, b, id)) return false;
-      return Occurrences(in, a[0].str()) > 1 && b[1].str().compare(0, a[1].length() + 1, a[1].str() + "-") == 0 &&
-             std::regex_replace(tagOut, id, a[0].str()) == tagIn;
-    };
+    // Every tag as the file wrote it: another tool's attributes (x:status,
+    // <okp:usage status=...>) and the ids of codes two concepts share.
     for (size_t i = 0; i < tagsIn.size(); ++i)
-      EXPECT_TRUE(tagsIn[i] == tagsOut[i] || twice(tagsIn[i], tagsOut[i])) << "tag " << i << Parting(tagsIn[i], tagsOut[i]);
+      EXPECT_TRUE(tagsIn[i] == tagsOut[i]) << "tag " << i << Parting(tagsIn[i], tagsOut[i]);
     // Each text as it was, or its characters with the letter replaced (a
     // text changed may spell its characters otherwise).
     for (size_t i = 0; i < textsIn.size(); ++i) {

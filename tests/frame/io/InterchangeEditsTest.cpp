@@ -21,6 +21,7 @@
 #include "editing/TreeLabels.h"
 #include "editing/F1Config.h"
 #include "editing/NodeEdits.h"
+#include "editing/NodeMoves.h"
 #include "editing/XMLText.h"
 #include "fendcore/io/HalvorFile.h"
 #include "frame/LoadedDocumentSetup.h"
@@ -639,10 +640,9 @@ TEST_F(InterchangeEdits, AReplaceAllKeepsTheDTDsIdsAndListsAndTheFormatsCodes) {
     int notInList = 0;
   } cases[] = {
       {"dtd-declared.tbx", EditKind::TBX, L"def-e1", L"def-x", {}},
-      {"dtd-declared.tbx", EditKind::TBX, L"yes", L"no",
-       {{"<term>valve</term><termNote type=\"partOfSpeech\" okp:checked=\"", "yes", "no"},
-        {"<term>release</term><termNote type=\"partOfSpeech\" okp:checked=\"", "yes", "no"}}},
-      {"dtd-declared.tbx", EditKind::TBX, L"yes", L"maybe", {}, 2},
+      // Another tool's attribute, though the file's DTD lists its values.
+      {"dtd-declared.tbx", EditKind::TBX, L"yes", L"no", {}},
+      {"dtd-declared.tbx", EditKind::TBX, L"yes", L"maybe", {}},
       {"dtd-declared.tbx", EditKind::TBX, L"e", L"E",
        {{"okp:ref=\"def-e1\">", "A device that regulates the flow of a fluid; see ",
          "A dEvicE that rEgulatEs thE flow of a fluid; sEE "},
@@ -652,8 +652,7 @@ TEST_F(InterchangeEdits, AReplaceAllKeepsTheDTDsIdsAndListsAndTheFormatsCodes) {
         {"}</ept>", " to open the valve.", " to opEn thE valvE."},
         {"<tig><term>", "valve", "valvE"},
         {"<tig><term>release", "release", "rElEasE"},
-        {"<term>rElEasE</term><termNote type=\"partOfSpeech\" okp:checked=\"yes\">", "verb", "vErb"}},
-       2},
+        {"<term>rElEasE</term><termNote type=\"partOfSpeech\" okp:checked=\"yes\">", "verb", "vErb"}}},
       {"dtd-declared.tbx", EditKind::TBX, L"{\\b", L"[", {}},
       {"extension-codes12.xlf", EditKind::XLIFF, L"{name}", L"{user}", {}},
       {"extension-codes12.xlf", EditKind::XLIFF, L"name field", L"user field",
@@ -678,6 +677,64 @@ TEST_F(InterchangeEdits, AReplaceAllKeepsTheDTDsIdsAndListsAndTheFormatsCodes) {
   }
 }
 
+// Codes are numbered within their field or concept: two concepts of a
+// file that both hold a code "1", and a concept whose two fields do, keep
+// the file's ids through a Replace all in either or all. A code added
+// since whose id is written already (a field copied within its concept)
+// is written under an id of its own, one no element of the file has
+// ("1-3" where the file has a "1-2" already).
+TEST_F(InterchangeEdits, AReplaceAllKeepsTheCodeIDsTwoConceptsShare) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  const std::string file =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<tbx style=\"dca\" type=\"TBX-Basic\" xml:lang=\"en\" xmlns=\"urn:iso:std:iso:30042:ed-2\">\n"
+      "<tbxHeader><fileDesc><sourceDesc><p>codes</p></sourceDesc></fileDesc></tbxHeader>\n<text><body>\n"
+      "<conceptEntry id=\"c1\"><descrip type=\"definition\">Press <ph id=\"1\">Ctrl+S</ph> to save</descrip>"
+      "<langSec xml:lang=\"en\"><termSec><term>save</term></termSec></langSec></conceptEntry>\n"
+      "<conceptEntry id=\"c2\"><descrip type=\"definition\">Press <ph id=\"1\">Ctrl+P</ph> to print</descrip>"
+      "<langSec xml:lang=\"en\"><termSec><term>print</term></termSec></langSec></conceptEntry>\n"
+      "<conceptEntry id=\"c3\"><descrip type=\"definition\">Press <ph id=\"1\">F1</ph> to get help</descrip>"
+      "<langSec xml:lang=\"en\"><termSec><term>help</term>"
+      "<note>Press <ph id=\"1\">Shift+F1</ph> for <ph id=\"1-2\">?</ph></note></termSec></langSec></conceptEntry>\n"
+      "</body></text>\n</tbx>\n";
+  const std::string fixture = dir.file("codes.tbx");
+  testsupport::WriteFile(fixture, file);
+  const struct {
+    const wchar_t* find;
+    const wchar_t* replace;
+    std::vector<tsChange> changes;
+  } cases[] = {
+      {L"print", L"print out", {{"Ctrl+P</ph> to ", "print</descrip><langSec xml:lang=\"en\"><termSec><term>print<",
+         "print out</descrip><langSec xml:lang=\"en\"><termSec><term>print out<"}}},
+      {L"Press", L"Hit",
+       {{"c1\"><descrip type=\"definition\">", "Press", "Hit"},
+        {"c2\"><descrip type=\"definition\">", "Press", "Hit"},
+        {"c3\"><descrip type=\"definition\">", "Press", "Hit"},
+        {"<note>", "Press", "Hit"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.find));
+    ASSERT_NO_FATAL_FAILURE(Open(EditKind::TBX, fixture));
+    tcFindReplace f(doc.get());
+    f.sLiveFind = c.find;
+    f.sReplace = c.replace;
+    EXPECT_LT(0, f.ReplaceAll(nullptr).nChanged);
+    EXPECT_EQ(Changed(file, c.changes), Save());
+  }
+  // The definition copied beside itself, as the tree's Copy and Paste do.
+  ASSERT_NO_FATAL_FAILURE(Open(EditKind::TBX, fixture));
+  tcNode* definition = FirstNamed(EntryWithID(*doc, L"c3"), L"descrip");
+  ASSERT_NE(nullptr, definition);
+  ASSERT_TRUE(tNodeCmdCopy(nullptr, doc.get(), definition));
+  ASSERT_TRUE(tNodeCmdPaste(nullptr, doc.get(), definition, true));
+  const std::string field = "<descrip type=\"definition\">Press <ph id=\"1\">F1</ph> to get help</descrip>";
+  std::string expected = file;
+  expected.insert(expected.find(field) + field.size(),
+                  "<descrip type=\"definition\">Press <ph id=\"1-3\">F1</ph> to get help</descrip>");
+  EXPECT_EQ(expected, Save());
+}
+
 // Tag all, List all matching values and the filter of Filter + (and its
 // other side, Filter -) count what Find next stops at, in either dialog: in
 // the replace mode none of the values and code texts Replace leaves, in
@@ -699,7 +756,7 @@ TEST_F(InterchangeEdits, TagAllAndListAllFindWhatFindNextFinds) {
       {"edit-basic.tbx", EditKind::TBX, L"drain", false},
       {"edit-states12.xlf", EditKind::XLIFF, L"e", false},
       {"dtd-declared.tbx", EditKind::TBX, L"def-e1", true},
-      {"dtd-declared.tbx", EditKind::TBX, L"yes", false},
+      {"dtd-declared.tbx", EditKind::TBX, L"yes", true},  // another tool's okp:checked alone
       {"dtd-declared.tbx", EditKind::TBX, L"{\\b", true},
       {"extension-codes12.xlf", EditKind::XLIFF, L"{name}", true},
       {"extension-codes12.xlf", EditKind::XLIFF, L"name", false},

@@ -3504,6 +3504,75 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
   }
 }
 
+// A text as written, piece by piece: each character as it stands or as
+// its reference, and each reference to an entity ("&org;", no character's),
+// which is known by its name.
+struct tsSpelt {
+  uint32_t c = 0;  // the character; kEntity for an entity's reference
+  size_t from = 0, length = 0;
+};
+constexpr uint32_t kEntity = 0xFFFFFFFF;
+std::vector<tsSpelt> SpeltPieces(const std::wstring& text) {
+  std::vector<tsSpelt> out;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == L'&') {
+      const auto [c, length] = ReferenceAt(text, i);
+      if (length > 0) {
+        out.push_back({c, i, length});
+        i += length;
+        continue;
+      }
+      const size_t end = text.find(L';', i);
+      if (end != std::wstring::npos) {
+        out.push_back({kEntity, i, end + 1 - i});
+        i = end + 1;
+        continue;
+      }
+    }
+    out.push_back({static_cast<uint32_t>(text[i]), i, 1});
+    ++i;
+  }
+  return out;
+}
+
+// A text changed since the file was read (now, as the writer spells it),
+// which the file wrote as was in a spelling of its own (caf&#233; where
+// most of the file writes caf&#xE9;, &quot; where it writes a quote): the
+// characters before the first change and after the last as was spells
+// them, and each character of the changed part as was spells that
+// character, where it does (else as the writer does); "" where the two
+// share no character or either holds markup.
+std::wstring ChangedTextAsSpelt(const std::wstring& was, const std::wstring& now) {
+  if (was.find(L'<') != std::wstring::npos || now.find(L'<') != std::wstring::npos) return std::wstring();
+  const std::vector<tsSpelt> a = SpeltPieces(was), b = SpeltPieces(now);
+  const auto same = [&](const tsSpelt& x, const tsSpelt& y) {
+    return x.c == y.c && (x.c != kEntity || was.compare(x.from, x.length, now, y.from, y.length) == 0);
+  };
+  size_t head = 0;
+  while (head < a.size() && head < b.size() && same(a[head], b[head])) ++head;
+  size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head && same(a[a.size() - 1 - tail], b[b.size() - 1 - tail])) ++tail;
+  if (head == 0 && tail == 0) return std::wstring();
+  std::unordered_map<uint32_t, std::wstring_view> spelling;
+  for (const tsSpelt& p : a)
+    if (p.c != kEntity) spelling.emplace(p.c, std::wstring_view(was).substr(p.from, p.length));
+  std::wstring out = was.substr(0, head == 0 ? 0 : a[head - 1].from + a[head - 1].length);
+  for (size_t i = head; i < b.size() - tail; ++i) {
+    const tsSpelt& p = b[i];
+    const auto found = p.c == kEntity ? spelling.end() : spelling.find(p.c);
+    // A ">" as it is after "]]" would end a CDATA section that is none.
+    const bool closes = p.c == L'>' && out.size() >= 2 && out.compare(out.size() - 2, 2, L"]]") == 0;
+    if (found != spelling.end() && !closes) out += found->second;
+    else out.append(now, p.from, p.length);
+  }
+  if (tail > 0) {
+    const size_t from = a[a.size() - tail].from;
+    if (was[from] == L'>' && out.size() >= 2 && out.compare(out.size() - 2, 2, L"]]") == 0) return std::wstring();
+    out.append(was, from, std::wstring::npos);
+  }
+  return out;
+}
+
 }  // namespace
 
 void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring& spellings) {
@@ -3593,6 +3662,9 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
   // neighbours were is found as it was: in its place where the text holds
   // as many items as the file, else by its count.
   std::vector<size_t> placeOf(kept.size(), std::wstring::npos);
+  // The writer's items that are kept ones changed since (a text of the
+  // file's own spelling that a replace changed): its place, the kept one.
+  std::unordered_map<size_t, size_t> editedAt;
   const auto candidates = [&](const tsKept& k) -> const std::vector<size_t>* {
     const auto found = places.find(k.hash);
     return found == places.end() ? nullptr : &found->second;
@@ -3746,6 +3818,7 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
         }
         if (!here && before == k.before && after == k.after) {
           placed[n] = true;
+          editedAt.emplace(at, n);
           continue;
         }
       }
@@ -3823,7 +3896,11 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
           if (!kept[m].neighbours || placeOf[m] != std::wstring::npos) continue;
           const std::vector<size_t>* same = candidates(kept[m]);
           const size_t want = static_cast<size_t>(textFrom + (static_cast<long long>(kept[m].index) - fileFrom));
-          if (!same) continue;
+          // Said otherwise in its place: changed since.
+          if (!same) {
+            if (!gone[m]) editedAt.emplace(want, m);
+            continue;
+          }
           const auto at = std::lower_bound(same->begin(), same->end(), want, [&](size_t p, size_t w) { return all[p].index < w; });
           if (at != same->end() && all[*at].index == want) placeOf[m] = want;
         }
@@ -3858,6 +3935,31 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
   std::unordered_map<size_t, const tsKept*> byPlace;
   for (size_t n = 0; n < kept.size(); ++n)
     if (placeOf[n] != std::wstring::npos) byPlace.emplace(placeOf[n], &kept[n]);
+  // A text taken for a kept one changed is that one only where the kept
+  // items found nearest before and after it stand as far from it as in the
+  // file (nothing added or deleted between them): else it may be another
+  // unit's text, and is written as the writer spells it.
+  // The nearest kept item found before each and after each (npos: none).
+  std::vector<size_t> foundBefore(kept.size(), std::wstring::npos), foundAfter(kept.size(), std::wstring::npos);
+  if (!editedAt.empty()) {
+    for (size_t n = 1; n < kept.size(); ++n)
+      foundBefore[n] = placeOf[n - 1] != std::wstring::npos ? n - 1 : foundBefore[n - 1];
+    for (size_t n = kept.size() - 1; n-- > 0;)
+      foundAfter[n] = placeOf[n + 1] != std::wstring::npos ? n + 1 : foundAfter[n + 1];
+  }
+  for (auto e = editedAt.begin(); e != editedAt.end();) {
+    const size_t n = e->second;
+    const long long at = static_cast<long long>(e->first), index = static_cast<long long>(kept[n].index);
+    const size_t b = foundBefore[n], a = foundAfter[n];
+    const long long fileBefore = b == std::wstring::npos ? -1 : static_cast<long long>(kept[b].index);
+    const long long textBefore = b == std::wstring::npos ? -1 : static_cast<long long>(placeOf[b]);
+    const long long fileAfter = a == std::wstring::npos ? static_cast<long long>(items) : static_cast<long long>(kept[a].index);
+    const long long textAfter = a == std::wstring::npos ? static_cast<long long>(written) : static_cast<long long>(placeOf[a]);
+    if (byPlace.count(e->first) || at - textBefore != index - fileBefore || textAfter - at != fileAfter - index)
+      e = editedAt.erase(e);
+    else
+      ++e;
+  }
   std::wstring out;
   size_t copied = 0, index = 0;
   const auto put = [&](const std::wstring& s, bool, size_t end) {
@@ -3865,8 +3967,22 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
     bool read = false;
     uint64_t hash = 0;
     if (!hashOf(s, item, read, hash)) return;
-    const auto found = byPlace.find(index++);
-    if (found == byPlace.end()) return;
+    const size_t at = index++;
+    const auto found = byPlace.find(at);
+    if (found == byPlace.end()) {
+      // A text changed since: what did not change in the file's spelling.
+      const auto edited = editedAt.find(at);
+      if (edited == editedAt.end() || end < s.size()) return;
+      const std::wstring& was = kept[edited->second].written;
+      const size_t begin = start + end - s.size();
+      if (s.empty() || s[0] == L'<' || was.empty() || was[0] == L'<' || xml.compare(begin, s.size(), s) != 0) return;
+      const std::wstring spelt = ChangedTextAsSpelt(was, s);
+      if (spelt.empty() || spelt == s) return;
+      out.append(xml, copied, begin - copied);
+      out += spelt;
+      copied = start + end;
+      return;
+    }
     const tsKept* k = found->second;
     if (!read && !ReadItem(s, item)) return;
     tsItem was;

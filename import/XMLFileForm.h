@@ -269,8 +269,11 @@ void tWriteGreaterThanAsIs(std::wstring& xml, size_t from);
 // above) after the root's start tag at from that says what one of
 // spellings (tsXMLFileForm::spellings) says, in the same place among the
 // items like it, written as that one is: a file whose units two tools
-// wrote comes back with each unit as it was, and a text or tag changed
-// since in the spelling of most of the file. In names, comments,
+// wrote comes back with each unit as it was, and a tag changed since in
+// the spelling of most of the file. A text changed since, found in the
+// place of a kept one (the kept items nearest it as far from it as in the
+// file), keeps that one's spelling where it did not change, and its
+// spelling of each character in what did. In names, comments,
 // processing instructions and CDATA sections nothing is changed.
 void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring& spellings);
 // The items a document's spellings (tsXMLFileForm::spellings) keep, read

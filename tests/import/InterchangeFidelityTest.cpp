@@ -3513,17 +3513,17 @@ TEST_F(InterchangeFidelity, EachPlaceOfAFileTwoToolsWroteComesBackAsItWasSpelt) 
       {"a segment of the tool that quotes with apostrophes", tKind::TMX, tmx, "two-tools.tmx", "Fermez.", "Fermez tout.",
        "<seg>Fermez.</seg>", "<seg>Fermez tout.</seg>", false, "tmx"},
       {"a segment spelling a character otherwise than most", tKind::TMX, tmx, "two-tools.tmx", "Caf\xC3\xA9 noir",
-       "Caf\xC3\xA9 noir et cr\xC3\xA8me", "<seg>Caf&#233; noir</seg>", "<seg>Caf&#xE9; noir et cr\xC3\xA8me</seg>", false,
+       "Caf\xC3\xA9 noir et cr\xC3\xA8me", "<seg>Caf&#233; noir</seg>", "<seg>Caf&#233; noir et cr\xC3\xA8me</seg>", false,
        "tmx"},
       {"a segment of the tool that quotes with quotes", tKind::TMX, tmx, "two-tools.tmx", "Un caf\xC3\xA9 ",
        "Un caf\xC3\xA9 cr\xC3\xA8me ", "<seg>Un caf&#xE9; <ph", "<seg>Un caf&#xE9; cr\xC3\xA8me <ph", false, "tmx"},
       {"an XLIFF target of the locked unit", tKind::XLIFF, xliff, "two-tools.xlf", " \xC3\xB6" "fter", " \xC3\xB6" "fters",
-       "<x id='3' /> &#246;fter</target>", "<x id='3' /> &#xF6;fters</target>", false, "xliff"},
+       "<x id='3' /> &#246;fter</target>", "<x id='3' /> &#246;fters</target>", false, "xliff"},
       {"an XLIFF 2.0 target of a unit laid out on lines", tKind::XLIFF, xliff2, "laid-out20.xlf", "Au revoir", "Adieu",
        "<target>Au revoir</target>", "<target>Adieu</target>", false, nullptr},
       {"a TBX term of the tool that quotes with apostrophes", tKind::TBX, tbx, "two-tools.tbx", "caf\xC3\xA9 cr\xC3\xA8me",
        "caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "<term>caf&#233; cr&#232;me</term>",
-       "<term>caf&#xE9; cr&#232;me br\xC3\xBBl&#xE9;e</term>", true, "tbx"},
+       "<term>caf&#233; cr&#232;me br\xC3\xBBl&#233;e</term>", true, "tbx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -3649,7 +3649,7 @@ std::string WithCRLF(std::string s) {
 
 // A file two tools wrote, in UTF-16 with Windows line ends and in UTF-32:
 // read as its characters rather than as UTF-8 bytes, each of its places
-// comes back as it was spelt, and a text changed in the spelling of most.
+// comes back as it was spelt, and a text changed in its own spelling.
 TEST_F(InterchangeFidelity, EachPlaceOfAFileTwoToolsWroteComesBackInUTF16And32) {
   const std::string xml = WithCRLF(
       "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<tmx version=\"1.4\">\n"
@@ -3668,7 +3668,7 @@ TEST_F(InterchangeFidelity, EachPlaceOfAFileTwoToolsWroteComesBackInUTF16And32) 
     ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TMX, path));
     EXPECT_EQ(Encoded(in, bytes), testsupport::ReadFile(SaveClean("plain-two-tools-wide.tmx"))) << "unedited";
     ASSERT_NO_FATAL_FAILURE(Change("Caf\xC3\xA9 ", "Th\xC3\xA9 ", false));
-    const std::string edited = Replaced(in, "<seg>Caf&#233; <ph", "<seg>Th&#xE9; <ph");
+    const std::string edited = Replaced(in, "<seg>Caf&#233; <ph", "<seg>Th&#233; <ph");
     EXPECT_EQ(Encoded(edited, bytes), testsupport::ReadFile(SaveClean("edited-two-tools-wide.tmx")));
   }
 }
@@ -6425,7 +6425,7 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
       "<body>\n";
   // A unit of the first tool or the other: "@" in its texts as that tool
   // writes "\u00E9", "~" as most of the file writes it (mostOther: the
-  // other tool's way), as an edited text is written.
+  // other tool's way), as a text added is written (an edited one keeps its own).
   const auto unitOf = [](bool mostOther) {
     return [=](bool other, const std::string& en, const std::string& fr) {
       const std::string q = other ? "'" : "\"", e = other ? "&#233;" : "&#xE9;", most = mostOther ? "&#233;" : "&#xE9;";
@@ -6531,17 +6531,17 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
       {"a unit like the others added before the other tool's second", tmx, add(4, L"Ouvrir le caf\u00E9"), u4,
        unit(false, "Open caf@", "Ouvrir le caf@") + u4},
       {"the second unit's source changed", tmx, change(L"Open caf\u00E9", 2, L"Open the caf\u00E9"), u2,
-       unit(true, "Open the caf~", "Ouvrez caf@")},
+       unit(true, "Open the caf@", "Ouvrez caf@")},
       {"the third unit's source changed", tmx, change(L"Open caf\u00E9", 3, L"Open the caf\u00E9"), u3,
        unit(false, "Open the caf@", "Ouvre caf@")},
       {"the first unit's source changed", tmx, change(L"Open caf\u00E9", 1, L"Open a caf\u00E9"), u1,
        unit(false, "Open a caf@", "Ouvrir caf@")},
       {"the last of the other tool's units' source changed", tmx, change(L"Open caf\u00E9", 5, L"Open a caf\u00E9"), u6,
-       unit(true, "Open a caf~", "Ouvrons caf@")},
+       unit(true, "Open a caf@", "Ouvrons caf@")},
       {"the second unit's target changed", tmx, change(L"Ouvrez caf\u00E9", 1, L"Ouvrez le caf\u00E9"), u2,
-       unit(true, "Open caf@", "Ouvrez le caf~")},
+       unit(true, "Open caf@", "Ouvrez le caf@")},
       {"the fourth unit's target changed to the third's", tmx, change(L"Ouvrir caf\u00E9", 2, L"Ouvre caf\u00E9"), u4,
-       unit(true, "Open caf@", "Ouvre caf~")},
+       unit(true, "Open caf@", "Ouvre caf@")},
       {"the third unit's source changed to the fifth's", tmx, change(L"Open caf\u00E9", 3, L"Close caf\u00E9"), u3,
        unit(false, "Close caf@", "Ouvre caf@")},
       {"the second unit deleted", tmx, remove(L"Ouvrez caf\u00E9", 1), u2, ""},
@@ -6553,7 +6553,7 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
       {"the target of a unit laid out on lines of its own changed", laidOut, change(L"Ouvre", 1, L"Ouvrez"),
        indented("Ouvre"), indented("Ouvrez")},
       {"the second of alike units changed", same, change(L"Ouvrir caf\u00E9", 2, L"Ouvrir le caf\u00E9"), a1,
-       alike(false, "Open caf@", "Ouvrir le caf~")},
+       alike(false, "Open caf@", "Ouvrir le caf@")},
       {"the third of alike units changed", same, change(L"Ouvrir caf\u00E9", 3, L"Ouvrir le caf\u00E9"),
        b + b + "</body>", alike(true, "Open caf@", "Ouvrir le caf@") + b + "</body>"},
       {"the third of alike units' source changed", same, change(L"Open caf\u00E9", 3, L"Open a caf\u00E9"),
@@ -6680,7 +6680,7 @@ TEST_F(InterchangeFidelity, RepeatedTextsKeepTheirOwnUnitsPastManyShifts) {
 // its own spelling; translate-toolkit reads the same concepts.
 TEST_F(InterchangeFidelity, RepeatedTermsOfConceptsWithoutAnIdKeepTheirOwnConcepts) {
   // "@" in a concept's texts as its tool writes "\u00E9", "~" as most of
-  // the file (the first tool) writes it, as an edited text is written.
+  // the file (the first tool) writes it, as a text added is written (an edited one keeps its own).
   const auto concept = [](bool other, const std::string& term, const std::string& definition) {
     const std::string q = other ? "'" : "\"", e = other ? "&#233;" : "&#xE9;";
     const auto texts = [&](const std::string& t) { return Replaced(Replaced(t, "~", "&#xE9;"), "@", e); };
@@ -6742,11 +6742,11 @@ TEST_F(InterchangeFidelity, RepeatedTermsOfConceptsWithoutAnIdKeepTheirOwnConcep
     std::string after;   // in the saved file
   } cases[] = {
       {"the other tool's first definition changed", define(2, L"Un caf\u00E9 cr\u00E8me"), u2,
-       concept(true, "caf@", "Un caf~ cr\xC3\xA8me")},
+       concept(true, "caf@", "Un caf@ cr\xC3\xA8me")},
       {"a definition changed to its neighbour's", define(3, L"Le caf\u00E9 du coin"), u3,
        concept(false, "caf@", "Le caf@ du coin")},
       {"the other tool's second term changed", rename(4, L"caf\u00E9 du coin"), u4,
-       concept(true, "caf~ du coin", "Le caf@ du coin")},
+       concept(true, "caf@ du coin", "Le caf@ du coin")},
       {"the other tool's first concept deleted", remove(2), u2, ""},
       {"a concept between two of the other tool deleted", remove(3), u3, ""},
       {"the other tool's second concept deleted", remove(4), u4, ""},

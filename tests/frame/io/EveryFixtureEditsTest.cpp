@@ -478,6 +478,20 @@ std::string AsReplaceComparesIt(std::string xml, const std::map<std::string, std
   return out;
 }
 
+// The text as written with each "e" that stands as it is replaced by "E",
+// its references as they were.
+std::string LetterReplacedAsSpelt(std::string text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      const size_t end = text.find(';', i);
+      if (end != std::string::npos) i = end;
+    } else if (text[i] == 'e') {
+      text[i] = 'E';
+    }
+  }
+  return text;
+}
+
 // The general entities of plain text the file's internal subset declares.
 std::map<std::string, std::string> EntitiesOf(const std::string& xml) {
   static const std::regex entity(R"re(<!ENTITY\s+([\w.-]+)\s+"([^"<&%]*)"\s*>)re");
@@ -550,8 +564,10 @@ void EveryFixtureEdits::ReplaceAllInEveryFileOf(tKind kind) {
     // <okp:usage status=...>) and the ids of codes two concepts share.
     for (size_t i = 0; i < tagsIn.size(); ++i)
       EXPECT_TRUE(tagsIn[i] == tagsOut[i]) << "tag " << i << Parting(tagsIn[i], tagsOut[i]);
-    // Each text as it was, or its characters with the letter replaced (a
-    // text changed may spell its characters otherwise).
+    // Each text as it was, or with the letter replaced and every other
+    // character spelt as the file spelt it there (caf&#233; stays so in a
+    // file that mostly writes caf&#xE9;, &quot; and &#169; stay
+    // references).
     for (size_t i = 0; i < textsIn.size(); ++i) {
       if (textsOut[i] == textsIn[i]) continue;
       // A reference to an entity of markup or references, written as its
@@ -561,6 +577,7 @@ void EveryFixtureEdits::ReplaceAllInEveryFileOf(tKind kind) {
       std::string replaced = Unescaped(textsIn[i]);
       std::replace(replaced.begin(), replaced.end(), 'e', 'E');
       EXPECT_TRUE(Unescaped(textsOut[i]) == replaced) << "text " << i << ": " << textsIn[i] << " -> " << textsOut[i];
+      EXPECT_EQ(LetterReplacedAsSpelt(textsIn[i]), textsOut[i]) << "text " << i << " as the file spelt it";
     }
     paths.push_back(original);
     paths.push_back(path);

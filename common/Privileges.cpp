@@ -85,15 +85,25 @@ std::wstring tStoredExportRefusal(const tcDocument* doc, const std::wstring& noR
   return unread ? loc::Tr("EXPORT_REFUSED_RIGHTS_NOT_READ") : noRight;
 }
 
-bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to, std::wstring* why) {
-  // No store judges the copy an export writes: the right is asked as the
-  // store holds it now.
-  const std::wstring message = tStoredExportRefusal(doc, tExportNoPrivilegeMessage());
+namespace {
+// Told as tCheckExportPrivilege tells: false where message is not empty.
+bool AllowedUnlessTold(const std::wstring& message, bool interactive, tiReportMessages& to, std::wstring* why) {
   if (why) *why = message;
   if (message.empty()) return true;
   if (interactive) to.Message(teReportSeverity::Warning, message);
   kwLog(L"%ls", message.c_str());
   return false;
+}
+}  // namespace
+
+bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to, std::wstring* why) {
+  // No store judges the copy an export writes: the right is asked as the
+  // store holds it now.
+  return AllowedUnlessTold(tStoredExportRefusal(doc, tExportNoPrivilegeMessage()), interactive, to, why);
+}
+
+bool tCheckWholeCopyAllowed(const tcDocument* doc, bool interactive, tiReportMessages& to, std::wstring* why) {
+  return AllowedUnlessTold(tWholeCopyRefusal(doc, tExportNoPrivilegeMessage()), interactive, to, why);
 }
 bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTURE, doc); }
 
@@ -103,6 +113,22 @@ bool tMayChangeDocumentProperty(const tcDocument* doc, const std::wstring& group
 std::wstring tHiddenFieldsExportRefused() { return loc::Tr("EXPORT_REFUSED_HIDDEN_FIELDS"); }
 
 bool tWholeCopyHoldsHiddenFields(const tcDocument* doc) { return !tFieldsHiddenFromUser(doc).empty(); }
+
+std::wstring tWholeCopyRefusal(const tcDocument* doc, const std::wstring& noRight) {
+  bool unread = false, may = false, hidden = false;
+  {
+    // The right and the fields, both as the store holds them now.
+    const tcRightsAsStored stored(doc);
+    unread = stored.Unread();
+    may = !unread && tUserHasPrivilege(PRIV_EXPORT, doc);
+    hidden = may && tWholeCopyHoldsHiddenFields(doc);
+  }
+  if (unread) return loc::Tr("EXPORT_REFUSED_RIGHTS_NOT_READ");
+  if (!may) return noRight;
+  return hidden ? tHiddenFieldsExportRefused() : std::wstring();
+}
+
+std::wstring tExportRefusal(const tcDocument* doc) { return tStoredExportRefusal(doc, tExportNoPrivilegeMessage()); }
 
 bool tLimitExportToShownFields(const tcIORegistry& registry, const tGUID& type, const tcDocument* doc,
                                SExportOptions& options) {

@@ -673,7 +673,7 @@ bool RefusedCopy(tcIO* io, bool saveAs) {
   // that window's own Save as is; a document no window holds: the windows'.
   tiReporter* window = keeper ? keeper->GetOwnerReporter() : nullptr;
   std::wstring why;
-  if (tCheckExportPrivilege(doc, true, window ? *window : tMessagesReporter(), &why)) return false;
+  if (tCheckWholeCopyAllowed(doc, true, window ? *window : tMessagesReporter(), &why)) return false;
   io->AddSaveProblem(teReportSeverity::Error, why);
   return true;
 }
@@ -769,16 +769,11 @@ int CopyOfDocument(tcIO* io, const std::wstring& path, const SExportOptions& opt
 int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions& options, tcProgress* progress,
                        bool replace) {
   // A copy of the document is an export: the window's Save a copy takes
-  // the right to export as well.
-  if (const std::wstring why = tStoredExportRefusal(io->GetDoc(), ExportRefused()); !why.empty()) {
+  // the right to export as well. A copy holds every field, those the user
+  // may not see too.
+  if (const std::wstring why = tWholeCopyRefusal(io->GetDoc(), ExportRefused()); !why.empty()) {
     TellExportRefused(io, why);
     io->AddSaveProblem(teReportSeverity::Error, why);
-    return -1;
-  }
-  // A copy holds every field, those the user may not see too.
-  if (tWholeCopyHoldsHiddenFields(io->GetDoc())) {
-    TellExportRefused(io, tHiddenFieldsExportRefused());
-    io->AddSaveProblem(teReportSeverity::Error, tHiddenFieldsExportRefused());
     return -1;
   }
   return WriteUnlessRefused(io, teFileTargetUse::Export, path, replace,
@@ -793,9 +788,9 @@ bool tlMayExport(const tcDocument* doc) {
 }
 
 bool tlMayExportWhole(const tcDocument* doc) {
-  if (!tlMayExport(doc)) return false;
-  if (!doc || !tWholeCopyHoldsHiddenFields(doc)) return true;
-  TellExportRefused(tDocumentIO(doc), tHiddenFieldsExportRefused());
+  const std::wstring why = doc ? tWholeCopyRefusal(doc, ExportRefused()) : std::wstring();
+  if (why.empty()) return true;
+  TellExportRefused(tDocumentIO(doc), why);
   return false;
 }
 

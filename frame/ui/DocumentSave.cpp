@@ -312,8 +312,9 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   // Every route here (the menu, a command run by name, a script's
   // command) writes a copy of the whole document: a user of a shared one
   // (a database, a served document) without the right to export makes
-  // none. A document of this computer's is the user's already.
-  if (tIsSharedIO(current) && !tCheckExportPrivilege(doc, true, *m_pSaveReporter)) return false;
+  // none, nor one holding a field he may not see. A document of this
+  // computer's is the user's already.
+  if (tIsSharedIO(current) && !tCheckWholeCopyAllowed(doc, true, *m_pSaveReporter)) return false;
   tFlushPendingEdits();
   if (!tMayLeaveUnappliedText(doc)) {
     kwLog(L"SaveAs: cancelled to fix typed text");

@@ -4,6 +4,7 @@
 // fixed file names of the stress-test export folder.
 #include <cstdlib>
 
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/dtd/DTD.h"
@@ -35,7 +36,24 @@ CSection* ExportWindow(const tcDocument* doc) {
   return w && w->IsSectionNode() ? w : nullptr;
 }
 
-void ExportSectionHeadwords(CSection* window, const wchar_t* name, const SExportOptions& options) {
+// Whether the user at work may export doc as File > Export judges it:
+// with the right to export (tExportRefusal), the fields he may not see
+// left out of a formatted export's options; an export that writes the
+// headwords as they are only where he may not see no field
+// (tWholeCopyRefusal), as File > Export's headword lists. The refusal is
+// logged.
+bool MayExport(const tcDocument* doc, SExportOptions& options, bool formatted) {
+  const std::wstring why = formatted ? tExportRefusal(doc) : tWholeCopyRefusal(doc, tExportNoPrivilegeMessage());
+  if (!why.empty()) {
+    kwLog(L"%ls", why.c_str());
+    return false;
+  }
+  tLeaveOutHiddenFields(options, doc);
+  return true;
+}
+
+void ExportSectionHeadwords(CSection* window, const wchar_t* name, SExportOptions options) {
+  if (!MayExport(window->Model().Document(), options, false)) return;
   const std::wstring path = ExportPath(name);
   if (path.empty()) return;
   tcLog::LogStr("DoExport");
@@ -80,8 +98,9 @@ void tcMonkey::ExportText(tcDocument* doc) {
   tcDebugInfo scope("tcMonkey::ExportText");
   tcLog::Log(L"tcMonkey::ExportText");
   if (!doc) return;
-  tRequestLoadAll(doc, nullptr, false);
   SExportOptions options;
+  if (!MayExport(doc, options, true)) return;
+  tRequestLoadAll(doc, nullptr, false);
   RandomizeExportOptions(options);
   const std::wstring path = ExportPath(L"MonkeyDelmeTestExport.txt");
   if (path.empty()) return;

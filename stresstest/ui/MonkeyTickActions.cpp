@@ -27,6 +27,7 @@
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "app/ui/CommandMenus.h"
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/StyleLookups.h"
 #include "common/TestData.h"
@@ -476,8 +477,18 @@ void tTickMenuCommand() {
 
 // ---- test exports ------------------------------------------------------------
 
+// Whether the user at work may write the document out whole, as the
+// script methods these ticks call judge it (tWholeCopyRefusal); the
+// refusal is logged.
+static bool MayExportWhole(const tcDocument* doc) {
+  const std::wstring why = tWholeCopyRefusal(doc, tExportNoPrivilegeMessage());
+  if (why.empty()) return true;
+  kwLog(L"%ls", why.c_str());
+  return false;
+}
+
 void tTickExportXML(tcDocument* doc) {
-  if (!doc) return;
+  if (!doc || !MayExportWhole(doc)) return;
   tRequestLoadAll(doc, nullptr, false);
   if (!tStressRun().sStressTestExportFolder.empty())
     Test_ExportXML(doc, tPathCombineW(tStressRun().sStressTestExportFolder, L"MonkeyDelmeTestExport.xml"));
@@ -487,6 +498,7 @@ static void ExportSection(bool html) {
   CSection* w = GetSectionWindowForAction();
   if (!w) return;
   tcLanguage* section = TickWindowSection(w);
+  if (!MayExportWhole(w->GetDocument())) return;
   tRequestLoadAll(tGetNodeDoc(section), section, false);
   if (tStressRun().sStressTestExportFolder.empty()) return;
   const std::wstring path = tPathCombineW(tStressRun().sStressTestExportFolder,

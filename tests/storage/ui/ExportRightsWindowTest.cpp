@@ -19,6 +19,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "preview/Format.h"
+#include "storage/LoadFixture.h"
 #include "storage/ui/SampleDatabaseWindow.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"

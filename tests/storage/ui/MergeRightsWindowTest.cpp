@@ -20,6 +20,7 @@
 #include "fendcore/model/Language.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "import/CSVLines.h"
+#include "storage/LoadFixture.h"
 #include "storage/ui/PgWindowSuite.h"
 #include "storage/ui/SampleDatabaseWindow.h"
 #include "support/ImportDoubles.h"

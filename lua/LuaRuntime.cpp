@@ -1122,6 +1122,22 @@ bool tlFieldShown(const tcNode* node, uint32_t attributeID) {
   return tlFieldShown(node, element ? element->FindAttributeByID(attributeID) : nullptr);
 }
 
+bool tlAttributeHasValue(const tcNode* node, const tcAttribute* attribute) {
+  return tlFieldShown(node, attribute) && tAttributeHasValue(node, attribute);
+}
+
+bool tlNodeIsEmpty(const tcNode* node) {
+  return NodeIsEmpty(node, [](const tcNode* n, const tcAttribute* a) { return !tlFieldShown(n, a); });
+}
+
+bool tlElementIsEmpty(const tcNode* node) {
+  if (!node || node->GetNumChildren() != 0) return false;
+  const tcElement* e = node->GetElement();
+  for (const tsAttrValue& v : node->GetAttributeValues())
+    if (tlFieldShown(node, e ? e->FindAttributeByID(v.id) : nullptr)) return false;
+  return true;
+}
+
 void tlRequireXMLOut(lua_State* L, const char* function, const tcNode* node, bool below) {
   if (node && tlHoldsHidden(tGetNodeDoc(node), node, below))
     tlRefuse(L, function, loc::Tr("SCRIPT_REFUSED_HIDDEN_FIELD"));

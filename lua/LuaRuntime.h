@@ -369,6 +369,13 @@ void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* targe
 // true.
 bool tlFieldShown(const tcNode* node, const tcAttribute* attribute);
 bool tlFieldShown(const tcNode* node, uint32_t attributeID);
+// Whether a node holds a value, as a script reads it: a value of a field
+// tlFieldShown hides counts as none (tAttributeHasValue, NodeIsEmpty,
+// tElementIsEmpty), so that a script cannot tell that such a field holds
+// one, as the document server's client, who is never sent it, cannot.
+bool tlAttributeHasValue(const tcNode* node, const tcAttribute* attribute);
+bool tlNodeIsEmpty(const tcNode* node);
+bool tlElementIsEmpty(const tcNode* node);
 // Before a wrapper hands out a node's XML (with below, the nodes below it
 // too): raises "'F' refused: the node holds a field your user account may
 // not see" when it holds a value of such a field, as the windows' copy of

@@ -833,7 +833,9 @@ bool tPullRug(tcNode* node) {
   return parent->PullRugChild(node);
 }
 
-bool NodeIsEmpty(const tcNode* node) {
+bool NodeIsEmpty(const tcNode* node) { return NodeIsEmpty(node, nullptr); }
+
+bool NodeIsEmpty(const tcNode* node, const std::function<bool(const tcNode*, const tcAttribute*)>& ignored) {
   if (!node) return true;
   if (node->IsKindOfClass(NODE_TEXTNODE)) {
     for (wchar_t c : static_cast<const tcText*>(node)->GetTextW())
@@ -848,10 +850,11 @@ bool NodeIsEmpty(const tcNode* node) {
     if (a && (a->GetDefType() == ATTRDEF_AUTONUMBER || a->GetDefType() >= ATTRDEF_USERCREATED) &&
         a->GetDefType() <= ATTRDEF_DATECHANGED)
       continue;
+    if (a && ignored && ignored(node, a)) continue;
     return false;
   }
   for (tcNode* c : node->GetChildren())
-    if (!NodeIsEmpty(c)) return false;
+    if (!NodeIsEmpty(c, ignored)) return false;
   return true;
 }
 

@@ -1142,6 +1142,9 @@ bool tPullRug(tcNode* node);
 // True when the node has no non-blank text, no attribute values and only
 // empty children.
 bool NodeIsEmpty(const tcNode* node);
+// NodeIsEmpty, a value of a field ignored(node, field) names counting as
+// none, in the node and below it (a field the reader may not see).
+bool NodeIsEmpty(const tcNode* node, const std::function<bool(const tcNode*, const tcAttribute*)>& ignored);
 bool IsSenseNode(const tcNode* node);
 // 1-based number of a sense among the senses of its parent, 0 when not a sense.
 int GetSenseNumber(const tcNode* node);

@@ -756,7 +756,8 @@ void RefTypeDeletionCountsTheEntriesNotLoaded(const std::function<std::wstring(c
 // of his row: each road reads entry 100's sense note ("geography") before
 // anna's session hides it, and gives the neutral value, or is refused,
 // after. The fields' count and descriptions are the element's, the same
-// for a node of no value: no road tells that the hidden note is there.
+// for a node of no value, and whether a node holds a value, or is empty,
+// counts the hidden note as none: no road tells that it is there.
 void AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad(
     const std::function<std::wstring(const std::wstring& prefix)>& source) {
   const testsupport::TempDir dir;
@@ -782,6 +783,11 @@ void AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad(
        L"local c = tcNode() s:Clone(c, tcCloneContext()) return c:GetAttributeSByID(3)", L"geography", kHidden},
       {"a copy of the entry's tree", L"local c = tcEntry() E(100):CloneTree(c, tcCloneContext())"
        L" return c:GetChild(0):GetAttributeSByID(3)", L"geography", kHidden},
+      {"whether the note holds a value", L"return tostring(tAttributeHasValue(s, a))", L"true", L"false"},
+      {"whether a copy of the sense's values alone is empty",
+       L"local c = g_pDoc:AllocateElementByID(5) s:Clone(c, tcCloneContext())"
+       L" return tostring(NodeIsEmpty(c)) .. ' ' .. tostring(tElementIsEmpty(c))",
+       L"false false", L"true true"},
       {"the fields' count and descriptions",
        L"local n = g_pDoc:AllocateElementByID(5) return tostring(s:GetNumAttributes() == n:GetNumAttributes()"
        L" and s:GetAttrDesc(0):GetName() == 'Note' and n:GetAttrDesc(0):GetName() == 'Note')",

@@ -1,11 +1,13 @@
-// Every road that writes a database document's entries out of the program,
-// taken by carl, in the main window, on a SQLite file: the window's Save a
-// copy, Export entry and Save as, an entry list's export action, a script's
-// Test_ExportXML, ExportDictionary and SaveAs, and the stress tester's XML
-// export. With the English notes hidden from him no file holds one of them
-// (each road either writes without the notes or writes nothing); without
-// the right to export, where the menus grey File > Export, every road
-// writes nothing.
+// Every road that takes a database document's entries out of the program,
+// taken by carl in the main window, on SQLite, PostgreSQL and MariaDB: the
+// window's Save a copy, Export entry and Save as, an entry list's export
+// action, a script's Test_ExportXML, ExportDictionary and SaveAs, the
+// stress tester's XML export, the entry copied to the clipboard (as XML and
+// as shown) and the preview's HTML (the entry's, the page's, which prints).
+// With the English notes hidden from him nothing written holds one of them
+// (each road writes without the notes or writes nothing); without the
+// right to export, where the menus grey File > Export, no export writes
+// anything.
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
@@ -31,6 +33,8 @@
 #include "section/EntryActions.h"
 #include "section/ui/EntryEditPart.h"
 #include "section/ui/SectionPreview.h"
+#include "storage/ui/MariaDbWindowSuite.h"
+#include "storage/ui/PgWindowSuite.h"
 #include "storage/ui/SampleDatabaseWindow.h"
 #include "stresstest/StressTests.h"
 #include "stresstest/TickActions.h"
@@ -104,18 +108,19 @@ struct tsCopyRoad {
   std::function<std::wstring(CFrameWindow* frame, CSection* w, const std::wstring& path)> run;
 };
 
-class CopyRoadsRights : public FrameTestFixture {
+template <class Base>
+class tCopyRoadsOf : public Base {
  protected:
   void SetUp() override {
-    FrameTestFixture::SetUp();
+    Base::SetUp();
     ASSERT_EQ(1, tInitLuaAPI());
   }
   // The road of a copy to the clipboard: what the window's copy put there.
   std::function<std::wstring(CFrameWindow*, CSection*, const std::wstring&)> Copied(void (CEntryEditPart::*copy)()) {
     return [this, copy](CFrameWindow*, CSection* w, const std::wstring& path) {
-      services->clipboard->text.clear();
+      this->services->clipboard->text.clear();
       (w->EntryEdit().*copy)();
-      Write(path, services->clipboard->text);
+      Write(path, this->services->clipboard->text);
       return std::wstring();
     };
   }
@@ -123,19 +128,19 @@ class CopyRoadsRights : public FrameTestFixture {
     return {
         {"Save a copy into a Nomyra file", true, true,
          [this](CFrameWindow* f, CSection*, const std::wstring& path) {
-           services->files->answers = {path};
+           this->services->files->answers = {path};
            f->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), HALVORFILE_TAG);
            return std::wstring();
          }},
         {"Export entry as tree XML", true, true,
          [this](CFrameWindow* f, CSection*, const std::wstring& path) {
-           services->files->answers = {path};
+           this->services->files->answers = {path};
            f->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"xml_tree_entry");
            return std::wstring();
          }},
         {"the entry list's export action", false, true,
          [this](CFrameWindow*, CSection* w, const std::wstring& path) {
-           services->files->answers = {path};
+           this->services->files->answers = {path};
            tApplyActionToEntries({L"ExportSnapshots", L"all"}, &w->Ops(), {&w->Ops()});
            return std::wstring();
          }},
@@ -152,10 +157,10 @@ class CopyRoadsRights : public FrameTestFixture {
         {"the stress tester's XML export", true, true,
          [this](CFrameWindow*, CSection*, const std::wstring& path) {
            const std::wstring kept = tStressRun().sStressTestExportFolder;
-           tStressRun().sStressTestExportFolder = m_dir.wpath();
+           tStressRun().sStressTestExportFolder = this->m_dir.wpath();
            tTickExportXML(tApp()->GetCurrentDoc());
            tStressRun().sStressTestExportFolder = kept;
-           const std::wstring written = m_dir.wpath() + L"/MonkeyDelmeTestExport.xml";
+           const std::wstring written = this->m_dir.wpath() + L"/MonkeyDelmeTestExport.xml";
            if (tFileExists(written)) EXPECT_TRUE(tMoveFileWithoutReplacing(written, path));
            return std::wstring();
          }},
@@ -190,71 +195,93 @@ class CopyRoadsRights : public FrameTestFixture {
          }},
     };
   }
+
+  // Every road, as carl, on the database of the data source source(name)
+  // gives for a name of its own.
+  void Walk(const std::function<std::wstring(const std::wstring& name)>& source) {
+    enum teCase { EveryRight, HiddenNotes, NoExportRight };
+    for (const teCase c : {EveryRight, HiddenNotes, NoExportRight}) {
+      SCOPED_TRACE(c == EveryRight ? "every right" : c == HiddenNotes ? "the English notes hidden" : "no right to export");
+      const std::wstring name = c == EveryRight ? L"every" : c == HiddenNotes ? L"hidden" : L"noexport";
+      const std::wstring ds = source(name);
+      ASSERT_NO_FATAL_FAILURE(
+          dbtest::ExportNativeToDatabase(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra")), ds,
+                                         {{L"anna", L"secret"}, {L"carl", L"pw"}}));
+      uint32_t entryWithNote = 0;
+      const std::vector<std::string> notes = EnglishNotes(ds, entryWithNote);
+      ASSERT_FALSE(notes.empty()) << "the sample has English notes";
+      if (c == HiddenNotes) ASSERT_NO_FATAL_FAILURE(SetFieldRightOf(ds, L"carl", L"English", L"Note", 0));
+      if (c == NoExportRight) ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"carl", {PRIV_EXPORT}, false));
+      CSection* w = OpenDatabaseWindow(this->frame, ds, L"carl:pw");
+      ASSERT_TRUE(w);
+      // The entry shown holds an English note.
+      ASSERT_TRUE(entryWithNote);
+      w->Model().Selection().SelectEntry(entryWithNote, true);
+      ASSERT_TRUE(w->Model().Selection().SelectedEntry());
+      ASSERT_EQ(entryWithNote, w->Model().Selection().SelectedEntry()->GetID());
+      // The menus grey File > Export by the right the roads ask.
+      EXPECT_EQ(c != NoExportRight, (tDocumentCommandRights(tApp()->GetCurrentDoc()) & kRightExport) != 0);
+      const std::vector<tsCopyRoad> roads = Roads();
+      for (size_t i = 0; i < roads.size(); ++i) {
+        const tsCopyRoad& road = roads[i];
+        SCOPED_TRACE(road.what);
+        const std::wstring path = this->m_dir.wpath() + L"/" + name + L"_" + std::to_wstring(i) + L".out";
+        this->services->messages->shown.clear();
+        const std::wstring result = road.run(this->frame, w, path);
+        std::wstring told = L"the script's answer: " + result;
+        for (const std::wstring& t : this->services->messages->Texts()) told += L"\ntold: " + t;
+        SCOPED_TRACE(tToUTF8(told));
+        const std::string written = ReadAll(path);
+        if (c == NoExportRight && road.exports) {
+          EXPECT_FALSE(tFileExists(path)) << "written without the right to export";
+          continue;
+        }
+        if (c == NoExportRight) continue;
+        // With the notes hidden only what leaves them out is written.
+        EXPECT_EQ(c == EveryRight || !road.whole, !written.empty()) << "written";
+        size_t held = 0;
+        for (const std::string& note : notes) held += written.find(note) != std::string::npos;
+        if (c == HiddenNotes) EXPECT_EQ(0u, held) << "notes in the file: " << held;
+        // A copy of the whole (or of the entry) holds them where he sees them.
+        if (c == EveryRight && road.whole) EXPECT_LT(0u, held) << "the copy holds the notes";
+      }
+      if (c == HiddenNotes) {
+        // The window's Save as refused, as the user sees it: the program's
+        // message box, over the window.
+        tcScopedServices real(this->WithRealMessageBoxes());
+        tApp()->SetNoUserInteraction(false);
+        uitest::ModalAnswers answers({[](wxDialog* d) {
+          EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";
+          d->EndModal(wxID_OK);
+        }});
+        EXPECT_FALSE(this->frame->Documents().SaveAs(kGuidHalvorFile, this->m_dir.wpath() + L"/shown.nomyra"));
+        tApp()->SetNoUserInteraction(true);
+        EXPECT_EQ(1u, answers.titles.size());
+      }
+      tApp()->GetCurrentDoc()->ClearDirty();
+      ASSERT_TRUE(this->frame->Documents().TryCloseCurrentDocument());
+    }
+  }
 };
 
+class CopyRoadsRights : public tCopyRoadsOf<FrameTestFixture> {};
+
 TEST_F(CopyRoadsRights, NoRoadWritesAFieldTheUserMayNotSeeNorAnyWithoutTheRightToExport) {
-  enum teCase { EveryRight, HiddenNotes, NoExportRight };
-  for (const teCase c : {EveryRight, HiddenNotes, NoExportRight}) {
-    SCOPED_TRACE(c == EveryRight ? "every right" : c == HiddenNotes ? "the English notes hidden" : "no right to export");
-    const std::wstring name = c == EveryRight ? L"every" : c == HiddenNotes ? L"hidden" : L"noexport";
-    const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/" + name + L".sqlite";
-    ASSERT_NO_FATAL_FAILURE(
-        dbtest::ExportNativeToDatabase(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra")), ds,
-                                       {{L"anna", L"secret"}, {L"carl", L"pw"}}));
-    uint32_t entryWithNote = 0;
-    const std::vector<std::string> notes = EnglishNotes(ds, entryWithNote);
-    ASSERT_FALSE(notes.empty()) << "the sample has English notes";
-    if (c == HiddenNotes) ASSERT_NO_FATAL_FAILURE(SetFieldRightOf(ds, L"carl", L"English", L"Note", 0));
-    if (c == NoExportRight) ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"carl", {PRIV_EXPORT}, false));
-    CSection* w = OpenDatabaseWindow(frame, ds, L"carl:pw");
-    ASSERT_TRUE(w);
-    // The entry shown holds an English note.
-    ASSERT_TRUE(entryWithNote);
-    w->Model().Selection().SelectEntry(entryWithNote, true);
-    ASSERT_TRUE(w->Model().Selection().SelectedEntry());
-    ASSERT_EQ(entryWithNote, w->Model().Selection().SelectedEntry()->GetID());
-    // The menus grey File > Export by the right the roads ask.
-    EXPECT_EQ(c != NoExportRight, (tDocumentCommandRights(tApp()->GetCurrentDoc()) & kRightExport) != 0);
-    const std::vector<tsCopyRoad> roads = Roads();
-    for (size_t i = 0; i < roads.size(); ++i) {
-      const tsCopyRoad& road = roads[i];
-      SCOPED_TRACE(road.what);
-      const std::wstring path = m_dir.wpath() + L"/" + name + L"_" + std::to_wstring(i) + L".out";
-      services->messages->shown.clear();
-      const std::wstring result = road.run(frame, w, path);
-      std::wstring told = L"the script's answer: " + result;
-      for (const std::wstring& t : services->messages->Texts()) told += L"\ntold: " + t;
-      SCOPED_TRACE(tToUTF8(told));
-      const std::string written = ReadAll(path);
-      if (c == NoExportRight && road.exports) {
-        EXPECT_FALSE(tFileExists(path)) << "written without the right to export";
-        continue;
-      }
-      if (c == NoExportRight) continue;
-      // With the notes hidden only what leaves them out is written.
-      EXPECT_EQ(c == EveryRight || !road.whole, !written.empty()) << "written";
-      size_t held = 0;
-      for (const std::string& note : notes) held += written.find(note) != std::string::npos;
-      if (c == HiddenNotes) EXPECT_EQ(0u, held) << "notes in the file: " << held;
-      // A copy of the whole (or of the entry) holds them where he sees them.
-      if (c == EveryRight && road.whole) EXPECT_LT(0u, held) << "the copy holds the notes";
-    }
-    if (c == HiddenNotes) {
-      // The window's Save as refused, as the user sees it: the program's
-      // message box, over the window.
-      tcScopedServices real(WithRealMessageBoxes());
-      tApp()->SetNoUserInteraction(false);
-      uitest::ModalAnswers answers({[](wxDialog* d) {
-        EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";
-        d->EndModal(wxID_OK);
-      }});
-      EXPECT_FALSE(frame->Documents().SaveAs(kGuidHalvorFile, m_dir.wpath() + L"/shown.nomyra"));
-      tApp()->SetNoUserInteraction(true);
-      EXPECT_EQ(1u, answers.titles.size());
-    }
-    tApp()->GetCurrentDoc()->ClearDirty();
-    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
-  }
+  Walk([this](const std::wstring& name) {
+    return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/" + name + L".sqlite";
+  });
+}
+
+class CopyRoadsRightsOnPostgreSQL : public tCopyRoadsOf<PgWindowSuite> {};
+
+TEST_F(CopyRoadsRightsOnPostgreSQL, NoRoadWritesAFieldTheUserMayNotSeeNorAnyWithoutTheRightToExport) {
+  Walk([](const std::wstring& name) { return L"NomyraTest|cr" + name + L"_"; });
+}
+
+class CopyRoadsRightsOnMariaDb : public tCopyRoadsOf<MariaDbWindowSuite> {};
+
+TEST_F(CopyRoadsRightsOnMariaDb, NoRoadWritesAFieldTheUserMayNotSeeNorAnyWithoutTheRightToExport) {
+  Walk([this](const std::wstring& name) { return server->ConnectionString() + L"|cr" + name + L"_"; });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Event.h"
 #include "fendcore/io/InterchangeForm.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -210,6 +211,7 @@ tcPlovServer::tcPlovServer() : m_AuthSessions(8) {
   m_AuthSessions.max_load_factor(1.0f);
   m_Sleep = [](unsigned ms) { tcSleep::MilliSleep(ms); };
   m_Now = [] { return std::chrono::steady_clock::now(); };
+  m_UsersMarkNow = [] { return std::chrono::steady_clock::now(); };
   m_CheckPassword = [](const std::wstring& password, const std::string& hash) {
     return tCheckPasswordHash(password, hash);
   };
@@ -505,8 +507,33 @@ tcFieldLimits tcPlovServer::FieldLimits(tcDocument* doc, const std::wstring& ses
   return tcFieldLimits::ForGuest(doc);
 }
 
+bool tiDocServerServices::TakeUsersChanges(const tcPlovServer&, tcDocument* doc) {
+  const tcEventsHeldOnThisThread held;
+  return tTakeUsersChanges(tDocumentIO(doc));
+}
+
+void tcPlovServer::TakeUsersChangesWhenDue(tcDocument* doc) {
+  tcIO* io = doc ? tDocumentIO(doc) : nullptr;
+  tiSharedStorage* store = io ? io->SharedStorage() : nullptr;
+  if (!store || tHoldsAServedDocumentsLock() || tcBackgroundProcessingLocker::GetLockDepth() > 0) return;
+  {
+    std::lock_guard<std::mutex> guard(m_UsersMarkMutex);
+    const auto now = m_UsersMarkNow();
+    if (m_UsersMarkAsked && now - *m_UsersMarkAsked < m_UsersMarkInterval) return;
+    m_UsersMarkAsked = now;
+  }
+  // The mark is read here, on the store's main connection under the
+  // document's write lock (as every request's read of the store); the
+  // users themselves where the windows may hear of them.
+  if (!store->UsersChangedElsewhere()) return;
+  tServerLog(L"The users were changed elsewhere: they are read again before the request is judged");
+  if (!tService<tiDocServerServices>().TakeUsersChanges(*this, doc))
+    tServerLog(L"WARNING: the users could not be read again: the request is judged by those the server holds");
+}
+
 bool tcPlovServer::ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed) {
   if (!doc) return false;
+  TakeUsersChangesWhenDue(doc);
   tsAuthSession record;
   if (!sessionID.empty()) return CheckAuthSessionValid(record, doc, sessionID);
   return guestAllowed || AuthRequired(doc) != L"required";
@@ -521,6 +548,7 @@ std::wstring tcPlovServer::ReadRefusal(const std::wstring& sessionID, bool guest
 
 bool tcPlovServer::SearchByIDAllowed(tcDocument* doc, const std::wstring& sessionID) {
   if (!doc) return false;
+  TakeUsersChangesWhenDue(doc);
   tsAuthSession record;
   if (!sessionID.empty()) return CheckAuthSessionValid(record, doc, sessionID);
   // Looked up, not indexed: request threads share the map, which only

@@ -83,6 +83,16 @@ class tiDocServerServices : public tiService {
                             std::vector<tcUnattendedReporter::tsReport>& /*told*/, bool& /*outcomeUnknown*/) {
     return false;
   }
+  // The users of doc, which a store others share keeps (a database), read
+  // again as the window's poll reads them (tTakeUsersChanges), for a read
+  // request that found them changed by another session: on the window's
+  // thread, since the read logs the window's user off and on again, which
+  // the windows hear of. Returns once the read has run, false where it
+  // failed or did not run (the server no longer serves doc, the window's
+  // thread did not come to it). Called without any document lock. Without
+  // windows, the body here reads them on the calling thread, its events
+  // held (nobody there may hear of them).
+  virtual bool TakeUsersChanges(const tcPlovServer& /*server*/, tcDocument* doc);
   // The same, where what it left unstored and said is not asked for.
   bool SaveDocument(const tcPlovServer& server, tcDocument* doc) {
     std::set<uint32_t> refused;
@@ -333,6 +343,8 @@ class tcPlovServer {
   // whose session ended, or who names one the server never had, is refused
   // (not read to as a guest), so that its client logs on again rather than
   // take a guest's view of the document for its user's.
+  // Before it judges, the users of a shared document are read again where
+  // another session changed them (TakeUsersChangesWhenDue).
   bool ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed);
   // Why a read of the caller was refused, for its answer ("refused"): the
   // session's sentence (tNoSessionText) where ReadAllowed does not hold;
@@ -342,6 +354,19 @@ class tcPlovServer {
   // only; otherwise a valid session, whatever the document requires.
   bool SearchByIDAllowed(tcDocument* doc, const std::wstring& sessionID);
   std::wstring SearchByIDRefusal(const std::wstring& sessionID);
+  // Before a read request of doc is judged (ReadAllowed, SearchByIDAllowed
+  // call it; a request that judges under a lock of doc calls it first): at
+  // most once in m_UsersMarkInterval, by m_UsersMarkNow, the store of a
+  // shared document is asked whether another session changed the users
+  // since the server read them (tiSharedStorage::UsersChangedElsewhere, the
+  // database's users-changed mark), and where it did, they are read again
+  // on the window's thread (tiDocServerServices::TakeUsersChanges), so that
+  // a field hidden from the caller, or his account removed, counts at once,
+  // whether or not the window's user works (the window's poll waits for
+  // him to pause). Nothing is asked by a thread that holds a lock of doc or
+  // the background-processing lock: the window's thread, which the read
+  // needs, could wait for it.
+  void TakeUsersChangesWhenDue(tcDocument* doc);
   // The fields the session's user may not see or edit (under the document's
   // lock); a caller without a valid session, whom the document or a guest
   // setting lets read, is limited as a guest (tcFieldLimits::ForGuest): he
@@ -526,6 +551,10 @@ class tcPlovServer {
   // How long a request for the packed document waits for the rest of the
   // document's open (DocumentReadComplete).
   std::chrono::milliseconds m_DocumentReadWait{60000};
+  // How often a request asks whether the users changed
+  // (TakeUsersChangesWhenDue), by this clock (replaceable by tests).
+  std::chrono::milliseconds m_UsersMarkInterval{1000};
+  std::function<std::chrono::steady_clock::time_point()> m_UsersMarkNow;
 
  private:
   // Whether the document's open has read all it reads (what it leaves to
@@ -563,6 +592,9 @@ class tcPlovServer {
     bool readsOrders = false;
   };
   friend class tcServedUse;
+  // When a request last asked whether the users changed.
+  std::mutex m_UsersMarkMutex;
+  std::optional<std::chrono::steady_clock::time_point> m_UsersMarkAsked;
   std::atomic<tcDocument*> m_pServed{nullptr};
   // Counts the documents handed in: a session keeps the count of its
   // logon, and is valid only while the server serves that same handing-in

@@ -578,6 +578,9 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     std::vector<size_t> numFound;
     std::vector<uint32_t> toLoad;
     tcFieldLimits limits;
+    // The users another session changed are read before the read lock
+    // (the read needs the window's thread, which may wait for that lock).
+    m_pMap->m_pPlovServer->TakeUsersChangesWhenDue(doc);
     {
       tcReadersWriterReadLock lock(doc->GetLock());
       // A document that needs a logon is read with a valid session only,

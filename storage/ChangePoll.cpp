@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "common/DocumentHelpers.h"
 #include "common/Reporters.h"
@@ -53,8 +55,28 @@ bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"CheckDocUpToDate");
   invalidated = false;
+  tcDocument* doc = m_IO.GetDoc();
+  if (!doc || !m_Tables.Info()) return false;
+  // What it warns of is told once it has let go of the document's lock,
+  // as is another user's lock of the document: a box waits for the
+  // window's user, and requests may run meanwhile.
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
+  std::optional<std::wstring> lockedBy;
+  bool ok;
+  {
+    const tcWriteLocker lock(doc->GetLock());
+    ok = RunLocked(node, invalidated, lockedBy);
+  }
+  if (lockedBy)
+    tReporterOf(&m_IO).Message(teReportSeverity::Info, loc::TrFill("POLL_LOCKED_FOR_MAINTENANCE", {*lockedBy}),
+                               loc::Tr("MESSAGETITLE_WARNING"));
+  const long ms = watch.Time();
+  if (ok) kwLog(L"<~%ls:%d,%d>", L"CheckDocUpToDate", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return ok;
+}
+
+bool tcChangePoll::RunLocked(tcNode* node, bool& invalidated, std::optional<std::wstring>& lockedBy) {
   tcDbTable* info = m_Tables.Info();
-  if (!m_IO.GetDoc() || !info) return false;
   m_Loaded.FreeGraveyard();
   // What the windows show of the others' check-outs is read again after it.
   m_Checkouts.ForgetShown();
@@ -75,7 +97,7 @@ bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
   }
   const wxDateTime docStamp = info->GetDateTime(0), stylesStamp = info->GetDateTime(1),
                    usersStamp = info->GetDateTime(2), blocksStamp = info->GetDateTime(3);
-  if (!CheckForDocLock()) {
+  if (!CheckForDocLock(lockedBy)) {
     tcLog::LogStr("CheckDocLock failed aborting checkdocuptodate");
     if (info->IsReading()) info->EndRead(true);
     return done(false);
@@ -87,25 +109,48 @@ bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
   const bool ok = m_Users.TakeChanges(usersStamp);
   // This session's sign of life (not inside a save's transaction).
   if (ok && ownRead) m_Users.Sessions().KeepAlive(Now());
-  const long ms = watch.Time();
-  if (ok) kwLog(L"<~%ls:%d,%d>", L"CheckDocUpToDate", static_cast<int>(ms), static_cast<int>(ms * 1000));
   return done(ok);
 }
 
-bool tcChangePoll::TakeUsers() {
+bool tcChangePoll::ReadUsersStamp(wxDateTime& stamp) {
   tcDbTable* info = m_Tables.Info();
-  if (!m_IO.GetDoc() || !info) return false;
-  const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
-  wxDateTime usersStamp;
   bool ok = info->StartRead("", "");
   if (ok) {
     ok = info->GetRow();
-    if (ok) usersStamp = info->GetDateTime(2);
+    if (ok) stamp = info->GetDateTime(2);
     if (info->IsReading()) info->EndRead(true);
   }
-  if (ok) ok = m_Users.TakeChanges(usersStamp);
+  return ok && !PollConnectionLost(m_Connection.Main());
+}
+
+bool tcChangePoll::TakeUsers() {
+  tcDocument* doc = m_IO.GetDoc();
+  if (!doc || !m_Tables.Info()) return false;
+  const tcWriteLocker lock(doc->GetLock());
+  // Inside a save the save's own transaction holds the read; else it ends
+  // here, the users' rows read too (a read left open would go on seeing
+  // the database as it was).
+  const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
+  wxDateTime usersStamp;
+  const bool ok = ReadUsersStamp(usersStamp) && m_Users.TakeChanges(usersStamp);
   if (ownRead) m_Connection.EndReadTransaction();
   return ok;
+}
+
+bool tcChangePoll::UsersChanged() {
+  tcDocument* doc = m_IO.GetDoc();
+  if (!doc || !m_Tables.Info()) return false;
+  const tcWriteLocker lock(doc->GetLock());
+  const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
+  wxDateTime stamp;
+  const bool read = ReadUsersStamp(stamp);
+  if (ownRead) m_Connection.EndReadTransaction();
+  if (!read) {
+    kwLog(L"The users' stamp could not be read");
+    return false;
+  }
+  const wxDateTime& known = m_State.stamps.users;
+  return stamp.IsValid() && (!known.IsValid() || stamp.IsLaterThan(known));
 }
 
 bool tcChangePoll::TakeBlocksAndStyles(const wxDateTime& blocksStamp, const wxDateTime& stylesStamp) {
@@ -147,7 +192,7 @@ bool tcChangePoll::TakeBlocksAndStyles(const wxDateTime& blocksStamp, const wxDa
   return true;
 }
 
-bool tcChangePoll::CheckForDocLock() {
+bool tcChangePoll::CheckForDocLock(std::optional<std::wstring>& lockedBy) {
   tcDebugInfo scope("CFDL");
   tcDbTable* info = m_Tables.Info();
   const int32_t holder = info->GetInt(5);
@@ -174,9 +219,7 @@ bool tcChangePoll::CheckForDocLock() {
   const int64_t now = Now();
   if (m_nLastLockWarning < 0 || now - m_nLastLockWarning > kLockWarningEveryMs) {
     m_nLastLockWarning = now;
-    tReporterOf(&m_IO).Message(
-        teReportSeverity::Info,
-        loc::TrFill("POLL_LOCKED_FOR_MAINTENANCE", {name}), loc::Tr("MESSAGETITLE_WARNING"));
+    lockedBy = name;
   }
   return true;
 }
@@ -220,7 +263,13 @@ bool tcChangePoll::Idle(tcNode* selectedEntry) {
     }
     tcLog::LogStr("Background UpdateCachedCheckoutStatuses()");
     m_nLastStatusRefresh = now;
-    if (checkouts.UpdateStatuses() || !PollConnectionLost(m_Connection.Main())) return true;
+    bool updated;
+    {
+      // Read on the main connection, as the poll reads it.
+      const tcWriteLocker lock(m_IO.GetDoc()->GetLock());
+      updated = checkouts.UpdateStatuses();
+    }
+    if (updated || !PollConnectionLost(m_Connection.Main())) return true;
     if (m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return true;
   }
 }

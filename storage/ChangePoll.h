@@ -10,10 +10,16 @@
 // status cache every 60 s and, in between, loads entries not yet in memory
 // in the background. The clock of those intervals is the steady clock
 // unless a test sets its own.
+//
+// The main connection the poll reads is the document server's request
+// threads' too, which use it under the document's write lock: the poll
+// reads it under that lock as well, so the two never meet on it.
 #include <wx/datetime.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 class tcCallScopes;
 class tcCheckoutKeeper;
@@ -66,6 +72,10 @@ class tcChangePoll {
   // rights above all); false when the info row or the users could not be
   // read.
   bool TakeUsers();
+  // Whether the info row's users stamp is later than the one known (the
+  // users changed elsewhere), read without reading the users; false where
+  // it could not be read.
+  bool UsersChanged();
   // The idle work; false when the caller must let go of the selected
   // entry (deleted by someone else).
   bool Idle(tcNode* selectedEntry);
@@ -85,7 +95,14 @@ class tcChangePoll {
   // Run's parts: the lock check on the info row in the read buffers (false
   // only when the check itself failed); the plug-in blocks and the style
   // sets read again where their stamps moved.
-  bool CheckForDocLock();
+  // lockedBy gets the name of another user whose document lock is to be
+  // told of (told by Run once it has let go of the document's lock).
+  bool CheckForDocLock(std::optional<std::wstring>& lockedBy);
+  // Run's reads and what it takes in, under the document's write lock.
+  bool RunLocked(tcNode* node, bool& invalidated, std::optional<std::wstring>& lockedBy);
+  // The info row's users stamp, read on the main connection (under the
+  // document's write lock); false where it could not be read.
+  bool ReadUsersStamp(wxDateTime& stamp);
   bool TakeBlocksAndStyles(const wxDateTime& blocksStamp, const wxDateTime& stylesStamp);
   // Idle's background load of entries not yet in memory.
   void LoadInBackground();

@@ -165,6 +165,8 @@ bool tcODBC::IOUpdate() { return m_Poll.Update(); }
 
 bool tcODBC::TakeUsersChanges() { return m_Poll.TakeUsers(); }
 
+bool tcODBC::UsersChangedElsewhere() { return m_Poll.UsersChanged(); }
+
 std::unique_ptr<tiSharedStorage::tiRightsAsStored> tcODBC::RightsAsStored() {
   struct tsHeld : tiRightsAsStored {
     tsHeld(tcODBCUsers& users, tcDocument* doc) : stored(users, doc) {}

@@ -28,6 +28,7 @@
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
@@ -637,6 +638,12 @@ class tcDocServerServices : public tiDocServerServices {
       told = reporter->Reports();
     }
     return saved.value_or(false);
+  }
+  // On the window's thread, as its poll reads them: the log-off and
+  // log-on around the read are for its windows to hear there.
+  bool TakeUsersChanges(const tcPlovServer& server, tcDocument* doc) override {
+    return RunOnGuiThread(server, doc, doc->GetSerial(), [doc] { return tTakeUsersChanges(tDocumentIO(doc)); })
+        .value_or(false);
   }
   void EntryChanged(uint32_t entryID) override { m_Changes->Changed(entryID); }
   void NodeLeft(tcDocument* doc, tcNode* parent, tcNode* node) override { m_Changes->Left(doc, parent, node); }

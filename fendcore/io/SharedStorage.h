@@ -6,7 +6,8 @@
 // the change poll that takes in what the others saved, the idle work and
 // the status the status bar shows. An IO whose document is its own (a file,
 // an importer) offers none, and the windows leave these features out for
-// it; nothing here but TakeUsersChanges and CheckoutSince has a default.
+// it; nothing here but TakeUsersChanges, UsersChangedElsewhere and CheckoutSince
+// has a default.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,6 +63,11 @@ class tiSharedStorage {
   // when they could not be read. A storage whose poll alone brings them in
   // answers true.
   virtual bool TakeUsersChanges() { return true; }
+  // Whether another session changed the users since this one last read
+  // them, asked without reading them (a database reads its users-changed
+  // mark); any thread may ask. False where they did not change, could not
+  // be asked, or a storage's poll alone brings them in.
+  virtual bool UsersChangedElsewhere() { return false; }
   // Idle work after a spell without user activity (the poll among it),
   // given the time of the last activity and the selected entry (or null).
   // False asks the caller to clear the selection.

@@ -34,6 +34,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
@@ -101,6 +102,16 @@ class tcDocServerServicesDouble : public tiDocServerServices {
     }
     return saved.value_or(false);
   }
+  // A read request's read of the users again: where onWindowThread is set,
+  // run by it (on the window's thread, as the program runs it); else on
+  // the request's thread, its events held, as without windows.
+  bool TakeUsersChanges(const tcPlovServer& server, tcDocument* doc) override {
+    ++usersReads;
+    if (!onWindowThread) return tiDocServerServices::TakeUsersChanges(server, doc);
+    return onWindowThread(server, doc, [doc] { return tTakeUsersChanges(tDocumentIO(doc)); }).value_or(false);
+  }
+  // How often a request had the users read again.
+  std::atomic<int> usersReads{0};
   void EntryChanged(uint32_t id) override {
     std::lock_guard<std::mutex> guard(changedMutex);
     changed.insert(id);
@@ -137,7 +148,8 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   std::function<bool(std::string&, const tcEntry*, std::vector<tsHighlight>*, const tcNodeConditionSet*, bool,
                      const tcStyles*)>
       renderEntry;
-  // Where set, runs each save of a client's store (nullopt: given up).
+  // Where set, runs each save of a client's store, and each read of the
+  // users again a request asks for (nullopt: given up).
   std::function<std::optional<bool>(const tcPlovServer&, const tcDocument*, const std::function<bool()>&)>
       onWindowThread;
   // The entries the server told its window it moved in their sections.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -21,6 +22,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
 #include "network/ClientIO.h"
+#include "network/ServerManagement.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
@@ -198,6 +200,12 @@ class tcServedDatabaseFixture : public tcServerTest {
       return u && u->HasPrivilege(p);
     };
     serverServices->hasAttrPrivileges = [](uint32_t, uint32_t, int) { return true; };
+    // Requests ask whether the users changed by a clock that stands still
+    // unless a test moves it (m_usersMarkMs): the server reads them again
+    // at a request only where the test says so.
+    tDocServerLogic()->m_UsersMarkNow = [this] {
+      return std::chrono::steady_clock::time_point(std::chrono::milliseconds(m_usersMarkMs.load()));
+    };
     tApp()->AppSetIO(&m_io);
     m_controller = std::make_unique<tcCheckoutControllerIO>(&m_doc, &m_io);
     m_controller->SetAutoCheckout(true);
@@ -226,7 +234,8 @@ class tcServedDatabaseFixture : public tcServerTest {
     if (!m_bServed) return;
     tcServerTest::TearDown();
     tWindowThreadPump() = nullptr;
-    EXPECT_EQ(0, m_savesElsewhere.load()) << "a client's save ran on another thread than the window's";
+    EXPECT_EQ(0, m_savesElsewhere.load())
+        << "a client's save, or a read of the users a request asked for, ran on another thread than the window's";
     tApp()->AppSetIO(nullptr);
     m_controller.reset();
     m_io.DetachDoc();
@@ -278,6 +287,7 @@ class tcServedDatabaseFixture : public tcServerTest {
   std::unique_ptr<tcCheckoutControllerIO> m_controller;
   bool m_bOpened = false, m_bServed = false;
   std::atomic<int> m_savesElsewhere{0};
+  std::atomic<int64_t> m_usersMarkMs{0};
 };
 
 // The database as another program instance reads it: every entry's

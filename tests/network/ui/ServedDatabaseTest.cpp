@@ -23,6 +23,8 @@
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/StampTime.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/loc/Localisation.h"
@@ -79,6 +81,9 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("NeverAsksForOrders") != std::string::npos) return L"no_";
     if (test.find("NewNodeLeavesANumberField") != std::string::npos) return L"nn_";
     if (test.find("NumberField") != std::string::npos) return L"nf_";
+    if (test.find("WindowIsBusy") != std::string::npos) return L"wb_";
+    if (test.find("OnTheWindowsThread") != std::string::npos) return L"wt_";
+    if (test.find("NeverMeet") != std::string::npos) return L"pm_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // The statements that make the database refuse every write of a row of
@@ -173,6 +178,14 @@ class ServedDatabase : public tcServedDatabaseFixture {
   // notes, given back: refused (the user told so, naming the field) or
   // stored (nothing told).
   void SaveWithoutTheNote(tsServedClient& client, tcEntry* copy, bool refused);
+  void WhatAnotherSessionTookCountsAtTheNextReadWhileTheWindowIsBusy();
+  void TheUsersReadAgainForAReadAreToldOnTheWindowsThread();
+  void ThePollAndARequestNeverMeetOnTheMainConnection();
+  // Whether the server's copy of carl may see the senses' notes.
+  bool ServedCarlSeesTheNote() {
+    const tcUser* served = m_doc.GetUserManager()->FindUserByName(L"carl");
+    return served && !served->IsDeleted() && served->HasAttrPrivileges(5, 3, ATTRRIGHT_SHOW);
+  }
   void ExpectCarlsView(tsServedClient& carl, const std::vector<std::wstring>& view, const wchar_t* shown);
   void AClientThatNeverAsksForOrdersKeepsTheStoredOnes();
   void AClientsSaveLeavesANumberFieldWithoutAValueSo();
@@ -1360,6 +1373,168 @@ void ServedDatabase::SaveWithoutTheNote(tsServedClient& client, tcEntry* copy, b
   else
     EXPECT_TRUE(heard.empty()) << tToUTF8(heard);
   ASSERT_TRUE(client.io.ReleaseAllCheckouts());
+}
+
+// carl's client, logged on with every field his, holds entry 101; anna's
+// session of her own then hides the senses' note from him in the database
+// while the server's window is at work (its idle poll never runs). A
+// request within the interval of the last that asked the store's
+// users-changed mark is judged by the users the server holds (the mark is
+// not asked at every request); the first after it has them read again
+// before it is judged: carl's client's load of entry 100, and a raw read
+// of it, leave the note out; bob's still shows it. Then anna's session
+// marks carl's account deleted (as the users dialog deletes one): the next
+// read of his session, past the interval, is refused.
+void ServedDatabase::WhatAnotherSessionTookCountsAtTheNextReadWhileTheWindowIsBusy() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  tsServedClient carl;
+  ASSERT_TRUE(OpenClientHolding(carl, L"carl", 101));
+  const std::string carlsRaw = t.Logon("carl");
+  ASSERT_FALSE(carlsRaw.empty());
+  const auto rawRead = [&](const std::string& sid) {
+    return t.Result("GetEntryStructuredJSON", t.With(sid, "\"id\":\"100\""));
+  };
+  ASSERT_NE(std::wstring::npos, rawRead(carlsRaw).get<std::wstring>(L"entryjson", L"").find(L"geography"));
+  ASSERT_NO_FATAL_FAILURE(
+      SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
+  ASSERT_TRUE(ServedCarlSeesTheNote()) << "the server read the users again before any request";
+  EXPECT_NE(std::wstring::npos, rawRead(carlsRaw).get<std::wstring>(L"entryjson", L"").find(L"geography"))
+      << "the mark was asked again within the interval";
+
+  m_usersMarkMs += 1000;
+  tcEntry* entry = static_cast<tcEntry*>(carl.doc.FindNodeInTree(100));
+  ASSERT_TRUE(entry);
+  bool invalidated = false;
+  ASSERT_TRUE(carl.io.LoadEntry(entry, invalidated));
+  EXPECT_EQ(L"", entry->GetChild(0)->GetAttributeSByID(3)) << "carl's client was handed the note hidden from him";
+  EXPECT_FALSE(ServedCarlSeesTheNote()) << "the server did not read the users again";
+  EXPECT_EQ(std::wstring::npos, rawRead(carlsRaw).get<std::wstring>(L"entryjson", L"").find(L"geography"));
+  EXPECT_NE(std::wstring::npos, StructuredEntry("bob", 100).find(L"geography"));
+  carl.io.ReleaseAllCheckouts();
+
+  ASSERT_NO_FATAL_FAILURE(
+      SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetDeleted(true); }));
+  m_usersMarkMs += 1000;
+  const tcPTree refused = rawRead(carlsRaw);
+  EXPECT_EQ(L"", refused.get<std::wstring>(L"entryjson", L"")) << "a deleted account read the entry";
+  EXPECT_EQ(tNoSessionText(teSessionFor::Reading), refused.get<std::wstring>(L"refused", L""));
+  EXPECT_NE(std::wstring::npos, StructuredEntry("bob", 100).find(L"geography"));
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
+}
+
+// The events the windows handle where the users or the entries change, as
+// heard while a test listens: each event's name with whether it came on
+// the thread that made the listener (the test's, which plays the window's).
+class tcEventThreads {
+ public:
+  tcEventThreads() {
+    for (tcEvent* e : kEvents) e->AddHandler(this, &Heard);
+  }
+  ~tcEventThreads() {
+    for (tcEvent* e : kEvents) e->RemoveHandler(this);
+  }
+  tcEventThreads(const tcEventThreads&) = delete;
+  tcEventThreads& operator=(const tcEventThreads&) = delete;
+  // "name@window" or "name@elsewhere", in the order heard.
+  std::vector<std::string> Heard() const {
+    std::lock_guard<std::mutex> guard(m_Mutex);
+    return m_Heard;
+  }
+
+ private:
+  static void Heard(tcEvent* evt, void* owner, void*, void*) {
+    auto* self = static_cast<tcEventThreads*>(owner);
+    std::lock_guard<std::mutex> guard(self->m_Mutex);
+    self->m_Heard.push_back(std::string(evt->GetName()) +
+                            (std::this_thread::get_id() == self->m_Window ? "@window" : "@elsewhere"));
+  }
+  static inline tcEvent* const kEvents[] = {&Evt_UserLogoff,   &Evt_UserLogon,       &Evt_UserPurged,
+                                            &Evt_UserAdded,    &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged,
+                                            &Evt_EntryChanged, &Evt_NodeModified,    &Evt_LemmasResorted};
+  const std::thread::id m_Window = std::this_thread::get_id();
+  mutable std::mutex m_Mutex;
+  std::vector<std::string> m_Heard;
+};
+
+// anna's session of her own hides the senses' note from carl in the
+// database while his client is logged on; carl's reads then (a load of an
+// entry, a raw read, the entry lists, a search by ID) have the server read
+// the users again: the window's user is logged off and on around the read,
+// which the windows hear, and every event of it comes on the window's
+// thread (the test's, which plays it), none on a request's.
+void ServedDatabase::TheUsersReadAgainForAReadAreToldOnTheWindowsThread() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  tsServedClient carl;
+  ASSERT_TRUE(OpenClientHolding(carl, L"carl", 101));
+  const std::string sid = t.Logon("carl");
+  ASSERT_FALSE(sid.empty());
+  const tcEventThreads heard;
+  ASSERT_NO_FATAL_FAILURE(
+      SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
+  const std::vector<std::string> byTheChange = heard.Heard();
+  m_usersMarkMs += 1000;
+  tcEntry* entry = static_cast<tcEntry*>(carl.doc.FindNodeInTree(100));
+  ASSERT_TRUE(entry);
+  bool invalidated = false;
+  ASSERT_TRUE(carl.io.LoadEntry(entry, invalidated));
+  EXPECT_EQ(L"", entry->GetChild(0)->GetAttributeSByID(3));
+  for (const char* read : {"GetEntryStructuredJSON", "io.EntryLists", "searchbyid"}) {
+    m_usersMarkMs += 1000;
+    t.Result(read, t.With(sid, "\"id\":\"100\""));
+  }
+  std::vector<std::string> all = heard.Heard();
+  const std::vector<std::string> ofTheReads(all.begin() + static_cast<std::ptrdiff_t>(byTheChange.size()), all.end());
+  std::string told;
+  for (const std::string& one : ofTheReads) told += one + " ";
+  EXPECT_NE(ofTheReads.end(), std::find(ofTheReads.begin(), ofTheReads.end(), "Evt_UserLogon@window"))
+      << "the users were not read again for the reads: " << told;
+  EXPECT_TRUE(std::none_of(ofTheReads.begin(), ofTheReads.end(),
+                           [](const std::string& one) { return one.find("@elsewhere") != std::string::npos; }))
+      << told;
+  EXPECT_GT(t.serverServices->usersReads.load(), 0);
+  carl.io.ReleaseAllCheckouts();
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
+}
+
+// A request thread holds the document's write lock, under which requests
+// use the store's main connection; meanwhile the window's IO reads that
+// connection for its poll, its users read again, and its users' mark. Each
+// waits for the lock before it reads (the lock has a writer waiting, the
+// read not done), and ends once the request lets go of it.
+void ServedDatabase::ThePollAndARequestNeverMeetOnTheMainConnection() {
+  ServedDatabase& t = *this;
+  const std::vector<std::pair<const char*, std::function<bool()>>> reads = {
+      {"the poll", [&] { return t.m_io.IOUpdate(); }},
+      {"the users read again", [&] { return t.m_io.TakeUsersChanges(); }},
+      {"the users' mark", [&] { t.m_io.UsersChangedElsewhere(); return true; }},
+  };
+  tcReadWriteLock& lock = t.m_doc.GetLock();
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    std::atomic<bool> holding{false}, letGo{false}, done{false}, ok{false};
+    std::thread request([&] {
+      const tcWriteLocker writing(lock);
+      holding = true;
+      tWaitFor([&] { return letGo.load(); });
+    });
+    ASSERT_TRUE(tWaitFor([&] { return holding.load(); }));
+    std::thread reading([&] {
+      ok = read();
+      done = true;
+    });
+    const bool waited = tWaitFor([&] { return done.load() || lock.GetNumWaitingWriters() > 0; });
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(done.load()) << "read the main connection while a request held it";
+    letGo = true;
+    request.join();
+    EXPECT_TRUE(tWaitFor([&] { return done.load(); })) << "never ended";
+    reading.join();
+    EXPECT_TRUE(ok.load());
+  }
 }
 
 void ServedDatabase::ExpectCarlsView(tsServedClient& carl, const std::vector<std::wstring>& view,
@@ -2585,6 +2760,33 @@ TEST_F(PostgreSQLServedDatabase, AClientsSaveKeepsTheErrorTextsItWasNeverShown) 
 }
 TEST_F(MariaDbServedDatabase, AClientsSaveKeepsTheErrorTextsItWasNeverShown) {
   AClientsSaveKeepsTheErrorTextsItWasNeverShown();
+}
+TEST_F(SQLiteServedDatabase, WhatAnotherSessionTookCountsAtTheNextReadWhileTheWindowIsBusy) {
+  WhatAnotherSessionTookCountsAtTheNextReadWhileTheWindowIsBusy();
+}
+TEST_F(PostgreSQLServedDatabase, WhatAnotherSessionTookCountsAtTheNextReadWhileTheWindowIsBusy) {
+  WhatAnotherSessionTookCountsAtTheNextReadWhileTheWindowIsBusy();
+}
+TEST_F(MariaDbServedDatabase, WhatAnotherSessionTookCountsAtTheNextReadWhileTheWindowIsBusy) {
+  WhatAnotherSessionTookCountsAtTheNextReadWhileTheWindowIsBusy();
+}
+TEST_F(SQLiteServedDatabase, TheUsersReadAgainForAReadAreToldOnTheWindowsThread) {
+  TheUsersReadAgainForAReadAreToldOnTheWindowsThread();
+}
+TEST_F(PostgreSQLServedDatabase, TheUsersReadAgainForAReadAreToldOnTheWindowsThread) {
+  TheUsersReadAgainForAReadAreToldOnTheWindowsThread();
+}
+TEST_F(MariaDbServedDatabase, TheUsersReadAgainForAReadAreToldOnTheWindowsThread) {
+  TheUsersReadAgainForAReadAreToldOnTheWindowsThread();
+}
+TEST_F(SQLiteServedDatabase, ThePollAndARequestNeverMeetOnTheMainConnection) {
+  ThePollAndARequestNeverMeetOnTheMainConnection();
+}
+TEST_F(PostgreSQLServedDatabase, ThePollAndARequestNeverMeetOnTheMainConnection) {
+  ThePollAndARequestNeverMeetOnTheMainConnection();
+}
+TEST_F(MariaDbServedDatabase, ThePollAndARequestNeverMeetOnTheMainConnection) {
+  ThePollAndARequestNeverMeetOnTheMainConnection();
 }
 TEST_F(SQLiteServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
 TEST_F(PostgreSQLServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }

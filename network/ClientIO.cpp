@@ -52,6 +52,19 @@ std::wstring ServerDown() { return loc::Tr("SERVER_STATUS_FAILED"); }
 std::wstring NoEntryLists() { return loc::Tr("SERVER_NO_ENTRY_LISTS"); }
 std::wstring EntryNotLoaded() { return loc::Tr("SERVER_ENTRY_NOT_LOADED"); }
 
+// The server's words for the user in an answer ("refused": why it refused
+// or did not send what was asked), whole: the reason comes first and is
+// followed by what it names (the entries, the fields), however long.
+// Only what a broken server might send beyond any answer of this
+// program's (kServerWordsLimit characters) is left out, marked "...", so
+// that it cannot fill the user's message box.
+constexpr size_t kServerWordsLimit = 20000;
+std::wstring ServerWords(const tcPTree& result) {
+  std::wstring words = tPTreeGetString(result, L"refused", L"");
+  if (words.size() > kServerWordsLimit) words = words.substr(0, kServerWordsLimit) + L"...";
+  return words;
+}
+
 // What a call asks of the server, in the user's words ("load an entry"):
 // a refusal or a failed answer names the action, never the method; a
 // method this client does not know of is named as it is.
@@ -585,7 +598,7 @@ std::wstring tcClientIO::FailedCall(const std::wstring& away) const {
 }
 
 bool tcClientIO::TellRefusal(const std::wstring& method, const tcPTree& result, const wchar_t* more) {
-  const std::wstring why = tPTreeGetString(result, L"refused", L"").substr(0, 400);
+  const std::wstring why = ServerWords(result);
   if (why.empty()) return false;
   kwLog(L"Client: %ls refused", method.c_str());
   m_LostWork.Warn(more ? why + L" " + more : why);
@@ -858,8 +871,7 @@ int tcClientIO::Logon(const std::wstring& mode) {
       m_bSessionGone = m_bPollLogonDeclined = false;
       return 1;
     }
-    // The server's words, at most a few lines of them.
-    const std::wstring refused = tPTreeGetString(result, L"refused", L"").substr(0, 400);
+    const std::wstring refused = ServerWords(result);
     if (!refused.empty()) {
       // Not the password: the server takes no further session now, and
       // asking again would not change that. The opening reports it with
@@ -1234,7 +1246,7 @@ int tcClientIO::LoadDictionary(int&) {
     return -1;
   }
   // Not sent, and the server said why (its document not yet open whole).
-  if (const std::wstring why = tPTreeGetString(data, L"refused", L"").substr(0, 400); !why.empty()) {
+  if (const std::wstring why = ServerWords(data); !why.empty()) {
     AddLoadProblem(teReportSeverity::Error, why);
     return -1;
   }

@@ -140,6 +140,24 @@ class tcODBCRunner {
   // tcGiveUpAfter: the connection is closed, the backup not yet written.
   bool GiveUpPending() const { return m_bGiveUpPending; }
 
+  // While one lives, on the window's thread, the IO's saves run for a
+  // client of the document server (the whole document saved at his
+  // request, or his entries): what a save's poll finds of the window's own
+  // work (an entry changed here that someone else changed too) is the
+  // window's user's to hear (tcLostWorkWarnings::tcForWindowsUser), never
+  // the client's, whose answer would carry it before the save's own words.
+  class tcForAClient {
+   public:
+    explicit tcForAClient(tcODBCRunner& runner) : m_Runner(runner) { ++m_Runner.m_nForAClient; }
+    ~tcForAClient() { --m_Runner.m_nForAClient; }
+    tcForAClient(const tcForAClient&) = delete;
+    tcForAClient& operator=(const tcForAClient&) = delete;
+
+   private:
+    tcODBCRunner& m_Runner;
+  };
+  bool SavesForAClient() const { return m_nForAClient > 0; }
+
   // A save run for a client of the document server, whose request may stop
   // waiting for it (the reconnect window may keep it long): once the
   // request has given it up (Abandon), the save commits nothing, however
@@ -206,4 +224,5 @@ class tcODBCRunner {
   bool m_bGiveUpPending = false;
   // The claim of the client's save running (tcClaimedSave).
   std::shared_ptr<tcSaveClaim> m_pClaim;
+  int m_nForAClient = 0;  // tcForAClient scopes living
 };

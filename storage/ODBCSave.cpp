@@ -242,12 +242,14 @@ bool tcODBCSave::TakeSaveLock() {
 }
 
 bool tcODBCSave::BringUpToDate() {
-  // A save of a server's client's entries brings the whole document up to
-  // date: what the poll finds of the window's own work (an entry changed
-  // here that someone else changed too) is the window's user's to hear,
-  // never the client's, whose answer would carry it before his own.
+  // A save for a server's client (of his entries, or of the whole document
+  // at his request: tcODBCRunner::tcForAClient) brings the whole document
+  // up to date: what the poll finds of the window's own work (an entry
+  // changed here that someone else changed too) is the window's user's to
+  // hear, never the client's, whose answer would carry it before the
+  // save's own words.
   std::optional<tcLostWorkWarnings::tcForWindowsUser> windows;
-  if (m_pOnly) windows.emplace(m_LostWork);
+  if (m_pOnly || m_Runner.SavesForAClient()) windows.emplace(m_LostWork);
   bool invalidated = false;
   return m_Poll.Run(nullptr, invalidated) || !Lost(m_Connection.Main());
 }

@@ -461,7 +461,8 @@ void EndUnansweredSave(tcDocument* doc, uint64_t serial, bool saved, const std::
 // document: where that is a database document, a reconnect given up during
 // it leaves the automatic backup and the program's end to the moment the
 // save is over (tcODBCRunner::tcGiveUpAfter), and its reconnect window is
-// shown to the window's user, as at a reconnect of his own.
+// shown to the window's user, as at a reconnect of his own; so is what the
+// save's poll finds of the window's own work (tcODBCRunner::tcForAClient).
 // With a claim, the save commits only as long as its request has not given
 // it up (tcODBCRunner::tcSaveClaim).
 class tcClientsSaveRuns {
@@ -470,6 +471,7 @@ class tcClientsSaveRuns {
       : m_pDatabase(tDatabaseIO(tDocumentIO(doc))) {
     if (!m_pDatabase) return;
     m_Ending.emplace(m_pDatabase->Runner());
+    m_ForAClient.emplace(m_pDatabase->Runner());
     if (claim) m_Claimed.emplace(m_pDatabase->Runner(), std::move(claim));
   }
   // The document's database IO (null: it is no database document).
@@ -480,6 +482,7 @@ class tcClientsSaveRuns {
  private:
   tcODBC* const m_pDatabase;
   std::optional<tcODBCRunner::tcGiveUpAfter> m_Ending;
+  std::optional<tcODBCRunner::tcForAClient> m_ForAClient;
   std::optional<tcODBCRunner::tcClaimedSave> m_Claimed;
 };
 

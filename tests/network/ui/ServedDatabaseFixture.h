@@ -281,6 +281,29 @@ class tcServedDatabaseFixture : public tcServerTest {
     return held ? entry : nullptr;
   }
 
+  // The window's user changes the first sense's note of entry id in
+  // memory (the window holds no check-out of it); then anna's program
+  // session of her own checks it out, changes the note too and saves it:
+  // the next poll finds the window's change taken over elsewhere.
+  void ChangedHereAndElsewhere(uint32_t id) {
+    bool invalidated = false;
+    ASSERT_TRUE(m_io.LoadEntry(EntryOf(id), invalidated));
+    EntryOf(id)->GetChild(0)->SetAttributeSByID(3, L"the window's typing");
+    EntryOf(id)->SetChanged(true, false);
+    m_doc.SetDirty();
+    tsUserSession anna(Source(), L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcEntry* hers = anna.Entry(id);
+    ASSERT_TRUE(hers && anna.io.LoadEntry(hers, invalidated));
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(anna.io.RequestCheckout(hers, status, changed));
+    hers->GetChild(0)->SetAttributeSByID(3, L"anna's elsewhere");
+    hers->SetChanged(true, true);
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, anna.io.Save(saved));
+  }
+
   ScopedSettings settings;
   tcServiceDoubles doubles;
   tcWatchedODBC m_io;
@@ -288,6 +311,29 @@ class tcServedDatabaseFixture : public tcServerTest {
   bool m_bOpened = false, m_bServed = false;
   std::atomic<int> m_savesElsewhere{0};
   std::atomic<int64_t> m_usersMarkMs{0};
+};
+
+// While it lives, the program's messages (the window's user's) are
+// recorded: Heard() joins those shown, a line each, once the ones posted
+// to the window's thread are delivered.
+class tcWindowsMessages {
+ public:
+  tcWindowsMessages() : m_Scope(WithRecorder(m_Shown)) {}
+  std::wstring Heard() {
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    std::wstring heard;
+    for (const auto& shown : m_Shown->shown) heard += shown.text + L"\n";
+    return heard;
+  }
+
+ private:
+  static tsServices WithRecorder(const std::shared_ptr<tcRecordingMessages>& shown) {
+    tsServices services = tInstalledServices();
+    services.messages = shown;
+    return services;
+  }
+  const std::shared_ptr<tcRecordingMessages> m_Shown = std::make_shared<tcRecordingMessages>();
+  tcScopedServices m_Scope;
 };
 
 // The database as another program instance reads it: every entry's

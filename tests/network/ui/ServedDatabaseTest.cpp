@@ -74,6 +74,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("UnreadHeadword") != std::string::npos) return test.find("/carl") != std::string::npos ? L"hc_" : L"hw_";
     if (test.find("NotBegun") != std::string::npos) return L"nb_";
     if (test.find("WhatItLeftUnstored") != std::string::npos) return L"wl_";
+    if (test.find("TheWindowItsConflicts") != std::string::npos) return L"wc_";
     if (test.find("WholeSaveGivenUp") != std::string::npos) return L"wg_";
     if (test.find("TwoClients") != std::string::npos) return L"tc_";
     if (test.find("NeverShown") != std::string::npos) return L"ns_";
@@ -139,6 +140,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
   void AClientsExportIsRefusedWhereHisRowCannotBeRead();
   void AFailedSaveIsAnsweredAsFailed();
   void AWholeSaveAnswersWhatItLeftUnstored();
+  void AWholeSaveTellsTheClientWhyAndTheWindowItsConflicts();
   // The window's own new entry with a sense (its row in the tree table),
   // not saved yet (null: the test failed).
   tcEntry* WindowsNewEntry(const wchar_t* headword) {
@@ -2696,6 +2698,50 @@ void ServedDatabase::AWholeSaveAnswersWhatItLeftUnstored() {
   EXPECT_TRUE(fresh->IsNew()) << "the window's new entry was taken for stored";
 }
 
+// A client's save of the whole document, judged by the window's user
+// anna's rights as stored (her own session has taken her right to add
+// entries), leaves out the window's new entry, whose headword is long; the
+// window has also changed 101 in memory, which anna's own session then
+// changed and saved too. The client is answered why the new entry was left
+// out, that reason first and whole (the long headword and all); what the
+// save's poll finds of the window's own change of 101 goes to the window's
+// user, through the window's messages, never into the client's answer.
+void ServedDatabase::AWholeSaveTellsTheClientWhyAndTheWindowItsConflicts() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"anna", {PRIV_ADDENTRIES}}, {L"bob", {}}}));
+  SaveWholeAsTheProgram();
+  ASSERT_NO_FATAL_FAILURE(t.ChangedHereAndElsewhere(101));
+  std::wstring headword;
+  while (headword.size() < 600) headword += L"the window's new ";
+  tcEntry* fresh = t.WindowsNewEntry(headword.c_str());
+  ASSERT_NE(nullptr, fresh);
+  tcWindowsMessages window;
+  std::set<uint32_t> refused;
+  std::wstring why;
+  tDocServerLogic()->SaveDocument(&refused, &why);
+  EXPECT_EQ(std::set<uint32_t>{fresh->GetID()}, refused);
+  const std::wstring reason = loc::Tr("ODBCSAVE_ENTRIES_REFUSED");
+  EXPECT_EQ(0u, why.find(reason.substr(0, reason.find(L"["))))
+      << "the reason does not come first: " << tToUTF8(why);
+  EXPECT_NE(std::wstring::npos, why.find(L"[" + headword.substr(0, 500) + L"]")) << tToUTF8(why);
+  EXPECT_EQ(std::wstring::npos, why.find(L"modified by someone else")) << tToUTF8(why);
+  const std::wstring windowHeard = window.Heard();
+  EXPECT_NE(std::wstring::npos, windowHeard.find(L"modified by someone else")) << tToUTF8(windowHeard);
+  EXPECT_NE(std::wstring::npos, windowHeard.find(L"[101]")) << tToUTF8(windowHeard);
+  EXPECT_EQ(std::wstring::npos, windowHeard.find(headword.substr(0, 100))) << "the client's answer told to the window";
+  ASSERT_EQ(fresh, t.m_doc.FindNodeInTree(fresh->GetID())) << "the window's user lost his new entry";
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"anna", {}}, {L"bob", {}}}));
+}
+
+TEST_F(SQLiteServedDatabase, AWholeSaveTellsTheClientWhyAndTheWindowItsConflicts) {
+  AWholeSaveTellsTheClientWhyAndTheWindowItsConflicts();
+}
+TEST_F(PostgreSQLServedDatabase, AWholeSaveTellsTheClientWhyAndTheWindowItsConflicts) {
+  AWholeSaveTellsTheClientWhyAndTheWindowItsConflicts();
+}
+TEST_F(MariaDbServedDatabase, AWholeSaveTellsTheClientWhyAndTheWindowItsConflicts) {
+  AWholeSaveTellsTheClientWhyAndTheWindowItsConflicts();
+}
 TEST_F(SQLiteServedDatabase, AWholeSaveAnswersWhatItLeftUnstored) {
   ASSERT_TRUE(m_bOpened);
   AWholeSaveAnswersWhatItLeftUnstored();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/FieldRights.h"
 #include "network/BoundedWait.h"
 #include "network/ClientIO.h"
@@ -94,6 +95,7 @@ class StoredRightsServed : public tcServedDatabaseFixture {
       return test.find("MadeAfterOpening") != std::string::npos ? L"rb_" : L"ra_";
     if (test.find("MadeAfterOpening") != std::string::npos) return L"ru_";
     if (test.find("WindowsConflicts") != std::string::npos) return L"rk_";
+    if (test.find("LongRefusal") != std::string::npos) return L"rl_";
     return test.find("Told") != std::string::npos ? L"rw_" : L"rq_";
   }
   void SetUp() override {
@@ -141,6 +143,25 @@ class StoredRightsServed : public tcServedDatabaseFixture {
   void ARefusalIsToldInTheClientsWindow();
   void ASaveAfterTheAccountWentIsToldWhy();
   void ARefusalIsToldApartFromTheWindowsConflicts();
+  void ALongRefusalReachesTheClientWhole();
+  // dora's client saves her note on its copy of an entry, and anna's
+  // session takes dora's right to edit the notes in the database as the
+  // save of it begins (after the server let it in); heard gets what dora
+  // was told. She must not be told it was saved.
+  void SaveNoteLosingTheRightAsItIsSaved(tsServedClient& dora, tcEntry* doras, std::wstring& heard) {
+    const auto save = serverServices->saveClientsEntries;
+    int lowered = 0;
+    serverServices->saveClientsEntries = [&](tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
+                                             const std::wstring& session, uint32_t client,
+                                             std::set<uint32_t>& refused) {
+      ++lowered;
+      StoreUsers(Source(), true);
+      return save(server, doc, ids, session, client, refused);
+    };
+    EXPECT_FALSE(dora.SaveNote(doras, L"by dora", heard)) << "dora was told it was saved";
+    serverServices->saveClientsEntries = save;
+    ASSERT_EQ(1, lowered) << "no save of hers ran";
+  }
 };
 
 void StoredRightsServed::EveryRequestIsJudgedByTheRightsAsStored() {
@@ -421,55 +442,50 @@ void StoredRightsServed::ARefusalIsToldApartFromTheWindowsConflicts() {
   tsServedClient dora;
   tcEntry* doras = t.OpenClientHolding(dora, L"dora", 102);
   ASSERT_TRUE(doras);
-  bool invalidated = false;
-  ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(101), invalidated));
-  t.EntryOf(101)->GetChild(0)->SetAttributeSByID(kNote, L"the window's typing");
-  t.EntryOf(101)->SetChanged(true, false);
-  t.m_doc.SetDirty();
-  {
-    tsUserSession anna(t.Source(), L"anna", L"secret");
-    ASSERT_TRUE(anna.ok);
-    tcEntry* hers = anna.Entry(101);
-    ASSERT_TRUE(hers && anna.io.LoadEntry(hers, invalidated));
-    tcCheckout status;
-    teChangedStatus changed = CHANGED_NONE;
-    ASSERT_TRUE(anna.io.RequestCheckout(hers, status, changed));
-    hers->GetChild(0)->SetAttributeSByID(kNote, L"anna's elsewhere");
-    hers->SetChanged(true, true);
-    std::vector<tcEntry*> saved;
-    ASSERT_EQ(0, anna.io.Save(saved));
-  }
+  ASSERT_NO_FATAL_FAILURE(t.ChangedHereAndElsewhere(101));
   const std::wstring before = StoredEntries(t.Source());
-  auto window = std::make_shared<tcRecordingMessages>();
-  tsServices withWindow = tInstalledServices();
-  withWindow.messages = window;
-  tcScopedServices windowsMessages(withWindow);
-  const auto save = t.serverServices->saveClientsEntries;
-  int lowered = 0;
-  t.serverServices->saveClientsEntries = [&](tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
-                                             const std::wstring& session, uint32_t client,
-                                             std::set<uint32_t>& refused) {
-    ++lowered;
-    StoreUsers(t.Source(), true);
-    return save(server, doc, ids, session, client, refused);
-  };
+  tcWindowsMessages window;
   std::wstring heard;
-  EXPECT_FALSE(dora.SaveNote(doras, L"by dora", heard)) << "dora was told it was saved";
-  t.serverServices->saveClientsEntries = save;
-  ASSERT_EQ(1, lowered) << "no save of hers ran";
+  ASSERT_NO_FATAL_FAILURE(SaveNoteLosingTheRightAsItIsSaved(dora, doras, heard));
   EXPECT_NE(std::wstring::npos, heard.find(L"Sense/Note")) << tToUTF8(heard);
   EXPECT_EQ(std::wstring::npos, heard.find(L"modified by someone else")) << tToUTF8(heard);
   // Told once the request is over (a box shown during it would keep her
   // answer waiting until the window's user closed it).
-  if (wxTheApp) wxTheApp->ProcessPendingEvents();
-  std::wstring windowHeard;
-  for (const auto& shown : window->shown) windowHeard += shown.text + L"\n";
+  const std::wstring windowHeard = window.Heard();
   EXPECT_NE(std::wstring::npos, windowHeard.find(L"modified by someone else")) << tToUTF8(windowHeard);
   EXPECT_NE(std::wstring::npos, windowHeard.find(L"[101]")) << tToUTF8(windowHeard);
   EXPECT_EQ(std::wstring::npos, windowHeard.find(L"Sense/Note")) << "dora's refusal told to the window's user";
   EXPECT_EQ(before, StoredEntries(t.Source()));
   EXPECT_EQ(L"the window's typing", t.EntryOf(101)->GetChild(0)->GetAttributeSByID(kNote))
       << "the window lost its change";
+  dora.io.ReleaseAllCheckouts();
+  ASSERT_NO_FATAL_FAILURE(t.Users(false, true));
+}
+
+// dora's client gives entry 102 a long headword and changes its note;
+// anna's session takes dora's right to edit the notes as the save of it
+// begins. The save names the entry it leaves out by its headword (up to
+// 500 characters) and the field that kept it out: dora's window hears that
+// reason whole, the field after the long headword included, and keeps her
+// change.
+void StoredRightsServed::ALongRefusalReachesTheClientWhole() {
+  StoredRightsServed& t = *this;
+  tsServedClient dora;
+  tcEntry* doras = t.OpenClientHolding(dora, L"dora", 102);
+  ASSERT_TRUE(doras);
+  std::wstring headword;
+  while (headword.size() < 600) headword += L"a long headword ";
+  doras->SetLemmaSign(headword);
+  const std::wstring before = StoredEntries(t.Source());
+  std::wstring heard;
+  ASSERT_NO_FATAL_FAILURE(SaveNoteLosingTheRightAsItIsSaved(dora, doras, heard));
+  const std::wstring reason = loc::Tr("ODBCSAVE_LOCKED_FIELDS");
+  const size_t at = heard.find(reason.substr(0, reason.find(L"[")));
+  EXPECT_NE(std::wstring::npos, at) << tToUTF8(heard);
+  EXPECT_NE(std::wstring::npos, heard.find(headword.substr(0, 500) + L" (Sense/Note)]", at))
+      << "the reason was cut: " << tToUTF8(heard);
+  EXPECT_TRUE(doras->HasChanged()) << "her change left her window";
+  EXPECT_EQ(before, StoredEntries(t.Source()));
   dora.io.ReleaseAllCheckouts();
   ASSERT_NO_FATAL_FAILURE(t.Users(false, true));
 }
@@ -515,5 +531,8 @@ TEST_F(PostgreSQLStoredRights, ARefusalIsToldApartFromTheWindowsConflicts) {
   ARefusalIsToldApartFromTheWindowsConflicts();
 }
 TEST_F(MariaDbStoredRights, ARefusalIsToldApartFromTheWindowsConflicts) { ARefusalIsToldApartFromTheWindowsConflicts(); }
+TEST_F(SQLiteStoredRights, ALongRefusalReachesTheClientWhole) { ALongRefusalReachesTheClientWhole(); }
+TEST_F(PostgreSQLStoredRights, ALongRefusalReachesTheClientWhole) { ALongRefusalReachesTheClientWhole(); }
+TEST_F(MariaDbStoredRights, ALongRefusalReachesTheClientWhole) { ALongRefusalReachesTheClientWhole(); }
 
 }  // namespace stored_rights_requests

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include <xercesc/framework/LocalFileInputSource.hpp>
@@ -281,22 +282,20 @@ BENCHMARK(BM_ScannerChoiceCold)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);
 
-// The save of a memory that two tools wrote (every other unit's values in
-// apostrophes and "\u00E9" as "&#233;", units without a tuid saying the
-// same source text again and again) with one unit of the other tool
-// deleted in its middle: the file's kept spellings written back over the
-// writer's text (tWriteSpellingsAsWritten), where the places are chosen
-// again among the shifts the deletion made, beside the same write over the
-// text with nothing deleted (every kept item in its place), in turn.
-// Counters: deleted_s, in_place_s (medians), deleted_x_in_place (median of
-// the rounds' ratios, _min, _max). A round whose text is not the file
-// without that unit, byte for byte, or the file itself, is an error.
-void BM_SpellingsAfterADeletion(benchmark::State& state) {
-  const int units = static_cast<int>(state.range(0));
-  const auto unit = [](int u, bool other, bool writers) {
+// A memory that two tools wrote (every other unit's values in apostrophes
+// and "\u00E9" as "&#233;", units without a tuid), its writer's text with
+// nothing deleted, and with the units deleted dropped: the writer's text
+// and the file as it must come back. The fr text of unit u ends in
+// u % period (period 0: u itself, every unit's text its own).
+struct tsTwoToolsMemory {
+  tsXMLFileForm form;
+  std::wstring file, writers, writersDeleted, expected;
+};
+bool TwoToolsMemory(int units, int period, const std::set<int>& deleted, tsTwoToolsMemory& memory) {
+  const auto unit = [&](int u, bool other, bool writers) {
     const std::string q = other && !writers ? "'" : "\"", e = other && !writers ? "&#233;" : "&#xE9;";
     return "<tu><tuv xml:lang=" + q + "en" + q + "><seg>Open caf" + e + "</seg></tuv><tuv xml:lang=" + q + "fr" + q +
-           "><seg>Ouvrir caf" + e + " " + std::to_string(u % 7) + "</seg></tuv></tu>\n";
+           "><seg>Ouvrir caf" + e + " " + std::to_string(period ? u % period : u) + "</seg></tuv></tu>\n";
   };
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n<body>\n";
   const std::string tail = "</body>\n</tmx>\n";
@@ -305,32 +304,66 @@ void BM_SpellingsAfterADeletion(benchmark::State& state) {
     const bool other = u % 2 == 1;
     file += unit(u, other, false);
     writers += unit(u, other, true);
-    if (u == units / 2 + 1) continue;  // one of the other tool's
+    if (deleted.count(u)) continue;
     expected += unit(u, other, false);
     writersDeleted += unit(u, other, true);
   }
   file += tail, writers += tail, expected += tail, writersDeleted += tail;
-  tsXMLFileForm form;
-  if (!tReadXMLFileFormOfBytes(file, form) || form.spellings.empty())
-    return state.SkipWithError("the memory's spellings were not kept");
-  const std::wstring wideWriters = tFromUTF8(writers), wideDeleted = tFromUTF8(writersDeleted);
-  const std::wstring wideFile = tFromUTF8(file), wideExpected = tFromUTF8(expected);
-  std::vector<double> deleted, inPlace, ratio;
+  if (!tReadXMLFileFormOfBytes(file, memory.form) || memory.form.spellings.empty()) return false;
+  memory.file = tFromUTF8(file), memory.writers = tFromUTF8(writers);
+  memory.writersDeleted = tFromUTF8(writersDeleted), memory.expected = tFromUTF8(expected);
+  return true;
+}
+
+// The memory's kept spellings written back over the writer's text with the
+// units deleted (tWriteSpellingsAsWritten, the places chosen again among
+// the shifts the deletions made, RealignKeptItems), beside the same write
+// over the text with nothing deleted (every kept item in its place), in
+// turn. Counters: deleted_s, in_place_s (medians), deleted_x_in_place
+// (median of the rounds' ratios, _min, _max). A round whose text is not
+// the file without those units, byte for byte, or the file itself, is an
+// error.
+void SpellingsAfterDeletionsRounds(benchmark::State& state, int units, int period, const std::set<int>& deleted) {
+  tsTwoToolsMemory memory;
+  if (!TwoToolsMemory(units, period, deleted, memory)) return state.SkipWithError("the memory's spellings were not kept");
+  std::vector<double> deletedSeconds, inPlace, ratio;
   for (auto _ : state) {
-    std::wstring a = wideDeleted, b = wideWriters;
-    const double d = bench::Seconds([&] { tWriteSpellingsAsWritten(a, a.find(L"<tmx"), form.spellings); });
-    const double p = bench::Seconds([&] { tWriteSpellingsAsWritten(b, b.find(L"<tmx"), form.spellings); });
-    if (a != wideExpected || b != wideFile)
+    std::wstring a = memory.writersDeleted, b = memory.writers;
+    const double d = bench::Seconds([&] { tWriteSpellingsAsWritten(a, a.find(L"<tmx"), memory.form.spellings); });
+    const double p = bench::Seconds([&] { tWriteSpellingsAsWritten(b, b.find(L"<tmx"), memory.form.spellings); });
+    if (a != memory.expected || b != memory.file)
       return state.SkipWithError("the memory did not come back as the file spelt it");
-    deleted.push_back(d);
+    deletedSeconds.push_back(d);
     inPlace.push_back(p);
     ratio.push_back(d / p);
   }
-  state.counters["deleted_s"] = bench::Median(deleted);
+  state.counters["deleted_s"] = bench::Median(deletedSeconds);
   state.counters["in_place_s"] = bench::Median(inPlace);
   bench::SetMedianAndRange(state, "deleted_x_in_place", ratio);
 }
+
+// One unit of the other tool deleted in the memory's middle, the same
+// source text in every unit and the fr texts said again every 7 units.
+void BM_SpellingsAfterADeletion(benchmark::State& state) {
+  const int units = static_cast<int>(state.range(0));
+  SpellingsAfterDeletionsRounds(state, units, 7, {units / 2 + 1});
+}
 BENCHMARK(BM_SpellingsAfterADeletion)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A memory saved after k units of the other tool far apart were deleted
+// (spread evenly over it; each unit's fr text its own, so that every
+// place can be told): the same rounds and counters.
+void BM_SpellingsAfterScatteredDeletions(benchmark::State& state) {
+  const int units = static_cast<int>(state.range(0)), k = static_cast<int>(state.range(1));
+  std::set<int> deleted;
+  for (int d = 1; d <= k; ++d) deleted.insert(units / (k + 1) * d + 1);
+  SpellingsAfterDeletionsRounds(state, units, 0, deleted);
+}
+BENCHMARK(BM_SpellingsAfterScatteredDeletions)
+    ->Args({100000, 1})
+    ->Args({100000, 15})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 
 BENCHMARK(BM_ScannerChoice)

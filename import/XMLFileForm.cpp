@@ -13,6 +13,7 @@
 #include <cwctype>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <map>
 #include <set>
@@ -3165,20 +3166,18 @@ struct tsWritersElements {
       waiting.push_back(static_cast<uint32_t>(x));
     }
   }
-  // Whether the added items from p on can be whole elements: none of them
-  // stands outside the element p stands in.
-  bool WholeRun(size_t p, size_t added) const {
-    const size_t n = depth.size(), q = p + added;
-    return p < n && q <= n && nextShallower[p] >= q;
-  }
-  // Whether a run of added items that can be whole elements begins
-  // somewhere from from to last (past kLooked places it is taken to).
-  bool WholeRunFrom(long long from, long long last, long long added) const {
+  // The most items added that can be whole elements beginning somewhere
+  // from from to last: a run of added beginning there can be whole
+  // elements where added is no more (none of them stands outside the
+  // element its first stands in); past kLooked places, any.
+  long long MostWholeFrom(long long from, long long last) const {
     constexpr long long kLooked = 256;
-    if (depth.empty() || last - from >= kLooked) return true;
-    for (long long p = std::max(from, 0LL); p <= last; ++p)
-      if (WholeRun(static_cast<size_t>(p), static_cast<size_t>(added))) return true;
-    return false;
+    if (depth.empty() || last - from >= kLooked) return std::numeric_limits<long long>::max();
+    const long long n = static_cast<long long>(depth.size());
+    long long most = 0;
+    for (long long p = std::max(from, 0LL); p <= last && p < n; ++p)
+      most = std::max(most, static_cast<long long>(nextShallower[static_cast<size_t>(p)]) - p);
+    return most;
   }
 };
 
@@ -3268,6 +3267,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
       long long room = 0;        // deleted: the items the shift before them leaves room for
       long long lastGone = 0;    // deleted: the file's place of the last deleted item
       size_t runStart = 0, runFrom = 0;  // deleted: the run's first item, the state of the one before it
+      long long runBlank = -1;   // deleted: the last white space of the writer's up to where the text goes on
       long long against = 0;     // deleted: takenFromTheRun so far
       bool split = false;        // deleted: SplitsUnits so far
       long long reach = -1;      // at a shift: where the last run deleted may have reached in the file
@@ -3303,100 +3303,137 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
     // have taken with the run, count against the choice: a like item of the
     // next unit stands where they stood, and the unit would be merged with
     // the next rather than gone whole.
-    const auto takenFromTheRun = [&](const tsState& run) {
-      long long against = 0;
-      for (size_t j = run.recentCount; j-- > 0 && run.recent[j] > run.lastGone - run.room;) against += 2;
-      return against;
+    // (The places found stand in the file's order, the latest last.)
+    const auto takenFromTheRun = [&](const tsState& before, long long lastGone, long long room) {
+      const auto* end = before.recent.data() + before.recentCount;
+      return 2 * static_cast<long long>(end - std::upper_bound(before.recent.data(), end, lastGone - room));
     };
     // Whether no white space of the writer's stands where a deletion of the
-    // run may have ended (a file laid out so): the run would have taken the
-    // end of one unit and the start of the next. (A shift changed between
-    // two items found is weighed so too, below.)
-    const auto splitsUnits = [&](const tsState& run) {
+    // run (its first item seq[runStart], after the state runFrom) may have
+    // ended (a file laid out so): the run would have taken the end of one
+    // unit and the start of the next. (A shift changed between two items
+    // found is weighed so too, below.) blank: the last white space of the
+    // writer's up to where the text goes on after the run (lastBlankUpTo).
+    const auto splitsUnits = [&](size_t runStart, size_t runFrom, long long firstGone, long long lastGone,
+                                 long long room, long long blank) {
       if (layout.empty()) return false;
-      const long long before =
-          run.runStart == first ? startIndex : static_cast<long long>(kept[seq[run.runStart - 1]].index);
-      const long long from = std::max(before + 1, run.lastGone - run.room + 1) + shifts[run.runFrom];
-      const long long to = run.firstGone + shifts[run.runFrom];
-      if (to < 0 || from > to) return true;
-      const auto at = std::lower_bound(layout.begin(), layout.end(), static_cast<size_t>(std::max(from, 0LL)));
-      return at == layout.end() || static_cast<long long>(*at) > to;
+      const long long before = runStart == first ? startIndex : static_cast<long long>(kept[seq[runStart - 1]].index);
+      const long long from = std::max(before + 1, lastGone - room + 1) + shifts[runFrom];
+      const long long to = firstGone + shifts[runFrom];
+      return to < 0 || from > to || blank < std::max(from, 0LL);
     };
-    const auto offer = [&](tsState& to, const tsState& candidate, uint8_t from, size_t slot) {
-      if (!to.reached || candidate.score.Better(to.score)) {
-        to = candidate;
-        back[slot] = from;
-      }
+    // The last white space of the writer's at or before to (-1: none).
+    const auto lastBlankUpTo = [&](long long to) -> long long {
+      if (to < 0) return -1;
+      const auto at = std::upper_bound(layout.begin(), layout.end(), static_cast<size_t>(to));
+      return at == layout.begin() ? -1 : static_cast<long long>(*(at - 1));
     };
-    // A run deleted before shift to: kept unless another costs no more,
-    // reaches as far in the file and leaves the writer's text as early; it
-    // takes the place of those it so outdoes, else of the costliest.
-    const auto offerRun = [&](size_t to, const tsState& c, uint8_t from, size_t row) {
-      const auto outdoes = [](const tsState& a, const tsState& b) {
-        return !b.score.Better(a.score) && a.firstGone + a.room >= b.firstGone + b.room && a.lastAt <= b.lastAt;
-      };
+    // The slot of a run deleted before shift to whose score, reach in the
+    // file (firstGone + room) and place it leaves the writer's text at
+    // (lastAt) are those given; kRuns where it is not kept. It is kept
+    // unless another costs no more, reaches as far in the file and leaves
+    // the writer's text as early; it takes the place of those it so
+    // outdoes, else of the costliest.
+    const auto runSlot = [&](size_t to, const tsScore& score, long long reach, long long lastAt) {
+      const auto outdoes = [](const tsScore& a, long long reachA, long long atA, const tsScore& b, long long reachB,
+                              long long atB) { return !b.Better(a) && reachA >= reachB && atA <= atB; };
       tsState* runs = &now[m + to * kRuns];
       for (size_t r = 0; r < kRuns; ++r)
-        if (runs[r].reached && outdoes(runs[r], c)) return;
+        if (runs[r].reached &&
+            outdoes(runs[r].score, runs[r].firstGone + runs[r].room, runs[r].lastAt, score, reach, lastAt))
+          return kRuns;
       size_t into = kRuns;
       for (size_t r = 0; r < kRuns; ++r)
-        if (runs[r].reached && outdoes(c, runs[r])) runs[r].reached = false;
+        if (runs[r].reached &&
+            outdoes(score, reach, lastAt, runs[r].score, runs[r].firstGone + runs[r].room, runs[r].lastAt))
+          runs[r].reached = false;
       for (size_t r = 0; r < kRuns && into == kRuns; ++r)
         if (!runs[r].reached) into = r;
       if (into == kRuns) {
         into = 0;
         for (size_t r = 1; r < kRuns; ++r)
           if (runs[into].score.Better(runs[r].score)) into = r;
-        if (!c.score.Better(runs[into].score)) return;
+        if (!score.Better(runs[into].score)) return kRuns;
       }
-      runs[into] = c;
-      back[row * states + m + to * kRuns + into] = from;
+      return into;
     };
+    // Of the item at each shift: its place in the writer's text, and how
+    // it fits there (fits; 0 where the text says otherwise there; -1 not
+    // yet asked): the same for every state it is reached from.
+    std::vector<long long> atOf(m);
+    std::vector<int> fitOf(m);
     for (size_t i = first; i < last; ++i) {
       const Kept& k = kept[seq[i]];
       const long long index = static_cast<long long>(k.index);
-      for (tsState& s : now) s = tsState();
+      for (tsState& s : now) s.reached = false;
+      for (size_t to = 0; to < m; ++to) {
+        atOf[to] = index + shifts[to];
+        fitOf[to] = -1;
+      }
+      const auto fitAt = [&](size_t to) {
+        if (fitOf[to] < 0) {
+          const size_t at = static_cast<size_t>(atOf[to]);
+          fitOf[to] = saysAt(at, k.hash) ? fits(at, k) : 0;
+        }
+        return fitOf[to];
+      };
       for (size_t from = 0; from < states; ++from) {
         const tsState& w = was[from];
         if (!w.reached) continue;
         const bool gone = from >= m;
         const size_t fromShift = gone ? (from - m) / kRuns : from;
+        // Where the writer's text goes on after the item before (not
+        // deleted): the most items added there that can be whole elements,
+        // and the first white space of the writer's from there on (both
+        // asked once, for the shifts that need them).
+        long long mostWhole = -1;
+        bool blankKnown = false;
+        long long blank = -1;  // -1: none
         // At a shift: the same one after an item at it or after a deletion
         // before it, another after an item at its own.
-        for (size_t to = 0; to < m; ++to) {
-          if (gone && to != fromShift) continue;
-          const long long at = index + shifts[to];
+        for (size_t to = gone ? fromShift : 0; to < (gone ? fromShift + 1 : m); ++to) {
+          const long long at = atOf[to];
           if (at <= w.lastAt || at < 0 || at >= static_cast<long long>(written)) continue;
-          tsState c;
-          c.reached = true;
-          c.score = w.score;
-          c.lastAt = at;
-          c.recent = w.recent;
-          c.recentCount = w.recentCount;
+          // No step adds fewer broken runs or changes than none: one that
+          // cannot do better than the state it would replace is not weighed.
+          const tsState& there = now[to];
+          if (there.reached && (there.score.broken < w.score.broken ||
+                                (there.score.broken == w.score.broken && there.score.changes < w.score.changes)))
+            continue;
+          tsScore score = w.score;
           if (to != fromShift) {
-            ++c.score.changes;
-            if (w.near >= 0 && index - w.near <= kNear) --c.score.changes;
+            ++score.changes;
+            if (w.near >= 0 && index - w.near <= kNear) --score.changes;
             // Items added or deleted between the two (none of them kept):
             // where the file is laid out, white space of the writer's stands
             // where they begin (added) or where the text goes on after them
             // (deleted), else they would end one unit and begin the next.
             const long long added = shifts[to] - shifts[fromShift];
-            if (!gone && added > 0 && !elements.WholeRunFrom(w.lastAt + 1, at - added, added)) ++c.score.broken;
+            if (!gone && added > 0) {
+              if (mostWhole < 0) mostWhole = elements.MostWholeFrom(w.lastAt + 1, index + shifts[fromShift]);
+              if (added > mostWhole) ++score.broken;
+            }
             if (!gone && !layout.empty()) {
               const long long from = w.lastAt + 1, last = at - std::max(added, 0LL);
-              const auto blank = std::lower_bound(layout.begin(), layout.end(), static_cast<size_t>(std::max(from, 0LL)));
-              if (last < from || blank == layout.end() || static_cast<long long>(*blank) > last) ++c.score.split;
+              if (!blankKnown) {
+                const auto b = std::lower_bound(layout.begin(), layout.end(), static_cast<size_t>(std::max(from, 0LL)));
+                blank = b == layout.end() ? -1 : static_cast<long long>(*b);
+                blankKnown = true;
+              }
+              if (last < from || blank < 0 || blank > last) ++score.split;
             }
           }
-          c.reach = gone ? w.firstGone + w.room : w.reach;
-          const int fit = saysAt(static_cast<size_t>(at), k.hash) ? fits(static_cast<size_t>(at), k) : 0;
+          const long long reach = gone ? w.firstGone + w.room : w.reach;
+          const int fit = fitAt(to);
+          bool found = false;
+          long long near = -1;
           if (fit == 2) {
             // Found where the deletion before it could have taken it: a like
             // item of the unit after it, the deleted one merged with it (not
             // an item the writer's text says in this place alone).
-            c.score.found += index < c.reach && onlyAt[i] != static_cast<size_t>(at) ? -1 : 1;
-            c.Found(index);
-            if (placeOf[seq[i]] == static_cast<size_t>(at)) ++c.score.agreed;
+            score.found += index < reach && onlyAt[i] != static_cast<size_t>(at) ? -1 : 1;
+            found = true;
+            if (placeOf[seq[i]] == static_cast<size_t>(at)) ++score.agreed;
           } else if (fit == 1 && (gone ? index - w.lastGone : at - w.lastAt) <= kNear &&
                      (gone || to != fromShift)) {
             // Between its nearest neighbours as they were, where items were
@@ -3405,41 +3442,78 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
             // changed (so an item between a text edited and a unit deleted
             // or added).
           } else {
-            ++c.score.changes;
+            ++score.changes;
             // Where items are added or deleted just after it, that side of
             // its surroundings tells nothing either (below).
-            if (fit == 1) c.near = index;
+            if (fit == 1) near = index;
           }
-          offer(now[to], c, static_cast<uint8_t>(from), (i - first) * states + to);
+          tsState& into = now[to];
+          if (into.reached && !score.Better(into.score)) continue;
+          into = tsState();
+          into.reached = true;
+          into.score = score;
+          into.lastAt = at;
+          into.recent = w.recent;
+          into.recentCount = w.recentCount;
+          if (found) into.Found(index);
+          into.reach = reach;
+          into.near = near;
+          back[(i - first) * states + to] = static_cast<uint8_t>(from);
         }
         // Deleted: a run begun after an item at a greater shift, or going on.
+        if (gone) {
+          if (index - w.firstGone + 1 > w.room) continue;
+          tsScore score = w.score;
+          const long long against = takenFromTheRun(w, index, w.room);
+          score.found += w.against - against;
+          const bool split = splitsUnits(w.runStart, w.runFrom, w.firstGone, index, w.room, w.runBlank);
+          score.split += (split ? 1 : 0) - (w.split ? 1 : 0);
+          const size_t slot = runSlot(fromShift, score, w.firstGone + w.room, w.lastAt);
+          if (slot == kRuns) continue;
+          tsState& into = now[m + fromShift * kRuns + slot];
+          into = w;
+          into.score = score;
+          into.lastGone = index;
+          into.against = against;
+          into.split = split;
+          back[(i - first) * states + m + fromShift * kRuns + slot] = static_cast<uint8_t>(from);
+          continue;
+        }
+        const long long runBlank = layout.empty() ? -1 : lastBlankUpTo(index + shifts[fromShift]);
         for (size_t to = 0; to < m; ++to) {
-          tsState c = w;
-          if (gone) {
-            if (to != fromShift || index - w.firstGone + 1 > w.room) continue;
-            c.lastGone = index;
-            const long long against = takenFromTheRun(c);
-            c.score.found += c.against - against;
-            c.against = against;
-            const bool split = splitsUnits(c);
-            c.score.split += (split ? 1 : 0) - (c.split ? 1 : 0);
-            c.split = split;
-          } else {
-            if (shifts[to] >= shifts[fromShift]) continue;
-            ++c.score.changes;
-            if (w.near >= 0 && index - w.near <= kNear) --c.score.changes;
-            c.near = -1;
-            c.firstGone = index;
-            c.room = shifts[fromShift] - shifts[to];
-            c.lastGone = index;
-            c.runStart = i;
-            c.runFrom = from;
-            c.against = takenFromTheRun(c);
-            c.score.found -= c.against;
-            c.split = splitsUnits(c);
-            if (c.split) ++c.score.split;
-          }
-          offerRun(to, c, static_cast<uint8_t>(from), i - first);
+          if (shifts[to] >= shifts[fromShift]) continue;
+          // A run begun here adds a change or none (a refund beside an
+          // edit): where every run kept before shift to has fewer broken
+          // runs or changes, it is not kept.
+          const tsState* runs = &now[m + to * kRuns];
+          bool cheaper = true;
+          for (size_t r = 0; r < kRuns && cheaper; ++r)
+            cheaper = runs[r].reached && (runs[r].score.broken < w.score.broken ||
+                                          (runs[r].score.broken == w.score.broken && runs[r].score.changes < w.score.changes));
+          if (cheaper) continue;
+          tsScore score = w.score;
+          ++score.changes;
+          if (w.near >= 0 && index - w.near <= kNear) --score.changes;
+          const long long room = shifts[fromShift] - shifts[to];
+          const long long against = takenFromTheRun(w, index, room);
+          score.found -= against;
+          const bool split = splitsUnits(i, from, index, index, room, runBlank);
+          if (split) ++score.split;
+          const size_t slot = runSlot(to, score, index + room, w.lastAt);
+          if (slot == kRuns) continue;
+          tsState& into = now[m + to * kRuns + slot];
+          into = w;
+          into.score = score;
+          into.near = -1;
+          into.firstGone = index;
+          into.room = room;
+          into.lastGone = index;
+          into.runStart = i;
+          into.runFrom = from;
+          into.against = against;
+          into.split = split;
+          into.runBlank = runBlank;
+          back[(i - first) * states + m + to * kRuns + slot] = static_cast<uint8_t>(from);
         }
       }
       was.swap(now);

@@ -54,6 +54,16 @@ wxString TellAndClose(wxDialog* d, const char* screenshot) {
   return told;
 }
 
+// A reason the server gives at length, as a save names the entries it left
+// out: a headword of 500 characters, then the field that kept it out.
+std::wstring LongReason() {
+  std::wstring headword;
+  while (headword.size() < 500) headword += L"a long headword ";
+  return L"These entries change a field your user account may not see or edit: they were not saved; they are kept "
+         L"in this window. [" +
+         headword.substr(0, 500) + L" (Sense/Note)]";
+}
+
 class ServedDatabaseWindow : public tcServedWindowTest {
  protected:
   void SetUp() override {
@@ -247,6 +257,9 @@ TEST_F(ServedDatabaseWindow, AClientWindowAskingWhoHoldsAnEntryTellsItsUserHowTh
        "session.\"},\"id\":\"unused\"}",
        L"Not logged on: the document server knows no such session.",
        "client_asks_who_holds_an_entry_whose_status_is_refused.png"},
+      {"refused at length", 200,
+       "{\"result\":{\"Succeeded\":\"false\",\"refused\":\"" + tToUTF8(LongReason()) + "\"},\"id\":\"unused\"}",
+       LongReason(), "client_asks_who_holds_an_entry_refused_at_length.png"},
   };
   std::atomic<const tsCase*> answering{nullptr};
   // The server as its clients reach it, but answering a status itself while

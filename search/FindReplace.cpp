@@ -176,6 +176,8 @@ bool tcFindReplace::InitSearchContext() {
   ctx.aTextElements.clear();
   ctx.aSkippedTextElements.clear();
   ctx.fSkipsTextOf = nullptr;
+  ctx.fJoinsTextOf = nullptr;
+  ctx.fCodeText = nullptr;
   ctx.bSearchAllText = true;
   if (fillFields) fillFields(ctx);
   // A field the user at work may not see is not searched: a match there
@@ -454,6 +456,14 @@ void tcFindReplace::AddHighlights(const std::vector<tsSearchResult>& results) {
     h.nLength = results[i].nLength;
     h.style = i == 0 ? tFindCurrentMatchStyle() : tFindFurtherMatchStyle();
     tFindHighlights().push_back(h);
+    // The rest of a phrase found across inline codes, in the same style.
+    for (const tsSearchResult::tsPiece& more : results[i].aMore) {
+      h.pNode = more.pNode;
+      h.pAttr = nullptr;
+      h.nStart = more.nStart;
+      h.nLength = more.nLength;
+      tFindHighlights().push_back(h);
+    }
   }
 }
 
@@ -1525,7 +1535,29 @@ std::unique_ptr<tcFilter> tcFindReplace::NewFilterOfMatches(bool keep) const {
 }
 
 void tcFindReplace::LeaveOutWhatReplaceLeaves() {
-  if (bReplaceMode && nSearchMode == FINDMODE_FIELDS) ExcludeUnreplaceableAttributes();
+  if (nSearchMode != FINDMODE_FIELDS) return;
+  if (bReplaceMode) {
+    ExcludeUnreplaceableAttributes();
+    return;
+  }
+  // The find dialog finds a phrase across the inline codes of a segment or
+  // field of an interchange file ("Sie Start" in "Drücken Sie <bpt/>Start"):
+  // the words either side of a tag, without the native code it holds.
+  // Replace leaves them alone: what it would do to the codes is not known.
+  if (!CodesOfFormat(m_pDoc)) return;
+  auto declared = std::make_shared<const std::map<std::wstring, std::wstring>>(tDocumentNamespaces(*m_pDoc));
+  const tcDocument* doc = m_pDoc;
+  ctx.fCodeText = [doc, declared](const tcNode* n) { return FormatFixesTextAt(doc, n, *declared); };
+  ctx.fJoinsTextOf = [](const tcNode* n) {
+    bool text = false, element = false;
+    for (const tcNode* c : n->GetChildren()) {
+      if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA))
+        text = text || static_cast<const tcText*>(c)->GetTextW().find_first_not_of(L" \t\r\n") != std::wstring::npos;
+      else if (c->GetElement())
+        element = true;
+    }
+    return text && element;
+  };
 }
 
 void tcFindReplace::ExcludeUnreplaceableAttributes() {

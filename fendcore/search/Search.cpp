@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 #include "fendcore/base/Regex.h"
 #include "fendcore/search/Highlight.h"
@@ -134,11 +135,90 @@ bool tSearch(const std::wstring& text, tcNode* node, std::vector<tsSearchResult>
     return true;
   };
 
+  // The text nodes searched as pieces of a joined text, which the walk
+  // passes over.
+  std::unordered_set<const tcNode*> joined, joinedElements;
+  // A joined text (fJoinsTextOf): the pieces' matches alone and those that
+  // run across pieces, in the order they start, from the resume point on
+  // where it is one of the pieces (the walk is then past it); none where
+  // the resume point lies elsewhere in the element (its code texts and
+  // attributes come after the joined text's matches). False when no more
+  // hits are wanted.
+  auto searchJoined = [&](tcNode* element) -> bool {
+    struct tsPieceAt {
+      tcNode* node;
+      size_t at, size;
+    };
+    std::vector<tsPieceAt> pieces;
+    std::wstring all;
+    std::vector<tcNode*> below(element->GetChildren().rbegin(), element->GetChildren().rend());
+    while (!below.empty()) {
+      tcNode* c = below.back();
+      below.pop_back();
+      if (IsMasked(c, ctx)) continue;
+      const int cls = c->GetClassType();
+      if (cls == NODE_TEXTNODE || cls == NODE_CDATA) {
+        if (!TextIsSearched(c, ctx)) continue;
+        const std::wstring& t = unpacked(static_cast<tcText*>(c)->GetPackedText());
+        pieces.push_back({c, all.size(), t.size()});
+        all += t;
+        continue;
+      }
+      if (ctx.fCodeText && ctx.fCodeText(c)) continue;
+      joinedElements.insert(c);
+      const tcChildList& children = c->GetChildren();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) below.push_back(*it);
+    }
+    if (pieces.size() < 2) return true;
+    for (const tsPieceAt& p : pieces) joined.insert(p.node);
+    size_t from = 0;
+    if (!passed) {
+      const auto at = std::find_if(pieces.begin(), pieces.end(), [&](const tsPieceAt& p) { return p.node == resume; });
+      if (at == pieces.end() || ctx.pResumeAttr) return true;
+      from = at->at + static_cast<size_t>(std::max(0, ctx.nResumeOffset));
+      passed = true;
+    }
+    tsSearchContext every = ctx;
+    every.bAllHits = true;
+    std::vector<std::pair<int, int>> matches;
+    for (const tsPieceAt& p : pieces) {
+      found.clear();
+      FindIn(text, all.substr(p.at, p.size), every, expr, found, 0);
+      for (const auto& f : found) matches.emplace_back(static_cast<int>(p.at) + f.first, f.second);
+    }
+    found.clear();
+    FindIn(text, all, every, expr, found, 0);
+    const auto pieceOf = [&](size_t at) {
+      return std::upper_bound(pieces.begin(), pieces.end(), at, [](size_t a, const tsPieceAt& p) { return a < p.at; }) - 1;
+    };
+    for (const auto& f : found) {
+      if (f.second <= 0) continue;
+      const auto first = pieceOf(static_cast<size_t>(f.first));
+      if (static_cast<size_t>(f.first + f.second) > first->at + first->size) matches.push_back(f);
+    }
+    std::sort(matches.begin(), matches.end());
+    matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+    for (const auto& [start, length] : matches) {
+      if (static_cast<size_t>(start) < from) continue;
+      auto piece = pieceOf(static_cast<size_t>(start));
+      tsSearchResult r;
+      r.pNode = piece->node;
+      r.nStart = start - static_cast<int>(piece->at);
+      r.nLength = std::min(length, static_cast<int>(piece->at + piece->size) - start);
+      for (size_t end = static_cast<size_t>(start + length); ++piece != pieces.end() && piece->at < end;)
+        r.aMore.push_back({piece->node, 0, static_cast<int>(std::min(end, piece->at + piece->size) - piece->at)});
+      hits.push_back(std::move(r));
+      if (!ctx.bAllHits) return false;
+    }
+    return true;
+  };
+
   std::vector<tcNode*> stack{node};
   while (!stack.empty()) {
     tcNode* n = stack.back();
     stack.pop_back();
     if (IsMasked(n, ctx)) continue;
+    if (joined.count(n)) continue;
     const bool atResume = !passed && n == resume;
     if (atResume) passed = true;
     if (passed) {
@@ -165,6 +245,11 @@ bool tSearch(const std::wstring& text, tcNode* node, std::vector<tsSearchResult>
           if (!report(n, a, packed ? unpacked(*packed) : n->GetAttributeS(a), from)) return true;
         }
       }
+    }
+    // The element's text joined, after its own values.
+    if (ctx.fJoinsTextOf && n->GetElement() && !joinedElements.count(n) && ctx.fJoinsTextOf(n)) {
+      joinedElements.insert(n);
+      if (!searchJoined(n)) return true;
     }
     const tcChildList& children = n->GetChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);

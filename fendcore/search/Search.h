@@ -18,6 +18,14 @@ struct tsSearchResult {
   tcAttribute* pAttr = nullptr;
   int nStart = 0;
   int nLength = 0;
+  // A phrase found across inline codes (fJoinsTextOf): the rest of it in
+  // the text nodes after pNode's, each piece its node, start and length.
+  struct tsPiece {
+    tcNode* pNode = nullptr;
+    int nStart = 0;
+    int nLength = 0;
+  };
+  std::vector<tsPiece> aMore;
 };
 
 struct tsSearchContext {
@@ -45,6 +53,16 @@ struct tsSearchContext {
   // node by node (an element of a code's name in another namespace than
   // the code's holds text of its own); unset, every such text is.
   std::function<bool(const tcNode*)> fSkipsTextOf;
+  // When set, an element for which it is true whose content mixes text
+  // with elements (a segment with its inline codes, a field with a
+  // highlight) is searched as one text: its text nodes, those of its
+  // inline elements among them, joined in document order, without the
+  // text of the elements fCodeText names (the native code a code stands
+  // for), so that a phrase runs across the codes. A match within one text
+  // node is found as it is without it (its edges the node's); one that
+  // runs across names its first node and the rest in aMore.
+  std::function<bool(const tcNode*)> fJoinsTextOf;
+  std::function<bool(const tcNode*)> fCodeText;
   // Nodes matching any of these conditions are skipped with their subtree.
   std::vector<tcNodeConditionTest*> aMaskConditions;
   // Resume point: only hits at or after offset nResumeOffset in the text

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FixtureEdits.h"
@@ -806,6 +807,57 @@ TEST_F(InterchangeEdits, TagAllAndListAllFindWhatFindNextFinds) {
         findHits = stops;
     }
     EXPECT_GT(findHits, 0) << c.file << " " << tToUTF8(c.find);
+  }
+}
+
+// The find dialog finds a phrase across the inline codes of a segment or
+// field, the words either side of a tag: its match names the text before
+// the code and the rest after it, both marked as the current match; the
+// native code a code holds is no part of the phrase. Find next goes on
+// past it and comes to an end. The replace dialog's Find next stops only
+// where Replace replaces, within one text.
+TEST_F(InterchangeEdits, FindMatchesAPhraseAcrossInlineCodes) {
+  // Each file's phrases, with the texts the current match marks node by
+  // node (none: not found).
+  using tMarks = std::vector<std::pair<const wchar_t*, std::vector<std::wstring>>>;
+  const std::vector<std::tuple<EditKind, const char*, tMarks>> files = {
+      {EditKind::TMX, "shape-all-inline14b.tmx",
+       {{L"Sie Start", {L"Sie ", L"Start"}},
+        {L"Start und", {L"Start", L" und"}},
+        {L"cken Sie Start und warten", {L"cken Sie ", L"Start", L" und warten"}},
+        {L"Sie b>Start", {}}}},  // the code's own "<b>" is none of it
+      {EditKind::XLIFF, "tools12.xlf",
+       {{L"ist voll. Geben", {L"ist ", L"voll", L". Geben"}},
+        {L"Sie MB", {}}}},  // the placeholder's "%1$d" stands between
+      {EditKind::TBX, "comments-in-inline.tbx", {{L"Sie Speichern, um", {L"Sie ", L"Speichern", L", um"}}}},
+  };
+  for (const auto& [kind, file, phrases] : files) {
+    for (const auto& [find, want] : phrases) {
+      for (const bool replaceMode : {false, true}) {
+        SCOPED_TRACE(std::string(file) + " " + tToUTF8(find) + (replaceMode ? ", replace mode" : ", find mode"));
+        ASSERT_NO_FATAL_FAILURE(Open(kind, EditFixture(file)));
+        tcFindReplace f(doc.get());
+        f.bReplaceMode = replaceMode;
+        f.bCaseSensitive = true;
+        f.sLiveFind = find;
+        const bool found = f.DoFind();
+        ASSERT_EQ(!want.empty() && !replaceMode, found);
+        if (!found) continue;
+        std::vector<std::wstring> marked;
+        for (const tsHighlight& h : tFindHighlights()) {
+          if (h.style.sColourB != tFindCurrentMatchStyle().sColourB) continue;
+          ASSERT_TRUE(h.pNode && h.pNode->IsClass(NODE_TEXTNODE));
+          marked.push_back(static_cast<const tcText*>(h.pNode)->GetTextW().substr(h.nStart, h.nLength));
+        }
+        EXPECT_EQ(want, marked);
+        // Find next goes on and comes to its end.
+        int stops = 1;
+        while (f.DoFind()) ASSERT_LT(++stops, 100) << "Find next never came to the end";
+        std::vector<std::pair<int, tcEntry*>> tagged;
+        ASSERT_TRUE(f.CollectMatchingEntries(tagged));
+        EXPECT_FALSE(tagged.empty()) << "Tag all finds it too";
+      }
+    }
   }
 }
 

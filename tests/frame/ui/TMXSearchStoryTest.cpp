@@ -242,7 +242,8 @@ TEST_F(TMXSearchStoryTest, ACodesMarkerStaysOnOneLineInANarrowWindow) {
 // Find next in a translation memory and an XLIFF file: the unit's page
 // marks the match where it stands, its codes' markers as they were: after
 // a code, in words of an element that is no code (TMX "hi", XLIFF "g"),
-// and a match holding an escaped character.
+// a match holding an escaped character, and a phrase across a code or an
+// inline element (its words either side marked).
 TEST_F(TMXSearchStoryTest, FindNextMarksTheMatchOnTheUnitsPage) {
   const std::string tmx =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
@@ -263,6 +264,8 @@ TEST_F(TMXSearchStoryTest, FindNextMarksTheMatchOnTheUnitsPage) {
     const char* file;
     const char* find;
     std::string before, matched, after;  // the page's HTML around the current match
+    // A phrase across a code: the text after the code marked too.
+    std::string code, matchedAfterCode;
   };
   const Case cases[] = {
       {"codes.tmx", "Start", Marker(L"bpt 1"), "Start", Marker(L"ept 1")},
@@ -270,6 +273,8 @@ TEST_F(TMXSearchStoryTest, FindNextMarksTheMatchOnTheUnitsPage) {
       {"codes.tmx", "beep", "wait for the ", "beep", "."},
       {"codes.xlf", "Save &", Marker(L"x 1"), "Save &amp;", " close now"},
       {"codes.xlf", "close", "Save &amp; ", "close", " now"},
+      {"codes.tmx", "Sie Start", "cken ", "Sie ", Marker(L"ept 1"), Marker(L"bpt 1"), "Start"},
+      {"codes.xlf", "Save & close", Marker(L"x 1"), "Save &amp; ", " now", "", "close"},
   };
   std::string opened;
   for (const Case& c : cases) {
@@ -287,7 +292,9 @@ TEST_F(TMXSearchStoryTest, FindNextMarksTheMatchOnTheUnitsPage) {
     Press(dialog, FindDialogId(ID_FIND_NEXT));
     ASSERT_FALSE(tFindHighlights().empty()) << "nothing found";
     const std::string mark = tcHTMLGenerator::HighlightOpening(tFindHighlights().front());
-    const std::string shown = c.before + mark + c.matched + "</span>" + c.after;
+    const std::string shown = c.before + mark + c.matched + "</span>" +
+                              (c.matchedAfterCode.empty() ? std::string() : c.code + mark + c.matchedAfterCode + "</span>") +
+                              c.after;
     std::string page;
     ASSERT_TRUE(uitest::PumpUntil(
         [&] {

@@ -618,6 +618,76 @@ TEST_F(EveryFixtureEdits, EveryXLIFFFileTakesATextEditAndTheNextUnitsDeletion) {
 
 namespace everyfixture {
 
+// A second termbase merged into every TBX file, as File > Import / merge
+// does, saved back: each concept the file had comes back byte for byte,
+// the merged concepts follow them, and translate-toolkit reads the file's
+// concepts and the second file's, unit by unit.
+TEST_F(EveryFixtureEdits, EveryTBXFileTakesAMergeOfASecondFile) {
+  tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
+  const std::string second = Folder() + "/merge/second.tbx";
+  std::vector<std::string> paths{second};
+  int index = 0;
+  for (const std::string& name : FilesOf(tKind::TBX)) {
+    SCOPED_TRACE(name);
+    const std::string original = Folder() + "/" + name;
+    const std::string path = dir.file("merged-" + std::to_string(index++) + "-" + name);
+    testsupport::WriteFile(path, testsupport::ReadFile(original));
+    tcDocument doc;
+    std::unique_ptr<tcIO> io = Loaded(tKind::TBX, path, doc);
+    if (!io) {
+      ADD_FAILURE() << "not read";
+      continue;
+    }
+    {
+      tcTBXImporter merge;
+      merge.AttachDoc(&doc);
+      merge.OpenDatasource(tFromUTF8(second));
+      int counter = 0;
+      EXPECT_EQ(0, merge.LoadMerge(counter));
+      for (const std::wstring& e : merge.GetLoadErrors())
+        if (e.compare(0, 8, L"Warning:") != 0 && e.compare(0, 5, L"Note:") != 0) ADD_FAILURE() << tToUTF8(e);
+      merge.DetachDoc();
+    }
+    std::vector<tcEntry*> none;
+    EXPECT_GE(io->Save(none), 0);
+    for (const std::wstring& e : io->GetSaveErrors())
+      if (e.find(L" the DOCTYPE w") == std::wstring::npos) ADD_FAILURE() << "the save told: " << tToUTF8(e);
+    io->DetachDoc();
+    // The units as written, where the file is UTF-8 (the others by
+    // translate-toolkit alone).
+    const std::string in = testsupport::ReadFile(original), out = testsupport::ReadFile(path);
+    if (in.compare(0, 2, "\xFE\xFF") != 0 && in.compare(0, 2, "\xFF\xFE") != 0) {
+      const std::vector<std::string> rawIn = RawUnits(in), rawOut = RawUnits(out);
+      if (rawIn.size() + 2 != rawOut.size()) {
+        ADD_FAILURE() << rawIn.size() << " units and the 2 merged, written " << rawOut.size() << ":\n" << out;
+      } else {
+        for (size_t u = 0; u < rawIn.size(); ++u)
+          EXPECT_TRUE(rawIn[u] == rawOut[u]) << "unit " << u << Parting(rawIn[u], rawOut[u]);
+        const std::string added = rawOut[rawOut.size() - 2] + rawOut.back();
+        for (const char* term : {">milk pump<", ">Milchpumpe<", ">steam wand<"})
+          EXPECT_NE(std::string::npos, added.find(term)) << term;
+      }
+    }
+    paths.push_back(original);
+    paths.push_back(path);
+  }
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  std::vector<std::vector<std::string>> readings;
+  TranslateToolkitReadings(dir.path(), paths, "tbx", readings);
+  ASSERT_EQ(paths.size(), readings.size());
+  const std::vector<std::string>& merged = readings[0];
+  ASSERT_EQ(2u, merged.size());
+  for (size_t i = 1; i + 1 < readings.size(); i += 2) {
+    SCOPED_TRACE(paths[i]);
+    const std::vector<std::string>& before = readings[i];
+    if (!before.empty() && before.back().compare(0, 1, "[") != 0) continue;  // translate-toolkit cannot read the file
+    std::vector<std::string> want = before;
+    want.insert(want.end(), merged.begin(), merged.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(want, readings[i + 1]);
+  }
+}
+
 TEST_F(EveryFixtureEdits, EveryTBXFileTakesAReplaceAll) { ReplaceAllInEveryFileOf(tKind::TBX); }
 TEST_F(EveryFixtureEdits, EveryTMXFileTakesAReplaceAll) { ReplaceAllInEveryFileOf(tKind::TMX); }
 TEST_F(EveryFixtureEdits, EveryXLIFFFileTakesAReplaceAll) { ReplaceAllInEveryFileOf(tKind::XLIFF); }

@@ -9,6 +9,7 @@
 #include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "common/RequestLoad.h"
+#include "common/WholeSaves.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
@@ -185,6 +186,11 @@ bool tSaveAsTheRunGoes(tcIO* io, const std::vector<tcEntry*>& batch, const tcNod
   if (tSharedStorage(io))
     for (const tcEntry* e : batch)
       if (alive.NodeInSet(e) && (e->IsNew() || e->HasChanged())) left.push_back(tEntryNameForUser(e));
+  // Nothing left behind anywhere in the document by the IO that keeps it:
+  // the document is stored whole (what waits for its save hears so).
+  tcDocument* doc = io->GetDoc();
+  if (result >= 0 && doc && tDocumentIO(doc) == io && !(tSharedStorage(io) && tHoldsUnsavedChanges(doc)))
+    tNoteStoredWhole(doc);
   if (result >= 0 && left.empty()) return true;
   const std::wstring doneText = std::to_wstring(done), totalText = std::to_wstring(total);
   tiReporter& reporter = tReporterOf(io);

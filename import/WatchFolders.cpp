@@ -15,6 +15,7 @@
 #include "common/FileTargets.h"
 #include "common/Modify.h"
 #include "common/Reporters.h"
+#include "common/WholeSaves.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -168,6 +169,9 @@ struct tsMergedFile {
   // (OnSuccessfulImport, MoveImportedFilesToFolder).
   int action = 0;
   std::wstring done;
+  // The document's whole saves when the file began to wait
+  // (tStoredWholeCount): one more since, and its content is stored.
+  uint64_t storedAt = 0;
 };
 // By the document's serial (tcDocument::GetSerial), for the whole run: a
 // document closed unsaved takes its files' content with it, and they are
@@ -227,15 +231,26 @@ void DoneWith(const tsMergedFile& m, tiReporter& reporter) {
     wxRemoveFile(m.file);
 }
 
-// The files waiting for the document's save, done with now that it is saved.
-void DoneWithMergedUnsaved(uint64_t serial, tiReporter& reporter) {
+// The files waiting for the document's save that a whole save stored: all
+// of them, or those that began to wait before the document's storedCount'th
+// whole save. Done with now; the others keep waiting.
+void DoneWithMergedUnsaved(uint64_t serial, tiReporter& reporter,
+                           uint64_t storedCount = UINT64_MAX) {
   std::vector<tsMergedFile> files;
   {
     std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
     auto it = g_MergedUnsaved.find(serial);
     if (it == g_MergedUnsaved.end()) return;
-    files = std::move(it->second);
-    g_MergedUnsaved.erase(it);
+    std::vector<tsMergedFile>& waiting = it->second;
+    for (auto m = waiting.begin(); m != waiting.end();) {
+      if (m->storedAt < storedCount) {
+        files.push_back(std::move(*m));
+        m = waiting.erase(m);
+      } else {
+        ++m;
+      }
+    }
+    if (waiting.empty()) g_MergedUnsaved.erase(it);
   }
   for (const tsMergedFile& m : files) DoneWith(m, reporter);
 }
@@ -295,9 +310,11 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   const uint64_t serial = doc->GetSerial();
   // What the step tells goes where the document's IO reports.
   tiReporter& reporter = tReporterOf(io);
-  // Files whose save failed, waiting: the document saved since (by a
-  // script, say, which tells the step nothing), their content is stored.
-  if (!doc->IsDirty()) DoneWithMergedUnsaved(serial, reporter);
+  // Files whose save failed, waiting: the document stored whole since (by
+  // a road that told the step nothing), their content is stored. A
+  // document only marked unchanged (a script's doc:ClearDirty) stored
+  // nothing.
+  DoneWithMergedUnsaved(serial, reporter, tStoredWholeCount(doc));
 
   std::set<tsCandidate> candidates;
   std::vector<std::wstring> openDocuments;  // to tell of
@@ -405,7 +422,11 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
     } else if (!merged.empty()) {
       kwLog(L"WATCHFOLDER: the document was not saved; %d merged file(s) stay", (int)merged.size());
       std::vector<std::wstring> names;
-      for (const tsMergedFile& m : merged) names.push_back(m.file);
+      const uint64_t storedAt = tStoredWholeCount(doc);
+      for (tsMergedFile& m : merged) {
+        names.push_back(m.file);
+        m.storedAt = storedAt;
+      }
       held.Message(teReportSeverity::Warning,
                    loc::TrFill("WATCHFOLDER_NOT_SAVED_FILES_LEFT", {tEntryNamesListed(names)}));
       std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
@@ -422,21 +443,15 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   held.Tell();
 }
 
-void tWatchFolderDocumentSaved(const tcDocument* doc, tiReporter& reporter) {
-  if (doc && !doc->IsDirty()) tWatchFolderDocumentStored(doc, reporter);
-}
-
 void tWatchFolderDocumentStored(const tcDocument* doc, tiReporter& reporter) {
-  if (doc && !g_bStepSaving) DoneWithMergedUnsaved(doc->GetSerial(), reporter);
+  if (doc && !g_bStepSaving) DoneWithMergedUnsaved(doc->GetSerial(), reporter, tStoredWholeCount(doc));
 }
 
 void tWatchFolderDocumentClosing(const tcDocument* doc, tiReporter& reporter) {
   if (!doc) return;
   const uint64_t serial = doc->GetSerial();
-  if (!doc->IsDirty()) {
-    DoneWithMergedUnsaved(serial, reporter);
-  } else {
-    std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
-    g_MergedUnsaved.erase(serial);
-  }
+  DoneWithMergedUnsaved(serial, reporter, tStoredWholeCount(doc));
+  // What is still waiting goes with the document, unsaved.
+  std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
+  g_MergedUnsaved.erase(serial);
 }

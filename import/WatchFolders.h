@@ -25,8 +25,9 @@
 // is moved or deleted only once the document's save after the merge stored
 // it; where that save failed (or stored only part) the file stays where it
 // is, the user is told, it is not merged into that document again, and it
-// is done with once the document is saved (at the window's save, at a
-// check or at the close that finds the document saved). The merges' load
+// is done with once a save stores the document whole (told at the save, or
+// found at a check or at the close; a changed mark only cleared stores
+// nothing). The merges' load
 // reports and the save's reasons are told with the step's messages. The document's own
 // file and any document file open in this program or in another (a live
 // document lock) is neither merged, moved nor deleted; the user is told
@@ -85,22 +86,20 @@ void tDeclareWatchFolderProperties(tcProperties* properties);
 // holds (closed meanwhile) is skipped, and the log says so.
 void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapsedMs);
 
-// The document was saved: where it was saved whole (no longer changed), the
-// watched files whose content it held unsaved go to the done folder or are
-// deleted now, as the settings said when they were merged; what could not
-// be done is told to the reporter. The main window's save calls it.
-void tWatchFolderDocumentSaved(const tcDocument* doc, tiReporter& reporter);
-
-// The document's save stored it all where the document is kept, whatever
-// its changed mark says (a script's io:Save leaves the mark as it was): the
-// watched files whose content it held unsaved are done with now.
+// The document was just stored whole where it is kept (tNoteStoredWhole,
+// common/WholeSaves.h, already raised): the watched files whose content it
+// held unsaved go to the done folder or are deleted now, as the settings
+// said when they were merged; what could not be done is told to the
+// reporter. The roads that save the document call it: the main window's
+// Save, Save As and untitled save, a script's io:Save and io:SaveAs by the
+// IO that keeps the document. A save in part, or only the changed mark
+// cleared, lets nothing go.
 void tWatchFolderDocumentStored(const tcDocument* doc, tiReporter& reporter);
 
-// The document is closing: where it is not changed (saved since by a road
-// that told nobody),
-// the watched files whose content waited for its save are done with now,
-// as at a check; otherwise their content goes with the document and they
-// are merged again into the next document that watches their folder.
+// The document is closing: the watched files whose content a whole save
+// stored since they began to wait (by a road that told nobody) are done
+// with now, as at a check; the others' content goes with the document, and
+// they are merged again into the next document that watches their folder.
 void tWatchFolderDocumentClosing(const tcDocument* doc, tiReporter& reporter);
 
 // The XML importer's IO type, which the step merges with.

@@ -10,6 +10,7 @@
 #include "common/LanguageSets.h"
 #include "common/Privileges.h"
 #include "common/Reporters.h"
+#include "common/WholeSaves.h"
 #include "terminology/TermbaseWalk.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
@@ -703,22 +704,37 @@ int LeftUnstored(tcIO* io) {
 }
 }  // namespace
 
+namespace {
+// io's save stored its document whole: where io is the IO that keeps the
+// document (not a script's own IO writing a copy), the document was saved,
+// and the watched files whose content waited for its save go where they go.
+void StoredByKeeper(tcIO* io) {
+  tcDocument* doc = io->GetDoc();
+  if (!doc || tDocumentIO(doc) != io) return;
+  tNoteStoredWhole(doc);
+  tWatchFolderDocumentStored(doc, tReporterOf(io));
+}
+}  // namespace
+
 int tlSave(tcIO* io, std::vector<tcEntry*>& saved) {
   return tlUnattendedIOCall(io, [&] {
     if (RefusedCopy(io, false)) return -1;
     const int result = io->Save(saved);
     const int answer = result == 0 ? LeftUnstored(io) : result;
-    // The document stored whole where it is kept: the watched files whose
-    // content waited for its save go where they go.
-    tcDocument* doc = io->GetDoc();
-    if (answer >= 0 && doc && tDocumentIO(doc) == io) tWatchFolderDocumentStored(doc, tReporterOf(io));
+    if (answer >= 0) StoredByKeeper(io);
     return answer;
   });
 }
 
 int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress, bool replace) {
-  return WriteUnlessRefused(io, teFileTargetUse::SaveAs, path, replace,
-                            [&] { return RefusedCopy(io, true) ? -1 : io->SaveAs(path, progress); });
+  return WriteUnlessRefused(io, teFileTargetUse::SaveAs, path, replace, [&] {
+    if (RefusedCopy(io, true)) return -1;
+    const int result = io->SaveAs(path, progress);
+    // Stored whole at its new place, where the document is kept from now
+    // on.
+    if (result >= 0 && !(tIsSharedIO(io) && tHoldsUnsavedChanges(io->GetDoc()))) StoredByKeeper(io);
+    return result;
+  });
 }
 
 namespace {

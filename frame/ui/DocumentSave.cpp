@@ -16,6 +16,7 @@
 #include "app/Options.h"
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
+#include "common/WholeSaves.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/app/StressTestState.h"
@@ -180,7 +181,8 @@ bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
     doc->ClearDeleted();
     Host().Status().UpdateDatasourceName();
     NotifySectionsSaved(Host().SectionWindows());
-    tWatchFolderDocumentSaved(doc, *m_pSaveReporter);
+    tNoteStoredWhole(doc);
+    tWatchFolderDocumentStored(doc, *m_pSaveReporter);
   }
   return true;
 }
@@ -198,8 +200,12 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
     if (!kept) doc->ClearDirty();
     doc->ClearDeleted();
     tShowSaveErrors(*m_pSaveReporter, result, io);
-    // Watched files whose content waited for this save go where they go.
-    tWatchFolderDocumentSaved(doc, *m_pSaveReporter);
+    // Stored whole: watched files whose content waited for it go where
+    // they go.
+    if (!kept) {
+      tNoteStoredWhole(doc);
+      tWatchFolderDocumentStored(doc, *m_pSaveReporter);
+    }
     Host().Status().UpdateTitle();
     Host().Status().SetStatusMessage(
         loc::TrFill(kept ? "STATUS_SAVED_IN_PART" : "STATUS_SAVED", {Host().Status().GetDatasourceName()}));
@@ -436,7 +442,8 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     doc->ClearDirty();
     kwLog(L"ClearDeleted");
     doc->ClearDeleted();
-    tWatchFolderDocumentSaved(doc, *m_pSaveReporter);
+    tNoteStoredWhole(doc);
+    tWatchFolderDocumentStored(doc, *m_pSaveReporter);
     Host().Status().UpdateTitle();
   } else {
     io->SetDoc(nullptr);

@@ -19,6 +19,7 @@
 
 #include "common/DatasourceSettings.h"
 #include "common/PreferenceStore.h"
+#include "common/WholeSaves.h"
 #include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IO.h"
@@ -506,19 +507,26 @@ TEST_F(WatchFolderTest, WhyAMergeOrTheSaveFailedIsToldWithTheStepsMessages) {
   EXPECT_NE(std::wstring::npos, warnings[1].find(L"could not be saved"));
 }
 
-// A document saved by a road the step is not told of (a script's save, the
-// server's) and closed before the next check: its waiting files are done
-// with at the close. Closed with changes unsaved, they are merged again
-// into the next document that watches the folder.
+// A document stored whole by a road the step is not told of (a long run's
+// periodic save, which only raises the count of whole saves) and closed
+// before the next check: its waiting files are done with at the close. One
+// closed with changes unsaved, or only marked unchanged (a script's
+// doc:ClearDirty, which stores nothing), takes their content with it: they
+// stay, through a check too, and are merged again into the next document
+// that watches the folder.
 TEST_F(WatchFolderTest, AWaitingFileIsDoneWithAtTheCloseOfADocumentSavedSince) {
   Props()->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+  enum class teBeforeClose { Stored, Nothing, MarkedUnchanged };
   const struct {
     const char* what;
-    bool savedBeforeClose;
-  } cases[] = {{"saved, then closed", true}, {"closed unsaved", false}};
+    teBeforeClose before;
+  } cases[] = {{"stored whole, then closed", teBeforeClose::Stored},
+               {"closed unsaved", teBeforeClose::Nothing},
+               {"marked unchanged without a save, checked, then closed", teBeforeClose::MarkedUnchanged}};
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const bool stored = c.before == teBeforeClose::Stored;
     const std::string name = "file" + std::to_string(++n) + ".xml";
     Touch(name);
     g_merged.clear();
@@ -527,10 +535,16 @@ TEST_F(WatchFolderTest, AWaitingFileIsDoneWithAtTheCloseOfADocumentSavedSince) {
     Tick(5000);
     ASSERT_EQ(1u, g_merged.size());
     ASSERT_TRUE(Exists(dir.file(name)));
-    if (c.savedBeforeClose) doc->ClearDirty();  // a script's io:Save
+    if (stored) tNoteStoredWhole(doc.get());
+    if (c.before != teBeforeClose::Nothing) doc->ClearDirty();
+    if (c.before == teBeforeClose::MarkedUnchanged) {
+      Tick(5000);
+      EXPECT_EQ(1u, g_merged.size()) << "merged twice into the document";
+      EXPECT_TRUE(Exists(dir.file(name))) << "let go at a check though nothing was saved";
+    }
     tWatchFolderDocumentClosing(doc.get(), told);
-    EXPECT_EQ(!c.savedBeforeClose, Exists(dir.file(name)));
-    EXPECT_EQ(c.savedBeforeClose, Exists(dir.file("done/" + name)));
+    EXPECT_EQ(!stored, Exists(dir.file(name)));
+    EXPECT_EQ(stored, Exists(dir.file("done/" + name)));
     // The next document watching the folder.
     windows->save = tcFakeWatchFolderWindows::teSave::Whole;
     std::unique_ptr<tcDocument> next = MakeDictionary();
@@ -541,7 +555,7 @@ TEST_F(WatchFolderTest, AWaitingFileIsDoneWithAtTheCloseOfADocumentSavedSince) {
     windows->watched = doc.get();
     g_merged.clear();
     Tick(5000);
-    EXPECT_EQ(c.savedBeforeClose ? 0u : 1u, g_merged.size()) << "merged again into the next document";
+    EXPECT_EQ(stored ? 0u : 1u, g_merged.size()) << "merged again into the next document";
     EXPECT_TRUE(Exists(dir.file("done/" + name)));
     std::swap(doc, next);
     windows->watched = doc.get();
@@ -599,9 +613,11 @@ TEST_F(WatchFolderTest, AFileWhoseContentWasNotSavedStaysUntilTheDocumentIs) {
       if (after.by == teSavedBy::Window) {
         // File, Save: the window's save says so when it ends.
         doc->ClearDirty();
-        tWatchFolderDocumentSaved(doc.get(), told);
+        tNoteStoredWhole(doc.get());
+        tWatchFolderDocumentStored(doc.get(), told);
       } else if (after.by == teSavedBy::Unseen) {
-        doc->ClearDirty();  // a script's save, say
+        // A long run's periodic save: stored whole, the step not told.
+        tNoteStoredWhole(doc.get());
         Tick(5000);
         EXPECT_EQ(1u, g_merged.size());
         EXPECT_EQ(1, g_saves);

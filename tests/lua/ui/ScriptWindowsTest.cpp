@@ -1134,41 +1134,60 @@ TEST_F(ScriptWindows, TheMainWindowsSaveTakesTheRuleOfFileSave) {
   }
 }
 
-// A watched file whose content waited for the document's save (its file
-// was read-only at the watch folder's save) goes to the done folder as a
-// script's io:Save stores the document, with no check in between: closed
-// and opened again, the document does not merge it a second time.
-TEST_F(ScriptWindows, AScriptsSaveLetsGoTheWatchedFilesWhoseContentItStored) {
-  const tcWatchedSample watched(frame, sample);
-  ASSERT_TRUE(watched.saved);
-  const std::string file = watched.folder.file("incoming.xml");
-  const std::string done = watched.folder.file("done/incoming.xml");
-  tWriteDroppedEntry(file, "arrival");
+// A watched file whose content waits for the document's save (the save
+// after its merge failed on a read-only file) is let go exactly when a
+// script's save stores that content: an io:Save or io:SaveAs by the IO that
+// keeps the document lets it go at once, and the document opened again
+// where it is kept holds its entry once.
+TEST_F(ScriptWindows, AWatchedFileIsLetGoWhenAScriptsSaveStoresWhatItBrought) {
+  testsupport::TempDir elsewhere;
+  const std::wstring moved = elsewhere.wpath() + L"/moved.nomyra";
+  const struct {
+    const char* what;
+    std::wstring script;
+    std::wstring reopened;  // where the document is kept afterwards
+  } cases[] = {
+      {"io:Save", L"return tApp():GetCurrentIO():Save(vector_tcEntry__())", sample},
+      {"io:SaveAs by the IO that keeps the document", L"return tApp():GetCurrentIO():SaveAs('" + moved + L"')", moved},
+  };
   auto check = [](tcDocument* doc) {
     *tGetWatchFolderManagerClock() = 0;
     tWatchFolderStep(doc, 1000000);
   };
-  auto arrivals = [](const tcDocument* doc) {
-    size_t n = 0;
-    for (int s = 0; doc && s < doc->GetNumSections(); ++s) n += doc->GetSection(s)->FindEntries(L"arrival").size();
-    return n;
-  };
-  ASSERT_EQ(0, chmod(path.c_str(), 0444));
-  check(watched.doc);
-  ASSERT_EQ(1u, arrivals(watched.doc));
-  ASSERT_TRUE(wxFileExists(wxString(tFromUTF8(file)))) << "went though its content was not saved";
-  ASSERT_EQ(0, chmod(path.c_str(), 0644));
-  EXPECT_EQ(L"0", Run(L"return tApp():GetCurrentIO():Save(vector_tcEntry__())"));
-  EXPECT_FALSE(wxFileExists(wxString(tFromUTF8(file)))) << "left in the folder though the script's save stored it";
-  EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(done))));
-  watched.doc->ClearDirty();
-  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
-  frame->Documents().OpenDocument(sample, true, true);
-  tcDocument* again = frame->Documents().Document();
-  ASSERT_NE(nullptr, again);
-  check(again);
-  EXPECT_EQ(1u, arrivals(again)) << "merged a second time";
-  again->ClearDirty();
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tcWatchedSample watched(frame, sample);
+    ASSERT_TRUE(watched.saved);
+    const std::string headword = "arrival" + std::to_string(++n);
+    auto arrivals = [&](const tcDocument* doc) {
+      size_t found = 0;
+      for (int s = 0; doc && s < doc->GetNumSections(); ++s)
+        found += doc->GetSection(s)->FindEntries(tFromUTF8(headword)).size();
+      return found;
+    };
+    const std::string file = watched.folder.file("incoming.xml");
+    const std::string done = watched.folder.file("done/incoming.xml");
+    tWriteDroppedEntry(file, headword);
+    ASSERT_EQ(0, chmod(path.c_str(), 0444));
+    check(watched.doc);
+    ASSERT_EQ(1u, arrivals(watched.doc));
+    ASSERT_TRUE(wxFileExists(wxString(tFromUTF8(file)))) << "went though its content was not saved";
+    ASSERT_EQ(0, chmod(path.c_str(), 0644));
+    EXPECT_EQ(L"0", Run(c.script));
+    EXPECT_FALSE(wxFileExists(wxString(tFromUTF8(file)))) << "left in the folder though the script's save stored it";
+    EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(done))));
+    watched.doc->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    frame->Documents().OpenDocument(c.reopened, true, true);
+    tcDocument* again = frame->Documents().Document();
+    ASSERT_NE(nullptr, again);
+    check(again);
+    EXPECT_EQ(1u, arrivals(again)) << "merged a second time";
+    EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(done))));
+    again->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
 }
 
 // A copy of the whole document takes the right to export, as an export

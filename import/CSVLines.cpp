@@ -260,12 +260,16 @@ struct tsResolvedColumn {
   tcAttribute* attribute = nullptr;
 };
 
-// A problem of the run for the user: one of the importer's load problems.
+// A problem of the run for the user: one of the importer's load problems;
+// a run with no importer tells the windows' reporter.
 void LineProblem(const tsCSVRunState& state, teReportSeverity severity, const std::wstring& text) {
-  if (state.pIO)
+  if (state.pIO) {
     state.pIO->AddLoadProblem(severity, text);
-  else
-    kwLogWarning(L"%ls", text.c_str());
+    return;
+  }
+  kwLogWarning(L"%ls", text.c_str());
+  tReporterOf(nullptr).Message(severity, text,
+                               Tr(severity == teReportSeverity::Error ? "MESSAGETITLE_ERROR" : "MESSAGETITLE_WARNING"));
 }
 
 // Columns resolved once per line (the structure can grow during a run); a

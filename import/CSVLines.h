@@ -92,7 +92,7 @@ struct tsCSVRunState {
   // refusal is told once per run.
   int nMayEdit = -1;
   // The importer: what the lines tell the user are its load problems, and
-  // its reporter is the run's (null: the log, and the windows' reporter).
+  // its reporter is the run's (null: the windows' reporter).
   tcIO* pIO = nullptr;
   std::vector<bool> aColumnReported;  // columns whose missing field was reported
   // Each rescue element made a child of the structure's element types: how

@@ -367,11 +367,16 @@ bool tcDocumentLoad::AskAboutOtherProgram() {
   tcHalvorFile* native = dynamic_cast<tcHalvorFile*>(m_pIO);
   const tsDocumentLockOwner* by = native ? native->LockedBy() : nullptr;
   if (!by) return true;
+  // Nobody to ask: read-only, and the load's reporter is told so, as of
+  // the load's other problems.
+  if (tNoUserInteraction()) {
+    const std::wstring told = loc::TrFill("NATIVE_OPEN_ELSEWHERE_OPENED_READ_ONLY", {m_sShown, by->Describe()});
+    kwLogVisibleWarning(L"%ls", told.c_str());
+    Reporter().Message(teReportSeverity::Warning, told, Tr("MESSAGETITLE_WARNING"));
+    return true;
+  }
   const std::wstring text = loc::TrFill("NATIVE_OPEN_ELSEWHERE_QUESTION", {m_sDatasource, by->Describe()});
-  if (tNoUserInteraction())
-    kwLogVisibleWarning(L"%ls", text.c_str());
-  else if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &m_Frame) ==
-           wxYES)
+  if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &m_Frame) == wxYES)
     native->OpenAnyway();
   return true;
 }

@@ -70,8 +70,9 @@ teInterchange FormatOf(const tcIORegistry& formats, const tGUID& type) {
 }
 
 // The check some outside dictionaries get before every save: nodes that
-// share an ID are renumbered (all but the first of each group).
-void RepairDuplicateIDsBeforeSave(tcDocument* doc) {
+// share an ID are renumbered (all but the first of each group), and the
+// save's reporter is told, also when nobody may be asked.
+void RepairDuplicateIDsBeforeSave(tcDocument* doc, tiReporter& reporter) {
   tcDebugContext ctx("OnSaveDupIDCheck");
   tcBusyNotice notice(Tr("SAVE_CHECKING_DUPLICATE_IDS"));
   kwLog(L"tFindDuplicateIDs");
@@ -79,7 +80,7 @@ void RepairDuplicateIDsBeforeSave(tcDocument* doc) {
   if (!nodes.empty()) {
     const std::wstring message = tDuplicateIDsWarning((int)nodes.size());
     kwLogVisibleWarning(L"%ls", message.c_str());
-    tMessageBox(message);
+    reporter.Message(teReportSeverity::Warning, message, Tr("MESSAGETITLE_WARNING"));
     // Reported: damaged IDs mean something wrote them.
     tSoftAssert(false, __FILE__, __LINE__, "nSaveFullCheckAutoRepairingDupID!=0", message.c_str());
     tRepairDuplicateIDs(doc, nodes);
@@ -116,9 +117,9 @@ class CDocumentPart::tcBusyScope {
 
 namespace {
 // The save to the document's own source: its result.
-int SaveToDatasource(const tcIORegistry& formats, tcDocument* doc, tcIO* io) {
+int SaveToDatasource(const tcIORegistry& formats, tcDocument* doc, tcIO* io, tiReporter& reporter) {
   tMoveOnlineProfilePasswordsToStore(doc, io->GetDatasource());
-  if (tApp()->Switches().bRepairDupIDsOnSave && tIsOutsideDictionary(doc)) RepairDuplicateIDsBeforeSave(doc);
+  if (tApp()->Switches().bRepairDupIDsOnSave && tIsOutsideDictionary(doc)) RepairDuplicateIDsBeforeSave(doc, reporter);
   std::vector<tcEntry*> saved;
   if (formats.GetIOFlags(io) & IOFLAG_NETWORK) return io->Save(saved);
   tcBusyNotice notice(Tr("DOC_SAVING"));
@@ -268,7 +269,7 @@ bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
   // A file of another tool's format is written back in that format once
   // the user has said so; the other way out is a file of the program's own.
   if (io && !io->GetDatasource().empty()) {
-    const teWriteBack answer = m_SaveQuestions.AskWriteBack(doc, io);
+    const teWriteBack answer = m_SaveQuestions.AskWriteBack(doc, io, *m_pSaveReporter);
     if (answer == teWriteBack::Cancel) return false;
     if (answer == teWriteBack::NativeFile) return SaveAs(doc, io, kGuidHalvorFile, L"");
   }
@@ -290,7 +291,7 @@ bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
   }
   int result = -1;
   if (!io->GetDatasource().empty()) {
-    result = SaveToDatasource(m_Formats, doc, io);
+    result = SaveToDatasource(m_Formats, doc, io, *m_pSaveReporter);
   } else if (!SaveUntitled(doc, io, result)) {
     if (created) Delete_IO();
     return false;

@@ -8,6 +8,7 @@
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -48,12 +49,24 @@ void CSaveQuestions::AgreeWriteBack(const tcIO* io) {
   m_sWriteBackSource = io ? io->GetDatasource() : std::wstring();
 }
 
-teWriteBack CSaveQuestions::AskWriteBack(const tcDocument* doc, const tcIO* io) {
+teWriteBack CSaveQuestions::AskWriteBack(const tcDocument* doc, const tcIO* io, tiReporter& reporter) {
   const teInterchange format = tInterchangeOfTag(m_Formats.GetIOTag(io->GetDatasourceType()));
   if (format == teInterchange::None) return teWriteBack::Format;
   if (io == m_pWriteBackIO && io->GetDatasource() == m_sWriteBackSource) return teWriteBack::Format;
   const std::wstring name = tInterchangeName(format);
   const std::wstring refusal = tInterchangeSaveRefusal(*doc, format);
+  // Nobody to ask (a watch folder's save, a script's command): the other
+  // tool's file is written back only as the user's own Save does once he
+  // agreed, and nothing is saved under a name he did not choose. He is
+  // told why the document was not saved.
+  if (tNoUserInteraction()) {
+    const std::wstring why = refusal.empty()
+                                 ? loc::TrFill("SAVE_WRITE_BACK_NOT_AGREED", {name, io->GetDatasource(), name})
+                                 : loc::TrFill("SAVE_WRITE_BACK_REFUSED_NOT_SAVED", {refusal});
+    kwLog(L"Save: not written back as %ls: nobody to ask", name.c_str());
+    reporter.Message(teReportSeverity::Error, why, Tr("MESSAGETITLE_ERROR"));
+    return teWriteBack::Cancel;
+  }
   if (!refusal.empty()) {
     const std::wstring text = loc::TrFill("SAVE_WRITE_BACK_REFUSED_ASK_NATIVE", {refusal, name});
     return tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, &Host()) == wxYES

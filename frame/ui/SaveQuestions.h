@@ -5,9 +5,10 @@
 // a file of another tool's format (TBX, TMX, XLIFF) is written back in that
 // format once the user agreed for that file (asked at the first Save; a
 // Save as into the format agrees), or saved as a native file instead, or
-// not at all. Without user interaction the native file is not asked
-// about: its own save refuses to write over it, with the reason the save
-// reports. A part of the document part's saving, which keeps the
+// not at all. Without user interaction nothing is asked: the native file's
+// own save refuses to write over it, with the reason the save reports, and
+// another tool's file the user has not agreed to for this document is not
+// written, with the reason told to the save's reporter. A part of the document part's saving, which keeps the
 // agreement.
 #include <string>
 
@@ -17,6 +18,7 @@ class tcDocument;
 class tcHalvorFile;
 class tcIO;
 class tcIORegistry;
+class tiReporter;
 
 // Whether the native file may be written over, or the way out the user
 // chose.
@@ -30,7 +32,9 @@ class CSaveQuestions : public CFramePart {
 
   teNativeSaveCheck CheckNativeFile(tcHalvorFile* native, const tcIO* io);
   // Format for any other IO, and for the file the user agreed to already.
-  teWriteBack AskWriteBack(const tcDocument* doc, const tcIO* io);
+  // With nobody to ask, Cancel for any other, and the reporter is told why
+  // the document was not saved.
+  teWriteBack AskWriteBack(const tcDocument* doc, const tcIO* io, tiReporter& reporter);
   // The file of the IO is written back in its format from now on.
   void AgreeWriteBack(const tcIO* io);
   // False when a shared document's save left in the window what it could

@@ -936,17 +936,6 @@ size_t WithHeadword(const tcDocument* doc, const std::wstring& headword) {
   return n;
 }
 
-// A check of the document's watch folders as the program's timer runs it,
-// while the user may be asked (the fixture's tests run without user
-// interaction): what the step gives while nobody may be asked is recorded
-// as given unattended, which the program's message service only logs.
-void CheckWatchFoldersAttended(tcDocument* doc) {
-  const bool before = tApp()->GetNoUserInteraction();
-  tApp()->SetNoUserInteraction(false);
-  *tGetWatchFolderManagerClock() = 0;
-  tWatchFolderStep(doc, 1000000);
-  tApp()->SetNoUserInteraction(before);
-}
 }  // namespace
 
 // A document's watch folder merges its files into that document, through

@@ -36,6 +36,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Trust.h"
+#include "frame/ExportImport.h"
 #include "import/WatchFolders.h"
 
 // A fault for the error check to find in a document of the sample's shape:
@@ -81,6 +82,17 @@ class tcWatchedSample {
   tcDocument* doc = nullptr;
   bool saved = false;
 };
+// A check of the document's watch folders as the program's timer runs it,
+// while the user may be asked (the fixture's tests run without user
+// interaction): what the step gives while nobody may be asked is recorded
+// as given unattended, which the program's message service only logs.
+inline void CheckWatchFoldersAttended(tcDocument* doc) {
+  const bool before = tApp()->GetNoUserInteraction();
+  tApp()->SetNoUserInteraction(false);
+  *tGetWatchFolderManagerClock() = 0;
+  tWatchFolderStep(doc, 1000000);
+  tApp()->SetNoUserInteraction(before);
+}
 // A file of the program's own XML format with one English entry of the
 // headword, as another program drops it into a watched folder.
 inline void tWriteDroppedEntry(const std::string& path, const std::string& headword) {

@@ -41,6 +41,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
@@ -409,6 +410,29 @@ TEST_F(FrameWindowTest, AnUnattendedSaveOverAFileChangedOnDiskTellsWhyItRefused)
   EXPECT_TRUE(why) << "the reason was not told";
   doc->ClearDirty();
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// A document open in another program (a live process of this host holds
+// its lock), opened with nobody to ask: it opens read-only, and the window
+// tells so as a message, where it was a question only the log heard.
+TEST_F(FrameWindowTest, ADocumentOpenElsewhereOpenedUnattendedSaysItIsReadOnly) {
+  const std::wstring lock = tcDocumentLock::LockPathFor(sample);
+  testsupport::WriteFile(tToUTF8(lock), tToUTF8(tcDocumentLock::Self().sHost) + "\n1\nsomeone\n");
+  services->messages->shown.clear();
+  const size_t asked = services->messages->asked.size();
+  ASSERT_TRUE(tApp()->GetNoUserInteraction());
+  frame->Documents().OpenDocument(sample, true, true);
+  tcHalvorFile* native = dynamic_cast<tcHalvorFile*>(tApp()->GetCurrentIO());
+  ASSERT_NE(nullptr, native);
+  EXPECT_TRUE(native->IsReadOnly());
+  EXPECT_EQ(asked, services->messages->asked.size()) << "asked while nobody may be";
+  const std::vector<std::wstring> shown = services->messages->Texts();
+  ASSERT_EQ(1u, shown.size()) << "not told";
+  EXPECT_EQ(0u, shown[0].find(sample + L" is open in another program: ")) << tToUTF8(shown[0]);
+  EXPECT_NE(std::wstring::npos,
+            shown[0].find(L"It was opened read-only: changes can be saved only under another name (Save As)."));
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  wxRemoveFile(wxString(lock));
 }
 
 TEST_F(FrameWindowTest, BusyDocumentRefusesASave) {
@@ -1059,10 +1083,17 @@ TEST_F(FrameWindowTest, OutsideDictionaryGetsItsPresetAndDuplicateIDRepair) {
   tApp()->GetCurrentDoc()->SetDirty(true);
   const bool repair = tApp()->Switches().bRepairDupIDsOnSave;
   tApp()->Switches().bRepairDupIDsOnSave = true;
-  EXPECT_TRUE(frame->Documents().Save());
+  // The renumbering is told where the save reports (a watch folder's save
+  // holds it for the user), also while nobody may be asked.
+  ASSERT_TRUE(tApp()->GetNoUserInteraction());
+  tcTestReporter told;
+  EXPECT_TRUE(frame->Documents().Save(&told));
   tApp()->Switches().bRepairDupIDsOnSave = repair;
   EXPECT_TRUE(tFindDuplicateIDs(tApp()->GetCurrentDoc()).empty());
   EXPECT_TRUE(WarnedAbout(L"Duplicate IDs found in pre-save check: 2 [pairs*2]"));
+  const std::vector<std::wstring> warnings = told.Texts(teReportSeverity::Warning);
+  ASSERT_EQ(1u, warnings.size()) << "the save's reporter was not told of the renumbering";
+  EXPECT_EQ(0u, warnings[0].find(L"Duplicate IDs found in pre-save check: 2 [pairs*2]")) << tToUTF8(warnings[0]);
   const tcDocument* closing = tApp()->GetCurrentDoc();
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(tMarkupKeyTables().count(closing), 0u);

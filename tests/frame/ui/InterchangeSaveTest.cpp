@@ -12,6 +12,7 @@
 #include <wx/filefn.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/io/ExportXML.h"
+#include "fendcore/script/Trust.h"
 #include "import/InterchangeReference.h"
 #include "import/XMLFileForm.h"
 #include "section/ui/LemmaTree.h"
@@ -59,6 +62,22 @@ class InterchangeSaveTest : public FrameTestFixture {
     e.SetEventObject(frame);
     frame->ProcessWindowEvent(e);
     wxTheApp->ProcessIdle();
+  }
+  // File > Save with the user there to be asked (the fixture runs without
+  // user interaction, when nobody agrees to write a file back): his answer
+  // to the first question, and Yes to what the save asks after it (what
+  // the format leaves out, entities written as their text), as a save
+  // nobody is asked about writes it.
+  void SaveAsked(int first) {
+    const bool before = tApp()->GetNoUserInteraction();
+    const int otherwise = services->messages->answer;
+    tApp()->SetNoUserInteraction(false);
+    services->messages->answers = {first};
+    services->messages->answer = wxYES;
+    Menu(kFileSave);
+    services->messages->answers.clear();
+    services->messages->answer = otherwise;
+    tApp()->SetNoUserInteraction(before);
   }
   // A copy of a fixture in the test's folder, opened as the user opens it.
   std::string OpenCopy(const char* fixture, const char* name, const wchar_t* tag) {
@@ -296,8 +315,7 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
 
     // Cancel: nothing written, the changes kept.
     const size_t asked = Asked();
-    services->messages->answers = {wxCANCEL};
-    Menu(kFileSave);
+    SaveAsked(wxCANCEL);
     ASSERT_EQ(asked + 1, Asked()) << "the first Save asks";
     EXPECT_NE(std::wstring::npos, services->messages->asked.back().text.find(tFromUTF8(path)));
     EXPECT_EQ((std::vector<std::wstring>{std::wstring(L"Write back as ") + c.format, L"Save as Nomyra file...",
@@ -307,8 +325,7 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
     EXPECT_TRUE(doc->IsDirty());
 
     // Write back: the file in its format with the change, unit for unit.
-    services->messages->answers = {wxYES};
-    Menu(kFileSave);
+    SaveAsked(wxYES);
     EXPECT_FALSE(doc->IsDirty());
     if (c.ttk) {
       const std::vector<std::string> saved = testsupport::TranslateToolkitUnitLines(c.ttk, path);
@@ -368,14 +385,77 @@ TEST_F(InterchangeSaveTest, SaveOfferingANomyraFileLeavesTheOriginalAsItWas) {
   tApp()->GetCurrentDoc()->SetDirty(true);
   chosenFile = m_dir.wpath() + L"/terms.nomyra";
   services->files->kinds.clear();
-  services->messages->answers = {wxNO};
-  Menu(kFileSave);
+  SaveAsked(wxNO);
   EXPECT_EQ(std::vector<std::string>{"save"}, services->files->kinds);
   EXPECT_TRUE(tFileExists(chosenFile));
   EXPECT_EQ(original, testsupport::ReadFile(path));
   ASSERT_NE(nullptr, tApp()->GetCurrentIO());
   EXPECT_EQ(chosenFile, tApp()->GetCurrentIO()->GetDatasource());
   EXPECT_EQ(std::wstring::npos, frame->GetTitle().ToStdWstring().find(L"TBX")) << "a Nomyra file now";
+}
+
+// A watch folder set up on a TBX termbase saves it as the user's own Save
+// does: once he has agreed at a Save to write the file back, the watch
+// folder's save writes it back and its file goes to the done folder.
+// Before that, nobody being there to ask, nothing is written, he is asked
+// nothing, and he is told why the document was not saved before he is told
+// that the file waits for the save; where the save ended with no reason
+// given, only the watch folder's warning came.
+TEST_F(InterchangeSaveTest, AWatchFoldersSaveWritesATBXFileBackOnlyOnceTheUserAgreed) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  for (const bool agreed : {false, true}) {
+    SCOPED_TRACE(agreed ? "agreed at a Save" : "never asked");
+    const std::string path = OpenCopy("interchange/iso-basic.tbx", agreed ? "agreed.tbx" : "terms.tbx", L"TBXImporter");
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(nullptr, doc);
+    if (agreed) {
+      doc->SetDirty(true);
+      SaveAsked(wxYES);
+      ASSERT_FALSE(doc->IsDirty());
+    }
+    testsupport::TempDir folder;
+    tcProperties* props = doc->GetProperties();
+    tDeclareWatchFolderProperties(props);
+    props->SetString(L"WatchFolders", L"WatchFolders", folder.wpath());
+    props->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+    const std::string original = testsupport::ReadFile(path);
+    // Another program drops the termbase's concepts in the program's own
+    // XML, a term renamed.
+    const std::string file = folder.file("incoming.xml");
+    std::string dropped = tGenerateOwnXML(*doc);
+    for (size_t at = dropped.find("\"Ventil\""); at != std::string::npos; at = dropped.find("\"Ventil\"", at + 16))
+      dropped.replace(at, 8, "\"Schieberventil\"");
+    ASSERT_NE(std::string::npos, dropped.find("Schieberventil"));
+    testsupport::WriteFile(file, dropped);
+    services->messages->shown.clear();
+    const size_t asked = Asked();
+    CheckWatchFoldersAttended(doc);
+    EXPECT_EQ(asked, Asked()) << "asked while nobody may be";
+    std::vector<std::wstring> told;
+    for (const auto& shown : services->messages->shown) {
+      EXPECT_FALSE(shown.unattended) << "told only to the log: " << tToUTF8(shown.text);
+      told.push_back(shown.text);
+    }
+    if (agreed) {
+      EXPECT_TRUE(told.empty()) << tToUTF8(told.front());
+      EXPECT_NE(std::string::npos, testsupport::ReadFile(path).find("<term>Schieberventil</term>")) << "not written back";
+      EXPECT_FALSE(wxFileExists(wxString(tFromUTF8(file))));
+      EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(folder.file("done/incoming.xml")))));
+      EXPECT_FALSE(doc->IsDirty());
+    } else {
+      EXPECT_EQ(original, testsupport::ReadFile(path));
+      EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(file))));
+      ASSERT_EQ(2u, told.size());
+      EXPECT_EQ(L"The document was not saved: it was read from the TBX file\n" + tFromUTF8(path) +
+                    L"\nand is written back to that file as TBX only once you have agreed to it at a Save (File, "
+                    L"Save).",
+                told[0]);
+      EXPECT_EQ(0u, told[1].find(L"The document could not be saved after the watched folder's files were imported"));
+      EXPECT_TRUE(doc->IsDirty());
+    }
+    doc->ClearDirty();
+  }
+  tcLuaTrust::SetTrustAllDocuments(false);
 }
 
 TEST_F(InterchangeSaveTest, ATermbaseSavedAsTMXReplacesTheChosenMemoryWithAUnitPerConcept) {
@@ -561,8 +641,7 @@ TEST_F(InterchangeSaveTest, ATBXFileEditedInThePanesAndTheTreeTakesTheEditsAndNo
   testsupport::WriteFile(expectedFile, expected);
 
   // File > Save, written back as TBX.
-  services->messages->answers = {wxYES};
-  Menu(kFileSave);
+  SaveAsked(wxYES);
   EXPECT_FALSE(doc->IsDirty());
   EXPECT_EQ(expected, testsupport::ReadFile(path));
   ExpectWrittenAsMeant(expectedFile, path, "tbx");
@@ -602,8 +681,7 @@ TEST_F(InterchangeSaveTest, AnOlderTBXEditedInTheWindowTakesANewConceptInItsWrap
   std::string expected = testsupport::Changed(testsupport::ReadFile(fixture),
                                              {{"<termEntry id=\"p2\">", "<term>casing</term>", "<term>pump casing</term>"}});
   Erase(expected, "\n\t<langSet xml:lang=\"de\">", "</langSet>");
-  services->messages->answers = {wxYES};
-  Menu(kFileSave);
+  SaveAsked(wxYES);
   EXPECT_FALSE(doc->IsDirty());
   EXPECT_EQ(expected, testsupport::ReadFile(path));
   const std::string edited = m_dir.file("edited.tbx");
@@ -722,8 +800,7 @@ TEST_F(InterchangeSaveTest, AFieldAddedFromTheTreeAndTypedIntoIsSavedWithItsText
   ASSERT_NE(nullptr, addAndType(group, L"basic:definition", L"Teil der Bremse."));
   uitest::Screenshot(frame, "interchange-typed-new-fields-tbx.png");
 
-  services->messages->answers = {wxYES};
-  Menu(kFileSave);
+  SaveAsked(wxYES);
   EXPECT_FALSE(doc->IsDirty());
   const std::string expected = testsupport::Changed(
       testsupport::ReadFile(NOMYRA_TESTDATA_DIR "/interchange/shape-dct-namespaces.tbx"),
@@ -810,8 +887,7 @@ TEST_F(InterchangeSaveTest, TextTypedInAPaneFieldReachesTheFileHoweverTheFieldIs
         // Left, the field's text is the note's.
         EXPECT_EQ(L"Shared by the help and the interface" + typed, note->GetText());
       }
-      services->messages->answers = {wxYES};  // written back as TBX
-      Menu(kFileSave);
+      SaveAsked(wxYES);  // written back as TBX
       EXPECT_EQ(L"Shared by the help and the interface" + typed, note->GetText());
       EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
       EXPECT_EQ(expected, testsupport::ReadFile(path));
@@ -1035,8 +1111,7 @@ TEST_F(InterchangeSaveTest, ALanguageSetOfTermsMovedInGoesWhereItWasPut) {
         break;
       }
     }
-    services->messages->answers = {wxYES};
-    Menu(kFileSave);
+    SaveAsked(wxYES);
     EXPECT_FALSE(doc->IsDirty());
     EXPECT_EQ(expected, testsupport::ReadFile(path));
     const std::string expectedFile = m_dir.file("expected.tbx");
@@ -1120,8 +1195,7 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
     if (how != How::Copied && how != How::DraggedBack) Erase(expected, "\r\n        <langSec xml:lang=\"en-GB\"", "</langSec>");
     const std::string expectedFile = m_dir.file("expected.tbx");
     testsupport::WriteFile(expectedFile, expected);
-    services->messages->answers = {wxYES};
-    Menu(kFileSave);
+    SaveAsked(wxYES);
     EXPECT_FALSE(w->GetDocument()->IsDirty());
     EXPECT_EQ(expected, testsupport::ReadFile(path));
     ExpectWrittenAsMeant(expectedFile, path, "tbx");

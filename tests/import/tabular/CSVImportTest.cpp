@@ -745,6 +745,26 @@ TEST_F(CSVImportTest, WhatTheLinesCannotKeepIsToldInTheTranslationsWords) {
                                        L"Zeile 3, Spalte 3: [verb] von Lemma:POS in run wird [noun] (run|z|noun|)"}));
 }
 
+// Lines applied with no importer to keep their problems (csvSplitLine on
+// its own): a column whose field the structure lacks, so that its values
+// are not imported, is told to the windows' reporter, once, as the run's
+// importer would have told it.
+TEST_F(CSVImportTest, ALineProblemWithNoImporterIsToldToTheWindows) {
+  Columns({L"Lemma::LemmaSign", L"Lemma::Nosuch::Text"});
+  settings.pAdvanced->SetBool(L"", kCSVOptRescueDiscarded, false);
+  yes.services.messages->shown.clear();
+  tsCSVRunState state;
+  tcCSVPendingRefs pending;
+  int entries = 0;
+  const int headword = csvFindHeadwordColumn(doc->GetDTD(), settings);
+  csvSplitLine(state, 1, L"run,x", Section(), settings, L",", L'"', headword, entries, pending);
+  csvSplitLine(state, 2, L"walk,y", Section(), settings, L",", L'"', headword, entries, pending);
+  EXPECT_EQ(2, Section()->GetNumEntries());
+  const std::vector<std::wstring> shown = yes.services.messages->Texts();
+  ASSERT_EQ(1u, shown.size()) << "told only to the log, or more than once";
+  EXPECT_NE(std::wstring::npos, shown[0].find(L"Lemma::Nosuch::Text")) << tToUTF8(shown[0]);
+}
+
 // A run that cannot start fails with its reason as its one load problem,
 // which the caller tells (a merge says what stayed): the document is as it
 // was, not marked changed.

@@ -4005,6 +4005,71 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       }
       fromKept = n;
     }
+    // Inside an element whose start tag the writer's text says in one place
+    // alone, taken there (a unit's with an id of its own), the kept items
+    // after it in the file that have no place yet: where the writer added
+    // items inside it (a note before a unit's variants), they stand later in
+    // it than its start tag puts them, and no kept item after them tells
+    // how much later. Each is taken, in the file's order, at the first item
+    // after the one before it that says what it says beside a neighbour as
+    // it was, no nearer to the start tag than in the file, inside the
+    // element and before the next of its kept items that has a place; a
+    // kept item of another part of the file taken there (a like item of a
+    // unit deleted after it) gives way.
+    std::unordered_map<size_t, size_t> keptAt;  // the places taken: of which kept item (made when first asked)
+    bool keptAtMade = false;
+    std::vector<size_t> nextWithout(kept.size() + 1, kept.size());  // the first kept item from n on without a place
+    for (size_t n = kept.size(); n-- > 0;) nextWithout[n] = placeOf[n] == std::wstring::npos ? n : nextWithout[n + 1];
+    constexpr size_t kMostInside = 256;  // the items of an element looked through
+    for (size_t a = 0; a < kept.size(); ++a) {
+      const size_t start = placeOf[a];
+      const size_t without = nextWithout[a + 1];
+      if (start == std::wstring::npos || !kept[a].neighbours || without == kept.size() ||
+          kept[without].index - kept[a].index >= kMostInside)
+        continue;
+      const std::vector<size_t>* only = candidates(kept[a]);
+      if (!only || only->size() != 1) continue;
+      size_t end = start + 1;  // the first of the writer's items after the element
+      while (end < written && end - start < kMostInside && elements.depth[end] > elements.depth[start]) ++end;
+      const size_t length = end - start;
+      if (length < 2 || end - start >= kMostInside) continue;
+      size_t last = a + 1;  // the kept items the element may hold: to last
+      while (last < kept.size() && kept[last].index - kept[a].index < length) ++last;
+      size_t before = start;  // the place of the one before
+      for (size_t n = a + 1; n < last; ++n) {
+        if (placeOf[n] != std::wstring::npos) {
+          if (placeOf[n] > before && placeOf[n] < end) before = placeOf[n];
+          continue;
+        }
+        const std::vector<size_t>* like = candidates(kept[n]);
+        if (!kept[n].neighbours || !like) continue;
+        size_t bound = end;  // the next of the element's kept items with a place
+        for (size_t o = n + 1; o < last && bound == end; ++o)
+          if (placeOf[o] != std::wstring::npos && placeOf[o] > before && placeOf[o] < end) bound = placeOf[o];
+        const size_t from = std::max(before + 1, start + (kept[n].index - kept[a].index));
+        size_t at = std::wstring::npos;
+        for (auto p = std::lower_bound(like->begin(), like->end(), from, [&](size_t q, size_t f) { return all[q].index < f; });
+             p != like->end() && all[*p].index < bound; ++p)
+          if (all[*p].before == kept[n].before || all[*p].after == kept[n].after) {
+            at = all[*p].index;
+            break;
+          }
+        if (at == std::wstring::npos) continue;
+        if (!keptAtMade) {
+          for (size_t k = 0; k < kept.size(); ++k)
+            if (placeOf[k] != std::wstring::npos) keptAt.emplace(placeOf[k], k);
+          keptAtMade = true;
+        }
+        const auto taken = keptAt.find(at);
+        if (taken != keptAt.end()) {
+          if (taken->second >= a && taken->second < last) continue;
+          placeOf[taken->second] = std::wstring::npos;
+        }
+        placeOf[n] = at;
+        keptAt[at] = n;
+        before = at;
+      }
+    }
   }
   std::unordered_map<size_t, const tsKept*> byPlace;
   for (size_t n = 0; n < kept.size(); ++n)

@@ -6,8 +6,10 @@
 // not touch is the unit the file had (its attributes, children, inline
 // codes, namespaces and prefixes, order), the edited ones hold the edit
 // and nothing else, what stands outside the units is as it was, every
-// element's attributes stand in an order the file gave them, and
-// translate-toolkit reads as many units as before, give or take the edits.
+// element's attributes stand in an order the file gave them, each unit
+// but the edited one comes back as the file wrote it, byte for byte (the
+// noted one but for the note's own lines), and translate-toolkit reads as
+// many units as before, give or take the edits.
 // Each file is edited so once more with a text changed and the unit after
 // it deleted alone.
 #include <gtest/gtest.h>
@@ -166,6 +168,36 @@ std::string WithoutTheRawNote(const std::string& unit) {
   return std::regex_replace(std::regex_replace(unit, note, ""), notes, "");
 }
 
+// Whether a unit as written (out) is the unit the file wrote (in) with the
+// note the edits added: the note's element (with the <notes> made for it,
+// where it holds nothing else) on lines of its own, the white space on
+// either side of it the writer's. Read past that white space, in and out
+// must be alike byte for byte.
+bool SameButForTheRawNote(const std::string& in, const std::string& out) {
+  static const std::regex note(R"re(<(?:[\w.-]+:)?(?:note|descrip)(?: [^>]*)?>([^<]*)</(?:[\w.-]+:)?(?:note|descrip)>)re");
+  static const std::regex notes(R"re(<(?:[\w.-]+:)?notes>\s*$)re");
+  static const std::regex notesEnd(R"re(^\s*</(?:[\w.-]+:)?notes>)re");
+  for (auto m = std::sregex_iterator(out.begin(), out.end(), note); m != std::sregex_iterator(); ++m) {
+    if (Unescaped((*m)[1].str()) != tToUTF8(fixtureedits::kNote)) continue;
+    size_t from = m->position(0), to = from + m->length(0);
+    std::smatch wrapper;
+    const std::string before = out.substr(0, from), after = out.substr(to);
+    std::smatch end;
+    if (std::regex_search(before, wrapper, notes) && std::regex_search(after, end, notesEnd)) {
+      from = wrapper.position(0);
+      to += end.length(0);
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (from > 0 && blank(out[from - 1])) --from;
+    while (to < out.size() && blank(out[to])) ++to;
+    size_t at = from;
+    if (in.compare(0, from, out, 0, from) != 0) return false;
+    while (at < in.size() && blank(in[at])) ++at;
+    return in.compare(at, std::string::npos, out, to, std::string::npos) == 0;
+  }
+  return false;
+}
+
 // The orders of attributes each element (by name and set of attribute
 // names) has in the file.
 using tOrders = std::map<std::string, std::set<std::vector<std::string>>>;
@@ -231,7 +263,7 @@ class EveryFixtureEdits : public ::testing::Test {
   std::vector<tsRead> reads;
   // How many files took each edit.
   struct {
-    int files = 0, texts = 0, notes = 0, deletes = 0, adds = 0, read = 0, raw = 0, rawEdited = 0;
+    int files = 0, texts = 0, notes = 0, deletes = 0, adds = 0, read = 0, raw = 0, rawEdited = 0, rawNoted = 0;
   } made;
 };
 
@@ -340,6 +372,11 @@ void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index, 
       if (static_cast<int>(u) != edits.edited && static_cast<int>(u) != edits.noted) {
         EXPECT_TRUE(rawIn[u] == rawOut[o]) << "unit " << u << " as written" << Parting(rawIn[u], rawOut[o]);
         ++made.raw;
+      } else if (static_cast<int>(u) != edits.edited) {
+        // The unit noted: as the file wrote it, but for the note's own lines.
+        EXPECT_TRUE(SameButForTheRawNote(rawIn[u], rawOut[o]))
+            << "unit " << u << " noted, as written" << Parting(rawIn[u], WithoutTheRawNote(rawOut[o]));
+        ++made.rawNoted;
       } else if (static_cast<int>(u) == edits.edited && utf8) {
         // The unit edited: its text as typed, escaped, where the file wrote
         // it without references; the note added taken out.
@@ -427,6 +464,7 @@ void EveryFixtureEdits::EveryFileOf(tKind kind, fixtureedits::tsPlan plan) {
   // Each edit was made to most of the files, and each checked as written.
   EXPECT_EQ(made.files, made.texts);
   if (plan.note) EXPECT_GT(made.notes, made.files * 3 / 4);
+  if (plan.note) EXPECT_GT(made.rawNoted, made.notes / 4) << "noted units checked as written";
   EXPECT_GT(made.deletes, made.files / 2);
   if (plan.add) EXPECT_GT(made.adds, made.files * 3 / 4);
   EXPECT_GT(made.raw + made.rawEdited, made.files / 2);

@@ -8,8 +8,8 @@
 // and nothing else, what stands outside the units is as it was, every
 // element's attributes stand in an order the file gave them, each unit
 // but the edited one comes back as the file wrote it, byte for byte (the
-// noted one but for the note's own lines), and translate-toolkit reads as
-// many units as before, give or take the edits.
+// noted one but for the note's own lines), and translate-toolkit reads the
+// same units (ids, sources, targets, notes) as before but for the edits.
 // Each file is edited so once more with a text changed and the unit after
 // it deleted alone.
 #include <gtest/gtest.h>
@@ -259,6 +259,7 @@ class EveryFixtureEdits : public ::testing::Test {
   struct tsRead {
     std::string name, original, saved;
     int delta;
+    bool deleted, added;
   };
   std::vector<tsRead> reads;
   // How many files took each edit.
@@ -416,7 +417,7 @@ void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index, 
   for (const std::string& why : edits.notMade)
     if (why != "no third unit to delete" && why.compare(0, 26, "the add menu offers no not") != 0)
       ADD_FAILURE() << "not edited: " << why;
-  reads.push_back({name, original, path, (added ? 1 : 0) - (edits.deleted >= 0 ? 1 : 0)});
+  reads.push_back({name, original, path, (added ? 1 : 0) - (edits.deleted >= 0 ? 1 : 0), edits.deleted >= 0, added});
   ++made.files;
   made.texts += edits.edited >= 0;
   made.notes += edits.noted >= 0;
@@ -490,6 +491,41 @@ void EveryFixtureEdits::EveryFileOf(tKind kind, fixtureedits::tsPlan plan) {
     // A reader of the older XLIFF alone reads none of a 2.x file's units.
     if (in.empty()) continue;
     EXPECT_EQ(static_cast<int>(in.size()) + reads[i].delta, static_cast<int>(out.size()));
+    // Unit by unit (id, source, target, notes): the units read from the
+    // save are those read from the file but for the edits: each unit read
+    // otherwise or anew holds the text typed or the note, and keeps its id
+    // but for the unit added; of the file's units only the deleted one is
+    // gone.
+    std::multiset<std::string> gone(in.begin(), in.end()), anew;
+    for (const std::string& line : out) {
+      const auto same = gone.find(line);
+      if (same != gone.end()) gone.erase(same);
+      else anew.insert(line);
+    }
+    const auto jsonText = [](const std::wstring& text) {
+      std::string out;
+      for (char c : tToUTF8(text)) out += c == '"' ? std::string("\\\"") : std::string(1, c);
+      return out;
+    };
+    const auto idOf = [](const std::string& line) {
+      size_t end = 2;
+      while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+      return line.substr(0, end + 1);
+    };
+    std::multiset<std::string> goneIDs, anewIDs;
+    for (const std::string& line : gone) goneIDs.insert(idOf(line));
+    for (const std::string& line : anew) {
+      anewIDs.insert(idOf(line));
+      EXPECT_TRUE(line.find(jsonText(fixtureedits::kAppended)) != std::string::npos ||
+                  line.find(jsonText(fixtureedits::kNote)) != std::string::npos)
+          << "translate-toolkit reads a unit the edits did not make so: " << line;
+    }
+    int goneWhole = 0, newWhole = 0;
+    for (const std::string& id : goneIDs) goneWhole += anewIDs.count(id) == 0;
+    for (const std::string& id : anewIDs) newWhole += goneIDs.count(id) == 0;
+    EXPECT_LE(goneWhole, reads[i].deleted ? 1 : 0) << "units translate-toolkit no longer reads";
+    EXPECT_LE(newWhole, reads[i].added ? 1 : 0) << "units translate-toolkit reads anew";
+    EXPECT_LE(gone.size(), 3u) << "units read otherwise";
     ++made.read;
   }
   EXPECT_GT(made.read, made.files / 2) << "files translate-toolkit read";

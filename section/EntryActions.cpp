@@ -698,10 +698,9 @@ bool ChangesEntries(const std::wstring& action) {
     if (action == a) return true;
   return false;
 }
-// Whether the action writes the entries out to a file (the export actions:
-// "ExportSnapshots", "ExportSnapshotsHTML", "ExportInstaSnapshots", ...).
-bool WritesEntriesOut(const std::wstring& action) { return action.rfind(L"Export", 0) == 0; }
 }  // namespace
+
+bool tActionWritesEntriesOut(const std::wstring& action) { return action.rfind(L"Export", 0) == 0; }
 
 bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWindow* self,
                            const std::vector<tiActionWindow*>& allWindows) {
@@ -743,7 +742,7 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
     }
     // An export of the entries takes the right to export, as File >
     // Export does (the fields he may not see each export leaves out).
-    if (WritesEntriesOut(c.action) && doc) {
+    if (tActionWritesEntriesOut(c.action) && doc) {
       if (const std::wstring why = tExportRefusal(doc); !why.empty()) {
         kwLog(L"%ls", why.c_str());
         tMessageBox(why, Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);

@@ -301,6 +301,11 @@ int tMoveEntriesToSection(tcDocument* doc, const std::vector<tcEntry*>& entries,
 // cancelled or without a user.
 tcNode* tChooseSection(tcDocument* doc);
 
+// Whether the action writes the entries it runs over out to a file (the
+// export actions: "ExportSnapshots", "ExportSnapshotsHTML",
+// "ExportInstaSnapshots", ...): such a run takes the right to export.
+bool tActionWritesEntriesOut(const std::wstring& action);
+
 // ApplyActionToEntries over the windows (this one, or every section window
 // for "allsections:"): false only when the multi-pass label prompt was
 // cancelled.

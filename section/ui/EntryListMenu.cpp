@@ -16,6 +16,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Query.h"
+#include "section/EntryActions.h"
 #include "section/SectionModel.h"
 #include "section/ui/EntryListPart.h"
 #include "section/ui/SectionMenus.h"
@@ -142,7 +143,9 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
       }
       std::vector<std::wstring> params = a.params;
       params.push_back(scope.word);
-      sub.command.m_aChildren.push_back(tSectionMenuCommandItem("section.apply_action", a.label, params, a.icon));
+      // An export of the entries is greyed without the right to export.
+      const char* command = tActionWritesEntriesOut(a.params[0]) ? "section.export_entries" : "section.apply_action";
+      sub.command.m_aChildren.push_back(tSectionMenuCommandItem(command, a.label, params, a.icon));
     }
     rows.push_back(sub);
   }

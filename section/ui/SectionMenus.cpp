@@ -35,6 +35,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "app/ControllerCommands.h"
+#include "section/EntryActions.h"
 #include "section/SectionModel.h"
 #include "section/ui/Section.h"
 #include "section/SnapshotCommands.h"
@@ -436,15 +437,32 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   tDeclareSectionInterfaceCommands(d);
   // The batch actions: the action's words, then the entries it applies to
   // ("selected", "tagged", "filtered", "all", "allsections:all").
-  d.Add("section.apply_action").Label("PREVIEW_APPLY_ACTIONS").When([](const tsCommandState& state) { return tSectionCommandTarget(state) != nullptr; });
+  const auto withWindow = [](const tsCommandState& state) { return tSectionCommandTarget(state) != nullptr; };
+  const auto applyAction = [](const char* name, const tsCommandContext& c, const tsCommandArguments& arguments) {
+    CSection* s = tSectionCommandTarget(c);
+    if (!s || !s->ApplyActionToEntries(arguments.Texts())) arguments.Refuse(name, L"no such action or entries");
+  };
+  d.Add("section.apply_action").Label("PREVIEW_APPLY_ACTIONS").When(withWindow);
   d.ObjectMethod(kSectionInterface, "ApplyActionToEntries");
   d.RunWith(
-      [](const tsCommandContext& c, const tsCommandArguments& arguments) {
-        CSection* s = tSectionCommandTarget(c);
-        if (!s || !s->ApplyActionToEntries(arguments.Texts()))
-          arguments.Refuse("section.apply_action", L"no such action or entries");
+      [applyAction](const tsCommandContext& c, const tsCommandArguments& arguments) {
+        applyAction("section.apply_action", c, arguments);
       },
       {teArgumentKind::Text, teArgumentKind::Text}, 0);
+  // The actions that write the entries out to a file (tActionWritesEntriesOut)
+  // as the entry list's menu offers them: they take the right to export, as
+  // File > Export does, and are greyed by the same rule. A script's
+  // ApplyActionToEntries of one is refused by the run itself.
+  d.Add("section.export_entries").Label("SECTION_EXPORT_ENTRIES").When(withWindow).Rights(kRightExport);
+  d.RunWith(
+      [applyAction](const tsCommandContext& c, const tsCommandArguments& arguments) {
+        if (arguments.size() == 0 || !tActionWritesEntriesOut(arguments[0])) {
+          arguments.Refuse("section.export_entries", L"not an export of the entries");
+          return;
+        }
+        applyAction("section.export_entries", c, arguments);
+      },
+      {teArgumentKind::Text, teArgumentKind::Text}, 1);
 
   // The views' settings that the menus flip (the program's other switches
   // and settings are the controller's commands, app/ControllerInterface.h).

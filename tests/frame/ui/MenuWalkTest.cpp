@@ -49,6 +49,7 @@
 #include "frame/ui/Toolbar.h"
 #include "frame/ui/ToolWindowsPart.h"
 #include "network/LinkedMode.h"
+#include "section/EntryActions.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/TreeRowMenu.h"
 #include "section/ui/Section.h"
@@ -582,12 +583,30 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
       CollectItems(&menu, m.name, leaves);
       ASSERT_FALSE(leaves.empty()) << m.name;
       tcSectionChoosingScope chosenIn(s);
+      // File > Export as the bar has it: the entry list's exports of the
+      // entries are greyed by the same right (a reader has none).
+      bool mayExport = false;
+      for (const tsItemSeen& seen : items)
+        if (seen.path.rfind("File > Export > ", 0) == 0) mayExport = mayExport || seen.item->IsEnabled();
+      EXPECT_EQ(state != teWalkState::ReadOnlyUser, mayExport);
+      int exports = 0;
       for (const tsItemSeen& seen : leaves) {
         SCOPED_TRACE(seen.path);
         const tsCommand* c = CommandOfItem(seen.item->GetId(), &handler);
         ASSERT_NE(nullptr, c) << "an item of no command";
-        if (!c->TakesArguments()) EXPECT_EQ(tCommands().Enabled(*c, seen.item->GetId()), seen.item->IsEnabled());
+        if (!c->TakesArguments()) {
+          EXPECT_EQ(tCommands().Enabled(*c, seen.item->GetId()), seen.item->IsEnabled());
+          continue;
+        }
+        const tsCommandArguments arguments(handler.GetTables().GetCommandArguments(seen.item->GetId()));
+        EXPECT_EQ(tCommands().EnabledWith(*c, arguments), seen.item->IsEnabled());
+        if (arguments.size() > 0 && tActionWritesEntriesOut(arguments[0])) {
+          ++exports;
+          EXPECT_EQ(mayExport, seen.item->IsEnabled()) << "an export of the entries, File > Export "
+                                                       << (mayExport ? "enabled" : "greyed");
+        }
       }
+      if (std::string(m.name) == "Entry list") EXPECT_GE(exports, 20) << "five exports in each scope's submenu";
     }
     // The entry tree's row menu, on the entry's row and its first child's:
     // each node command item enabled as its command's rule says on the row.

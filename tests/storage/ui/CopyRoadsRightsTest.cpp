@@ -7,10 +7,11 @@
 // With the English notes hidden from him nothing written holds one of them
 // (each road writes without the notes or writes nothing); without the
 // right to export, where the menus grey File > Export, no export writes
-// anything.
+// anything, and the entry list's menu greys its exports of the entries.
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
+#include <wx/menu.h>
 
 #include <filesystem>
 #include <fstream>
@@ -31,7 +32,10 @@
 #include "lua/LuaAPI.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "section/EntryActions.h"
+#include "app/ui/CommandMenus.h"
 #include "section/ui/EntryEditPart.h"
+#include "section/ui/SectionMenus.h"
+#include "section/ui/SectionPart.h"
 #include "section/ui/SectionPreview.h"
 #include "storage/ui/MariaDbWindowSuite.h"
 #include "storage/ui/PgWindowSuite.h"
@@ -92,6 +96,38 @@ std::vector<std::string> EnglishNotes(const std::wstring& ds, uint32_t& entryWit
 void Write(const std::wstring& path, const std::wstring& text) {
   if (text.empty()) return;
   std::ofstream(tToUTF8(path), std::ios::binary) << tToUTF8(text);
+}
+
+// The entry list's menu as the window builds it: each export of the
+// entries (in every scope's submenu) enabled or greyed as File > Export,
+// the other actions (Tag) enabled whatever his right to export.
+void ExpectEntryListExports(CSection* w, bool enabled) {
+  wxMenu menu;
+  tcEvtHandlerTest handler;
+  tcSectionChoosingScope chosenIn(w);
+  tAppendSectionMenuRows(&menu, w->Entries().EntryListMenuRows(), &handler);
+  int exports = 0, tags = 0;
+  std::function<void(wxMenu*)> walk = [&](wxMenu* m) {
+    for (wxMenuItem* item : m->GetMenuItems()) {
+      if (item->IsSubMenu()) {
+        walk(item->GetSubMenu());
+        continue;
+      }
+      const std::vector<std::wstring> arguments = handler.GetTables().GetCommandArguments(item->GetId());
+      if (arguments.empty()) continue;
+      SCOPED_TRACE(item->GetItemLabelText().ToStdString());
+      if (tActionWritesEntriesOut(arguments[0])) {
+        ++exports;
+        EXPECT_EQ(enabled, item->IsEnabled()) << "an export of the entries";
+      } else if (arguments[0] == L"Tag") {
+        ++tags;
+        EXPECT_TRUE(item->IsEnabled()) << "tagging exports nothing";
+      }
+    }
+  };
+  walk(&menu);
+  EXPECT_GE(exports, 20) << "five exports in each scope's submenu";
+  EXPECT_GE(tags, 4);
 }
 
 std::wstring Script(const std::wstring& text) {
@@ -221,6 +257,7 @@ class tCopyRoadsOf : public Base {
       ASSERT_EQ(entryWithNote, w->Model().Selection().SelectedEntry()->GetID());
       // The menus grey File > Export by the right the roads ask.
       EXPECT_EQ(c != NoExportRight, (tDocumentCommandRights(tApp()->GetCurrentDoc()) & kRightExport) != 0);
+      ExpectEntryListExports(w, c != NoExportRight);
       const std::vector<tsCopyRoad> roads = Roads();
       for (size_t i = 0; i < roads.size(); ++i) {
         const tsCopyRoad& road = roads[i];

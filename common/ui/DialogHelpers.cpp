@@ -484,7 +484,40 @@ class tcShownDialogCentring : public wxEventFilter {
   }
 };
 
+// The modal dialogs running, counted as the toolkit opens and ends each
+// (the toolkit calls the hooks of every modal dialog it shows, its native
+// message boxes and choosers too).
+class tcModalDialogCount : public wxModalDialogHook {
+ public:
+  int running = 0;
+
+ protected:
+  int Enter(wxDialog*) override {
+    ++running;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {
+    if (running > 0) --running;
+  }
+};
+
+tcModalDialogCount& ModalDialogCount() {
+  // Kept for the rest of the process.
+  static tcModalDialogCount* count = [] {
+    tcModalDialogCount* c = new tcModalDialogCount;
+    c->Register();
+    return c;
+  }();
+  return *count;
+}
+
+// Counting from the program's start, before any dialog can open: a hook
+// registered at the first question would miss the dialog open then.
+const bool g_modalDialogsCounted = (ModalDialogCount(), true);
+
 }  // namespace
+
+bool tModalDialogRunning() { return ModalDialogCount().running > 0; }
 
 void tInstallDialogCentring() {
   static tcDialogCentring* hook = nullptr;

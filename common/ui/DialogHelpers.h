@@ -70,6 +70,12 @@ void tCloseOnEscape(wxTopLevelWindow* window);
 // window manager would place it elsewhere (the composition root installs
 // it once).
 void tInstallDialogCentring();
+// Whether a modal dialog runs now: any the toolkit shows modally, the
+// program's message boxes and questions, the system's choosers and
+// message boxes. A window that would take the keyboard of its own accord
+// meanwhile (not at the user's doing) waits till it is over: taking it
+// brings its top-level window up, over the dialog the user must answer.
+bool tModalDialogRunning();
 // Marks a window that its code puts at the screen's corner on purpose (a
 // tool that lays its windows out over the screen around the main window):
 // the placement above leaves it there.

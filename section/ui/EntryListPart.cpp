@@ -336,7 +336,10 @@ void CEntryListPart::OnDocumentEvent(tcEvent* evt, void*, void* p2) {
 void CEntryListPart::DoIdleWork() {
   int& countdown = tSectionStartupCountdown();
   tcDocument* doc = Model().Document();
-  if (countdown > 0 && Model().WindowNode()) {
+  // Not while a modal dialog runs (a message the open brought up): the
+  // focus would bring the main window up over it. The next pass after it
+  // takes it.
+  if (countdown > 0 && Model().WindowNode() && !tModalDialogRunning()) {
     // The first idle pass after the windows were made puts the focus in the
     // section the main window selected (a hidden tab's window must not take it).
     if (doc && countdown == doc->GetNumSections()) {

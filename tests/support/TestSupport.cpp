@@ -343,6 +343,55 @@ bool CaptureScreen(int x, int y, int width, int height, std::vector<unsigned cha
   return ok;
 }
 
+bool XWindowViewable(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  // A window gone meanwhile is an error of Xlib's, which would end the process.
+  XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XWindowAttributes attributes{};
+  const bool viewable =
+      XGetWindowAttributes(display, static_cast<Window>(window), &attributes) != 0 && attributes.map_state == IsViewable;
+  XSync(display, False);
+  XSetErrorHandler(before);
+  XCloseDisplay(display);
+  return viewable;
+}
+
+bool XStacksAbove(unsigned long upper, unsigned long lower) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const Window root = DefaultRootWindow(display);
+  // The root's child that holds the window (itself, or a window manager's frame).
+  auto topOf = [&](Window w) -> Window {
+    while (w) {
+      Window r = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(display, w, &r, &parent, &children, &n)) return 0;
+      if (children) XFree(children);
+      if (parent == root) return w;
+      w = parent;
+    }
+    return 0;
+  };
+  const Window up = topOf(static_cast<Window>(upper)), down = topOf(static_cast<Window>(lower));
+  int upAt = -1, downAt = -1;
+  Window r = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  // The children bottom first.
+  if (up && down && XQueryTree(display, root, &r, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n; ++i) {
+      if (children[i] == up) upAt = static_cast<int>(i);
+      if (children[i] == down) downAt = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+  }
+  XSync(display, False);
+  XSetErrorHandler(before);
+  XCloseDisplay(display);
+  return upAt >= 0 && downAt >= 0 && upAt > downAt;
+}
+
 namespace {
 
 pid_t g_windowManager = 0;

@@ -172,6 +172,7 @@ class WxTestEnvironmentWithSettings : public WxTestEnvironment {
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <functional>
 #include <vector>
 
@@ -182,6 +183,13 @@ namespace testsupport {
 // False when the display can't be opened or the rectangle read
 // (TestSupport.cpp).
 bool CaptureScreen(int x, int y, int width, int height, std::vector<unsigned char>& rgb);
+// Whether the X window (its id) is mapped and viewable on the display's
+// server as it is now: false when it is not, or the display can't be opened.
+bool XWindowViewable(unsigned long window);
+// Whether the X window upper stands above lower in the screen's stacking
+// (the root's children that hold them, the window manager's frames where
+// one runs): false when either is not on the screen.
+bool XStacksAbove(unsigned long upper, unsigned long lower);
 }  // namespace testsupport
 
 namespace uitest {
@@ -318,11 +326,103 @@ inline wxRect ShownScreenRect(wxWindow* w) {
   return w ? w->GetScreenRect() : wxRect();
 }
 
+#ifdef __WXGTK__
+// The toolkit's calls the helpers below make, looked up in the process (a
+// test program links GTK through wxWidgets only); null where one is missing.
+struct tsGtkCalls {
+  using tDraw = int (*)(GtkWidget*, void*, void*);
+  void* (*windowOf)(GtkWidget*) = nullptr;             // gtk_widget_get_window
+  unsigned long (*xid)(void*) = nullptr;               // gdk_x11_window_get_xid
+  void (*queueDraw)(GtkWidget*) = nullptr;             // gtk_widget_queue_draw
+  unsigned long (*connect)(void*, const char*, tDraw, void*, void*, int) = nullptr;  // g_signal_connect_data
+  void (*disconnect)(void*, unsigned long) = nullptr;  // g_signal_handler_disconnect
+  void* (*displayOf)(void*) = nullptr;                 // gdk_window_get_display
+  void (*sync)(void*) = nullptr;                       // gdk_display_sync
+  bool Complete() const { return windowOf && xid && queueDraw && connect && disconnect && displayOf && sync; }
+};
+inline const tsGtkCalls& GtkCalls() {
+  static const tsGtkCalls calls = [] {
+    tsGtkCalls c;
+    auto find = [](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(RTLD_DEFAULT, name)); };
+    find(c.windowOf, "gtk_widget_get_window");
+    find(c.xid, "gdk_x11_window_get_xid");
+    find(c.queueDraw, "gtk_widget_queue_draw");
+    find(c.connect, "g_signal_connect_data");
+    find(c.disconnect, "g_signal_handler_disconnect");
+    find(c.displayOf, "gdk_window_get_display");
+    find(c.sync, "gdk_display_sync");
+    return c;
+  }();
+  return calls;
+}
+#endif
+
+// Whether the top-level window stands drawn on the display: its toolkit
+// window is viewable on the X server (a window asked to show may be mapped
+// there a while later, and till then the display shows what stood there
+// before, the main window behind a message box), and the toolkit has drawn
+// it since (a draw asked for once it is viewable, waited for), its drawing
+// on the server. False after ms without; true where the toolkit is not
+// GTK, which can't be asked. The display is X's, as CaptureScreen reads it.
+inline bool ShownDrawn(wxWindow* w, long ms) {
+#ifdef __WXGTK__
+  const tsGtkCalls& gtk = GtkCalls();
+  GtkWidget* widget = w && w->IsTopLevel() ? w->GetHandle() : nullptr;
+  if (!gtk.Complete() || !widget) return true;
+  wxStopWatch waited;
+  const auto left = [&] { return std::max(1L, ms - waited.Time()); };
+  // The toolkit's window is made as the window is first shown.
+  if (!PumpUntil([&] { return gtk.windowOf(widget) != nullptr; }, ms)) return false;
+  void* shown = gtk.windowOf(widget);
+  const unsigned long window = gtk.xid(shown);
+  if (!PumpUntil([&] { return testsupport::XWindowViewable(window); }, left())) return false;
+  int draws = 0;
+  const tsGtkCalls::tDraw counted = [](GtkWidget*, void*, void* count) {
+    ++*static_cast<int*>(count);
+    return 0;
+  };
+  constexpr int kConnectAfter = 1;  // G_CONNECT_AFTER: once the window has drawn itself
+  const unsigned long handler = gtk.connect(widget, "draw", counted, &draws, nullptr, kConnectAfter);
+  gtk.queueDraw(widget);
+  const bool drawn = PumpUntil([&] { return draws > 0; }, left());
+  gtk.disconnect(widget, handler);
+  // What it drew reached the server.
+  gtk.sync(gtk.displayOf(shown));
+  return drawn;
+#else
+  (void)w;
+  (void)ms;
+  return true;
+#endif
+}
+
+// Whether the top-level window upper stands above lower on the display (in
+// the X server's stacking of the screen's windows, each in the window
+// manager's frame where one runs), once what the toolkit asked of the
+// server has reached it; true where the toolkit is not GTK.
+inline bool StandsAbove(wxWindow* upper, wxWindow* lower) {
+#ifdef __WXGTK__
+  const tsGtkCalls& gtk = GtkCalls();
+  if (!gtk.Complete()) return true;
+  void* up = upper && upper->GetHandle() ? gtk.windowOf(upper->GetHandle()) : nullptr;
+  void* down = lower && lower->GetHandle() ? gtk.windowOf(lower->GetHandle()) : nullptr;
+  if (!up || !down) return false;
+  gtk.sync(gtk.displayOf(up));
+  return testsupport::XStacksAbove(gtk.xid(up), gtk.xid(down));
+#else
+  (void)upper;
+  (void)lower;
+  return true;
+#endif
+}
+
 // The window's pixels as the screen shows them, into ScreenshotFolder() (after paintMs for the window and its web views to paint).
-// A top-level window is raised first, a message box as well: the picture
-// is of it, not of the main window that stood above it.
+// A top-level window is raised first, a message box as well, and waited
+// for till it stands drawn on the display (ShownDrawn): the picture is of
+// it, not of the main window that stood above it or behind it.
 inline void Screenshot(wxWindow* w, const char* name, long paintMs = 1500) {
   w->Raise();
+  if (w->IsTopLevel() && w->IsShown()) ASSERT_TRUE(ShownDrawn(w, 10000)) << "the window did not come up drawn on the display: " << name;
   wxStopWatch painted;
   PumpUntil([&] { return painted.Time() > paintMs; }, paintMs + 4000);
   w->Update();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SectionWindowOps.h"
 #include "app/main/WindowServices.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "fendcore/app/AppContext.h"
@@ -25,6 +26,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/collate/SortLocale.h"
 #include "fendcore/props/Properties.h"
+#include "frame/ui/FrameWindow.h"
 #include "fendcore/script/Trust.h"
 #include "frame/ExportImport.h"
 #include "import/WatchFolders.h"
@@ -89,6 +91,42 @@ TEST_F(MessagesAsWindowsTest, NothingToExportIsShownInAMessageWindow) {
   EXPECT_EQ(answerer.messages, std::vector<std::wstring>{g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO")})
       << "windows other than message boxes: " << answerer.others.size();
   EXPECT_FALSE(WarnedAbout(L"MSG:")) << "the message went to the log instead";
+}
+
+// A message that comes up as a document opens, before its window's first
+// idle pass (a warning of the open), stays over the main window while it
+// waits for the answer: that pass puts the keyboard in the selected
+// section, which brings the main window up, so it waits till the message
+// is answered and takes the keyboard then.
+TEST_F(MessagesAsWindowsTest, AMessageUpAsTheDocumentOpensStaysOverTheMainWindow) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(uitest::ShownDrawn(frame, 5000)) << "the main window did not come up";
+  // The window's first idle pass still to come.
+  tSectionStartupCountdown() = doc->GetNumSections();
+  tApp()->SetSelectedSection(0);
+  tApp()->SetNoUserInteraction(false);
+  int passesLeft = -1;
+  uitest::ModalAnswers answers({[&](wxDialog* d) {
+    EXPECT_TRUE(uitest::ShownDrawn(d, 5000)) << "the message box did not come up";
+    EXPECT_TRUE(uitest::StandsAbove(d, frame)) << "the message box came up under the main window";
+    // The idle passes while it waits for the user.
+    for (int i = 0; i < 3; ++i) wxTheApp->ProcessIdle();
+    passesLeft = tSectionStartupCountdown();
+    EXPECT_TRUE(uitest::StandsAbove(d, frame)) << "the main window came up over the message box";
+    uitest::Screenshot(d, "message_as_the_document_opens.png", 0);
+    d->EndModal(wxID_OK);
+  }});
+  tMessages().Message(L"A warning of the open", L"Caption", wxOK | wxICON_WARNING, frame);
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_EQ(1u, answers.titles.size());
+  EXPECT_EQ(doc->GetNumSections(), passesLeft) << "the keyboard was taken while the message was up";
+  // Answered, the next pass puts the keyboard in the section.
+  EXPECT_TRUE(uitest::PumpUntil([] { return tSectionStartupCountdown() == 0; }, 5000))
+      << "the first idle pass did not come after the message";
+  EXPECT_TRUE(uitest::PumpUntil([&] { return tFrameWindowOf(wxWindow::FindFocus()) == frame; }, 5000))
+      << "the keyboard is not in the main window";
 }
 
 // The folder choice cancelled is the user's cancel: no message. A folder

@@ -21,7 +21,7 @@
 # small tree of the same layout (the check's own test fixtures).
 #
 # It also fails, anywhere outside tests/, on a command's handler (what a
-# declaration's Run(...) or RunWith(...) is given) that reads the open
+# declaration's Run(...), RunWith(...) or RunAtWith(...) is given) that reads the open
 # document, the current IO, the formats' registry (g_pIORegistry), the
 # application context (tApp()), the main window's document or IO
 # (tFrameDocument(), tFrameIO(): another document than the one the command
@@ -120,10 +120,10 @@ foreach(f IN LISTS _files)
     nomyra_line_faults(${f} "(->|\\.)[ ]*(GetSelectedSectionSlot|aSections|nSelectedSection)([^A-Za-z0-9_]|$)"
                        "the main window's selection; logic is handed the section it works on" _selectionFaults)
   endif()
-  # A command's handler: from ".Run(" or ".RunWith(" to the parenthesis
+  # A command's handler: from ".Run(", ".RunWith(" or ".RunAtWith(" to the parenthesis
   # that closes it. (The code lines have "[" and "]" as "(" and ")": a
   # lambda "[..](params)" reads "(..)(params)".)
-  if(text MATCHES "[.]Run(With)?[ ]*[(]")
+  if(text MATCHES "[.]Run(With|AtWith)?[ ]*[(]")
     nomyra_code_lines(${SOURCE_DIR}/${f} hlines)
     set(number 0)
     set(depth 0)
@@ -137,11 +137,11 @@ foreach(f IN LISTS _files)
         set(lambdaNext FALSE)
       endif()
       if(depth EQUAL 0)
-        string(REGEX MATCH "[.]Run(With)?[ ]*[(].*" rest "${line}")
+        string(REGEX MATCH "[.]Run(With|AtWith)?[ ]*[(].*" rest "${line}")
         if(rest STREQUAL "")
           continue()
         endif()
-        string(REGEX REPLACE "^[.]Run(With)?[ ]*[(]" "" start "${rest}")
+        string(REGEX REPLACE "^[.]Run(With|AtWith)?[ ]*[(]" "" start "${rest}")
         if(start MATCHES "^[ ]*$")
           set(lambdaNext TRUE)
         endif()

@@ -709,6 +709,7 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   // runs from a copy.
   const std::function<void(const tsCommandContext&, int)> runIn = command.runIn;
   const std::function<void(const tsCommandContext&, const tsCommandArguments&)> runWithIn = command.runWithIn;
+  const std::function<void(const tsCommandContext&, int, const tsCommandArguments&)> runAtWithIn = command.runAtWithIn;
   // What the handler answers of its run; the name is kept for the log, as
   // the command may have gone by then.
   const std::string name = command.name;
@@ -730,6 +731,8 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
       });
     if (runWithIn)
       runWithIn(context, arguments);
+    else if (runAtWithIn)
+      runAtWithIn(context, id, arguments);
     else
       runIn(context, id);
   }
@@ -759,6 +762,17 @@ teCommandRun tcCommandRegistry::Run(const std::string& name, const tsCommandArgu
 teCommandRun tcCommandRegistry::RunForScript(const std::string& name, const tsCommandArguments& arguments) {
   const tsCommand* command = Find(name);
   return command ? RunCommand(*command, command->id, false, arguments, true) : teCommandRun::Unknown;
+}
+
+teCommandRun tcCommandRegistry::RunForScript(const std::string& name, int place,
+                                             const tsCommandArguments& arguments) {
+  const tsCommand* command = Find(name);
+  if (!command) return teCommandRun::Unknown;
+  if (place < 0 || place >= command->count) {
+    kwLog(L"Commands: %s has no place %d (%d ids): not run", name.c_str(), place, command->count);
+    return teCommandRun::Unknown;
+  }
+  return RunCommand(*command, command->id + place, false, arguments, true);
 }
 
 bool tcCommandRegistry::Post(const std::string& name, bool chosen) {
@@ -1229,5 +1243,14 @@ tcCommandDeclarations& tcCommandDeclarations::RunWith(
   m_command.runWithIn = std::move(run);
   m_command.argumentKinds = std::move(kinds);
   m_command.argumentCount = needed;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::RunAtWith(
+    std::function<void(const tsCommandContext& context, int id, const tsCommandArguments& arguments)> run,
+    std::vector<teArgumentKind> kinds) {
+  m_command.runAtWithIn = std::move(run);
+  m_command.argumentKinds = std::move(kinds);
+  m_command.argumentCount = 0;
   return *this;
 }

@@ -418,7 +418,7 @@ struct tsCommand {
   // the context's reporter and the run says Refused.
   std::function<std::wstring(const tsCommandState& state, int id)> refusal;
   // What it does, handed the host's context (tsCommandContext); id is the
-  // chosen one of the block. A command has one of runIn and runWithIn.
+  // chosen one of the block. A command has one of runIn, runWithIn and runAtWithIn.
   std::function<void(const tsCommandContext& context, int id)> runIn;
   // What a command that takes arguments does with them: the texts a menu
   // row names with the command (the word a text command acts on; a web
@@ -426,8 +426,16 @@ struct tsCommand {
   // a script passes (tDoCommand(name, arguments...)), in that order; empty
   // when none were given. Such a command needs no runIn.
   std::function<void(const tsCommandContext& context, const tsCommandArguments& arguments)> runWithIn;
-  bool HasHandler() const { return runIn || runWithIn; }
-  // Whether it is a command that takes arguments.
+  // What a block that also takes arguments does with the chosen id of the
+  // block and them (a script's open of a file by its address, a save as in
+  // the format at the block's place into the file it names): a menu's row
+  // runs its id with none, a script runs the id of the place it names
+  // (RunForScript(name, place, arguments)) with them. Such a block needs no
+  // runIn; its needed count is 0, as a menu's row gives none.
+  std::function<void(const tsCommandContext& context, int id, const tsCommandArguments& arguments)> runAtWithIn;
+  bool HasHandler() const { return runIn || runWithIn || runAtWithIn; }
+  // Whether it is a command that takes arguments in place of a block's id
+  // (a block that takes them too is run by its ids).
   bool TakesArguments() const { return static_cast<bool>(runWithIn); }
   // How many arguments it needs at least: run with fewer (by a script, by
   // name or by its id, which gives none) it is refused with
@@ -650,6 +658,11 @@ class tcCommandRegistry : public tiService {
   // took from him since greys the command for his scripts at once. The
   // handler runs after, with the rights as they were.
   teCommandRun RunForScript(const std::string& name, const tsCommandArguments& arguments = {});
+  // The same for the id at place of the named block (0: its first id) with
+  // the arguments its block handler takes (runAtWithIn): the block's rule
+  // for that id judges the run. Unknown, logged, for a place outside the
+  // block.
+  teCommandRun RunForScript(const std::string& name, int place, const tsCommandArguments& arguments);
   // Runs the command of the id as chosen by the user, on the target (null:
   // the host's): the entry of a popup menu shown for that window. A target
   // gone meanwhile is none.
@@ -873,6 +886,11 @@ class tcCommandDeclarations {
   tcCommandDeclarations& RunWith(
       std::function<void(const tsCommandContext& context, const tsCommandArguments& arguments)> run,
       std::vector<teArgumentKind> kinds, size_t needed);
+  // A block's handler that takes arguments too (tsCommand::runAtWithIn):
+  // each optional, as a menu's row gives none.
+  tcCommandDeclarations& RunAtWith(
+      std::function<void(const tsCommandContext& context, int id, const tsCommandArguments& arguments)> run,
+      std::vector<teArgumentKind> kinds);
   // A command that takes its arguments as one record: the fields in order,
   // each an argument of its member's kind, the first needed of them
   // required (all when needed is the field count).

@@ -701,7 +701,7 @@ void tChangeIndexBy(const tcDocument* doc, tcAttribute* attribute) {
 namespace {
 // A script's run of a command: true when its handler ran, else logged; one
 // its needs, rights or rules refused tells the user why.
-bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
+bool ScriptCommandRan(const std::wstring& command, teCommandRun run, int id = 0) {
   switch (run) {
     case teCommandRun::Ran:
       return true;
@@ -711,7 +711,7 @@ bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
     case teCommandRun::NotEnabled: {
       // Why, as the run judged it: by the rights as stored.
       const tcRightsAsStored stored(tCommands().Context().document);
-      tCommands().TellNotEnabled(tToUTF8(command));
+      tCommands().TellNotEnabled(tToUTF8(command), id);
       return false;
     }
     case teCommandRun::NoHandler:
@@ -735,6 +735,14 @@ bool tDoCommand(const std::wstring& command) { return tRunScriptCommand(command)
 teCommandRun tRunScriptCommand(const std::wstring& command) {
   const teCommandRun run = tCommands().RunForScript(tToUTF8(command));
   ScriptCommandRan(command, run);
+  return run;
+}
+
+teCommandRun tRunScriptCommandAt(const std::wstring& command, int place, const std::vector<std::wstring>& arguments) {
+  const std::string name = tToUTF8(command);
+  const teCommandRun run = tCommands().RunForScript(name, place, arguments);
+  const tsCommand* block = tCommands().Find(name);
+  ScriptCommandRan(command, run, block ? block->id + place : 0);
   return run;
 }
 

@@ -245,6 +245,10 @@ bool tDoCommand(const std::wstring& command);
 // ran and did nothing answers NotDone (tsCommandContext::NotDone).
 enum class teCommandRun;
 teCommandRun tRunScriptCommand(const std::wstring& command);
+// The same run of the id at place of a block command (0: its first), with
+// the arguments its block handler takes: the block's rule for that id
+// judges it, and a refusal names it.
+teCommandRun tRunScriptCommandAt(const std::wstring& command, int place, const std::vector<std::wstring>& arguments);
 // Runs a command that takes arguments (a text command) with one, or with
 // several in order.
 bool tDoCommand(const std::wstring& command, const std::wstring& argument);

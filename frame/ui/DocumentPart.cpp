@@ -196,18 +196,30 @@ void CDocumentPart::DeclareCommands() {
   });
   // One item per IO type that saves as: the type at the item's place.
   d.Add("file.save_as", kIOSaveAs).Block(kIOBlockSize).Text(L"Save as").Needs(doc);
-  // A format that cannot hold the open document is not offered.
-  d.WhenId([](const tsCommandState& s, int id) {
+  // A format that cannot hold the open document is not offered; a script
+  // that asks for it anyway is told why.
+  const auto formatRefusal = [](const tsCommandState& s, int id) {
     CDocumentPart* p = DocumentsOf(tCommandFrame(s));
     const tcDocument* open = p ? p->Document() : nullptr;
-    if (!open) return false;
+    if (!open) return std::wstring();
     const tGUID type = p->m_Formats.GetIOType(tBlockIndex("file.save_as", id));
     const teInterchange format = tInterchangeOfTag(p->m_Formats.GetIOTag(type));
-    return (format == teInterchange::None || tInterchangeSaveRefusal(*open, format).empty());
+    return format == teInterchange::None ? std::wstring() : tInterchangeSaveRefusal(*open, format);
+  };
+  d.WhenId([formatRefusal](const tsCommandState& s, int id) {
+    CDocumentPart* p = DocumentsOf(tCommandFrame(s));
+    return p && p->Document() && formatRefusal(s, id).empty();
   });
-  d.Usage(tFrameUsage("OnFileIO_SaveAs")).Run([](const tsCommandContext& c, int id) {
-    if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->OnFileSaveAs(c, tBlockIndex("file.save_as", id));
-  });
+  d.RefusedWith(formatRefusal);
+  // A menu's row asks for the file; a script (CFrameWindow:SaveAs,
+  // DoSaveAs) names it. A save that did not go answers the script false.
+  d.Usage(tFrameUsage("OnFileIO_SaveAs"));
+  d.RunAtWith(
+      [](const tsCommandContext& c, int id, const tsCommandArguments& a) {
+        CDocumentPart* p = DocumentsOf(tCommandFrame(c));
+        if (p && !p->OnFileSaveAs(c, tBlockIndex("file.save_as", id), a.Text(0))) c.NotDone(L"nothing was saved");
+      },
+      {teArgumentKind::Text});
   d.Add("file.backup", kFileBackup).Label("MENU_FILE_CREATEBACKUP").Needs(doc).Usage(tFrameUsage("OnFileBackup"));
   d.Scope("OnFileBackup").Run([](const tsCommandContext& c, int) {
     if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->m_Backups.OnFileBackup(c);

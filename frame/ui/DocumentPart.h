@@ -148,6 +148,9 @@ class CDocumentPart : public CFramePart {
   // the save succeeds; datasource empty: the user chooses where.
   bool SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, const std::wstring& datasource);
   bool DoSaveAs(const std::wstring& datasource);
+  // The place of the format among File > Save as's rows ("file.save_as"),
+  // -1 for a format the program does not know.
+  int SaveAsPlace(const tGUID& type) const;
   void CreateAutoBackup() { m_Backups.CreateAutoBackup(Document(), IO()); }
   // The backup written when the program is about to end because the
   // document's storage can't go on (a database that can't be reached
@@ -201,7 +204,9 @@ class CDocumentPart : public CFramePart {
   void DeclareCommands();
   void OnFileNew();
   void OnFileSave(const tsCommandContext& context);
-  void OnFileSaveAs(const tsCommandContext& context, int index);
+  // Save as in the format at index into datasource (empty: the user
+  // chooses where); false when nothing was saved.
+  bool OnFileSaveAs(const tsCommandContext& context, int index, const std::wstring& datasource);
 
   // The window's own reporter; the commands' context names it (mutable:
   // a const part hands it on).

@@ -457,12 +457,14 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
 
 bool CDocumentPart::DoSaveAs(const std::wstring& datasource) { return SaveAs(kGuidHalvorFile, datasource); }
 
+int CDocumentPart::SaveAsPlace(const tGUID& type) const { return m_Formats.GetIOIndex(type); }
+
 void CDocumentPart::OnFileSave(const tsCommandContext& context) {
   kwLog(L"FRM:");
   kwLog(L"OnFileSave");
   Save(context.document, context.io);
 }
 
-void CDocumentPart::OnFileSaveAs(const tsCommandContext& context, int index) {
-  if (index >= 0) SaveAs(context.document, context.io, m_Formats.GetIOType(index), L"");
+bool CDocumentPart::OnFileSaveAs(const tsCommandContext& context, int index, const std::wstring& datasource) {
+  return index >= 0 && SaveAs(context.document, context.io, m_Formats.GetIOType(index), datasource);
 }

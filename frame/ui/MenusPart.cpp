@@ -286,9 +286,18 @@ void CMenusPart::RegisterCommands() {
   // Opening by IO type, the recent files and the plug-ins: blocks of ids
   // whose handler is told which one was chosen.
   d.Add("file.open", kIOOpen).Block(kIOBlockSize).Text(L"Open").Shortcut(L"Ctrl+O").Usage(tFrameUsage("OnFileIO_Open"));
-  d.Run([](const tsCommandContext& c, int id) {
-    if (CMenusPart* p = MenusOf(tCommandFrame(c))) p->OnFileIO_Open(tBlockIndex("file.open", id));
-  });
+  // A menu's row asks for a file of its format; a script
+  // (CFrameWindow:OpenDocument, LoadMRUItem) names the data source ("tag|data
+  // source" or a file), to open unasked or not, added to the recent files
+  // or not.
+  d.RunAtWith(
+      [](const tsCommandContext& c, int id, const tsCommandArguments& a) {
+        CFrameWindow* frame = tCommandFrame(c);
+        if (!frame) return;
+        if (a.empty()) return frame->Menus().OnFileIO_Open(tBlockIndex("file.open", id));
+        frame->Documents().OpenDocument(a.Text(0), a.Flag(1), a.size() < 3 || a.Flag(2));
+      },
+      {teArgumentKind::Text, teArgumentKind::Flag, teArgumentKind::Flag});
   d.Add("file.recent", kRecentFirst).Block(kRecentIds).Text(L"Recent file").Usage(tFrameUsage("OnFileMRU"));
   d.WhenId([](const tsCommandState& s, int id) {
     CFrameWindow* frame = tCommandFrame(s);

@@ -284,6 +284,11 @@ void CToolWindowsPart::Init() {
     if (!p) return;
     p->WordCount(c.document);
   });
+  // No menu's: a script's CloseOpenDialogs and the stress tester's step
+  // close the tool windows and dialogs the main window keeps open.
+  d.Add("window.close_dialogs").Label("COMMAND_CLOSE_OPEN_DIALOGS").Run([](const tsCommandContext& c, int) {
+    if (CToolWindowsPart* p = ToolWindowsOf(tCommandFrame(c))) p->CloseOpenDialogs();
+  });
   d.Add("tools.word_count_tagged", kToolsWordCountTagged).Label("MENU_TOOLS_WORDCOUNT_TAGGED").Needs(doc);
   d.Usage("cmd,WordCountTagged").Run([](const tsCommandContext& c, int) {
     CToolWindowsPart* p = ToolWindowsOf(tCommandFrame(c));

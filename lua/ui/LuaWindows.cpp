@@ -20,6 +20,7 @@
 #include "frame/FrameCommandTable.h"
 #include "frame/ui/AppBitmaps.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/RecentDocuments.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
@@ -208,11 +209,40 @@ bool tlSaveByTheCommandsRule(CFrameWindow* frame) {
   return frame->Documents().Save();
 }
 
-bool tlRunOwnFrameCommand(CFrameWindow* frame, const char* command) {
+bool tlRunOwnFrameCommand(CFrameWindow* frame, const char* command, const std::vector<std::wstring>& arguments,
+                          int place) {
   tcCommandRegistry& registry = tCommands();
   tcCommandRegistry::tcHostScope host(registry, frame);
   tcCommandRegistry::tcDocumentScope document(registry, frame->Documents().Document());
-  return tRunScriptCommand(tFromUTF8(command)) == teCommandRun::Ran;
+  const std::wstring name = tFromUTF8(command);
+  const teCommandRun run =
+      arguments.empty() && place == 0 ? tRunScriptCommand(name) : tRunScriptCommandAt(name, place, arguments);
+  return run == teCommandRun::Ran;
+}
+
+void tlOpenDocument(CFrameWindow* frame, const std::wstring& datasource, bool noInteraction, bool addToRecent) {
+  tlRunOwnFrameCommand(frame, "file.open", {datasource, noInteraction ? L"1" : L"0", addToRecent ? L"1" : L"0"});
+}
+
+void tlLoadRecent(CFrameWindow* frame, const std::wstring& datasource) {
+  const CRecentDocuments& recent = frame->Documents().Recent();
+  for (int i = 0; i < recent.Count(); ++i)
+    if (recent.Entry(i) == datasource) {
+      tlRunOwnFrameCommand(frame, "file.recent", {}, i);
+      return;
+    }
+  // Not a recent file (any more): opened by its address, as a recent one
+  // is, and added to the recent files.
+  tlOpenDocument(frame, datasource, false, true);
+}
+
+bool tlSaveAs(CFrameWindow* frame, const tGUID& type, const std::wstring& datasource) {
+  const int place = frame->Documents().SaveAsPlace(type);
+  if (place < 0) {
+    kwLog(L"SaveAs: no such format: nothing saved");
+    return false;
+  }
+  return tlRunOwnFrameCommand(frame, "file.save_as", {datasource}, place);
 }
 
 tcLanguage* tlSelectedSection(CFrameWindow* frame) {

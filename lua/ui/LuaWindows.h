@@ -9,12 +9,14 @@
 // document or of the main window fails as "deleted CSection".
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct lua_State;
 class CFrameWindow;
 class CSection;
 class CZVWindow;
 class CZVWindowBase;
+struct tGUID;
 class tcEntry;
 class tcLanguage;
 class tcNode;
@@ -73,7 +75,22 @@ bool tlSaveByTheCommandsRule(CFrameWindow* frame);
 // did not run or did not go (a question declined, a load under way).
 // File > Close is greyed without a document, where TryCloseCurrentDocument
 // answers true without it, as it always did: there is nothing to close.
-bool tlRunOwnFrameCommand(CFrameWindow* frame, const char* command);
+// With arguments, the id at place of a block command (0: its first) runs
+// with them: the block's rule for that id judges the run.
+bool tlRunOwnFrameCommand(CFrameWindow* frame, const char* command, const std::vector<std::wstring>& arguments = {},
+                          int place = 0);
+// The main window's opens and saves by an address (a script's
+// OpenDocument, LoadMRUItem, SaveAs, DoSaveAs), run as the File menu's
+// commands for that main window (tlRunOwnFrameCommand): OpenDocument is
+// File > Open of the data source named, unasked (noInteraction) or asked,
+// added to the recent files or not; LoadMRUItem the row of File > Recent
+// that names it, else File > Open of it; SaveAs the row of File > Save as of
+// the format, into the data source named (empty: the user chooses), false
+// when it did not save, was greyed (the user told why: no document, a format
+// that cannot hold it) or the format is none the program knows.
+void tlOpenDocument(CFrameWindow* frame, const std::wstring& datasource, bool noInteraction, bool addToRecent);
+void tlLoadRecent(CFrameWindow* frame, const std::wstring& datasource);
+bool tlSaveAs(CFrameWindow* frame, const tGUID& type, const std::wstring& datasource);
 // Before a section window's method works on an entry and a node of it
 // (the edits of the attributes pane, a delete, a selection): the entry
 // must be one of the window's document, in its tree, and the node (null:

@@ -217,7 +217,7 @@ void tPerformMonkeyAction(tcDocument* doc, int id) {
     case MA_INDEXBY: tStressRun().monkey.IndexBy(doc); break;
     case MA_CHANGEOPTION: tStressRun().monkey.ChangeOption(); break;
     case MA_CLOSEOPENDIALOGS:
-      if (f) f->ToolWindows().CloseOpenDialogs();
+      if (f) tTickRunCommand("window.close_dialogs");
       break;
     case MA_FRAME_MAXIMIZE:
       if (f && !f->IsMaximized()) f->Maximize(true);

@@ -26,7 +26,8 @@ struct tsHandlerOperation {
 const tsHandlerOperation kHandlerOperations[] = {
     {"Documents().TryCloseCurrentDocument(", "file.close", "frame/ui/DocumentPart.cpp"},
     {"Documents().CloseApplication(", "file.exit", "frame/ui/FrameCommands.cpp"},
-    {"Documents().OpenDocument(", "file.recent", "frame/ui/MenusPart.cpp"},
+    {"Documents().OpenDocument(", "file.open", "frame/ui/MenusPart.cpp"},
+    {"ToolWindows().CloseOpenDialogs(", "window.close_dialogs", "frame/ui/ToolWindowsPart.cpp"},
     {"Documents().SaveAs(", "file.save_as", "frame/ui/DocumentPart.cpp"},
     {"Documents().DoSaveAs(", "file.save_as", "frame/ui/DocumentPart.cpp"},
     {"Documents().Save(", "file.save", "frame/ui/DocumentPart.cpp"},
@@ -47,16 +48,6 @@ const tsHandlerOperation kHandlerOperations[] = {
 // its work); what they skip is only the command's greying rule or its
 // choice by a menu's place.
 const std::map<std::string, const char*> kOwnRoads = {
-    {"OpenDocument",
-     "opens any data source by its address, unasked or asked (its flags); File > Open asks for a file of the format "
-     "at its menu place, File > Recent opens the recent row at its place: neither takes an address. Both call the "
-     "same OpenDocument / LoadDictionary; no right is involved"},
-    {"LoadMRUItem", "as OpenDocument: an address, where File > Recent takes a row's place"},
-    {"SaveAs",
-     "saves to the format and file given; File > Save as asks for a file of the format at its menu place. Both call "
-     "CDocumentPart::SaveAs, which itself refuses a format that cannot hold the document (the command's rule), an "
-     "export right missing, and a replace unasked"},
-    {"DoSaveAs", "as SaveAs, the native format"},
     {"SelectNextTagged",
      "answers whether a tagged entry was selected; Edit > Next tagged tells the user in a box when none is tagged "
      "and answers nothing. Both call CTagsPart::SelectNextTagged"},

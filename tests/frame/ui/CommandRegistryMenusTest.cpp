@@ -197,6 +197,7 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
       "format.save_colour_scheme",  // no file chosen
       "file.compare",               // no file chosen
       "file.compare_output_text",   // no file chosen
+      "file.save_as",               // no file chosen: nothing saved
   };
   size_t ran = 0;
   for (const std::string& name : names) {

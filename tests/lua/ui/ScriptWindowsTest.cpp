@@ -36,6 +36,8 @@
 #include "fendcore/script/Trust.h"
 #include "frame/ui/AppBitmaps.h"
 #include "frame/ui/LaunchWindows.h"
+#include "frame/ui/RecentDocuments.h"
+#include "common/CommandRegistry.h"
 #include "lua/LuaAPI.h"
 #include "lua/ScriptRun.h"
 #include "lua/ui/LuaWindows.h"
@@ -1132,6 +1134,119 @@ TEST_F(ScriptWindows, TheMainWindowsSaveTakesTheRuleOfFileSave) {
     window->GetDocument()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
+}
+
+// While it lives, the named command (of its block, the id at place; -1:
+// every id) is greyed as a rule of its own would grey it, and a run of it
+// refused with why.
+class tcGreyedCommand {
+ public:
+  tcGreyedCommand(const char* name, std::wstring why, int place = -1)
+      : m_command(const_cast<tsCommand*>(tCommands().Find(std::string(name)))) {
+    if (!m_command) {
+      ADD_FAILURE() << "no command " << name;
+      return;
+    }
+    m_enabledFor = m_command->enabledFor;
+    m_refusal = m_command->refusal;
+    const int id = place < 0 ? -1 : m_command->id + place;
+    const auto greyed = [id](int i) { return id < 0 || i == id; };
+    m_command->enabledFor = [greyed, before = m_enabledFor](const tsCommandState& s, int i) {
+      return !greyed(i) && (!before || before(s, i));
+    };
+    m_command->refusal = [greyed, why, before = m_refusal](const tsCommandState& s, int i) {
+      return greyed(i) ? why : before ? before(s, i) : std::wstring();
+    };
+  }
+  ~tcGreyedCommand() {
+    if (!m_command) return;
+    m_command->enabledFor = m_enabledFor;
+    m_command->refusal = m_refusal;
+  }
+  tcGreyedCommand(const tcGreyedCommand&) = delete;
+  tcGreyedCommand& operator=(const tcGreyedCommand&) = delete;
+
+ private:
+  tsCommand* m_command;
+  std::function<bool(const tsCommandState&, int)> m_enabledFor;
+  std::function<std::wstring(const tsCommandState&, int)> m_refusal;
+};
+
+// The main window's opens and saves by an address, and its closing of the
+// open dialogs, are the File menu's commands (and "window.close_dialogs")
+// run for the window: each greyed (of a block, at the row the method
+// stands for), the method does nothing, answers what a refused call
+// answers, and the user hears the command's own sentence once. A row of
+// the block other than the method's greyed leaves the method as it was.
+TEST_F(ScriptWindows, TheOpensSavesAndDialogClosesOfTheMainWindowRunTheirCommands) {
+  testsupport::TempDir dir;
+  const std::wstring copy = dir.wpath() + L"/copy.nomyra", none = dir.wpath() + L"/none.nomyra";
+  const std::wstring native = L"local t for i = 0, g_pIORegistry:GetNumIO() - 1 do local g = "
+                              L"g_pIORegistry:GetIOType(i) if g_pIORegistry:GetIOTag(g) == 'zvdict' then t = g end end ";
+  // The native format's row of File > Save as, and the sample's row of File > Recent.
+  int nativeRow = -1;
+  for (int i = 0; i < 128 && nativeRow < 0; ++i)
+    if (Run(L"return g_pIORegistry:GetIOTag(g_pIORegistry:GetIOType(" + std::to_wstring(i) + L"))") == L"zvdict")
+      nativeRow = i;
+  ASSERT_GE(nativeRow, 0);
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, frame->Documents().Document());
+  const CRecentDocuments& recent = frame->Documents().Recent();
+  ASSERT_GT(recent.Count(), 0);
+  const std::wstring recentSample = recent.Entry(0);
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  const std::wstring why = L"Greyed by its rule.";
+  struct tsCase {
+    const char* command;
+    int place;  // -1: every row
+    bool document;  // run with the sample open
+    std::wstring script;
+    const wchar_t* answer;
+  };
+  const tsCase cases[] = {
+      {"file.open", -1, false, L"tFrameWindow():OpenDocument('" + sample + L"', true, true) return 'ran'", L"ran"},
+      {"file.recent", 0, false, L"return tFrameWindow():LoadMRUItem('" + recentSample + L"')", recentSample.c_str()},
+      // An address no recent row names is opened as File > Open opens it.
+      {"file.open", -1, false, L"return tFrameWindow():LoadMRUItem('" + none + L"')", none.c_str()},
+      {"file.save_as", nativeRow, true, L"return tostring(tFrameWindow():DoSaveAs('" + copy + L"'))", L"false"},
+      {"file.save_as", nativeRow, true, native + L"return tostring(tFrameWindow():SaveAs(t, '" + copy + L"'))",
+       L"false"},
+      {"file.save_as", nativeRow, true, L"return tostring(tFrameWindow():DoSaveAs())", L"false"},
+      {"window.close_dialogs", -1, true, L"tFrameWindow():CloseOpenDialogs() return 'ran'", L"ran"},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.script));
+    if (c.document) frame->Documents().OpenDocument(sample, true, true);
+    ASSERT_EQ(c.document, frame->Documents().Document() != nullptr);
+    tcDocument* before = frame->Documents().Document();
+    {
+      const tcGreyedCommand greyed(c.command, why, c.place);
+      services->messages->shown.clear();
+      EXPECT_EQ(c.answer, Run(c.script));
+      EXPECT_EQ(std::vector<std::wstring>{why}, services->messages->Texts()) << "told once, in the command's words";
+    }
+    EXPECT_EQ(before, frame->Documents().Document()) << "a document was opened or closed";
+    EXPECT_FALSE(tFileExists(copy)) << "saved though greyed";
+    if (frame->Documents().Document()) ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+  // Another row of the block greyed: the method goes as before.
+  frame->Documents().OpenDocument(sample, true, true);
+  {
+    const tcGreyedCommand otherRow("file.save_as", why, nativeRow + 1);
+    services->messages->shown.clear();
+    EXPECT_EQ(L"true", Run(L"return tostring(tFrameWindow():DoSaveAs('" + copy + L"'))"));
+    EXPECT_TRUE(tFileExists(copy));
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    int sampleRow = -1;
+    for (int i = 0; i < recent.Count(); ++i)
+      if (recent.Entry(i) == recentSample) sampleRow = i;
+    ASSERT_GE(sampleRow, 0);
+    const tcGreyedCommand otherRecentRow("file.recent", why, sampleRow == 0 ? 1 : 0);
+    EXPECT_EQ(recentSample, Run(L"return tFrameWindow():LoadMRUItem('" + recentSample + L"')"));
+    EXPECT_NE(nullptr, frame->Documents().Document()) << "the recent file was not opened";
+    EXPECT_TRUE(services->messages->Texts().empty()) << tToUTF8(services->messages->Texts()[0]);
+  }
+  if (frame->Documents().Document()) ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 // A watched file whose content waits for the document's save (the save

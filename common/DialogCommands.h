@@ -121,6 +121,14 @@ void tDeclareButtonCommand(tcCommandDeclarations& d, const char* name, const std
       d, [offset](const T& target) { return target.ButtonEnabled(offset); },
       [offset](T& target) { target.RunButton(offset); });
 }
+// The same, its label the text of a catalogue key (looked up each time it
+// is shown; no help).
+template <typename T>
+void tDeclareButtonCommand(tcCommandDeclarations& d, const char* name, const char* labelKey, int offset) {
+  tDeclareButtonCommand<T>(d, name, std::wstring(), offset);
+  const std::string key = labelKey ? labelKey : "";
+  d.LookedUp(std::wstring(key.begin(), key.end()));
+}
 // The same, its label a catalogue key (its help the key with "2") or, with
 // no key, the label and help texts given.
 template <typename T>

@@ -208,8 +208,8 @@ bool IsXLIFFFile(const tcNode* n) { return n && n->GetElement() && n->GetElement
 // says (the tools that made it, its notes).
 void XLIFFFileHeading(const tcNode* file, std::string& page) {
   std::wstring name = file->GetAttributeSByName(L"original");
-  page += "<p style=\"font-weight:bold;margin:0.5em 0.3em 0 0.3em\">File: " + Esc8(name.empty() ? L"(no name)" : name) +
-          "</p>";
+  page += "<p style=\"font-weight:bold;margin:0.5em 0.3em 0 0.3em\">" +
+          Esc8(loc::TrFill("PREVIEW_XLIFF_FILE", {name.empty() ? Tr("PREVIEW_XLIFF_FILE_NO_NAME") : name})) + "</p>";
   std::vector<tsLineInfo> lines;
   // An attribute of a header element is named after its element unless its
   // name says so already ("tool-id" of "tool", "note-from" of "note").
@@ -285,7 +285,7 @@ void TMXUnit(const tsPreviewContext& ctx, std::string& page) {
   tcElement* seg = dtd->FindElementByName(L"seg");
   if (!tuv || !seg) {
     page += kSegmentBox;
-    page += "Could not find tuv or seg element in DTD, is this a valid TMX document?</div>";
+    page += Esc8(Tr("PREVIEW_TMX_NO_TUV_OR_SEG")) + "</div>";
     return;
   }
   tcAttribute* lang = tuv->FindAttributeByName(L"xml:lang");
@@ -455,7 +455,7 @@ void tGetEntryStatusHTML(const tsPreviewContext& ctx, std::string& t, const tcEn
   t.clear();
   if (!e) return;
   if (e->IsIncomplete())
-    t = "<a style=\"text-decoration:none\" href=\"#\" title=\"Entry incomplete marker\">?</a>";
+    t = "<a style=\"text-decoration:none\" href=\"#\" title=\"" + Esc8(Tr("PREVIEW_ENTRY_INCOMPLETE")) + "\">?</a>";
   // A picture of the data folder (or the icon theme's stand-in); "" when
   // there is none.
   auto picture = [&ctx](const wchar_t* file, int width, int height) {
@@ -491,12 +491,12 @@ void tGetEntryStatusHTML(const tsPreviewContext& ctx, std::string& t, const tcEn
   if (ctx.tags && ctx.tags->IsTagged(e)) {
     if (!t.empty()) t += "<br>";
     const std::string tag = picture(L"Images/Menu/Tag.png", 16, 16);
-    t += tag.empty() ? "<span title=\"Tagged\">&#x1F3F7;</span>" : tag;
+    t += tag.empty() ? "<span title=\"" + Esc8(Tr("PREVIEW_ENTRY_TAGGED")) + "\">&#x1F3F7;</span>" : tag;
   }
   if (ContainsFirstFindHighlight(e)) {
     if (!t.empty()) t += "<br>";
     const std::string found = picture(L"Images/Search.png", 16, 16);
-    t += found.empty() ? "<span title=\"Find\">&#x1F50D;</span>" : found;
+    t += found.empty() ? "<span title=\"" + Esc8(Tr("PREVIEW_ENTRY_FOUND")) + "\">&#x1F50D;</span>" : found;
   }
   if (t.empty()) t = "&nbsp;";
 }
@@ -721,9 +721,8 @@ void ErrorBox(const tsPreviewContext& ctx, tcOutputGenerator& out, const std::ve
                "#C04040;font-size:0.9em;color:#B01010;background-color:#FCFCFC;\">");
   // The setting flipped, the previews show it.
   const std::string hide = tCommandLink("settings.toggle", {L"/Preview", L"RealTimeErrorChecks"});
-  out.WriteStr("<a href=\"" + hide +
-               "\" title=\"Click here to hide real-time error checks (you can use the Options/Preferences dialog "
-               "to re-enable this)\">Hide real-time error checks</a><br>");
+  out.WriteStr("<a href=\"" + hide + "\" title=\"" + Esc8(Tr("PREVIEW_HIDE_ERROR_CHECKS2")) + "\">" +
+               Esc8(Tr("PREVIEW_HIDE_ERROR_CHECKS")) + "</a><br>");
   out.WriteStr("<font color=\"#B01010\">");
   bool first = true;
   for (const tcError& err : errors) {
@@ -757,12 +756,13 @@ void XMLViewBox(const tsPreviewContext& ctx, tcOutputGenerator& out, bool tree) 
   const std::string close = tCommandLink(tree ? "preview.xml_tree_view" : "preview.xml_view");
   out.WriteStr(std::string("<div style=\"font-size:0.9em;border:1px solid green;border-radius:0.4em; padding:0.3em; "
                "margin:0.3em; box-shadow:0.3em 0.3em #888888;\">XML: <span class=\"") + kScreenOnly + "\">[ <a href=\"" +
-               close + (tree ? "\">Close XML-Tree View</a> ]</span><br>" : "\">Close XML View</a> ]</span><br>"));
+               close + "\">" + Esc8(Tr(tree ? "PREVIEW_CLOSE_XML_TREE_VIEW" : "PREVIEW_CLOSE_XML_VIEW")) +
+               "</a> ]</span><br>");
   // The XML of an entry that holds a field the user at work may not see
   // would show its value: he is told why there is none, as the XML editor
   // tells him.
   if (tNodeHoldsHiddenField(ctx.doc, sel, true)) {
-    out.WriteStr(Esc8(L"Not shown: this entry holds fields your user account may not see."));
+    out.WriteStr(Esc8(Tr("PREVIEW_XML_HOLDS_HIDDEN_FIELDS")));
     out.WriteStr("</div><br></td></tr></table></td></tr>");
     return;
   }
@@ -973,7 +973,8 @@ class tcEntryBodyWriter {
   // error row when it does not load. False when it did not load.
   bool FollowingEntry(tcEntry* e, const tcSortedEntry* row, int rowIndex) {
     if (!tRequestLoad(e)) {
-      m_gen.WriteStr("<tr><td colspan=3><b><font color=\"#FF0000\">(Error loading entry)</font></b></td></tr>");
+      m_gen.WriteStr("<tr><td colspan=3><b><font color=\"#FF0000\">" + Esc8(Tr("PREVIEW_ENTRY_NOT_LOADED")) +
+                     "</font></b></td></tr>");
       return false;
     }
     CollectHighlights(m_ctx, e, m_highlights);

@@ -62,11 +62,6 @@ const std::pair<int, int> kElementButtons[] = {{CDlgDTD::ID_ELEMENT_ADD, CStruct
                                                {CDlgDTD::ID_COPY, CStructure::ID_TYPES_COPY},
                                                {CDlgDTD::ID_COPY_FULL, CStructure::ID_TYPES_COPY_FULL}};
 
-const wchar_t* const kMoveTip =
-    L"Change the order of the selected element in the DTD element type list (this only affects the order in the list "
-    L"here, and in functions like Filter (F5) and the statistics view, but has no effect on actual document data "
-    L"ordering or Tree View ordering)";
-
 }  // namespace
 
 CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned char mode, tcElement* preselect,
@@ -231,22 +226,14 @@ void CDlgDTD::NameControls() {
   m_ControlMap.AddControl(L"elements_moveup", m_pMoveUp, Id(ID_ELEMENT_MOVEUP));
   m_ControlMap.AddControl(L"elements_movedn", m_pMoveDown, Id(ID_ELEMENT_MOVEDOWN));
   m_ControlMap.AddControl(L"elements_sort", m_pSort, Id(ID_ELEMENTS_SORT));
-  m_ToolTips[L"elements_new"] = L"Add a new element type to the DTD";
-  m_ToolTips[L"elements_rename"] =
-      L"Rename the selected element type (this change automatically applies to all existing occurrences of the "
-      L"element in the document data)";
-  m_ToolTips[L"elements_delete"] =
-      L"Completely delete the selected element type (and its attributes) from the DTD, and all occurrences of the "
-      L"element in the document data";
-  m_ToolTips[L"elements_moveup"] = kMoveTip;
-  m_ToolTips[L"elements_movedn"] = kMoveTip;
-  m_ToolTips[L"elements_sort"] =
-      L"Select and apply alphabetic sorting to the list of elements (this only affects the order in the list here, "
-      L"and in functions like Filter (F5) and the statistics view, but has no effect on actual document data "
-      L"ordering or Tree View ordering)";
-  m_ToolTips[L"elements_copy"] = L"Copy the list of element names to the system clipboard as text";
-  m_ToolTips[L"elements_copy_full"] =
-      L"Copy the list of element names and all their attribute names to the system clipboard as text";
+  m_ToolTips[L"elements_new"] = Tr("DTD_TIP_ELEMENT_ADD");
+  m_ToolTips[L"elements_rename"] = Tr("DTD_TIP_ELEMENT_RENAME");
+  m_ToolTips[L"elements_delete"] = Tr("DTD_TIP_ELEMENT_REMOVE");
+  m_ToolTips[L"elements_moveup"] = Tr("DTD_TIP_ELEMENT_MOVE");
+  m_ToolTips[L"elements_movedn"] = Tr("DTD_TIP_ELEMENT_MOVE");
+  m_ToolTips[L"elements_sort"] = Tr("DTD_TIP_ELEMENTS_SORT");
+  m_ToolTips[L"elements_copy"] = Tr("DTD_ELEMENTS_COPY2");
+  m_ToolTips[L"elements_copy_full"] = Tr("DTD_ELEMENTS_COPY_FULL2");
   tApplyControlTooltipsByName(m_ControlMap, m_ToolTips);
 }
 
@@ -499,7 +486,7 @@ void CDlgDTD::OnListElemRightClick(wxListEvent&) {
   m_pStructure->AppendCommand(menu, CStructure::ID_MENU_NEW_TYPE_ID);
   m_pStructure->AppendCommand(menu, CStructure::ID_MENU_SET_TYPE_ID);
   menu.AppendSeparator();
-  menu.Append(wxID_CANCEL, L"Cancel");
+  menu.Append(wxID_CANCEL, Tr("DIALOG_CANCEL"));
   m_pStructure->PopupMenu(&menu);
 }
 

@@ -39,7 +39,7 @@ const tsStyleSetButton kStyleSetButtons[] = {
 
 void DeclareStyleSetCommands(tcCommandDeclarations& d) {
   for (const tsStyleSetButton& b : kStyleSetButtons) {
-    tDeclareButtonCommand<CDlgStyleSets>(d, b.command, Tr(b.labelKey), b.offset);
+    tDeclareButtonCommand<CDlgStyleSets>(d, b.command, b.labelKey, b.offset);
   }
 }
 

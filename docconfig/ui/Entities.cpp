@@ -55,7 +55,7 @@ const tsEntityButton kEntityButtons[] = {
 
 void DeclareEntityCommands(tcCommandDeclarations& d) {
   for (const tsEntityButton& b : kEntityButtons) {
-    tDeclareButtonCommand<CEntities>(d, b.command, Tr(b.labelKey), b.offset);
+    tDeclareButtonCommand<CEntities>(d, b.command, b.labelKey, b.offset);
   }
 }
 

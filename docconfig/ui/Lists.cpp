@@ -70,32 +70,31 @@ int SelectedRow(wxListCtrl* list) { return (int)list->GetNextItem(-1, wxLIST_NEX
 struct tsListButton {
   int offset;
   const char* command;
-  const char* labelKey;  // the button's text in the catalogue (none: label)
-  const wchar_t* label;
+  const char* labelKey;  // the button's text in the catalogue
 };
 const tsListButton kListButtons[] = {
-    {CLists::ID_LIST_ADD, "lists.add", "DTD_LISTS_LISTS_ADD", nullptr},
-    {CLists::ID_LIST_RENAME, "lists.rename", "DTD_LISTS_LISTS_RENAME", nullptr},
-    {CLists::ID_LIST_REMOVE, "lists.remove", "DTD_LISTS_LISTS_REMOVE", nullptr},
-    {CLists::ID_LIST_UP, "lists.move_up", "DTD_LISTS_LISTITEMS_MOVE_UP", nullptr},
-    {CLists::ID_LIST_DOWN, "lists.move_down", "DTD_LISTS_LISTITEMS_MOVE_DOWN", nullptr},
-    {CLists::ID_ITEM_ADD, "lists.add_item", "DTD_LISTS_LISTITEMS_ADD", nullptr},
-    {CLists::ID_ITEM_RENAME, "lists.rename_item", "DTD_LISTS_LISTITEMS_RENAME", nullptr},
-    {CLists::ID_ITEM_REMOVE, "lists.remove_item", "DTD_LISTS_LISTITEMS_REMOVE", nullptr},
-    {CLists::ID_ITEM_UP, "lists.move_item_up", "DTD_LISTS_LISTITEMS_MOVE_UP", nullptr},
-    {CLists::ID_ITEM_DOWN, "lists.move_item_down", "DTD_LISTS_LISTITEMS_MOVE_DOWN", nullptr},
-    {CLists::ID_ITEM_LOAD, "lists.load_items", "DTD_LISTS_LISTITEMS_LOAD", nullptr},
-    {CLists::ID_ITEM_SAVE, "lists.save_items", "DTD_LISTS_LISTITEMS_SAVE", nullptr},
-    {CLists::ID_ITEM_COPY, "lists.copy_items", nullptr, L"Copy"},
-    {CLists::ID_ITEM_COPY_IDS, "lists.copy_items_with_ids", nullptr, L"Copy with IDs"},
-    {CLists::ID_ITEM_SORT, "lists.sort_items", "DTD_LISTS_LISTITEMS_SORT", nullptr},
-    {CLists::ID_LABELSET_ADD, "lists.add_label_set", "DTD_LISTS_LABELSETS_ADD", nullptr},
-    {CLists::ID_LABELSET_RENAME, "lists.rename_label_set", "DTD_LISTS_LABELSETS_RENAME", nullptr},
-    {CLists::ID_LABELSET_REMOVE, "lists.remove_label_set", "DTD_LISTS_LABELSETS_REMOVE", nullptr},
-    {CLists::ID_LABEL_RENAME, "lists.rename_label", "DTD_LISTS_LABELS_RENAME", nullptr},
-    {CLists::ID_LABEL_LOAD, "lists.load_labels", "GENERIC_LOAD", nullptr},
-    {CLists::ID_LABEL_SAVE, "lists.save_labels", "GENERIC_SAVE", nullptr},
-    {CLists::ID_LABEL_COPY, "lists.copy_labels", nullptr, L"Copy"},
+    {CLists::ID_LIST_ADD, "lists.add", "DTD_LISTS_LISTS_ADD"},
+    {CLists::ID_LIST_RENAME, "lists.rename", "DTD_LISTS_LISTS_RENAME"},
+    {CLists::ID_LIST_REMOVE, "lists.remove", "DTD_LISTS_LISTS_REMOVE"},
+    {CLists::ID_LIST_UP, "lists.move_up", "DTD_LISTS_LISTITEMS_MOVE_UP"},
+    {CLists::ID_LIST_DOWN, "lists.move_down", "DTD_LISTS_LISTITEMS_MOVE_DOWN"},
+    {CLists::ID_ITEM_ADD, "lists.add_item", "DTD_LISTS_LISTITEMS_ADD"},
+    {CLists::ID_ITEM_RENAME, "lists.rename_item", "DTD_LISTS_LISTITEMS_RENAME"},
+    {CLists::ID_ITEM_REMOVE, "lists.remove_item", "DTD_LISTS_LISTITEMS_REMOVE"},
+    {CLists::ID_ITEM_UP, "lists.move_item_up", "DTD_LISTS_LISTITEMS_MOVE_UP"},
+    {CLists::ID_ITEM_DOWN, "lists.move_item_down", "DTD_LISTS_LISTITEMS_MOVE_DOWN"},
+    {CLists::ID_ITEM_LOAD, "lists.load_items", "DTD_LISTS_LISTITEMS_LOAD"},
+    {CLists::ID_ITEM_SAVE, "lists.save_items", "DTD_LISTS_LISTITEMS_SAVE"},
+    {CLists::ID_ITEM_COPY, "lists.copy_items", "GENERIC_COPY"},
+    {CLists::ID_ITEM_COPY_IDS, "lists.copy_items_with_ids", "DTD_LISTS_LISTITEMS_COPY_IDS"},
+    {CLists::ID_ITEM_SORT, "lists.sort_items", "DTD_LISTS_LISTITEMS_SORT"},
+    {CLists::ID_LABELSET_ADD, "lists.add_label_set", "DTD_LISTS_LABELSETS_ADD"},
+    {CLists::ID_LABELSET_RENAME, "lists.rename_label_set", "DTD_LISTS_LABELSETS_RENAME"},
+    {CLists::ID_LABELSET_REMOVE, "lists.remove_label_set", "DTD_LISTS_LABELSETS_REMOVE"},
+    {CLists::ID_LABEL_RENAME, "lists.rename_label", "DTD_LISTS_LABELS_RENAME"},
+    {CLists::ID_LABEL_LOAD, "lists.load_labels", "GENERIC_LOAD"},
+    {CLists::ID_LABEL_SAVE, "lists.save_labels", "GENERIC_SAVE"},
+    {CLists::ID_LABEL_COPY, "lists.copy_labels", "GENERIC_COPY"},
 };
 
 const tsListButton& ListButton(int offset) {
@@ -105,8 +104,7 @@ const tsListButton& ListButton(int offset) {
 }
 
 std::wstring ListButtonLabel(int offset) {
-  const tsListButton& b = ListButton(offset);
-  return b.labelKey ? Tr(b.labelKey) : std::wstring(b.label);
+  return Tr(ListButton(offset).labelKey);
 }
 
 // The saves and copies write a file or the clipboard: nothing stored.
@@ -117,7 +115,7 @@ bool ChangesNothingStored(int offset) {
 
 void DeclareListCommands(tcCommandDeclarations& d) {
   for (const tsListButton& b : kListButtons) {
-    tDeclareButtonCommand<CLists>(d, b.command, ListButtonLabel(b.offset), b.offset);
+    tDeclareButtonCommand<CLists>(d, b.command, b.labelKey, b.offset);
   }
 }
 

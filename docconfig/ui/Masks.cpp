@@ -34,14 +34,14 @@ const long kMaskSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
 struct tsMaskButton {
   int offset;
   const char* command;
-  const wchar_t* label;
+  const char* labelKey;  // the button's text in the catalogue
 };
-const tsMaskButton kMaskButtons[] = {{CMasks::ID_ADD, "masks.add", L"Add"},
-                                     {CMasks::ID_DELETE, "masks.delete", L"Delete"}};
+const tsMaskButton kMaskButtons[] = {{CMasks::ID_ADD, "masks.add", "MASKS_ADD"},
+                                     {CMasks::ID_DELETE, "masks.delete", "MASKS_DELETE"}};
 
 void DeclareMaskCommands(tcCommandDeclarations& d) {
   for (const tsMaskButton& b : kMaskButtons) {
-    tDeclareButtonCommand<CMasks>(d, b.command, b.label, b.offset);
+    tDeclareButtonCommand<CMasks>(d, b.command, b.labelKey, b.offset);
   }
 }
 
@@ -64,8 +64,8 @@ CMasks::CMasks(wxWindow* parent, tcDocument* doc)
   tFrameAsTheToolkitsLists(m_pMasks);
   m_pMasks->AppendColumn(Tr("MASKS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 230);
   for (wxListCtrl* list : {m_pStyleSets, m_pMasks}) tFitColumnsToClientWidth(list, {100});
-  m_pAdd = new wxButton(this, Id(ID_ADD), kMaskButtons[0].label);
-  m_pDelete = new wxButton(this, Id(ID_DELETE), kMaskButtons[1].label);
+  m_pAdd = new wxButton(this, Id(ID_ADD), Tr(kMaskButtons[0].labelKey));
+  m_pDelete = new wxButton(this, Id(ID_DELETE), Tr(kMaskButtons[1].labelKey));
   m_pItems = new wxCheckListBox(this, Id(ID_ITEMS));
   m_pItems->Disable();
   // An empty box beside the masks says nothing: this line says why no

@@ -50,7 +50,7 @@ const tsOrderButton kOrderButtons[] = {
 
 void DeclareOrderCommands(tcCommandDeclarations& d) {
   for (const tsOrderButton& b : kOrderButtons) {
-    tDeclareButtonCommand<COutputOrder>(d, b.command, Tr(b.labelKey), b.offset);
+    tDeclareButtonCommand<COutputOrder>(d, b.command, b.labelKey, b.offset);
   }
 }
 

@@ -39,29 +39,28 @@ namespace {
 struct tsSortingButton {
   int offset;
   const char* command;
-  const char* labelKey;  // the button's text in the catalogue (none: label)
-  const wchar_t* label;
+  const char* labelKey;  // the button's text in the catalogue
   bool needsStructure;  // refused to a user who may not change the structure
 };
 const tsSortingButton kSortingButtons[] = {
-    {CSortingConfig::ID_SELECT, "sorting.select", "SORT_SELECT", nullptr, true},
-    {CSortingConfig::ID_NOSORT, "sorting.no_sort", nullptr, L"No auto-sorting", true},
+    {CSortingConfig::ID_SELECT, "sorting.select", "SORT_SELECT", true},
+    {CSortingConfig::ID_NOSORT, "sorting.no_sort", "SORT_NO_AUTO_SORTING", true},
     // Re-sorting a user's own window stores nothing.
-    {CSortingConfig::ID_RESORT, "sorting.resort", "SORT_RESORT", nullptr, false},
-    {CSortingConfig::ID_ADD, "sorting.add_method", "SORTMETHOD_ADD", nullptr, true},
-    {CSortingConfig::ID_RENAME, "sorting.rename_method", "SORTMETHOD_RENAME", nullptr, true},
-    {CSortingConfig::ID_DELETE, "sorting.delete_method", "SORTMETHOD_DELETE", nullptr, true},
-    {CSortingConfig::ID_CONFIGURE, "sorting.configure_method", "SORTMETHOD_CONFIGURE", nullptr, true},
-    {CSortingConfig::ID_LOAD, "sorting.load_method", "SORTMETHOD_LOAD", nullptr, true},
+    {CSortingConfig::ID_RESORT, "sorting.resort", "SORT_RESORT", false},
+    {CSortingConfig::ID_ADD, "sorting.add_method", "SORTMETHOD_ADD", true},
+    {CSortingConfig::ID_RENAME, "sorting.rename_method", "SORTMETHOD_RENAME", true},
+    {CSortingConfig::ID_DELETE, "sorting.delete_method", "SORTMETHOD_DELETE", true},
+    {CSortingConfig::ID_CONFIGURE, "sorting.configure_method", "SORTMETHOD_CONFIGURE", true},
+    {CSortingConfig::ID_LOAD, "sorting.load_method", "SORTMETHOD_LOAD", true},
     // Writes a file of the method, not the document.
-    {CSortingConfig::ID_SAVE, "sorting.save_method", "SORTMETHOD_SAVE", nullptr, false},
+    {CSortingConfig::ID_SAVE, "sorting.save_method", "SORTMETHOD_SAVE", false},
 };
 
-std::wstring ButtonLabel(const tsSortingButton& b) { return b.labelKey ? Tr(b.labelKey) : std::wstring(b.label); }
+std::wstring ButtonLabel(const tsSortingButton& b) { return Tr(b.labelKey); }
 
 void DeclareSortingCommands(tcCommandDeclarations& d) {
   for (const tsSortingButton& b : kSortingButtons) {
-    tDeclareButtonCommand<CSortingConfig>(d, b.command, ButtonLabel(b), b.offset);
+    tDeclareButtonCommand<CSortingConfig>(d, b.command, b.labelKey, b.offset);
   }
 }
 

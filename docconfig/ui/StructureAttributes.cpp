@@ -82,8 +82,8 @@ wxSizer* CStructureAttributes::Build(tcUIControlMap& controls) {
                                               {CStructure::ID_ATTR_RENAME, Tr("DTD_ATTRIBUTE_RENAME")},
                                               {CStructure::ID_ATTR_MOVEUP, Tr("DTD_ATTRIBUTE_MOVE_UP")},
                                               {CStructure::ID_ATTR_MOVEDOWN, Tr("DTD_ATTRIBUTE_MOVE_DOWN")},
-                                              {CStructure::ID_ATTR_LIST, L"List ..."},
-                                              {CStructure::ID_ATTR_UNLIST, L"Unattach list"}};
+                                              {CStructure::ID_ATTR_LIST, Tr("DTD_ATTRIBUTE_ATTACH_LIST")},
+                                              {CStructure::ID_ATTR_UNLIST, Tr("DTD_ATTRIBUTE_DETACH_LIST")}};
   wxBoxSizer* attrButtons = new wxBoxSizer(wxVERTICAL);
   for (const auto& b : buttons) {
     wxButton* button = new wxButton(page, AttrId(b.first), b.second);
@@ -463,7 +463,7 @@ void CStructureAttributes::OnListAttrRightClick(wxListEvent&) {
   if (AppendAttributeIdItems(menu)) items = true;
   if (!items) return;
   menu.AppendSeparator();
-  menu.Append(wxID_CANCEL, L"Cancel");
+  menu.Append(wxID_CANCEL, Tr("DIALOG_CANCEL"));
   m_Host.PopupMenu(&menu);
 }
 

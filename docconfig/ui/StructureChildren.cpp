@@ -328,7 +328,7 @@ void CStructureChildren::OnListRightClick(wxListEvent&) {
                      CStructure::ID_MENU_COPY_CHILDREN, CStructure::ID_MENU_REMOVE_DUPLICATES})
     m_Host.AppendCommand(menu, offset);
   menu.AppendSeparator();
-  menu.Append(wxID_CANCEL, L"Cancel");
+  menu.Append(wxID_CANCEL, Tr("DIALOG_CANCEL"));
   m_Host.PopupMenu(&menu);
 }
 

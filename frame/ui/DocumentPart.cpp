@@ -195,7 +195,7 @@ void CDocumentPart::DeclareCommands() {
     if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->OnFileSave(c);
   });
   // One item per IO type that saves as: the type at the item's place.
-  d.Add("file.save_as", kIOSaveAs).Block(kIOBlockSize).Text(L"Save as").Needs(doc);
+  d.Add("file.save_as", kIOSaveAs).Block(kIOBlockSize).Label("COMMAND_FILE_SAVE_AS").Needs(doc);
   // A format that cannot hold the open document is not offered; a script
   // that asks for it anyway is told why.
   const auto formatRefusal = [](const tsCommandState& s, int id) {

@@ -125,7 +125,7 @@ void CExportImportPart::Init() {
   // One item per IO type of the block: the type at the item's place.
   // Importing into the open document merges entries into it; without one
   // the import makes a document of its own.
-  d.Add("file.import", kIOImport).Block(kIOBlockSize).Text(L"Import").Usage(tFrameUsage("OnFileIO_Import"));
+  d.Add("file.import", kIOImport).Block(kIOBlockSize).Label("COMMAND_FILE_IMPORT").Usage(tFrameUsage("OnFileIO_Import"));
   // A translation file merged comes in as a section with its elements:
   // the structure grows, which takes the right to edit it too.
   d.WhenId([](const tsCommandState& s, int id) {
@@ -144,14 +144,14 @@ void CExportImportPart::Init() {
   });
   // Save a copy and Export share the block: both write the document out,
   // which needs the right to export.
-  d.Add("file.export", kIOExport).Block(kIOBlockSize).Text(L"Export").Needs(doc).Rights(kRightExport);
+  d.Add("file.export", kIOExport).Block(kIOBlockSize).Label("COMMAND_FILE_EXPORT").Needs(doc).Rights(kRightExport);
   d.Usage(tFrameUsage("OnFileIO_Export"));
   d.Scope("Export").Run([](const tsCommandContext& c, int id) {
     CExportImportPart* p = ExportImportOf(tCommandFrame(c));
     if (!p) return;
     p->OnExport(c.document, tBlockIndex("file.export", id));
   });
-  d.Add("file.export_entry", kIOExportEntry).Block(kIOBlockSize).Text(L"Export entry").Needs(teCommandNeed::Entry);
+  d.Add("file.export_entry", kIOExportEntry).Block(kIOBlockSize).Label("COMMAND_FILE_EXPORT_ENTRY").Needs(teCommandNeed::Entry);
   d.Rights(kRightExport).Usage(tFrameUsage("OnFileIO_ExportEntry")).Scope("ExportEntry");
   d.Run([](const tsCommandContext& c, int id) {
     CExportImportPart* p = ExportImportOf(tCommandFrame(c));

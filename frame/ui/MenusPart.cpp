@@ -285,7 +285,7 @@ void CMenusPart::RegisterCommands() {
   tcCommandDeclarations d(tCommands(), tMainWindowCommandsOwner());
   // Opening by IO type, the recent files and the plug-ins: blocks of ids
   // whose handler is told which one was chosen.
-  d.Add("file.open", kIOOpen).Block(kIOBlockSize).Text(L"Open").Shortcut(L"Ctrl+O").Usage(tFrameUsage("OnFileIO_Open"));
+  d.Add("file.open", kIOOpen).Block(kIOBlockSize).Label("COMMAND_FILE_OPEN").Shortcut(L"Ctrl+O").Usage(tFrameUsage("OnFileIO_Open"));
   // A menu's row asks for a file of its format; a script
   // (CFrameWindow:OpenDocument, LoadMRUItem) names the data source ("tag|data
   // source" or a file), to open unasked or not, added to the recent files
@@ -298,7 +298,7 @@ void CMenusPart::RegisterCommands() {
         frame->Documents().OpenDocument(a.Text(0), a.Flag(1), a.size() < 3 || a.Flag(2));
       },
       {teArgumentKind::Text, teArgumentKind::Flag, teArgumentKind::Flag});
-  d.Add("file.recent", kRecentFirst).Block(kRecentIds).Text(L"Recent file").Usage(tFrameUsage("OnFileMRU"));
+  d.Add("file.recent", kRecentFirst).Block(kRecentIds).Label("COMMAND_FILE_RECENT").Usage(tFrameUsage("OnFileMRU"));
   d.WhenId([](const tsCommandState& s, int id) {
     CFrameWindow* frame = tCommandFrame(s);
     const int index = tBlockIndex("file.recent", id);
@@ -323,7 +323,7 @@ void CMenusPart::RegisterCommands() {
     const auto pluginOf = [name, first](int id) {
       return g_pPluginRegistry ? tToolPluginOfAll(*g_pPluginRegistry, first + tBlockIndex(name.c_str(), id)) : nullptr;
     };
-    d.Add(name, block.firstId).Block(block.count).Text(L"Plug-in").Usage(tFrameUsage("OnToolsPlugin"));
+    d.Add(name, block.firstId).Block(block.count).Label("COMMAND_TOOLS_PLUGIN").Usage(tFrameUsage("OnToolsPlugin"));
     d.MakeLabelFor([pluginOf](int id) {
       const tcPlugin* plugin = pluginOf(id);
       return plugin ? plugin->GetName() : std::wstring();

@@ -207,7 +207,7 @@ void CSectionWindowsPart::Init() {
     p->m_pWindowSteps->SectionWindowLast();
   });
   // Posted when the sections changed.
-  d.Add("window.sections_changed", kSectionsChanged).Text(L"Sections changed").Run([](const tsCommandContext& c, int) {
+  d.Add("window.sections_changed", kSectionsChanged).Label("COMMAND_SECTIONS_CHANGED").Run([](const tsCommandContext& c, int) {
     CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
     // Without a document there are no windows to make again.
     if (!p || !p->OnSectionsChanged()) c.NotDone(L"no document");

@@ -85,8 +85,8 @@ void CPreviewPart::DeclareCommands(tcCommandDeclarations& d) {
     bool forward;
   };
   static const tsFindTool kFinds[] = {
-      {"preview.find_previous", L"Find previous", L"SHORT_SEARCHPREVIOUS", L"Previous.png", false},
-      {"preview.find_next", L"Find next", L"SHORT_SEARCHNEXT", L"Next.png", true},
+      {"preview.find_previous", L"PREVIEW_FIND_PREVIOUS", L"SHORT_SEARCHPREVIOUS", L"Previous.png", false},
+      {"preview.find_next", L"PREVIEW_FIND_NEXT", L"SHORT_SEARCHNEXT", L"Next.png", true},
   };
   for (const tsFindTool& t : kFinds) {
     const bool forward = t.forward;
@@ -101,7 +101,7 @@ void CPreviewPart::DeclareCommands(tcCommandDeclarations& d) {
             {teArgumentKind::Text}, 1);
   }
   PreviewTool(d, "preview.show_edit_tags", true, [](CPreviewPart& p, const tsCommandContext&, int) { p.ToggleShowEditTags(); })
-      .LookedUp(L"Show element edit tags")
+      .LookedUp(L"PREVIEW_SHOW_EDIT_TAGS")
       .Tool(L"PreviewEditTags.png", L"SHORT_SHOWTAGS")
       .Check([] { return PreviewOption(L"EditInPreviewShowEditTags", true); });
 }

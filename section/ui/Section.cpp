@@ -379,7 +379,7 @@ void CSection::DeclareCommands(tcCommandDeclarations& d) {
   for (int page = 0; page < 7; ++page)
     tDeclareSectionCommand(d, "section.page." + std::to_string(page + 1), false,
                            [page](CSection& s, const tsCommandContext&, int) { s.ShowPage(page); })
-        .Text(L"Page " + std::to_wstring(page + 1))
+        .MakeLabel([page] { return loc::TrFill("COMMAND_SECTION_PAGE", {std::to_wstring(page + 1)}); })
         .Shortcut(L"F" + std::to_wstring(page + 1), teShortcutScope::DocumentWindow);
   const struct {
     const char* name;

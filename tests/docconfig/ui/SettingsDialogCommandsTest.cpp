@@ -10,7 +10,9 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "common/CommandIds.h"
@@ -37,6 +39,7 @@
 #include "fendcore/collate/Sort.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "storage/ui/SampleDatabaseWindow.h"
+#include "support/CatalogueTexts.h"
 #include "support/WxTestEnvironment.h"
 
 // wxWidgets is started by the environment StructureEditorTest.cpp adds.
@@ -71,6 +74,34 @@ class SettingsDialogCommands : public FrameTestFixture {
         << command;
   }
 };
+
+// The buttons' and menu items' commands of the structure editor, the lists,
+// entities, sorting and style-set pages show texts of the catalogue only
+// (testsupport::CommandTextsOutsideTheCatalogue), as the main window's do.
+TEST_F(SettingsDialogCommands, TheDialogsCommandsShowTheCataloguesTexts) {
+  ASSERT_TRUE(OpenSampleDatabase(frame, L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/texts.sqlite", L"bob:pw"));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  const std::set<std::string> keys = testsupport::CatalogueKeys();
+  ASSERT_GT(keys.size(), 1000u) << "no catalogue";
+  const std::vector<const tsCommand*> before = tCommands().Commands();
+  CDlgDTD structure(frame, doc, wxSize(1000, 700), CDlgDTD::MODE_STRUCTURE, nullptr, nullptr);
+  CDlgConfigureSorting sorting(frame, doc, wxSize(700, 500));
+  CDlgStyleSets styleSets(doc, frame);
+  wxDialog dialog(frame, wxID_ANY, "Pages");
+  (new CLists(&dialog))->Init(doc);
+  (new CEntities(&dialog))->Init(doc);
+  std::vector<const tsCommand*> declared;
+  for (const tsCommand* c : tCommands().Commands())
+    if (std::find(before.begin(), before.end(), c) == before.end()) declared.push_back(c);
+  for (const char* name : {"structure.copy_element_types", "structure.attach_list", "lists.copy_items_with_ids",
+                           "sorting.no_sort", "entities.add"})
+    EXPECT_NE(std::find(declared.begin(), declared.end(), tCommands().Find(std::string(name))), declared.end())
+        << name << " was not declared by its page";
+  const std::vector<std::string> faults = testsupport::CommandTextsOutsideTheCatalogue(declared, keys);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " commands show texts not in the catalogue:\n"
+                              << testsupport::Lines(faults);
+}
 
 TEST_F(SettingsDialogCommands, SortingButtonsRunThePagesCommandsAsTheStructureRightAllows) {
   ASSERT_TRUE(OpenSampleDatabase(frame, L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/sorting.sqlite", L"bob:pw"));

@@ -44,6 +44,7 @@
 #include "section/ui/SampleInMainWindow.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionIds.h"
+#include "support/CatalogueTexts.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestContext.h"
@@ -162,6 +163,20 @@ TEST_F(CommandRegistryMenusTest, EveryMenuBarItemHasItsCommand) {
   // The item runs its handler (the update check) and not the silent no-op
   // of an id without a command.
   EXPECT_EQ(teCommandRun::Ran, tCommands().Run("help.auto_update"));
+}
+
+// Every text a command the main window declares shows the user comes from
+// the catalogue (testsupport::CommandTextsOutsideTheCatalogue): with the
+// sample open and an entry selected, its own commands, the section
+// windows', the previews' and the program's.
+TEST_F(CommandRegistryMenusTest, EveryCommandsTextsAreInTheCatalogue) {
+  const std::set<std::string> keys = testsupport::CatalogueKeys();
+  ASSERT_GT(keys.size(), 1000u) << "no catalogue";
+  const std::vector<const tsCommand*> commands = tCommands().Commands();
+  EXPECT_GT(commands.size(), 300u);
+  const std::vector<std::string> faults = testsupport::CommandTextsOutsideTheCatalogue(commands, keys);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " commands show texts not in the catalogue:\n"
+                              << testsupport::Lines(faults);
 }
 
 // A script runs each named command of the main window with the sample open

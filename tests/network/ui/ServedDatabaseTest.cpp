@@ -1515,8 +1515,11 @@ void ServedDatabase::ThePollAndARequestNeverMeetOnTheMainConnection() {
       {"the users' mark", [&] { t.m_io.UsersChangedElsewhere(); return true; }},
   };
   tcReadWriteLock& lock = t.m_doc.GetLock();
-  for (const auto& [name, read] : reads) {
-    SCOPED_TRACE(name);
+  // Not a structured binding: clang before 16 cannot capture one in the
+  // lambdas below (the sanitizer builds use clang).
+  for (const auto& entry : reads) {
+    const std::function<bool()>& read = entry.second;
+    SCOPED_TRACE(entry.first);
     std::atomic<bool> holding{false}, letGo{false}, done{false}, ok{false};
     std::thread request([&] {
       const tcWriteLocker writing(lock);

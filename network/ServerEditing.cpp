@@ -366,7 +366,7 @@ tcEntry* tcPlovServer::EntryToEdit(tcDocument* doc, uint32_t entryID, const std:
 class tcPlovServer::tcEditRequest {
  public:
   tcEditRequest(tcPlovServer& server, tcDocument* doc, const std::wstring& sessionID, int privilege)
-      : m_Lock(doc->GetLock()) {
+      : m_UsersTaken(server, doc), m_Lock(doc->GetLock()) {
     if (!server.SessionMayEdit(m_Session, doc, sessionID, privilege)) return;
     m_Acting.emplace(doc, m_Session.m_pUser);
     ActingSession() = sessionID;
@@ -377,7 +377,7 @@ class tcPlovServer::tcEditRequest {
   // database; refusal (when given) says who holds it and since when.
   tcEditRequest(tcPlovServer& server, tcDocument* doc, const std::wstring& sessionID, int privilege,
                 uint32_t entryID, const wchar_t* method, tsEditRefusal* refusal)
-      : m_Lock(doc->GetLock()) {
+      : m_UsersTaken(server, doc), m_Lock(doc->GetLock()) {
     if (!server.SessionMayEdit(m_Session, doc, sessionID, privilege)) return;
     // The session's user acts from here on, also for a refusal's words: the
     // entry held elsewhere is named as he may see it, never as the server's
@@ -456,6 +456,14 @@ class tcPlovServer::tcEditRequest {
   // No window handler runs on the request's thread: the windows learn of
   // its changes on their own (tiDocServerServices::EntryChanged, NodeLeft).
   const tcEventsHeldOnThisThread m_Held;
+  // Before the lock: the users of a shared document read again where
+  // another session changed them (TakeUsersChangesWhenDue), on the
+  // window's thread, which hears of it; the store's check-out and the
+  // session's checks then judge by them. (The check-out's own poll leaves
+  // the users to the window's thread.)
+  struct tsUsersTaken {
+    tsUsersTaken(tcPlovServer& server, tcDocument* doc) { server.TakeUsersChangesWhenDue(doc); }
+  } m_UsersTaken;
   tcReadersWriterWriteLock m_Lock;
   tsAuthSession m_Session;
   std::optional<tcUser> m_Stored;  // his row as stored, acting for him

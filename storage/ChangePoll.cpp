@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <wx/thread.h>
+
 #include "common/DocumentHelpers.h"
 #include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
@@ -106,7 +108,11 @@ bool tcChangePoll::RunLocked(tcNode* node, bool& invalidated, std::optional<std:
   if (!tcEntryChanges(m_IO, m_Tables, m_Connection, m_Checkouts, m_Loaded, m_LostWork, m_Calls, m_State, node, invalidated)
            .Take(docStamp)) return done(false);
   if (!TakeBlocksAndStyles(blocksStamp, stylesStamp)) return done(false);
-  const bool ok = m_Users.TakeChanges(usersStamp);
+  // The users are the window's thread's: there the windows hear the log-off
+  // and log-on around their read. Elsewhere (a server's request, whose
+  // events are held) they wait for the window's next poll, or for the read
+  // a request has run on the window's thread before it is judged.
+  const bool ok = !wxIsMainThread() || m_Users.TakeChanges(usersStamp);
   // This session's sign of life (not inside a save's transaction).
   if (ok && ownRead) m_Users.Sessions().KeepAlive(Now());
   return done(ok);

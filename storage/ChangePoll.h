@@ -64,7 +64,8 @@ class tcChangePoll {
   tcChangePoll& operator=(const tcChangePoll&) = delete;
 
   // The poll. invalidated: the given node was changed or deleted in the
-  // database. False when a step failed.
+  // database. False when a step failed. Off the window's thread the users
+  // are left unread (TakeUsers reads them where the windows may hear it).
   bool Run(tcNode* node, bool& invalidated);
   // The poll, again after a reconnect.
   bool Update();

@@ -84,6 +84,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("NumberField") != std::string::npos) return L"nf_";
     if (test.find("WindowIsBusy") != std::string::npos) return L"wb_";
     if (test.find("OnTheWindowsThread") != std::string::npos) return L"wt_";
+    if (test.find("CheckoutLeavesTheUsers") != std::string::npos) return L"cw_";
     if (test.find("NeverMeet") != std::string::npos) return L"pm_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
@@ -182,6 +183,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
   void SaveWithoutTheNote(tsServedClient& client, tcEntry* copy, bool refused);
   void WhatAnotherSessionTookCountsAtTheNextReadWhileTheWindowIsBusy();
   void TheUsersReadAgainForAReadAreToldOnTheWindowsThread();
+  void AClientsCheckoutLeavesTheUsersToTheWindowsThread();
   void ThePollAndARequestNeverMeetOnTheMainConnection();
   // Whether the server's copy of carl may see the senses' notes.
   bool ServedCarlSeesTheNote() {
@@ -1499,6 +1501,59 @@ void ServedDatabase::TheUsersReadAgainForAReadAreToldOnTheWindowsThread() {
       << told;
   EXPECT_GT(t.serverServices->usersReads.load(), 0);
   carl.io.ReleaseAllCheckouts();
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
+}
+
+// anna's session of her own takes a right from bob in the database while
+// carl is logged on; carl's edit of entry 100's note then checks the entry
+// out in the database, once past the interval of the users' mark and once
+// within it. The users are read again on the window's thread alone (the
+// test's, which plays it): past the interval before the check-out, within
+// it by the save of the edit there; the windows hear the window's user
+// logged off and on again there, and nothing of the users on a request's thread,
+// whose events are held (the windows would never hear of it).
+void ServedDatabase::AClientsCheckoutLeavesTheUsersToTheWindowsThread() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  const std::string sid = t.Logon("carl");
+  ASSERT_FALSE(sid.empty());
+  for (const bool pastTheInterval : {true, false}) {
+    SCOPED_TRACE(pastTheInterval ? "past the interval" : "within the interval");
+    ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
+    ASSERT_TRUE(t.m_io.TakeUsersChanges());
+    bool invalidated = false;
+    ASSERT_TRUE(t.EntryOf(100) && t.m_io.LoadEntry(t.EntryOf(100), invalidated));
+    const int readsBefore = t.serverServices->usersReads.load();
+    const tcEventThreads heard;
+    ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {PRIV_DELETEENTRIES}}, {L"carl", {}}}));
+    if (pastTheInterval) m_usersMarkMs += 1000;
+    const size_t byTheChange = heard.Heard().size();
+    const std::string note = pastTheInterval ? "past the interval" : "within the interval";
+    const tcPTree edited = t.EditNoteAnswer(sid, 100, note);
+    EXPECT_EQ(L"y", edited.get<std::wstring>(L"succeeded", L"")) << tToUTF8(edited.get<std::wstring>(L"refused", L""));
+    EXPECT_EQ(tFromUTF8(note), t.StoredNote(100));
+    // The window's own poll after it.
+    EXPECT_TRUE(t.m_io.IOUpdate());
+    const std::vector<std::string> all = heard.Heard();
+    const std::vector<std::string> ofTheEdit(all.begin() + static_cast<std::ptrdiff_t>(byTheChange), all.end());
+    std::string told;
+    for (const std::string& one : ofTheEdit) told += one + " ";
+    // The read of the users logs the window's user off and on again (the
+    // save's judging of the client's row logs users on alone).
+    const auto off = std::find(ofTheEdit.begin(), ofTheEdit.end(), "Evt_UserLogoff@window");
+    EXPECT_NE(ofTheEdit.end(), std::find(off, ofTheEdit.end(), "Evt_UserLogon@window"))
+        << "the windows never heard the users read again: " << told;
+    EXPECT_TRUE(std::none_of(ofTheEdit.begin(), ofTheEdit.end(),
+                             [](const std::string& one) { return one.find("@elsewhere") != std::string::npos; }))
+        << told;
+    const tcUser* bob = t.m_doc.GetUserManager()->FindUserByName(L"bob");
+    ASSERT_TRUE(bob);
+    EXPECT_FALSE(bob->HasPrivilege(PRIV_DELETEENTRIES)) << "the served document kept the users as they were";
+    if (pastTheInterval)
+      EXPECT_GT(t.serverServices->usersReads.load(), readsBefore)
+          << "the check-out did not have the users read again on the window's thread";
+  }
   ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
 }
 
@@ -2827,6 +2882,15 @@ TEST_F(PostgreSQLServedDatabase, TheUsersReadAgainForAReadAreToldOnTheWindowsThr
 }
 TEST_F(MariaDbServedDatabase, TheUsersReadAgainForAReadAreToldOnTheWindowsThread) {
   TheUsersReadAgainForAReadAreToldOnTheWindowsThread();
+}
+TEST_F(SQLiteServedDatabase, AClientsCheckoutLeavesTheUsersToTheWindowsThread) {
+  AClientsCheckoutLeavesTheUsersToTheWindowsThread();
+}
+TEST_F(PostgreSQLServedDatabase, AClientsCheckoutLeavesTheUsersToTheWindowsThread) {
+  AClientsCheckoutLeavesTheUsersToTheWindowsThread();
+}
+TEST_F(MariaDbServedDatabase, AClientsCheckoutLeavesTheUsersToTheWindowsThread) {
+  AClientsCheckoutLeavesTheUsersToTheWindowsThread();
 }
 TEST_F(SQLiteServedDatabase, ThePollAndARequestNeverMeetOnTheMainConnection) {
   ThePollAndARequestNeverMeetOnTheMainConnection();

@@ -3188,7 +3188,8 @@ struct tsWritersElements {
 // spelling for the next one's. A kept item stands where it stood in the
 // file, shifted by what was added and deleted before it: so the places are
 // chosen again among a few shifts (those taken, none, the file's end's,
-// and each of an item whose text says it in one place alone), the kept
+// each of an item whose text says it in one place alone, and those several
+// items without a place share to their nearest like items), the kept
 // items in the file's order, each at its shift (found there when the
 // writer's item there says what it says and, where the file's surroundings
 // of it were kept, stands in the same surroundings on one side at least:
@@ -3199,13 +3200,15 @@ struct tsWritersElements {
 // edited), then of the fewest deletions and additions that split units
 // (splitsUnits, and the white space looked for where a shift changes),
 // then of the most found (an item found where a deletion beside it could
-// have taken it counting against), then of the most places taken above:
+// have taken it counting against), then of the shifts moved least in all
+// (where the texts cannot tell, each item stays nearest its own place),
+// then of the most places taken above:
 // the items a unit deleted held have no place, and the units after it keep
 // their own. Past kMostShifts shifts, stretch by stretch (below).
-template <class Kept, class SaysAt, class Fits, class OnlyPlace>
+template <class Kept, class SaysAt, class Fits, class OnlyPlace, class NearestPlace>
 void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeOf, std::vector<bool>& gone,
                       unsigned long long items, const std::vector<bool>& blanks, const tsWritersElements& elements,
-                      SaysAt saysAt, Fits fits, OnlyPlace onlyPlace) {
+                      SaysAt saysAt, Fits fits, OnlyPlace onlyPlace, NearestPlace nearestPlace) {
   const size_t written = blanks.size();
   constexpr size_t kNone = std::wstring::npos;
   constexpr size_t kMostShifts = 16;
@@ -3214,12 +3217,47 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
   // on that side to tell nothing of its place.
   constexpr long long kNear = 2 * static_cast<long long>(kSurroundingItems);
   std::vector<size_t> seq;  // into kept: those that know their neighbours
+  std::vector<size_t> nearest;  // into kept: of those, the ones without a place yet
   std::vector<long long> shifts{0, static_cast<long long>(written) - static_cast<long long>(items)};
   for (size_t n = 0; n < kept.size(); ++n) {
     if (!kept[n].neighbours) continue;
     seq.push_back(n);
     const size_t at = placeOf[n] != kNone ? placeOf[n] : onlyPlace(kept[n]);
     if (at != kNone) shifts.push_back(static_cast<long long>(at) - static_cast<long long>(kept[n].index));
+    else nearest.push_back(n);
+  }
+  // Those the text says in several places and that have none yet: the like
+  // places nearest where they stood, so that the shifts of deletions and
+  // additions between items alike in every unit are weighed too. Only a
+  // shift that several share: that of one alone (an item of a unit deleted,
+  // its like item a unit far off) would only crowd the shifts out.
+  // Then, while there is room among the shifts, the like places next
+  // nearest (on the other side): where the same texts come back every few
+  // units, after as many deletions the nearest like item is another unit's.
+  // (Where every place taken is at one shift and the file's end is at it
+  // too, nothing is weighed again, as before.)
+  const bool oneShift =
+      std::adjacent_find(shifts.begin(), shifts.end(), std::not_equal_to<long long>()) == shifts.end();
+  if (!oneShift) {
+    std::unordered_map<long long, size_t> nearer, farther;
+    for (const size_t n : nearest) {
+      const auto [near, far] = nearestPlace(kept[n]);
+      const long long index = static_cast<long long>(kept[n].index);
+      if (near != kNone) ++nearer[static_cast<long long>(near) - index];
+      if (far != kNone) ++farther[static_cast<long long>(far) - index];
+    }
+    for (const auto& [shift, count] : nearer)
+      if (count > 1) shifts.push_back(shift);
+    std::sort(shifts.begin(), shifts.end());
+    shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
+    std::vector<std::pair<size_t, long long>> others;  // the most shared first
+    for (const auto& [shift, count] : farther)
+      if (count > 1 && !std::binary_search(shifts.begin(), shifts.end(), shift)) others.emplace_back(count, shift);
+    std::sort(others.begin(), others.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    const size_t room = shifts.size() < kMostShifts ? kMostShifts - shifts.size() : 0;
+    for (size_t o = 0; o < others.size() && o < room; ++o) shifts.push_back(others[o].second);
   }
   std::sort(shifts.begin(), shifts.end());
   shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
@@ -3251,11 +3289,15 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
       long long broken = 0;  // items added that no run of whole elements can be
       long long changes = 0, found = 0, agreed = 0;
       long long split = 0;  // runs deleted that no white space of the writer's follows
+      // How far the shifts moved in all (each change's size): where the
+      // texts cannot tell, the items stay nearest their own places.
+      long long span = 0;
       bool Better(const tsScore& o) const {
         if (broken != o.broken) return broken < o.broken;
         if (changes != o.changes) return changes < o.changes;
         if (split != o.split) return split < o.split;
         if (found != o.found) return found > o.found;
+        if (span != o.span) return span < o.span;
         return agreed > o.agreed;
       }
     };
@@ -3404,6 +3446,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
           if (to != fromShift) {
             ++score.changes;
             if (w.near >= 0 && index - w.near <= kNear) --score.changes;
+            score.span += std::llabs(shifts[to] - shifts[fromShift]);
             // Items added or deleted between the two (none of them kept):
             // where the file is laid out, white space of the writer's stands
             // where they begin (added) or where the text goes on after them
@@ -3494,6 +3537,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
           tsScore score = w.score;
           ++score.changes;
           if (w.near >= 0 && index - w.near <= kNear) --score.changes;
+          score.span += shifts[fromShift] - shifts[to];
           const long long room = shifts[fromShift] - shifts[to];
           const long long against = takenFromTheRun(w, index, room);
           score.found -= against;
@@ -3524,7 +3568,11 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
     for (size_t s = 0; s < states; ++s) {
       if (!was[s].reached) continue;
       tsScore score = was[s].score;
-      if ((s >= m ? (s - m) / kRuns : s) != end) ++score.changes;
+      const size_t at = s >= m ? (s - m) / kRuns : s;
+      if (at != end) {
+        ++score.changes;
+        score.span += std::llabs(shifts[at] - shifts[end]);
+      }
       if (best == states || score.Better(bestScore)) {
         best = s;
         bestScore = score;
@@ -3955,6 +4003,24 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
     }, [&](const tsKept& k) -> size_t {
       const std::vector<size_t>* like = candidates(k);
       return like && like->size() == 1 ? all[(*like)[0]].index : std::wstring::npos;
+    }, [&](const tsKept& k) -> std::pair<size_t, size_t> {
+      // The like places nearest its place in the file: the nearest, and
+      // the nearest on the other side of it (the one at its place aside).
+      constexpr size_t kNo = std::wstring::npos;
+      const std::vector<size_t>* like = candidates(k);
+      if (!like) return {kNo, kNo};
+      const auto from = std::lower_bound(like->begin(), like->end(), k.index,
+                                         [&](size_t p, size_t i) { return all[p].index < i; });
+      const size_t before = from != like->begin() ? all[*(from - 1)].index : kNo;
+      if (from != like->end() && all[*from].index == k.index) {
+        const size_t after = from + 1 != like->end() ? all[*(from + 1)].index : kNo;
+        const size_t other = before == kNo ? after : after == kNo ? before
+                           : k.index - before <= after - k.index ? before : after;
+        return {k.index, other};
+      }
+      const size_t after = from != like->end() ? all[*from].index : kNo;
+      if (before == kNo || (after != kNo && after - k.index < k.index - before)) return {after, before};
+      return {before, after};
     });
     // Between two found by their neighbours (the file's start and end
     // count as found), the others where nothing was added or deleted.

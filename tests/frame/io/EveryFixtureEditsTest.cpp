@@ -161,11 +161,21 @@ std::string Unescaped(const std::string& text) {
 }
 
 // A unit as written with the note the edits added taken out, the white
-// space before it too (and the <notes> made for it).
+// space before it too (and the <notes> made for it). The note is known by
+// its text with its references read, as the writer may write its ">" as it
+// stands or as a reference.
 std::string WithoutTheRawNote(const std::string& unit) {
-  static const std::regex note(R"re(\s*<([\w.-]+:)?(note|descrip)( [^>]*)?>Checked &lt;&amp;&gt; [^<]*</([\w.-]+:)?(note|descrip)>)re");
+  static const std::regex note(R"re(\s*<(?:[\w.-]+:)?(?:note|descrip)(?: [^>]*)?>([^<]*)</(?:[\w.-]+:)?(?:note|descrip)>)re");
   static const std::regex notes(R"re(\s*<([\w.-]+:)?notes>\s*</([\w.-]+:)?notes>)re");
-  return std::regex_replace(std::regex_replace(unit, note, ""), notes, "");
+  std::string out;
+  size_t kept = 0;
+  for (auto m = std::sregex_iterator(unit.begin(), unit.end(), note); m != std::sregex_iterator(); ++m) {
+    if (Unescaped((*m)[1].str()) != tToUTF8(fixtureedits::kNote)) continue;
+    out.append(unit, kept, static_cast<size_t>(m->position(0)) - kept);
+    kept = static_cast<size_t>(m->position(0) + m->length(0));
+  }
+  out.append(unit, kept, std::string::npos);
+  return std::regex_replace(out, notes, "");
 }
 
 // Whether a unit as written (out) is the unit the file wrote (in) with the
@@ -398,6 +408,7 @@ void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index, 
                                 Unescaped(unit.substr(head.size(), unit.size() - head.size() - tail.size())) == typed;
           EXPECT_TRUE(asEdited) << "unit " << u << " as edited" << Parting(head + typed + tail, unit);
           ++made.rawEdited;
+          if (static_cast<int>(u) == edits.noted) ++made.rawNoted;
         }
       }
       ++o;
@@ -465,7 +476,9 @@ void EveryFixtureEdits::EveryFileOf(tKind kind, fixtureedits::tsPlan plan) {
   // Each edit was made to most of the files, and each checked as written.
   EXPECT_EQ(made.files, made.texts);
   if (plan.note) EXPECT_GT(made.notes, made.files * 3 / 4);
-  if (plan.note) EXPECT_GT(made.rawNoted, made.notes / 4) << "noted units checked as written";
+  // (A unit both noted and edited is checked with its text as typed, where
+  // the file is in UTF-8 and wrote the text edited once, as it stands.)
+  if (plan.note) EXPECT_GT(made.rawNoted, made.notes * 2 / 3) << "noted units checked as written";
   EXPECT_GT(made.deletes, made.files / 2);
   if (plan.add) EXPECT_GT(made.adds, made.files * 3 / 4);
   EXPECT_GT(made.raw + made.rawEdited, made.files / 2);

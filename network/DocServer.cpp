@@ -515,7 +515,13 @@ bool tiDocServerServices::TakeUsersChanges(const tcPlovServer&, tcDocument* doc)
 void tcPlovServer::TakeUsersChangesWhenDue(tcDocument* doc) {
   tcIO* io = doc ? tDocumentIO(doc) : nullptr;
   tiSharedStorage* store = io ? io->SharedStorage() : nullptr;
-  if (!store || tHoldsAServedDocumentsLock() || tcBackgroundProcessingLocker::GetLockDepth() > 0) return;
+  // Not while the window's thread waits holding the background lock (the
+  // find-and-replace dialog's, a long job's): its work on the users is not
+  // read over; the request is judged by the users the server holds, and a
+  // later read reads them.
+  if (!store || tHoldsAServedDocumentsLock() || tcBackgroundProcessingLocker::GetLockDepth() > 0 ||
+      tServedGateHolderWaitsHoldingBackgroundLock())
+    return;
   {
     std::lock_guard<std::mutex> guard(m_UsersMarkMutex);
     const auto now = m_UsersMarkNow();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "common/Services.h"
 #include "common/StressTester.h"
@@ -108,7 +110,26 @@ bool tcODBCUsers::Read() {
   }
   t->EndRead(true);
   users->SetNextID(static_cast<uint32_t>(last) + 1);
+  NoteStored();
   return true;
+}
+
+std::string tcODBCUsers::RowText(const tcUser& user, const std::string& password) const {
+  const tcDocument* doc = m_IO.GetDoc();
+  std::wstring text = user.GetName() + L'\n' + user.GetFullName() + L'\n' + user.GetNotes() + L'\n' +
+                      tPrivilegesToText(doc, &user) + L'\n' + user.GetFieldPrivileges() + L'\n' +
+                      (user.IsDeleted() ? L"1" : L"0") + L'\n';
+  return wxString(text).ToStdString(wxConvUTF8) + password;
+}
+
+void tcODBCUsers::NoteStored() {
+  m_Stored.clear();
+  const tcUserManager* users = m_IO.GetDoc() ? m_IO.GetDoc()->GetUserManager() : nullptr;
+  if (!users) return;
+  for (int i = 0; i < users->GetNumUsers(); ++i) {
+    const tcUser& u = *users->GetUser(i);
+    m_Stored[u.GetID()] = RowText(u, StoredPasswordOf(u));
+  }
 }
 
 bool tcODBCUsers::ReadStoredUserAtWork(tcUser& out) {
@@ -233,6 +254,7 @@ bool tcODBCUsers::Save() {
   bool ok = t->EndAtomicTransaction(true);
   if (ownInfo) ok = info->EndAtomicTransaction(true) && ok;
   if (ok && ownInfo) doc->m_cUsersChanged = 0;
+  if (ok) NoteStored();
   tiODBCFollower* follower = m_State.pFollower;
   return follower ? follower->Wrote(tiODBCFollower::WRITE_USERS, ok) : ok;
 }
@@ -297,32 +319,102 @@ bool tcODBCUsers::TakeChanges(const wxDateTime& stamp) {
 }
 
 bool tcODBCUsers::ReadChangedRows() {
-  tcUserManager* users = m_IO.GetDoc()->GetUserManager();
+  tcDocument* doc = m_IO.GetDoc();
+  tcUserManager* users = doc->GetUserManager();
   tcDbTable* t = m_Tables.Users();
-  if (!t->StartRead(t->Col("user_id"), "")) return false;
-  std::set<uint32_t> seen;
-  int32_t last = 0;
-  while (t->GetRow()) {
-    const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
-    seen.insert(id);
-    last = t->GetInt(0);
-    tcUser* u = users->FindUserByID(id);
-    if (u)
-      u->SetName(t->GetString(1).ToStdWstring());
-    else
-      u = users->AddUserLoad(id, t->GetString(1).ToStdWstring(), std::string());
-    // A new user gets the row's privileges too, never all of them.
-    if (u) {
-      ApplyRow(u, *t);
-      TakeStoredPassword(*u, t->GetString(2).ToStdString(wxConvUTF8));
+  // The users this session added or changed and has not saved: the read
+  // leaves them as they are here.
+  std::set<uint32_t> unsaved;
+  if (doc->m_cUsersChanged)
+    for (int i = 0; i < users->GetNumUsers(); ++i) {
+      const tcUser* u = users->GetUser(i);
+      auto stored = m_Stored.find(u->GetID());
+      if (stored == m_Stored.end() || stored->second != RowText(*u, StoredPasswordOf(*u))) unsaved.insert(u->GetID());
     }
+  struct tsRow {
+    tcUser user;
+    std::string password;
+  };
+  std::vector<tsRow> rows;
+  if (!t->StartRead(t->Col("user_id"), "")) return false;
+  while (t->GetRow()) {
+    tsRow row;
+    row.user.SetID(static_cast<uint32_t>(t->GetInt(0)));
+    row.user.SetName(t->GetString(1).ToStdWstring());
+    ApplyRow(&row.user, *t);
+    row.password = t->GetString(2).ToStdString(wxConvUTF8);
+    rows.push_back(std::move(row));
   }
   t->EndRead(true);
   const tcDb* db = m_Connection.Main();
   if (db && db->IsConnectionLost()) return false;
-  users->SetNextID(static_cast<uint32_t>(last) + 1);
-  for (int i = 0; i < users->GetNumUsers(); ++i)
-    if (!seen.count(users->GetUser(i)->GetID())) users->PurgeUser(users->GetUser(i)->GetID());
+  uint32_t next = 1;
+  for (const tsRow& row : rows) next = std::max(next, row.user.GetID() + 1);
+  for (uint32_t id : unsaved) next = std::max(next, id + 1);
+  // A user added here whose ID another session gave a user it stored
+  // takes the next free ID: the stored user is not his.
+  for (const tsRow& row : rows) {
+    const uint32_t id = row.user.GetID();
+    if (!unsaved.count(id) || m_Stored.count(id)) continue;
+    if (tcUser* mine = users->FindUserByID(id)) {
+      mine->SetID(next);
+      unsaved.erase(id);
+      unsaved.insert(next++);
+    }
+  }
+  std::set<uint32_t> seen;
+  std::wstring changedHereAndElsewhere;
+  for (const tsRow& row : rows) {
+    const uint32_t id = row.user.GetID();
+    seen.insert(id);
+    tcUser* u = users->FindUserByID(id);
+    if (u && unsaved.count(id)) {
+      // Kept as changed here; another session's change of him is told
+      // once (what it stored is known from now on).
+      const std::string text = RowText(row.user, row.password);
+      if (m_Stored[id] != text) {
+        if (!changedHereAndElsewhere.empty()) changedHereAndElsewhere += L", ";
+        changedHereAndElsewhere += u->GetName();
+      }
+      m_Stored[id] = text;
+      continue;
+    }
+    if (u)
+      u->SetName(row.user.GetName());
+    else
+      u = users->AddUserLoad(id, row.user.GetName(), std::string());
+    // A new user gets the row's privileges too, never all of them.
+    if (u) {
+      u->SetFullName(row.user.GetFullName());
+      u->SetNotes(row.user.GetNotes());
+      tSetUserPrivilegesFromText(doc, u, tPrivilegesToText(doc, &row.user));
+      if (tSchemaUsesCurrentLayouts(m_Tables.Version())) u->SetFieldPrivileges(row.user.GetFieldPrivileges());
+      u->SetDeleted(row.user.IsDeleted());
+      TakeStoredPassword(*u, row.password);
+      m_Stored[id] = RowText(*u, StoredPasswordOf(*u));
+    }
+  }
+  users->SetNextID(next);
+  for (int i = 0; i < users->GetNumUsers(); ++i) {
+    const uint32_t id = users->GetUser(i)->GetID();
+    if (seen.count(id)) continue;
+    if (unsaved.count(id)) {
+      // Removed elsewhere and changed here: kept (a save stores him again).
+      if (m_Stored.erase(id)) {
+        if (!changedHereAndElsewhere.empty()) changedHereAndElsewhere += L", ";
+        changedHereAndElsewhere += users->GetUser(i)->GetName();
+      }
+      continue;
+    }
+    m_Stored.erase(id);
+    users->PurgeUser(id);
+  }
+  // The window's user's own work, whoever's call read them (a client's
+  // read: told once it is over).
+  if (!changedHereAndElsewhere.empty()) {
+    const tcLostWorkWarnings::tcForWindowsUser windows(m_LostWork);
+    m_LostWork.Warn(loc::TrFill("ODBC_USERS_CHANGED_HERE_AND_ELSEWHERE", {changedHereAndElsewhere}));
+  }
   return true;
 }
 
@@ -342,6 +434,9 @@ void tcODBCUsers::TakeStoredPassword(tcUser& user, const std::string& stored) {
   auto told = m_ToldUnusable.find(id);
   if (told != m_ToldUnusable.end() && told->second == stored) return;
   m_ToldUnusable[id] = stored;
+  // Read with nobody to ask now (for a client's read): told after the call.
+  std::optional<tcLostWorkWarnings::tcForWindowsUser> later;
+  if (tAppUnattended()) later.emplace(m_LostWork);
   m_LostWork.Warn(loc::TrFill("ODBC_USER_PASSWORD_UNUSABLE", {user.GetName()}));
 }
 
@@ -363,10 +458,16 @@ void tcODBCUsers::LogOnAgain(const std::wstring& name, const std::string& hash) 
            users->Logon(user, password, true);
     std::fill(password.begin(), password.end(), L'D');
   }
-  if (!done)
-    tReporterOf(&m_IO).Message(
-        teReportSeverity::Info,
-        loc::Tr("ODBC_LOGON_AGAIN_FAILED"), loc::Tr("MESSAGETITLE_WARNING"));
+  if (done) return;
+  if (tAppUnattended()) {
+    // Read for someone else (a client's read, which must not wait on a
+    // box) or with nobody to ask: the window's user is told after the call.
+    const tcLostWorkWarnings::tcForWindowsUser windows(m_LostWork);
+    m_LostWork.Warn(loc::Tr("ODBC_LOGON_AGAIN_FAILED"));
+    return;
+  }
+  tReporterOf(&m_IO).Message(teReportSeverity::Info, loc::Tr("ODBC_LOGON_AGAIN_FAILED"),
+                             loc::Tr("MESSAGETITLE_WARNING"));
 }
 
 // ---------------------------------------------------------------------------

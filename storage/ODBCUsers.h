@@ -57,7 +57,13 @@ class tcODBCUsers {
   wxDateTime& PendingStamp() { return m_tPending; }
   // The poll: the users read again when the info row's users stamp is
   // later than the one known, and the person logged on again under the
-  // users as they are now (asked for the password where that fails).
+  // users as they are now (asked for the password where that fails; where
+  // nobody may be asked, as for a client's read, told after the call).
+  // While the document holds unsaved changes to the users, a user added
+  // or changed here and not saved keeps what this session gave him (a new
+  // one whose ID another session gave a stored user takes the next free
+  // ID); where another session changed such a user too, the user is told,
+  // naming him.
   bool TakeChanges(const wxDateTime& stamp);
 
   // The user at work (tcUserManager::GetActingUser) as the users table
@@ -155,6 +161,11 @@ class tcODBCUsers {
   void TakeStoredPassword(tcUser& user, const std::string& stored);
   // The password column to write for a user.
   std::string StoredPasswordOf(const tcUser& user) const;
+  // What a user's row holds (with the password column given), as one
+  // text: what tells a user changed here since he was read or written.
+  std::string RowText(const tcUser& user, const std::string& password) const;
+  // Every user's RowText, as read or written (the users as stored).
+  void NoteStored();
 
   tcIO& m_IO;
   tcODBCTables& m_Tables;
@@ -170,6 +181,8 @@ class tcODBCUsers {
   // those the user was told of.
   std::map<uint32_t, std::string> m_UnusablePasswords, m_ToldUnusable;
   uint64_t m_nStoredUserReads = 0;
+  // The users as last read or written, by ID (RowText).
+  std::map<uint32_t, std::string> m_Stored;
 };
 
 // For its life the rights asked of the document's user at work are those

@@ -23,8 +23,10 @@
 #include "app/LaunchInterfaces.h"
 #include "app/Preferences.h"
 #include "common/Privileges.h"
+#include "common/ui/DialogHelpers.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/UnattendedScope.h"
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
@@ -644,8 +646,21 @@ class tcDocServerServices : public tiDocServerServices {
   }
   // On the window's thread, as its poll reads them: the log-off and
   // log-on around the read are for its windows to hear there.
+  // Not while the window's thread is inside a modal dialog (the users
+  // dialog works on the users in memory): a later read, or the window's
+  // poll, reads them.
   bool TakeUsersChanges(const tcPlovServer& server, tcDocument* doc) override {
-    return RunOnGuiThread(server, doc, doc->GetSerial(), [doc] { return tTakeUsersChanges(tDocumentIO(doc)); })
+    return RunOnGuiThread(server, doc, doc->GetSerial(),
+                          [doc] {
+                            if (tModalDialogRunning()) {
+                              tServerLog(L"The window is busy: the users are read again later");
+                              return true;
+                            }
+                            // Asks nothing (the window's user logged on
+                            // again failing is told after the request).
+                            const tcUnattendedScope noQuestions;
+                            return tTakeUsersChanges(tDocumentIO(doc));
+                          })
         .value_or(false);
   }
   void EntryChanged(uint32_t entryID) override { m_Changes->Changed(entryID); }

@@ -82,7 +82,10 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("NeverAsksForOrders") != std::string::npos) return L"no_";
     if (test.find("NewNodeLeavesANumberField") != std::string::npos) return L"nn_";
     if (test.find("NumberField") != std::string::npos) return L"nf_";
+    if (test.find("ThePollKeepsTheWindowsUnsavedUsers") != std::string::npos) return L"kp_";
+    if (test.find("WindowsUnsavedUsers") != std::string::npos) return L"ku_";
     if (test.find("WindowIsBusy") != std::string::npos) return L"wb_";
+    if (test.find("TheProgramsUsersRead") != std::string::npos) return L"pu_";
     if (test.find("OnTheWindowsThread") != std::string::npos) return L"wt_";
     if (test.find("CheckoutLeavesTheUsers") != std::string::npos) return L"cw_";
     if (test.find("NeverMeet") != std::string::npos) return L"pm_";
@@ -184,6 +187,16 @@ class ServedDatabase : public tcServedDatabaseFixture {
   void WhatAnotherSessionTookCountsAtTheNextReadWhileTheWindowIsBusy();
   void TheUsersReadAgainForAReadAreToldOnTheWindowsThread();
   void AClientsCheckoutLeavesTheUsersToTheWindowsThread();
+  void AUsersReadKeepsTheWindowsUnsavedUsers(bool byAClientsRead);
+  // bob and carl with every right, as stored and as read here; carl's
+  // client holding entry 101.
+  void CarlsClientWithEveryRight(tsServedClient& carl);
+  // anna's session hides the senses' note from carl.
+  void HideTheNoteFromCarl();
+  // carl's client loads entry 100 past the interval of the users' mark: it
+  // gets no note.
+  void CarlsReadPastTheInterval(tsServedClient& carl);
+  void TheProgramsUsersReadForAReadIsHeardOnTheWindowsThread();
   void ThePollAndARequestNeverMeetOnTheMainConnection();
   // Whether the server's copy of carl may see the senses' notes.
   bool ServedCarlSeesTheNote() {
@@ -1066,6 +1079,26 @@ void SetStoredLacking(const std::wstring& source, const std::vector<std::pair<co
   ASSERT_EQ(0, admin.io.Save(saved));
 }
 
+void ServedDatabase::CarlsClientWithEveryRight(tsServedClient& carl) {
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  ASSERT_TRUE(OpenClientHolding(carl, L"carl", 101));
+}
+
+void ServedDatabase::CarlsReadPastTheInterval(tsServedClient& carl) {
+  m_usersMarkMs += 1000;
+  tcEntry* entry = static_cast<tcEntry*>(carl.doc.FindNodeInTree(100));
+  ASSERT_TRUE(entry);
+  bool invalidated = false;
+  ASSERT_TRUE(carl.io.LoadEntry(entry, invalidated));
+  EXPECT_EQ(L"", entry->GetChild(0)->GetAttributeSByID(3)) << "carl's client was handed the note hidden from him";
+}
+
+void ServedDatabase::HideTheNoteFromCarl() {
+  ASSERT_NO_FATAL_FAILURE(
+      SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
+}
+
 // carl's client and bob's beside it, both logged on to the server with the
 // right to export; anna's session of her own then takes it from carl in
 // the database, the server not reading the users again (it holds carl
@@ -1391,28 +1424,20 @@ void ServedDatabase::SaveWithoutTheNote(tsServedClient& client, tcEntry* copy, b
 // read of his session, past the interval, is refused.
 void ServedDatabase::WhatAnotherSessionTookCountsAtTheNextReadWhileTheWindowIsBusy() {
   ServedDatabase& t = *this;
-  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
-  ASSERT_TRUE(t.m_io.TakeUsersChanges());
   tsServedClient carl;
-  ASSERT_TRUE(OpenClientHolding(carl, L"carl", 101));
+  ASSERT_NO_FATAL_FAILURE(CarlsClientWithEveryRight(carl));
   const std::string carlsRaw = t.Logon("carl");
   ASSERT_FALSE(carlsRaw.empty());
   const auto rawRead = [&](const std::string& sid) {
     return t.Result("GetEntryStructuredJSON", t.With(sid, "\"id\":\"100\""));
   };
   ASSERT_NE(std::wstring::npos, rawRead(carlsRaw).get<std::wstring>(L"entryjson", L"").find(L"geography"));
-  ASSERT_NO_FATAL_FAILURE(
-      SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
+  ASSERT_NO_FATAL_FAILURE(HideTheNoteFromCarl());
   ASSERT_TRUE(ServedCarlSeesTheNote()) << "the server read the users again before any request";
   EXPECT_NE(std::wstring::npos, rawRead(carlsRaw).get<std::wstring>(L"entryjson", L"").find(L"geography"))
       << "the mark was asked again within the interval";
 
-  m_usersMarkMs += 1000;
-  tcEntry* entry = static_cast<tcEntry*>(carl.doc.FindNodeInTree(100));
-  ASSERT_TRUE(entry);
-  bool invalidated = false;
-  ASSERT_TRUE(carl.io.LoadEntry(entry, invalidated));
-  EXPECT_EQ(L"", entry->GetChild(0)->GetAttributeSByID(3)) << "carl's client was handed the note hidden from him";
+  ASSERT_NO_FATAL_FAILURE(CarlsReadPastTheInterval(carl));
   EXPECT_FALSE(ServedCarlSeesTheNote()) << "the server did not read the users again";
   EXPECT_EQ(std::wstring::npos, rawRead(carlsRaw).get<std::wstring>(L"entryjson", L"").find(L"geography"));
   EXPECT_NE(std::wstring::npos, StructuredEntry("bob", 100).find(L"geography"));
@@ -1470,15 +1495,12 @@ class tcEventThreads {
 // thread (the test's, which plays it), none on a request's.
 void ServedDatabase::TheUsersReadAgainForAReadAreToldOnTheWindowsThread() {
   ServedDatabase& t = *this;
-  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
-  ASSERT_TRUE(t.m_io.TakeUsersChanges());
   tsServedClient carl;
-  ASSERT_TRUE(OpenClientHolding(carl, L"carl", 101));
+  ASSERT_NO_FATAL_FAILURE(CarlsClientWithEveryRight(carl));
   const std::string sid = t.Logon("carl");
   ASSERT_FALSE(sid.empty());
   const tcEventThreads heard;
-  ASSERT_NO_FATAL_FAILURE(
-      SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
+  ASSERT_NO_FATAL_FAILURE(HideTheNoteFromCarl());
   const std::vector<std::string> byTheChange = heard.Heard();
   m_usersMarkMs += 1000;
   tcEntry* entry = static_cast<tcEntry*>(carl.doc.FindNodeInTree(100));
@@ -1557,6 +1579,92 @@ void ServedDatabase::AClientsCheckoutLeavesTheUsersToTheWindowsThread() {
   ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
 }
 
+// As above with the program's own services (not the test's double): the
+// users read again for carl's client's read are heard on the window's
+// thread, and carl's row as another session stored it is the server's.
+void ServedDatabase::TheProgramsUsersReadForAReadIsHeardOnTheWindowsThread() {
+  ServedDatabase& t = *this;
+  tsServedClient carl;
+  ASSERT_NO_FATAL_FAILURE(CarlsClientWithEveryRight(carl));
+  ASSERT_NO_FATAL_FAILURE(HideTheNoteFromCarl());
+  tInstallServerServices([](const tcDocument*) -> CFrameWindow* { return nullptr; });
+  const tcUser* carlHere = t.m_doc.GetUserManager()->FindUserByName(L"carl");
+  const int doublesReads = t.serverServices->usersReads.load();
+  const tcEventThreads heard;
+  ASSERT_NO_FATAL_FAILURE(CarlsReadPastTheInterval(carl));
+  EXPECT_EQ(doublesReads, t.serverServices->usersReads.load()) << "the test's services read them, not the program's";
+  const std::vector<std::string> all = heard.Heard();
+  std::string told;
+  for (const std::string& one : all) told += one + " ";
+  EXPECT_NE(all.end(), std::find(all.begin(), all.end(), "Evt_UserLogon@window")) << told;
+  EXPECT_TRUE(std::none_of(all.begin(), all.end(),
+                           [](const std::string& one) { return one.find("@elsewhere") != std::string::npos; }))
+      << told;
+  EXPECT_FALSE(carlHere->HasAttrPrivileges(5, 3, ATTRRIGHT_SHOW)) << "carl's row was not read again";
+  tInstallService<tiDocServerServices>(serverServices);
+  carl.io.ReleaseAllCheckouts();
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
+}
+
+// The window's user has added "zed" and taken bob's right to see the
+// senses' notes, and saved neither. Another session then adds "yan" (whose
+// ID is the one zed has here), takes privilege 400 from bob and hides the
+// note from carl. The users are read again, by carl's client's read or by
+// the window's own poll: zed and bob keep what the window gave them, yan
+// comes in under an ID of his own, carl's row is taken, and the window's
+// user is told that bob was changed elsewhere too.
+void ServedDatabase::AUsersReadKeepsTheWindowsUnsavedUsers(bool byAClientsRead) {
+  ServedDatabase& t = *this;
+  tsServedClient carl;
+  ASSERT_NO_FATAL_FAILURE(CarlsClientWithEveryRight(carl));
+  tcWindowsMessages window;
+  tcUserManager* users = t.m_doc.GetUserManager();
+  ASSERT_TRUE(users->AddUser(L"zed", L"zed-secret", nullptr));
+  const uint32_t zedsID = users->FindUserByName(L"zed")->GetID();
+  users->FindUserByName(L"bob")->SetAttrPrivileges(5, 3, 0);
+  t.m_doc.SetDirty(true);
+  t.m_doc.m_cUsersChanged = 1;
+  {
+    tsUserSession other(t.Source(), L"anna", L"secret");
+    ASSERT_TRUE(other.ok);
+    ASSERT_TRUE(other.doc.GetUserManager()->AddUser(L"yan", L"yan-secret", nullptr));
+    ASSERT_EQ(zedsID, other.doc.GetUserManager()->FindUserByName(L"yan")->GetID()) << "no ID of the two to meet";
+    other.doc.m_cUsersChanged = 1;
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, other.io.Save(saved));
+  }
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {PRIV_EXPORT}}, {L"carl", {}}},
+                                           [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
+  if (byAClientsRead) {
+    ASSERT_NO_FATAL_FAILURE(CarlsReadPastTheInterval(carl));
+    EXPECT_GT(t.serverServices->usersReads.load(), 0) << "the client's read did not read the users again";
+  } else {
+    ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  }
+  const tcUser* zed = users->FindUserByName(L"zed");
+  ASSERT_TRUE(zed && !zed->IsDeleted()) << "the window's unsaved new user was dropped by the users' read";
+  const tcUser* yan = users->FindUserByName(L"yan");
+  ASSERT_TRUE(yan) << "the user another session added was not read";
+  EXPECT_EQ(zedsID, yan->GetID());
+  EXPECT_NE(zedsID, zed->GetID());
+  EXPECT_GT(users->GetNextID(), zed->GetID());
+  const tcUser* bob = users->FindUserByName(L"bob");
+  EXPECT_FALSE(bob->HasAttrPrivileges(5, 3, ATTRRIGHT_SHOW))
+      << "the window's unsaved change of bob's rights was overwritten by the users' read";
+  EXPECT_TRUE(bob->HasPrivilege(PRIV_EXPORT)) << "bob's row was taken over the window's unsaved change of him";
+  EXPECT_FALSE(users->FindUserByName(L"carl")->HasAttrPrivileges(5, 3, ATTRRIGHT_SHOW)) << "carl's row was not read";
+  EXPECT_EQ(1, t.m_doc.m_cUsersChanged);
+  const std::wstring heard = window.Heard();
+  EXPECT_NE(std::wstring::npos, heard.find(L"changed in another session")) << tToUTF8(heard);
+  EXPECT_NE(std::wstring::npos, heard.find(L"[bob]")) << tToUTF8(heard);
+  // Read again with nothing new, nothing more is told.
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  EXPECT_EQ(heard, window.Heard());
+  carl.io.ReleaseAllCheckouts();
+  t.m_doc.m_cUsersChanged = 0;
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
+}
+
 // A request thread holds the document's write lock, under which requests
 // use the store's main connection; meanwhile the window's IO reads that
 // connection for its poll, its users read again, and its users' mark. Each
@@ -1617,8 +1725,7 @@ void ServedDatabase::ExpectCarlsView(tsServedClient& carl, const std::vector<std
 // error nodes of a code the sense holds, is refused.
 void ServedDatabase::AClientsSaveKeepsTheErrorTextsItWasNeverShown() {
   ServedDatabase& t = *this;
-  ASSERT_NO_FATAL_FAILURE(
-      SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
+  ASSERT_NO_FATAL_FAILURE(HideTheNoteFromCarl());
   ASSERT_TRUE(t.m_io.TakeUsersChanges());
   // The sense holds an error node without a text already (of the same
   // code), the one with the text goes before it: the texts come back to
@@ -1728,8 +1835,7 @@ void ServedDatabase::AClientsSaveKeepsTheErrorTextsItWasNeverShown() {
 // who may see the notes, is handed it.
 void ServedDatabase::TheMarkupOfAHiddenFieldReachesNoReader() {
   ServedDatabase& t = *this;
-  ASSERT_NO_FATAL_FAILURE(
-      SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
+  ASSERT_NO_FATAL_FAILURE(HideTheNoteFromCarl());
   ASSERT_TRUE(t.m_io.TakeUsersChanges());
   const std::wstring markup = L"<Gloss><Part><Sense Note=\"secret\">a fruit</Sense></Part></Gloss>";
   // The sense's own error node (without a text), then the entry's.
@@ -2880,6 +2986,15 @@ TEST_F(SQLiteServedDatabase, TheUsersReadAgainForAReadAreToldOnTheWindowsThread)
 TEST_F(PostgreSQLServedDatabase, TheUsersReadAgainForAReadAreToldOnTheWindowsThread) {
   TheUsersReadAgainForAReadAreToldOnTheWindowsThread();
 }
+TEST_F(SQLiteServedDatabase, TheProgramsUsersReadForAReadIsHeardOnTheWindowsThread) {
+  TheProgramsUsersReadForAReadIsHeardOnTheWindowsThread();
+}
+TEST_F(SQLiteServedDatabase, AClientsReadKeepsTheWindowsUnsavedUsers) { AUsersReadKeepsTheWindowsUnsavedUsers(true); }
+TEST_F(SQLiteServedDatabase, ThePollKeepsTheWindowsUnsavedUsers) { AUsersReadKeepsTheWindowsUnsavedUsers(false); }
+TEST_F(PostgreSQLServedDatabase, AClientsReadKeepsTheWindowsUnsavedUsers) { AUsersReadKeepsTheWindowsUnsavedUsers(true); }
+TEST_F(PostgreSQLServedDatabase, ThePollKeepsTheWindowsUnsavedUsers) { AUsersReadKeepsTheWindowsUnsavedUsers(false); }
+TEST_F(MariaDbServedDatabase, AClientsReadKeepsTheWindowsUnsavedUsers) { AUsersReadKeepsTheWindowsUnsavedUsers(true); }
+TEST_F(MariaDbServedDatabase, ThePollKeepsTheWindowsUnsavedUsers) { AUsersReadKeepsTheWindowsUnsavedUsers(false); }
 TEST_F(MariaDbServedDatabase, TheUsersReadAgainForAReadAreToldOnTheWindowsThread) {
   TheUsersReadAgainForAReadAreToldOnTheWindowsThread();
 }

@@ -325,6 +325,13 @@ class tcWindowsMessages {
     for (const auto& shown : m_Shown->shown) heard += shown.text + L"\n";
     return heard;
   }
+  // Those shown so far, the ones posted to the window's thread left
+  // waiting (what a request's own thread may ask while it runs).
+  std::wstring ShownSoFar() const {
+    std::wstring shown;
+    for (const auto& one : m_Shown->shown) shown += one.text + L"\n";
+    return shown;
+  }
 
  private:
   static tsServices WithRecorder(const std::shared_ptr<tcRecordingMessages>& shown) {

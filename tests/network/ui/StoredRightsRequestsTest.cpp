@@ -148,7 +148,9 @@ class StoredRightsServed : public tcServedDatabaseFixture {
   // session takes dora's right to edit the notes in the database as the
   // save of it begins (after the server let it in); heard gets what dora
   // was told. She must not be told it was saved.
-  void SaveNoteLosingTheRightAsItIsSaved(tsServedClient& dora, tcEntry* doras, std::wstring& heard) {
+  // inside: what to ask once the save has run, the request not yet over.
+  void SaveNoteLosingTheRightAsItIsSaved(tsServedClient& dora, tcEntry* doras, std::wstring& heard,
+                                         const std::function<void()>& inside = nullptr) {
     const auto save = serverServices->saveClientsEntries;
     int lowered = 0;
     serverServices->saveClientsEntries = [&](tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
@@ -156,7 +158,9 @@ class StoredRightsServed : public tcServedDatabaseFixture {
                                              std::set<uint32_t>& refused) {
       ++lowered;
       StoreUsers(Source(), true);
-      return save(server, doc, ids, session, client, refused);
+      const bool saved = save(server, doc, ids, session, client, refused);
+      if (inside) inside();
+      return saved;
     };
     EXPECT_FALSE(dora.SaveNote(doras, L"by dora", heard)) << "dora was told it was saved";
     serverServices->saveClientsEntries = save;
@@ -446,7 +450,12 @@ void StoredRightsServed::ARefusalIsToldApartFromTheWindowsConflicts() {
   const std::wstring before = StoredEntries(t.Source());
   tcWindowsMessages window;
   std::wstring heard;
-  ASSERT_NO_FATAL_FAILURE(SaveNoteLosingTheRightAsItIsSaved(dora, doras, heard));
+  std::wstring shownDuring = L"(not asked)";
+  ASSERT_NO_FATAL_FAILURE(
+      SaveNoteLosingTheRightAsItIsSaved(dora, doras, heard, [&] { shownDuring = window.ShownSoFar(); }));
+  EXPECT_EQ(std::wstring::npos, shownDuring.find(L"modified by someone else"))
+      << "the window's user was shown its conflicts during dora's request: " << tToUTF8(shownDuring);
+  EXPECT_NE(L"(not asked)", shownDuring);
   EXPECT_NE(std::wstring::npos, heard.find(L"Sense/Note")) << tToUTF8(heard);
   EXPECT_EQ(std::wstring::npos, heard.find(L"modified by someone else")) << tToUTF8(heard);
   // Told once the request is over (a box shown during it would keep her

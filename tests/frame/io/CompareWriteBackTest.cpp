@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -906,4 +907,58 @@ TEST(CompareUnits, ARunOfAddsGivesTheIdsOneAddAtATimeGives) {
     EXPECT_EQ(alone, run);
     if (tmx) EXPECT_EQ(5u, std::set<std::string>(run.begin(), run.end()).size()) << "a TMX's tuids are the file's";
   }
+}
+
+// A batch that adds a unit, replaces one by its source text (the open
+// memory's "hello" has no tuid, the other file's has t5) and adds a unit
+// whose tuid the other file repeats (another tool's t5 twice): the memory
+// it leaves holds each tuid once, the repeated one given a fresh id.
+TEST(CompareUnits, ABatchOfReplacesAndAddsLeavesEachTuidOnce) {
+  const auto tmx = [](const std::string& units) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n<header creationtool=\"t\" "
+           "creationtoolversion=\"1\" datatype=\"plaintext\" segtype=\"sentence\" adminlang=\"en\" srclang=\"en\" "
+           "o-tmf=\"t\"/>\n<body>\n" +
+           units + "</body>\n</tmx>\n";
+  };
+  const auto tu = [](const std::string& id, const std::string& en, const std::string& de) {
+    return std::string("<tu") + (id.empty() ? "" : " tuid=\"" + id + "\"") + "><tuv xml:lang=\"en\"><seg>" + en +
+           "</seg></tuv><tuv xml:lang=\"de\"><seg>" + de + "</seg></tuv></tu>\n";
+  };
+  tcServiceDoubles services;
+  testsupport::TempDir dir;
+  const std::string path = dir.file("open.tmx"), otherPath = dir.file("other.tmx");
+  testsupport::WriteFile(path, tmx(tu("a", "Alpha", "Alpha") + tu("", "hello", "hallo")));
+  testsupport::WriteFile(otherPath, tmx(tu("n1", "New one", "Neu eins") + tu("a", "Alpha", "Alpha") +
+                                        tu("t5", "hello", "servus") + tu("t5", "bye", "tschuess")));
+  const std::wstring native = dir.wpath() + L"/other.nomyra";
+  tcTMXImporter in;
+  std::unique_ptr<tcDocument> other;
+  testsupport::KeepAsNomyraFile(in, otherPath, native, &other);
+  tcDocument doc;
+  tcTMXImporter io;
+  ASSERT_TRUE(testsupport::LoadThrough(io, path, doc));
+  auto session = std::make_unique<tcCompareSession>(&doc, native, false);
+  session->AdoptRightDocument(std::move(other));
+  ASSERT_TRUE(session->ComparesUnits());
+  tsBatchMergeOptions options;
+  tSetBatchPairRule(options, 0, true);
+  tcProgress progress;
+  session->DoBatchMerge(options, progress);
+  session->Detach();
+  session.reset();
+  std::map<std::wstring, int> tuids;
+  std::wstring all;
+  for (int s = 0; s < doc.GetNumSections(); ++s)
+    for (int e = 0; e < doc.GetSection(s)->GetNumEntries(); ++e) {
+      std::vector<tcNode*> units;
+      tCollectUnits(doc.GetSection(s)->GetEntry(e), units);
+      for (tcNode* u : units) {
+        ++tuids[u->GetAttributeSByName(L"tuid")];
+        all += L"[" + u->GetAttributeSByName(L"tuid") + L"] " + tUnitSourceText(u) + L"\n";
+      }
+    }
+  EXPECT_EQ(4u, tuids.size()) << tToUTF8(all);
+  for (const auto& [id, n] : tuids) EXPECT_EQ(1, n) << "tuid " << tToUTF8(id) << " given " << n << " units:\n" << tToUTF8(all);
+  EXPECT_NE(std::wstring::npos, all.find(L"[t5] hello")) << tToUTF8(all);
+  io.DetachDoc();
 }

@@ -4324,7 +4324,9 @@ std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_
     const tsMet& m = met[n];
     if (m.begin == std::wstring::npos || m.begin < from || m.end > to || m.blank) continue;
     const auto same = byHash.equal_range(m.hash);
-    if (same.first == same.second) continue;
+    const bool changed = same.first == same.second;
+    // Only a text can be one the file kept changed since.
+    if (changed && (ownTag == std::wstring::npos || m.s.empty() || m.s[0] == L'<')) continue;
     uint32_t before = 0, after = 0;
     bool hasBefore = false, hasAfter = false;
     for (size_t b = n; b-- > 0 && !hasBefore;)
@@ -4332,6 +4334,29 @@ std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_
     for (size_t a = n + 1; a < met.size() && !hasAfter; ++a)
       if (!met[a].blank) after = NeighbourHash(met[a].hash), hasAfter = true;
     if (!hasBefore) continue;
+    if (changed) {
+      // A text changed since, in its unit where the file kept texts of their
+      // own spelling between the same neighbours: what did not change is
+      // written as they were, as the save writes it, where they all tell
+      // the same spelling of it.
+      if (!hasAfter || context.compare(m.begin, m.s.size(), m.s) != 0) continue;
+      const auto next = std::upper_bound(unitTags.begin(), unitTags.end(), ownTag);
+      const size_t past = next == unitTags.end() ? kept.size() : *next;
+      std::wstring spelt;
+      bool one = true;
+      for (size_t k = ownTag + 1; k < past && one; ++k) {
+        const tsKeptSpelling& c = kept[k];
+        if (!c.neighbours || c.written.empty() || c.written[0] == L'<' || c.before != before || c.after != after) continue;
+        const std::wstring as = ChangedTextAsSpelt(c.written, m.s);
+        one = !as.empty() && (spelt.empty() || as == spelt);
+        spelt = as;
+      }
+      if (!one || spelt.empty() || spelt == m.s) continue;
+      out.append(context, copied, m.begin - copied);
+      out += spelt;
+      copied = m.end;
+      continue;
+    }
     // The first kept in the file's order between the same neighbours; in
     // a unit whose start tag the file kept, one of its own whose
     // neighbour was edited since too, as the save finds it in its place.

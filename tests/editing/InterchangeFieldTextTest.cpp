@@ -229,9 +229,10 @@ TEST_F(InterchangeFieldText, TwoToolsUnitsReadAsSavedAfterAnEdit) {
     const char* now;  // in its place in the file saved
   } cases[] = {
       // "&#xE9;" in most texts; the text before a code the file kept, that
-      // the next unit says too, and the one after it
+      // the next unit says too (the "é" it keeps spelt as its unit has it),
+      // and the one after it
       {"mixed-tools14.tmx", "", 0, "<seg>Caf&#233; <ph x='1' type='x-var'>{0}</ph> opened",
-       "<seg>Th&#xE9; <ph x='1' type='x-var'>{0}</ph> opened"},
+       "<seg>Th&#233; <ph x='1' type='x-var'>{0}</ph> opened"},
       {"mixed-tools14.tmx", "", 2, "{0}</ph> opened</seg>", "{0}</ph> th&#xE9;</seg>"},
       {"mixed-tools14.tmx", "", -1, nullptr, nullptr},
       // as many of each: the character as it is; the text before a code

@@ -1,4 +1,5 @@
 #include "app/DocumentManager.h"
+#include "common/CommandRegistry.h"
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
@@ -30,8 +31,10 @@ void tcDocumentManager::DeleteDocument(tcDocument* doc) {
   if (users && users->GetActingUser()) users->Logoff();
   doc->DeleteDoc();
   tApp()->AppForgetDoc(doc);
-  // No script works on it any longer, also one whose run was handed it.
+  // No script works on it any longer, also one whose run was handed it,
+  // and no command run in a scope that named it.
   tForgetScriptDocument(doc);
+  tForgetCommandsDocument(doc);
   tcLog::Log(L"tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger");
   Evt_DeleteDoc.Trigger(this, doc);
   tcLog::Log(L"tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger returned");

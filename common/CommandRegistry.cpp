@@ -29,6 +29,11 @@
 
 tcCommandRegistry& tCommands() { return tService<tcCommandRegistry>(); }
 
+void tForgetCommandsDocument(const tcDocument* document) {
+  if (const std::shared_ptr<tiService> installed = tNamedService(tcCommandRegistry::kServiceName))
+    static_cast<tcCommandRegistry&>(*installed).ForgetDocument(document);
+}
+
 namespace {
 // The live-object kind of command targets.
 constexpr int kLiveCommandTarget = tLiveFirstUser + 41;
@@ -297,6 +302,12 @@ tcCommandRegistry::tcDocumentScope::tcDocumentScope(tcCommandRegistry& registry,
 }
 
 tcCommandRegistry::tcDocumentScope::~tcDocumentScope() { m_registry.m_documents.pop_back(); }
+
+void tcCommandRegistry::ForgetDocument(const tcDocument* document) {
+  if (!document) return;
+  for (tcDocument*& named : m_documents)
+    if (named == document) named = nullptr;
+}
 
 tiCommandTarget* tcCommandRegistry::ChosenTarget() const {
   if (m_targets.empty()) return nullptr;

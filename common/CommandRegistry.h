@@ -603,6 +603,9 @@ class tcCommandRegistry : public tiService {
    private:
     tcCommandRegistry& m_registry;
   };
+  // The document is being deleted: a scope that names it names no document
+  // from now on (its commands see none, as once its window closed it).
+  void ForgetDocument(const tcDocument* document);
   // Why the command (the id of its block) would do nothing now, in one
   // sentence for the user: its refusal where it names a reason; else, for
   // want of a right or privilege the user's account lacks, the rights
@@ -775,6 +778,9 @@ class tcCommandRegistry : public tiService {
 
 // The installed registry.
 tcCommandRegistry& tCommands();
+// The document is being deleted: the program's registry (when one is
+// installed) names it in no scope from now on.
+void tForgetCommandsDocument(const tcDocument* document);
 
 // The page link that runs the named command when the user follows it
 // ("plov://RUN_COMMAND/edit.restore"), on the window whose page it is; a

@@ -1759,4 +1759,37 @@ TEST_F(ScriptWindows, AScriptsCloseAndLoadRunTheClosingScriptOnceWhenTheCloseGoe
   }
 }
 
+
+// A script that works on a document held for it (as a section window's or
+// an interface's call holds the window's document) and closes it works on
+// no document after the close: the next command it runs sees none and is
+// refused as without a document, never handed the deleted one.
+TEST_F(ScriptWindows, AScriptThatClosedItsDocumentRunsItsNextCommandOnNone) {
+  const struct {
+    const char* what;
+    std::wstring close;
+  } closes[] = {
+      {"TryCloseCurrentDocument", L"tFrameWindow():TryCloseCurrentDocument()"},
+      {"file.close", L"tDoCommand('file.close')"},
+  };
+  tcCommandRegistry& registry = tCommands();
+  for (const auto& c : closes) {
+    SCOPED_TRACE(c.what);
+    frame->Documents().OpenDocument(sample, true, true);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_TRUE(doc);
+    services->messages->shown.clear();
+    tcCommandRegistry::tcDocumentScope held(registry, doc);
+    EXPECT_EQ(L"true false", Run(c.close + L" return tostring(tApp():GetCurrentDoc() == nil) .. ' ' .. "
+                                           L"tostring(tDoCommand('file.save'))"));
+    EXPECT_EQ(nullptr, registry.Context().document);
+    EXPECT_FALSE(registry.State().document);
+    std::wstring told;
+    for (const auto& m : services->messages->shown) told += m.text + L"\n";
+    const tsCommand* save = registry.Find(std::string("file.save"));
+    ASSERT_TRUE(save);
+    EXPECT_NE(std::wstring::npos, told.find(registry.WhyNotEnabled(*save, save->id))) << tToUTF8(told);
+  }
+}
+
 }  // namespace

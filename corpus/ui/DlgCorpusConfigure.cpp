@@ -78,7 +78,7 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, tcCorpus* corpus)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxCLIP_CHILDREN),
       m_pCorpus(corpus) {
   tPreferenceStore()->AddProperty(tTYPE_STRING, L"/CorpusConfigure", L"LastFolderAddMulti", L"",
-                                  L"Remember last-used folder for adding multiple files");
+                                  L"Last folder used to add several corpus files", tMETATYPE_FOLDER);
   ConfigureCommands().Made();
   m_pNotebook = new wxNotebook(this, wxID_ANY);
   tKeepTabPicturesBesideLabels(m_pNotebook);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "StartTestSupport.h"
@@ -8,6 +9,9 @@
 #include "app/Preferences.h"
 #include "common/PropertyDisplay.h"
 #include "compare/CompareSettings.h"
+#include "corpus/CorpusOptions.h"
+#include "import/TBXImporter.h"
+#include "import/WatchFolders.h"
 #include "export/OnlineSettings.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
@@ -182,4 +186,36 @@ TEST(PreferenceDeclarations, EveryDescriptionIsTheCataloguesText) {
   other.AddProperty(tTYPE_BOOL, L"/OpenAI", L"AutoSaveChanges", L"OFF", L"Our own note", tMETATYPE_UNSPECIFIED);
   EXPECT_EQ(L"Our own note", tShownPropertyDescription(other.GetPropertyVar(0)));
   ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+}
+
+// The settings the program's parts declare beside their own work (corpus
+// search, the TBX importer, watch folders, compare) are shown in the same
+// settings editor: each description there is its key's catalogue text.
+TEST(PreferenceDeclarations, ThePartsSettingsDescriptionsAreTheCataloguesTexts) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+  ScopedMemoryConfig cfg(L"");
+  const struct {
+    const char* part;
+    std::function<void(tcProperties&)> declare;
+  } parts[] = {
+      {"corpus search", [](tcProperties& p) { tCorpusSearchOptions_SetupOptions(&p); }},
+      {"TBX importer", [](tcProperties& p) { SetupSettingsTBX(&p); }},
+      {"watch folders", [](tcProperties& p) { tDeclareWatchFolderProperties(&p); }},
+      {"compare", [](tcProperties& p) { tRegisterCompareSettings(p); }},
+  };
+  for (const auto& part : parts) {
+    SCOPED_TRACE(part.part);
+    tcOptions store;
+    part.declare(store);
+    size_t described = 0;
+    for (uint32_t i = 0; i < store.GetNumProperties(); ++i) {
+      const tcVar var = store.GetPropertyVar(i);
+      if (var.GetDescription().empty()) continue;
+      ++described;
+      EXPECT_EQ(var.GetDescription(),
+                tFormatCatalogText(g_LocEngine.FindEnglish(tPropertyDescriptionKey(var).c_str()), {}))
+          << tPropertyDescriptionKey(var);
+    }
+    EXPECT_GT(described, 0u);
+  }
 }

@@ -688,17 +688,14 @@ int tMoveEntriesToSection(tcDocument* doc, const std::vector<tcEntry*>& entries,
   return moved;
 }
 
-namespace {
-// The actions that rewrite or move the entries they run over (a script's
-// own changes are judged call by call, and the rest read, tag, export or
-// keep snapshots).
-bool ChangesEntries(const std::wstring& action) {
+// A script's own changes are judged call by call; the actions left out
+// read, tag, export or keep snapshots.
+bool tActionChangesEntries(const std::wstring& action) {
   for (const wchar_t* a : {L"MoveToSection", L"ParserApplyActions", L"ReparseXML", L"XMLRegexReplace",
                            L"XMLtoXMLMultipass"})
     if (action == a) return true;
   return false;
 }
-}  // namespace
 
 bool tActionWritesEntriesOut(const std::wstring& action) { return action.rfind(L"Export", 0) == 0; }
 
@@ -736,7 +733,7 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
     // reason, to a user whose rights do not let him edit them, before it
     // asks him anything: each entry's check-out would refuse him without a
     // word, and the status bar would say it ran.
-    if (ChangesEntries(c.action) && doc && !tUserHasPrivilege(PRIV_EDITENTRIES, doc)) {
+    if (tActionChangesEntries(c.action) && doc && !tUserHasPrivilege(PRIV_EDITENTRIES, doc)) {
       tMessageBox(tEntryEditRefusalText(Tr("REFUSED_NOTHING_CHANGED")), Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
       continue;
     }

@@ -306,6 +306,11 @@ tcNode* tChooseSection(tcDocument* doc);
 // "ExportInstaSnapshots", ...): such a run takes the right to export.
 bool tActionWritesEntriesOut(const std::wstring& action);
 
+// Whether the action rewrites or moves the entries it runs over
+// ("MoveToSection", "ReparseXML", "XMLRegexReplace", "XMLtoXMLMultipass",
+// "ParserApplyActions"): such a run takes the right to edit the entries.
+bool tActionChangesEntries(const std::wstring& action);
+
 // ApplyActionToEntries over the windows (this one, or every section window
 // for "allsections:"): false only when the multi-pass label prompt was
 // cancelled.

@@ -143,8 +143,11 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
       }
       std::vector<std::wstring> params = a.params;
       params.push_back(scope.word);
-      // An export of the entries is greyed without the right to export.
-      const char* command = tActionWritesEntriesOut(a.params[0]) ? "section.export_entries" : "section.apply_action";
+      // An export of the entries is greyed without the right to export,
+      // an action that changes them without the right to edit them.
+      const char* command = tActionWritesEntriesOut(a.params[0]) ? "section.export_entries"
+                            : tActionChangesEntries(a.params[0]) ? "section.change_entries"
+                                                                 : "section.apply_action";
       sub.command.m_aChildren.push_back(tSectionMenuCommandItem(command, a.label, params, a.icon));
     }
     rows.push_back(sub);

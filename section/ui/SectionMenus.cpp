@@ -449,20 +449,30 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
         applyAction("section.apply_action", c, arguments);
       },
       {teArgumentKind::Text, teArgumentKind::Text}, 0);
-  // The actions that write the entries out to a file (tActionWritesEntriesOut)
-  // as the entry list's menu offers them: they take the right to export, as
-  // File > Export does, and are greyed by the same rule. A script's
-  // ApplyActionToEntries of one is refused by the run itself.
-  d.Add("section.export_entries").Label("SECTION_EXPORT_ENTRIES").When(withWindow).Rights(kRightExport);
-  d.RunWith(
-      [applyAction](const tsCommandContext& c, const tsCommandArguments& arguments) {
-        if (arguments.size() == 0 || !tActionWritesEntriesOut(arguments[0])) {
-          arguments.Refuse("section.export_entries", L"not an export of the entries");
-          return;
-        }
-        applyAction("section.export_entries", c, arguments);
-      },
-      {teArgumentKind::Text, teArgumentKind::Text}, 1);
+  // The entry list's menu offers some actions under commands of their own,
+  // greyed by the right they take; each runs only the actions of its kind
+  // (a script's ApplyActionToEntries of one is refused by the run itself).
+  const auto actionsOfKind = [&d, withWindow, applyAction](const char* name, const char* label, unsigned rights,
+                                                           bool (*ofKind)(const std::wstring&), const wchar_t* other) {
+    d.Add(name).Label(label).When(withWindow).Rights(rights);
+    d.RunWith(
+        [applyAction, name, ofKind, other](const tsCommandContext& c, const tsCommandArguments& arguments) {
+          if (arguments.size() == 0 || !ofKind(arguments[0])) {
+            arguments.Refuse(name, other);
+            return;
+          }
+          applyAction(name, c, arguments);
+        },
+        {teArgumentKind::Text, teArgumentKind::Text}, 1);
+  };
+  // The actions that write the entries out to a file take the right to
+  // export, as File > Export does, and are greyed by the same rule.
+  actionsOfKind("section.export_entries", "SECTION_EXPORT_ENTRIES", kRightExport, tActionWritesEntriesOut,
+                L"not an export of the entries");
+  // The actions that rewrite or move the entries take the right to edit
+  // them, and are greyed without it as the Edit menu's edits are.
+  actionsOfKind("section.change_entries", "SECTION_CHANGE_ENTRIES", kRightEditEntries, tActionChangesEntries,
+                L"not an action that changes the entries");
 
   // The views' settings that the menus flip (the program's other switches
   // and settings are the controller's commands, app/ControllerInterface.h).

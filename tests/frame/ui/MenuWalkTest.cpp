@@ -589,7 +589,10 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
       for (const tsItemSeen& seen : items)
         if (seen.path.rfind("File > Export > ", 0) == 0) mayExport = mayExport || seen.item->IsEnabled();
       EXPECT_EQ(state != teWalkState::ReadOnlyUser, mayExport);
-      int exports = 0;
+      // Its actions that move or rewrite the entries are greyed as the
+      // Edit menu's edits are: for a reader and in a memory's texts.
+      const bool mayEdit = state == teWalkState::Termbase || state == teWalkState::Database;
+      int exports = 0, changes = 0;
       for (const tsItemSeen& seen : leaves) {
         SCOPED_TRACE(seen.path);
         const tsCommand* c = CommandOfItem(seen.item->GetId(), &handler);
@@ -605,8 +608,15 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
           EXPECT_EQ(mayExport, seen.item->IsEnabled()) << "an export of the entries, File > Export "
                                                        << (mayExport ? "enabled" : "greyed");
         }
+        if (arguments.size() > 0 && tActionChangesEntries(arguments[0])) {
+          ++changes;
+          EXPECT_EQ(mayEdit, seen.item->IsEnabled()) << "an action that changes the entries";
+        }
       }
-      if (std::string(m.name) == "Entry list") EXPECT_GE(exports, 20) << "five exports in each scope's submenu";
+      if (std::string(m.name) == "Entry list") {
+        EXPECT_GE(exports, 20) << "five exports in each scope's submenu";
+        EXPECT_GE(changes, 20) << "five changes of the entries in each scope's submenu";
+      }
     }
     // The entry tree's row menu, on the entry's row and its first child's:
     // each node command item enabled as its command's rule says on the row.

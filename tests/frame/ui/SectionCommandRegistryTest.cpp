@@ -344,6 +344,7 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
   const std::map<std::string, std::vector<std::wstring>> arguments = {
       {"section.apply_action", {L"Tag", L"selected"}},
       {"section.export_entries", {L"ExportSnapshots", L"selected"}},
+      {"section.change_entries", {L"ReparseXML", L"selected"}},
       {"settings.toggle", {L"/TreeView", L"NoIntelliCollapse"}},
       {"settings.set_number", {L"/AttrWindow", L"MaxRebuildTime", L"200"}},
       {"view.tree_font_size", {L"10.5"}},

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
-#include <wx/menu.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,10 +31,7 @@
 #include "lua/LuaAPI.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "section/EntryActions.h"
-#include "app/ui/CommandMenus.h"
 #include "section/ui/EntryEditPart.h"
-#include "section/ui/SectionMenus.h"
-#include "section/ui/SectionPart.h"
 #include "section/ui/SectionPreview.h"
 #include "storage/ui/MariaDbWindowSuite.h"
 #include "storage/ui/PgWindowSuite.h"
@@ -102,30 +98,17 @@ void Write(const std::wstring& path, const std::wstring& text) {
 // entries (in every scope's submenu) enabled or greyed as File > Export,
 // the other actions (Tag) enabled whatever his right to export.
 void ExpectEntryListExports(CSection* w, bool enabled) {
-  wxMenu menu;
-  tcEvtHandlerTest handler;
-  tcSectionChoosingScope chosenIn(w);
-  tAppendSectionMenuRows(&menu, w->Entries().EntryListMenuRows(), &handler);
   int exports = 0, tags = 0;
-  std::function<void(wxMenu*)> walk = [&](wxMenu* m) {
-    for (wxMenuItem* item : m->GetMenuItems()) {
-      if (item->IsSubMenu()) {
-        walk(item->GetSubMenu());
-        continue;
-      }
-      const std::vector<std::wstring> arguments = handler.GetTables().GetCommandArguments(item->GetId());
-      if (arguments.empty()) continue;
-      SCOPED_TRACE(item->GetItemLabelText().ToStdString());
-      if (tActionWritesEntriesOut(arguments[0])) {
-        ++exports;
-        EXPECT_EQ(enabled, item->IsEnabled()) << "an export of the entries";
-      } else if (arguments[0] == L"Tag") {
-        ++tags;
-        EXPECT_TRUE(item->IsEnabled()) << "tagging exports nothing";
-      }
+  for (const tsEntryListAction& a : EntryListActions(w)) {
+    SCOPED_TRACE(a.label);
+    if (tActionWritesEntriesOut(a.words[0])) {
+      ++exports;
+      EXPECT_EQ(enabled, a.enabled) << "an export of the entries";
+    } else if (a.words[0] == L"Tag") {
+      ++tags;
+      EXPECT_TRUE(a.enabled) << "tagging exports nothing";
     }
-  };
-  walk(&menu);
+  }
   EXPECT_GE(exports, 20) << "five exports in each scope's submenu";
   EXPECT_GE(tags, 4);
 }

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <wx/menu.h>
+
+#include "app/ui/CommandMenus.h"
 #include "common/ui/TextCtrl.h"
 #include "editing/ui/AttrPanes.h"
 #include "fendcore/dtd/DTD.h"
@@ -17,6 +20,8 @@
 #include "frame/ui/FrameWindow.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
+#include "section/ui/SectionMenus.h"
+#include "section/ui/SectionPart.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/ODBC.h"
 #include "support/WxTestEnvironment.h"
@@ -73,6 +78,35 @@ inline std::vector<std::wstring> ListRows(CSection* section) {
   std::vector<std::wstring> shown;
   for (int r = 0; r < section->Model().List().NumRows(); ++r) shown.push_back(section->Entries().ShownText(r, 0));
   return shown;
+}
+
+// The entry list's batch actions as the window's menu offers them (in every
+// scope's submenu): each item's words (the action, its scope) and whether
+// it is enabled.
+struct tsEntryListAction {
+  std::vector<std::wstring> words;
+  bool enabled;
+  std::string label;
+};
+inline std::vector<tsEntryListAction> EntryListActions(CSection* section) {
+  wxMenu menu;
+  tcEvtHandlerTest handler;
+  tcSectionChoosingScope chosenIn(section);
+  tAppendSectionMenuRows(&menu, section->Entries().EntryListMenuRows(), &handler);
+  std::vector<tsEntryListAction> actions;
+  std::function<void(wxMenu*)> walk = [&](wxMenu* m) {
+    for (wxMenuItem* item : m->GetMenuItems()) {
+      if (item->IsSubMenu()) {
+        walk(item->GetSubMenu());
+        continue;
+      }
+      std::vector<std::wstring> words = handler.GetTables().GetCommandArguments(item->GetId());
+      if (!words.empty())
+        actions.push_back({std::move(words), item->IsEnabled(), item->GetItemLabelText().ToStdString()});
+    }
+  };
+  walk(&menu);
+  return actions;
 }
 
 // anna, an administrator in a program instance of her own, gives the user

@@ -39,6 +39,8 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/render/Render.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "frame/MenuPlan.h"
+#include "section/EntryActions.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
@@ -319,6 +321,45 @@ class WindowCommandRightsOnPostgreSQL : public tPgWindowSuiteOf<WindowCommandRig
 };
 
 TEST_F(WindowCommandRightsOnPostgreSQL, EachCommandTakesTheUsersRights) { RunTheTable(); }
+
+// The entry list's actions that move or rewrite the entries ("Move to
+// other section", re-parsing, the regular expression replacement, ...) are
+// greyed in its menu for bob read-only, as the Edit menu's edits are, and
+// enabled for anna; the exports and tagging stay enabled for both. bob's
+// run of one chosen anyway is refused with the reason and moves nothing.
+TEST_F(WindowCommandRights, TheEntryListGreysItsChangesOfTheEntriesForAReader) {
+  for (const teWho who : {kAnna, kReadOnly}) {
+    SCOPED_TRACE(kWhoNames[who]);
+    CSection* w = Open(who, L"list_" + std::to_wstring(who));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(who == kAnna, (tDocumentCommandRights(w->GetDocument()) & kRightEditEntries) != 0);
+    int changes = 0, others = 0;
+    for (const tsEntryListAction& a : EntryListActions(w)) {
+      SCOPED_TRACE(a.label);
+      if (tActionChangesEntries(a.words[0])) {
+        ++changes;
+        EXPECT_EQ(who == kAnna, a.enabled) << "an action that changes the entries";
+      } else if (tActionWritesEntriesOut(a.words[0]) || a.words[0] == L"Tag") {
+        ++others;
+        EXPECT_TRUE(a.enabled) << "changes no entry";
+      }
+    }
+    EXPECT_GE(changes, 20) << "five such actions in each scope's submenu";
+    EXPECT_GE(others, 24);
+    if (who == kReadOnly) {
+      tcNode* section = m_entry->GetParent();
+      services->messages->shown.clear();
+      const teCommandRun run =
+          tCommands().Run("section.change_entries", tsCommandArguments{L"MoveToSection", L"selected"}, true);
+      EXPECT_EQ(static_cast<int>(teCommandRun::Refused), static_cast<int>(run));
+      EXPECT_TRUE(Told()) << "refused without a word";
+      EXPECT_EQ(section, m_entry->GetParent());
+      EXPECT_FALSE(w->GetDocument()->IsDirty());
+    }
+    w->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
 
 // A line dropped onto another in the tree moves as the menus' moves do: for
 // anna it goes, for bob read-only or with the English terms read-only the

@@ -16,7 +16,10 @@
 #include "common/ui/TextCtrl.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameCommands.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/SearchPane.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "support/HtmlViewText.h"
 #include "support/TestSupport.h"
 
@@ -243,7 +246,9 @@ TEST_F(TMXSearchStoryTest, ACodesMarkerStaysOnOneLineInANarrowWindow) {
 // marks the match where it stands, its codes' markers as they were: after
 // a code, in words of an element that is no code (TMX "hi", XLIFF "g"),
 // a match holding an escaped character, and a phrase across a code or an
-// inline element (its words either side marked).
+// inline element (its words either side marked). The entry tree and the
+// attributes pane show the segment that holds the match (a memory's German
+// one), not the unit's first.
 TEST_F(TMXSearchStoryTest, FindNextMarksTheMatchOnTheUnitsPage) {
   const std::string tmx =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
@@ -264,17 +269,28 @@ TEST_F(TMXSearchStoryTest, FindNextMarksTheMatchOnTheUnitsPage) {
     const char* file;
     const char* find;
     std::string before, matched, after;  // the page's HTML around the current match
+    // The segment the tree and the attributes pane show: its tuv's
+    // language (null: not looked at).
+    const wchar_t* segment;
     // A phrase across a code: the text after the code marked too.
     std::string code, matchedAfterCode;
   };
   const Case cases[] = {
-      {"codes.tmx", "Start", Marker(L"bpt 1"), "Start", Marker(L"ept 1")},
-      {"codes.tmx", "for", " and wait ", "for", " the beep."},
-      {"codes.tmx", "beep", "wait for the ", "beep", "."},
-      {"codes.xlf", "Save &", Marker(L"x 1"), "Save &amp;", " close now"},
-      {"codes.xlf", "close", "Save &amp; ", "close", " now"},
-      {"codes.tmx", "Sie Start", "cken ", "Sie ", Marker(L"ept 1"), Marker(L"bpt 1"), "Start"},
-      {"codes.xlf", "Save & close", Marker(L"x 1"), "Save &amp; ", " now", "", "close"},
+      {"codes.tmx", "Start", Marker(L"bpt 1"), "Start", Marker(L"ept 1"), L"en"},
+      {"codes.tmx", "for", " and wait ", "for", " the beep.", L"en"},
+      {"codes.tmx", "beep", "wait for the ", "beep", ".", L"en"},
+      {"codes.xlf", "Save &", Marker(L"x 1"), "Save &amp;", " close now", nullptr},
+      {"codes.xlf", "close", "Save &amp; ", "close", " now", nullptr},
+      {"codes.tmx", "Sie Start", "cken ", "Sie ", Marker(L"ept 1"), L"de", Marker(L"bpt 1"), "Start"},
+      {"codes.xlf", "Save & close", Marker(L"x 1"), "Save &amp; ", " now", nullptr, "", "close"},
+      {"codes.tmx", "Sie", "cken ", "Sie", " " + Marker(L"bpt 1"), L"de"},
+  };
+  // The segment a node stands for: a TMX seg by its tuv's language, else
+  // its name.
+  const auto segmentOf = [](const tcNode* n) -> std::wstring {
+    if (!n || !n->GetElement()) return L"(none)";
+    const std::wstring name = n->GetElementName();
+    return name == L"seg" && n->GetParent() ? n->GetParent()->GetAttributeSByName(L"xml:lang") : name;
   };
   std::string opened;
   for (const Case& c : cases) {
@@ -303,6 +319,10 @@ TEST_F(TMXSearchStoryTest, FindNextMarksTheMatchOnTheUnitsPage) {
         },
         10000))
         << "the match is not marked as " << shown << " on the page:\n" << page;
+    CLemmaTree* tree = tShownEntryTree(Window());
+    ASSERT_NE(tree, nullptr);
+    if (c.segment) EXPECT_EQ(std::wstring(c.segment), segmentOf(tree->NodeOfItem(tree->GetSelection()))) << "the tree's row";
+    if (c.segment) EXPECT_EQ(std::wstring(c.segment), segmentOf(Window()->Attributes().AttrPane_NodeToShow())) << "the pane's";
     uitest::Screenshot(frame, ("find-next-marks-" + std::to_string(&c - cases) + ".png").c_str());
     dialog->Close();
     Settle();

@@ -1126,6 +1126,19 @@ bool tlAttributeHasValue(const tcNode* node, const tcAttribute* attribute) {
   return tlFieldShown(node, attribute) && tAttributeHasValue(node, attribute);
 }
 
+bool tlHasListItem(const tcNode* node, const tcAttrList* list, uint32_t itemID, bool deep) {
+  if (!node || !list) return false;
+  for (int i = 0; i < node->GetNumAttributes(); ++i) {
+    const tcAttribute* a = node->GetAttrDesc(i);
+    if (a && a->IsList() && a->GetList() == list && tlFieldShown(node, a) && node->HasAttributeListID(a, itemID))
+      return true;
+  }
+  if (deep)
+    for (const tcNode* c : node->GetChildren())
+      if (tlHasListItem(c, list, itemID, true)) return true;
+  return false;
+}
+
 bool tlNodeIsEmpty(const tcNode* node) {
   return NodeIsEmpty(node, [](const tcNode* n, const tcAttribute* a) { return !tlFieldShown(n, a); });
 }

@@ -371,9 +371,11 @@ bool tlFieldShown(const tcNode* node, const tcAttribute* attribute);
 bool tlFieldShown(const tcNode* node, uint32_t attributeID);
 // Whether a node holds a value, as a script reads it: a value of a field
 // tlFieldShown hides counts as none (tAttributeHasValue, NodeIsEmpty,
-// tElementIsEmpty), so that a script cannot tell that such a field holds
-// one, as the document server's client, who is never sent it, cannot.
+// tElementIsEmpty, tHasListItem), so that a script cannot tell that such a
+// field holds one, as the document server's client, who is never sent it,
+// cannot.
 bool tlAttributeHasValue(const tcNode* node, const tcAttribute* attribute);
+bool tlHasListItem(const tcNode* node, const tcAttrList* list, uint32_t itemID, bool deep);
 bool tlNodeIsEmpty(const tcNode* node);
 bool tlElementIsEmpty(const tcNode* node);
 // Before a wrapper hands out a node's XML (with below, the nodes below it

@@ -787,7 +787,8 @@ TEST_F(ScriptRights, AnExportLeavesOutAFieldTheUserMayNotSee) {
 // A list field holds to the rights as a field of text does: bob may not see
 // the entries' parts of speech (a list), and every reader of one, by the
 // attribute, its index or its ID, as an item, a number, a list of items or
-// a text, gives him no value of entry 100's ("noun"); with the field his to
+// a text, gives him no value of entry 100's ("noun"), nor does a test of
+// whether the entry or its section holds the item; with the field his to
 // read but not to edit, each writer of a list value is refused and the
 // value stays. anna reads and writes it.
 TEST_F(ScriptRights, AListFieldTheUserMayNotSeeOrEditHoldsToTheRights) {
@@ -816,7 +817,9 @@ TEST_F(ScriptRights, AListFieldTheUserMayNotSeeOrEditHoldsToTheRights) {
         {pos + L"return E(100):GetAttributeDisplayAsString(a)", L"noun", L""},
         {pos + L"return E(100):GetAttributeDeprecatedAsString(a)", L"noun", L""},
         {pos + L"return E(100):GetAttributeRawAsString(a)", L"noun", L""},
-        {L"return tQuery(E(100), '@POS')", L"noun", L""}}},
+        {L"return tQuery(E(100), '@POS')", L"noun", L""},
+        {pos + L"return tostring(tHasListItem(E(100), a:GetList(), 101, false))", L"true", L"false"},
+        {pos + L"return tostring(tHasListItem(E(100):GetParent(), a:GetList(), 101, true))", L"true", L"false"}}},
       {L"4:7:2",
        {{pos + L"E(100):SetAttributeListID(a, 102) return E(100):GetAttributeSByID(7)", L"verb", kRefused},
         {pos + L"E(100):AddAttributeListID(a, 102) return 'added'", L"added", kRefused},

@@ -212,14 +212,16 @@ void CDocumentPart::DeclareCommands() {
   });
   d.RefusedWith(formatRefusal);
   // A menu's row asks for the file; a script (CFrameWindow:SaveAs,
-  // DoSaveAs) names it. A save that did not go answers the script false.
+  // DoSaveAs, tDoCommand) names it, and a second argument true lets a file
+  // there be replaced. A save that did not go answers the script false.
   d.Usage(tFrameUsage("OnFileIO_SaveAs"));
   d.RunAtWith(
       [](const tsCommandContext& c, int id, const tsCommandArguments& a) {
         CDocumentPart* p = DocumentsOf(tCommandFrame(c));
-        if (p && !p->OnFileSaveAs(c, tBlockIndex("file.save_as", id), a.Text(0))) c.NotDone(L"nothing was saved");
+        if (p && !p->OnFileSaveAs(c, tBlockIndex("file.save_as", id), a.Text(0), a.Flag(1)))
+          c.NotDone(L"nothing was saved");
       },
-      {teArgumentKind::Text});
+      {teArgumentKind::Text, teArgumentKind::Flag});
   d.Add("file.backup", kFileBackup).Label("MENU_FILE_CREATEBACKUP").Needs(doc).Usage(tFrameUsage("OnFileBackup"));
   d.Scope("OnFileBackup").Run([](const tsCommandContext& c, int) {
     if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->m_Backups.OnFileBackup(c);

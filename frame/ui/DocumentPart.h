@@ -205,8 +205,10 @@ class CDocumentPart : public CFramePart {
   void OnFileNew();
   void OnFileSave(const tsCommandContext& context);
   // Save as in the format at index into datasource (empty: the user
-  // chooses where); false when nothing was saved.
-  bool OnFileSaveAs(const tsCommandContext& context, int index, const std::wstring& datasource);
+  // chooses where); false when nothing was saved. A file at datasource is
+  // replaced only with replace (refused with "the file ... exists; it is
+  // replaced only when asked for", through the context's reporter).
+  bool OnFileSaveAs(const tsCommandContext& context, int index, const std::wstring& datasource, bool replace);
 
   // The window's own reporter; the commands' context names it (mutable:
   // a const part hands it on).

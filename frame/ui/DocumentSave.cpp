@@ -465,6 +465,19 @@ void CDocumentPart::OnFileSave(const tsCommandContext& context) {
   Save(context.document, context.io);
 }
 
-bool CDocumentPart::OnFileSaveAs(const tsCommandContext& context, int index, const std::wstring& datasource) {
-  return index >= 0 && SaveAs(context.document, context.io, m_Formats.GetIOType(index), datasource);
+bool CDocumentPart::OnFileSaveAs(const tsCommandContext& context, int index, const std::wstring& datasource,
+                                 bool replace) {
+  if (index < 0) return false;
+  const tGUID type = m_Formats.GetIOType(index);
+  // A file the caller names is written with nobody asked: one there is
+  // replaced only when the caller asked for that, as a script's DoSaveAs;
+  // a name found free takes a new file only.
+  const std::wstring refusal = tUnaskedReplaceRefusal(datasource, replace, tOwnDatasourceInFormat(Document(), &type));
+  if (!refusal.empty()) {
+    kwLog(L"OnFileSaveAs refused: %ls", refusal.c_str());
+    if (context.reporter) context.reporter->Message(teReportSeverity::Warning, refusal, Tr("MESSAGETITLE_WARNING"));
+    return false;
+  }
+  tcNewFileOnly newOnly(!replace && !datasource.empty() ? datasource : std::wstring());
+  return SaveAs(context.document, context.io, type, datasource);
 }

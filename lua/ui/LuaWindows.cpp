@@ -248,7 +248,8 @@ bool tlSaveAs(CFrameWindow* frame, const tGUID& type, const std::wstring& dataso
     kwLog(L"SaveAs: no such format: nothing saved");
     return false;
   }
-  return tlRunOwnFrameCommand(frame, "file.save_as", {datasource}, place);
+  // Its caller's tlWriteAsked has judged a file there already.
+  return tlRunOwnFrameCommand(frame, "file.save_as", {datasource, L"1"}, place);
 }
 
 tcLanguage* tlSelectedSection(CFrameWindow* frame) {

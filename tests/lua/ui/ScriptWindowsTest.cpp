@@ -12,11 +12,13 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "app/ui/MessageBoxDialog.h"
 #include "common/DocumentHelpers.h"
+#include "common/FileTargets.h"
 #include "common/Privileges.h"
 #include "common/Modify.h"
 #include "fendcore/io/CheckoutController.h"
@@ -1790,6 +1792,50 @@ TEST_F(ScriptWindows, AScriptThatClosedItsDocumentRunsItsNextCommandOnNone) {
     ASSERT_TRUE(save);
     EXPECT_NE(std::wstring::npos, told.find(registry.WhyNotEnabled(*save, save->id))) << tToUTF8(told);
   }
+}
+
+// A script's save as names a file, by the window's method or by the command
+// itself (tDoCommand): a file there is replaced only when the script asks
+// for that, else the call is refused with the same sentence, the file kept
+// and the document left where it was; asked for, it is replaced.
+TEST_F(ScriptWindows, AScriptsSaveAsKeepsAFileThereUnlessAskedToReplaceIt) {
+  testsupport::TempDir dir;
+  const std::wstring victim = dir.wpath() + L"/victim.txt";
+  testsupport::WriteFile(tToUTF8(victim), "precious\n");
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, frame->Documents().Document());
+  const std::wstring kept = tUnaskedReplaceRefusal(victim, false);
+  ASSERT_FALSE(kept.empty());
+  const std::wstring own = tOwnDatasource(frame->Documents().Document());
+  struct {
+    const wchar_t* script;
+    std::wstring answer;
+  } const roads[] = {
+      {L"local ok, why = pcall(tFrameWindow().DoSaveAs, tFrameWindow(), V) return tostring(ok) .. ' ' .. why",
+       L"false main:2: 'DoSaveAs' refused: " + kept},
+      {L"return tostring(tDoCommand('file.save_as', V))", L"false"},
+      {L"return tostring(tDoCommand('file.save_as', V, 'false'))", L"false"},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(tToUTF8(road.script));
+    services->messages->shown.clear();
+    const std::wstring script = L"local V = '" + victim + L"'\n" + road.script;
+    EXPECT_EQ(road.answer, Run(script));
+    EXPECT_TRUE(testsupport::ReadFile(tToUTF8(victim)) == "precious\n") << "a file there replaced unasked";
+    EXPECT_EQ(own, tOwnDatasource(frame->Documents().Document()));
+    if (road.answer == L"false") {
+      const auto told = services->messages->Texts();
+      EXPECT_NE(told.end(), std::find(told.begin(), told.end(), kept)) << "the refusal is not told";
+    }
+  }
+  EXPECT_EQ(L"true", Run(L"return tostring(tDoCommand('file.save_as', '" + victim + L"', 'true'))"));
+  EXPECT_TRUE(testsupport::ReadFile(tToUTF8(victim)) != "precious\n") << "the file asked for is not replaced";
+  EXPECT_EQ(victim, tOwnDatasource(frame->Documents().Document()));
+  // A free name is written by the command unasked.
+  const std::wstring fresh = dir.wpath() + L"/fresh.nomyra";
+  EXPECT_EQ(L"true", Run(L"return tostring(tDoCommand('file.save_as', '" + fresh + L"'))"));
+  EXPECT_FALSE(testsupport::ReadFile(tToUTF8(fresh)).empty());
+  if (frame->Documents().Document()) frame->Documents().TryCloseCurrentDocument();
 }
 
 }  // namespace

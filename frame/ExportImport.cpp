@@ -17,6 +17,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/settings/Config.h"
+#include "import/InterchangeSave.h"
 #include "import/WatchFolders.h"
 #include "preview/Format.h"
 
@@ -308,6 +309,8 @@ tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring&
   if (!doc || !io) return out;
   out.nSectionsBefore = out.nSectionsAfter = doc->GetNumSections();
   out.nEntriesBefore = out.nEntriesAfter = CountEntries(*doc);
+  out.sRefusal = tInterchangeMergeRefusal(*doc);
+  if (!out.sRefusal.empty()) return out;
   const tsMergeSnapshot before = tTakeMergeSnapshot(doc);
   int result = io->OpenDatasource(datasource);
   if (result == 0) return out;

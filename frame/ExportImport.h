@@ -134,13 +134,17 @@ struct tsMergeOutcome {
   int nEntriesBefore = 0;
   int nEntriesAfter = 0;
   long nMilliseconds = 0;
+  // Why nothing was merged where the document takes no merge (nResult 0).
+  std::wstring sRefusal;
 };
 // Opens the data source with io and merges it into doc, calling LoadMerge
 // while it returns a positive value. The document is marked dirty after a
 // merge or a failed one that changed it (what was merged before a failure
 // stays), and only then: a merge the user declined part-way (the CSV run's
-// confirmation) or one that added nothing leaves it as it was. The io stays
-// attached; the caller deletes it.
+// confirmation) or one that added nothing leaves it as it was. A document
+// that takes no merge (tInterchangeMergeRefusal) is left untouched, the
+// source unread, and the outcome says why. The io stays attached; the
+// caller deletes it.
 tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring& datasource);
 // What a merge that failed or stopped part-way left in the open document,
 // for the end of its message: nothing ("DOC_MERGE_ADDED_NOTHING"), the

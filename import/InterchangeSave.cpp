@@ -22,6 +22,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/props/Properties.h"
+#include "common/LanguageSets.h"
 #include "import/ImportUIHooks.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
@@ -69,10 +70,40 @@ std::vector<const tcEntry*> tEntriesInTheOrderMade(const tcDocument& doc) {
   return entries;
 }
 
+namespace {
+
+// A termbase read from a TBX file holds a concept by its terms, each a
+// line of its language. An entry that came in without one (a merge of the
+// program's own XML of a dictionary: a headword and its senses) would be
+// written as a concept with nothing in it: the refusal names such entries.
+std::wstring ConceptsWithoutTerms(const tcDocument& doc, teInterchange format) {
+  tcProperties* props = doc.GetProperties();
+  if (!props || (props->GetValue(kTBXPropertiesGroup, kTBXRootProperty, L"").empty() &&
+                 props->GetValue(kTBXPropertiesGroup, kTBXRootElementProperty, L"").empty()))
+    return std::wstring();
+  std::vector<std::wstring> names;
+  for (const tcEntry* e : tEntriesInTheOrderMade(doc)) {
+    const std::wstring headword = e->GetLemmaSignL();
+    if (headword.empty() || headword == kTBXHeaderLemma) continue;
+    bool terms = false;
+    for (int i = 0; !terms && i < e->GetNumChildren(); ++i) terms = tIsTermLine(e->GetChild(i));
+    if (!terms) names.push_back(headword);
+  }
+  if (names.empty()) return std::wstring();
+  std::wstring list;
+  const size_t shown = std::min<size_t>(names.size(), 10);
+  for (size_t i = 0; i < shown; ++i) list += (i ? L", \u201C" : L"\u201C") + names[i] + L"\u201D";
+  if (shown < names.size()) list += L", \u2026";
+  return loc::TrFill("INTERCHANGE_REFUSED_ENTRIES_WITHOUT_TERMS",
+                     {tInterchangeName(format), std::to_wstring(names.size()), list, tInterchangeName(format)});
+}
+
+}  // namespace
+
 std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format) {
   switch (format) {
     case teInterchange::TBX:
-      if (IsTermbase(doc)) return std::wstring();
+      if (IsTermbase(doc)) return ConceptsWithoutTerms(doc, format);
       return loc::TrFill("INTERCHANGE_REFUSED_TBX", {Kind(doc)});
     case teInterchange::TMX:
       if (doc.DocumentTypeIs(L"TMX")) {
@@ -85,13 +116,18 @@ std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format
         if (entries == 0) return loc::Tr("INTERCHANGE_REFUSED_TMX_NO_ENTRY");
         return loc::TrFill("INTERCHANGE_REFUSED_TMX_ENTRIES", {std::to_wstring(entries)});
       }
-      if (IsTermbase(doc)) return std::wstring();
+      if (IsTermbase(doc)) return ConceptsWithoutTerms(doc, format);
       return loc::TrFill("INTERCHANGE_REFUSED_TMX", {Kind(doc)});
     case teInterchange::XLIFF:
       if (doc.DocumentTypeIs(L"XLIFF")) return std::wstring();
       return loc::TrFill("INTERCHANGE_REFUSED_XLIFF", {Kind(doc)});
     default: return std::wstring();
   }
+}
+
+std::wstring tInterchangeMergeRefusal(const tcDocument& doc) {
+  if (!doc.DocumentTypeIs(L"TMX") && !doc.DocumentTypeIs(L"XLIFF")) return std::wstring();
+  return loc::TrFill("INTERCHANGE_MERGE_REFUSED", {Kind(doc)});
 }
 
 // ---------------------------------------------------------------- a termbase as TMX

@@ -36,6 +36,10 @@ const wchar_t* tInterchangeName(teInterchange format);
 // Empty when the document can be written as the format; else why not, for
 // the user.
 std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format);
+// Empty when a file may be merged into the document; else why not, for
+// the user: a memory read from TMX or a document read from XLIFF is the
+// file's tree, written back as it was read, and takes no second file.
+std::wstring tInterchangeMergeRefusal(const tcDocument& doc);
 
 // The entries of every section in the order they were made: a file's
 // order, entries made since after them. A section lists its entries by its

@@ -536,6 +536,8 @@ extern const wchar_t* const kTBXHeaderProperty;          // "Header"
 extern const wchar_t* const kTBXBackProperty;            // "Back"
 extern const wchar_t* const kTBXRootProperty;            // "RootAttributes"
 extern const wchar_t* const kTBXRootElementProperty;     // "RootElement"
+// The headword of the entry in which earlier versions kept a file's header.
+extern const wchar_t* const kTBXHeaderLemma;  // "_MARTIF HEADER_"
 extern const wchar_t* const kTBXTextAttributesProperty;  // "TextAttributes"
 extern const wchar_t* const kTBXBodyAttributesProperty;  // "BodyAttributes"
 // The comments and processing instructions after the last concept of the

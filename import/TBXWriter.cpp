@@ -191,10 +191,11 @@ const wchar_t* const kTBXTermMarkupAttribute = L"termMarkup";
 const wchar_t* const kTBXTermLangOrderAttribute = L"nomyra-term-lang-order";
 const wchar_t* const kTBXMarkupBeforeTermAttribute = L"nomyra-markup-before-term";
 const wchar_t* const kTBXTermAsWrittenAttribute = L"nomyra-term-as-written";
+const wchar_t* const kTBXHeaderLemma = L"_MARTIF HEADER_";
 
 namespace {
 
-const wchar_t* const kHeaderLemma = L"_MARTIF HEADER_";
+const wchar_t* const kHeaderLemma = kTBXHeaderLemma;
 
 bool IsTermLine(const tcNode* n) { return tIsTermLine(n); }
 

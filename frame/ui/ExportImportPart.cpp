@@ -64,6 +64,7 @@
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/ExportImportPart.h"
 #include "import/ImportOpening.h"
+#include "import/InterchangeSave.h"
 #include "import/XMLImportRegistration.h"
 #include "section/ui/Section.h"
 #include "storage/ODBC.h"
@@ -506,6 +507,14 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
   kwLog(L"MergeDatasource: %ls,%ls", m_Formats.GetIOName(type).c_str(), shown.c_str());
   CFrameWindow& frame = Host();
   if (!doc) return 0;
+  // A memory or an XLIFF document is its file's tree, which takes no other
+  // file's entries: refused before anything is read, for that reason
+  // rather than the rights it gives nobody.
+  if (const std::wstring refusal = tInterchangeMergeRefusal(*doc); !refusal.empty()) {
+    kwLog(L"MergeDatasource: refused: %ls", refusal.c_str());
+    reporter.Message(teReportSeverity::Warning, refusal);
+    return 0;
+  }
   // Whatever brings the file (File > Import, a file opened or dropped into
   // the document, a watch folder), the user's rights decide.
   if (const std::wstring refusal = tStoredMergeRefusal(doc, tMergeAddsStructure(type)); !refusal.empty()) {

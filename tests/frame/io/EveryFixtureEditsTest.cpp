@@ -28,6 +28,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/MarkupBeforeLeaving.h"
 #include "fendcore/props/Properties.h"
+#include "frame/ExportImport.h"
 #include "import/InterchangeReference.h"
 #include "import/InterchangeSave.h"
 #include "import/StartTags.h"
@@ -240,6 +241,29 @@ std::unique_ptr<tcIO> Loaded(tKind kind, const std::string& path, tcDocument& do
   return nullptr;
 }
 
+// A copy of the fixture name at path, read into doc as by Loaded; null,
+// the failure added, where it could not be read.
+std::unique_ptr<tcIO> LoadedCopy(tKind kind, const std::string& name, const std::string& path, tcDocument& doc) {
+  testsupport::WriteFile(path, testsupport::ReadFile(Folder() + "/" + name));
+  std::unique_ptr<tcIO> io = Loaded(kind, path, doc);
+  if (!io) ADD_FAILURE() << "not read";
+  return io;
+}
+
+// The file saved back by its IO; whether the save told, as the only thing
+// it told, that the DOCTYPE's entities that are no plain text went as their
+// texts (the file is then not what it was byte for byte).
+bool SavedWithEntitiesAsTexts(tcIO& io) {
+  std::vector<tcEntry*> none;
+  EXPECT_GE(io.Save(none), 0);
+  bool entitiesAsTexts = false;
+  for (const std::wstring& e : io.GetSaveErrors()) {
+    if (e.find(L" the DOCTYPE w") == std::wstring::npos) ADD_FAILURE() << "the save told: " << tToUTF8(e);
+    else entitiesAsTexts = true;
+  }
+  return entitiesAsTexts;
+}
+
 // The TBX settings in the program's store, and no user to ask, while it
 // lives.
 struct tsSettingsWithoutUser {
@@ -294,15 +318,7 @@ void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index, 
     if (e.compare(0, 8, L"Warning:") != 0 && e.compare(0, 5, L"Note:") != 0) ADD_FAILURE() << tToUTF8(e);
 
   const tsEdits edits = fixtureedits::MakeEdits(doc, kind, before.units, plan);
-  std::vector<tcEntry*> none;
-  EXPECT_GE(io->Save(none), 0);
-  // A file whose DOCTYPE declares an entity that is no plain text is
-  // written with those references as their texts, and the save says so.
-  bool entitiesAsTexts = false;
-  for (const std::wstring& e : io->GetSaveErrors()) {
-    if (e.find(L" the DOCTYPE w") == std::wstring::npos) ADD_FAILURE() << "the save told: " << tToUTF8(e);
-    else entitiesAsTexts = true;
-  }
+  const bool entitiesAsTexts = SavedWithEntitiesAsTexts(*io);
   // Saved as another file of the format then: the two alike, byte for byte.
   const std::string savedAs = dir.file(std::to_string(index) + "-as-" + name);
   io->ClearSaveErrors();
@@ -603,13 +619,9 @@ void EveryFixtureEdits::ReplaceAllInEveryFileOf(tKind kind) {
     SCOPED_TRACE(name);
     const std::string original = Folder() + "/" + name;
     const std::string path = dir.file("replaced-" + std::to_string(index++) + "-" + name);
-    testsupport::WriteFile(path, testsupport::ReadFile(original));
     tcDocument doc;
-    std::unique_ptr<tcIO> io = Loaded(kind, path, doc);
-    if (!io) {
-      ADD_FAILURE() << "not read";
-      continue;
-    }
+    std::unique_ptr<tcIO> io = LoadedCopy(kind, name, path, doc);
+    if (!io) continue;
     tcFindReplace f(&doc);
     f.sLiveFind = L"e";
     f.sReplace = L"E";
@@ -718,13 +730,9 @@ TEST_F(EveryFixtureEdits, EveryTBXFileTakesAMergeOfASecondFile) {
     SCOPED_TRACE(name);
     const std::string original = Folder() + "/" + name;
     const std::string path = dir.file("merged-" + std::to_string(index++) + "-" + name);
-    testsupport::WriteFile(path, testsupport::ReadFile(original));
     tcDocument doc;
-    std::unique_ptr<tcIO> io = Loaded(tKind::TBX, path, doc);
-    if (!io) {
-      ADD_FAILURE() << "not read";
-      continue;
-    }
+    std::unique_ptr<tcIO> io = LoadedCopy(tKind::TBX, name, path, doc);
+    if (!io) continue;
     {
       tcTBXImporter merge;
       merge.AttachDoc(&doc);
@@ -772,6 +780,44 @@ TEST_F(EveryFixtureEdits, EveryTBXFileTakesAMergeOfASecondFile) {
     want.insert(want.end(), merged.begin(), merged.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(want, readings[i + 1]);
+  }
+}
+
+// A second memory merged into every TMX file, a second XLIFF file into
+// every XLIFF file, as File > Import and a watch folder offer it: the
+// document is the file's tree, written back as it was read, which has no
+// place for another file's units. The merge is refused with the reason
+// before the second file is read, and the save writes the file back byte
+// for byte.
+TEST_F(EveryFixtureEdits, EveryTMXAndXLIFFFileRefusesAMergeOfASecondFileAndStaysAsItWas) {
+  int index = 0;
+  for (const tKind kind : {tKind::TMX, tKind::XLIFF}) {
+    const std::string second = Folder() + (kind == tKind::TMX ? "/merge/second.tmx" : "/merge/second.xlf");
+    for (const std::string& name : FilesOf(kind)) {
+      SCOPED_TRACE(name);
+      const std::string original = Folder() + "/" + name;
+      const std::string path = dir.file("refused-" + std::to_string(index++) + "-" + name);
+      tcDocument doc;
+      std::unique_ptr<tcIO> io = LoadedCopy(kind, name, path, doc);
+      if (!io) continue;
+      doc.ClearDirty();
+      {
+        std::unique_ptr<tcIO> merge;
+        if (kind == tKind::TMX) merge = std::make_unique<tcTMXImporter>();
+        else merge = std::make_unique<tcXLIFFImporter>();
+        const tsMergeOutcome out = tMergeIntoDocument(&doc, merge.get(), tFromUTF8(second));
+        EXPECT_EQ(0, out.nResult);
+        EXPECT_FALSE(out.bChanged);
+        EXPECT_EQ(out.nEntriesBefore, out.nEntriesAfter);
+        EXPECT_EQ(0u, out.sRefusal.find(L"Nothing was merged: this document is ")) << tToUTF8(out.sRefusal);
+        EXPECT_FALSE(doc.IsDirty());
+        merge->DetachDoc();
+      }
+      const bool entitiesAsTexts = SavedWithEntitiesAsTexts(*io);
+      io->DetachDoc();
+      const std::string in = testsupport::ReadFile(original), out = testsupport::ReadFile(path);
+      if (!entitiesAsTexts) EXPECT_TRUE(in == out) << Parting(in, out);
+    }
   }
 }
 

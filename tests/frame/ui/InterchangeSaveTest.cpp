@@ -41,6 +41,7 @@
 #include "section/ui/TreePointer.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
+#include "support/ImportDoubles.h"
 #include "support/ScopedTranslation.h"
 #include "support/SmallDocs.h"
 #include "support/TextChanges.h"
@@ -454,6 +455,116 @@ TEST_F(InterchangeSaveTest, AWatchFoldersSaveWritesATBXFileBackOnlyOnceTheUserAg
       EXPECT_TRUE(doc->IsDirty());
     }
     doc->ClearDirty();
+  }
+  tcLuaTrust::SetTrustAllDocuments(false);
+}
+
+// An entry of the program's own XML, a headword without terms (as another
+// program drops one), merged into a termbase read from TBX has no concept
+// the TBX file could hold: the save names it and writes nothing, though the
+// user agreed to write the file back; unattended, the watched file stays.
+TEST_F(InterchangeSaveTest, AnEntryWithoutTermsMergedIntoATBXTermbaseIsNamedAndNotWrittenEmpty) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  for (const bool watched : {true, false}) {
+    SCOPED_TRACE(watched ? "a watch folder's" : "File > Import");
+    const std::string path = OpenCopy("interchange/iso-basic.tbx", watched ? "watched.tbx" : "merged.tbx", L"TBXImporter");
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(nullptr, doc);
+    doc->SetDirty(true);
+    SaveAsked(wxYES);
+    ASSERT_FALSE(doc->IsDirty()) << "agreed to write the TBX file back";
+    const std::string original = testsupport::ReadFile(path);
+    const int concepts = Entries();
+    testsupport::TempDir folder;
+    const std::string file = folder.file("arrivals.xml");
+    tWriteDroppedEntry(file, "arrival");
+    services->messages->shown.clear();
+    if (watched) {
+      tcProperties* props = doc->GetProperties();
+      tDeclareWatchFolderProperties(props);
+      props->SetString(L"WatchFolders", L"WatchFolders", folder.wpath());
+      props->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+      CheckWatchFoldersAttended(doc);
+      EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(file)))) << "the watched file was let go";
+      EXPECT_FALSE(wxFileExists(wxString(tFromUTF8(folder.file("done/arrivals.xml")))));
+    } else {
+      tcImportDialogsDouble importDialogs;  // the import's options are taken as they are
+      tApp()->SetNoUserInteraction(false);
+      services->messages->answers = {wxYES};
+      chosenFile = tFromUTF8(file);
+      Menu(kIOImport + IOIndex(L"XMLImporter"));
+      services->messages->answers.clear();
+      tApp()->SetNoUserInteraction(true);
+      ASSERT_EQ(concepts + 1, Entries()) << "merged";
+      SaveAsked(wxYES);
+    }
+    EXPECT_EQ(original, testsupport::ReadFile(path)) << "written without the entry's headword";
+    EXPECT_TRUE(doc->IsDirty());
+    bool named = false;
+    for (const auto& shown : services->messages->shown) {
+      EXPECT_FALSE(shown.unattended) << "told only to the log: " << tToUTF8(shown.text);
+      named = named || (shown.text.find(L"1 of this termbase's entries have no term") != std::wstring::npos &&
+                        shown.text.find(L"\u201Carrival\u201D") != std::wstring::npos &&
+                        shown.text.find(L"cannot be saved as TBX") != std::wstring::npos);
+    }
+    EXPECT_TRUE(named) << "the entry is not named";
+    doc->ClearDirty();
+  }
+  tcLuaTrust::SetTrustAllDocuments(false);
+}
+
+// An open TMX memory or XLIFF document is its file's tree, which takes no
+// other file's entries: File > Import offers no merge into it, and a watch
+// folder's file (the program's own XML) is refused with the
+// reason before anything changes. The watched file stays, and a save
+// writes the file back as it was.
+TEST_F(InterchangeSaveTest, AMemoryOrAnXLIFFDocumentRefusesAMergeOfASecondFile) {
+  const struct {
+    const char* fixture;
+    const wchar_t* tag;
+    const wchar_t* kind;
+  } cases[] = {
+      {"interchange/comments.tmx", L"TMXImporter", L"a translation memory read from TMX"},
+      {"interchange/comments12.xlf", L"XLIFFImporter", L"a localisation file read from XLIFF"},
+  };
+  const tsCommand* import = tCommands().Find("file.import");
+  ASSERT_NE(nullptr, import);
+  tcLuaTrust::SetTrustAllDocuments(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string path = OpenCopy(c.fixture, c.tag == std::wstring(L"TMXImporter") ? "open.tmx" : "open.xlf", c.tag);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(nullptr, doc);
+    doc->ClearDirty();
+    for (const wchar_t* format : {L"XMLImporter", L"TBXImporter", L"csv"})
+      EXPECT_FALSE(tCommands().Enabled(*import, kIOImport + IOIndex(format))) << tToUTF8(format);
+    const int entries = Entries();
+    testsupport::TempDir folder;
+    const std::string file = folder.file("arrivals.xml");
+    tWriteDroppedEntry(file, "arrival");
+    tcProperties* props = doc->GetProperties();
+    tDeclareWatchFolderProperties(props);
+    props->SetString(L"WatchFolders", L"WatchFolders", folder.wpath());
+    props->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+    services->messages->shown.clear();
+    CheckWatchFoldersAttended(doc);
+    EXPECT_EQ(entries, Entries());
+    EXPECT_FALSE(doc->IsDirty()) << "the merge changed the document";
+    EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(file)))) << "the watched file was let go";
+    bool told = false;
+    std::string all;
+    for (const auto& shown : services->messages->shown) {
+      all += tToUTF8(shown.text) + "\n";
+      told = told || shown.text.find(L"Nothing was merged: this document is " + std::wstring(c.kind) +
+                                     L", and is written back to its file as the file's own tree, which has no "
+                                     L"place for a second file's entries.") != std::wstring::npos;
+    }
+    EXPECT_TRUE(told) << "the refusal was not told: " << all;
+    props->SetString(L"WatchFolders", L"WatchFolders", L"");
+    doc->SetDirty(true);
+    SaveAsked(wxYES);
+    EXPECT_FALSE(doc->IsDirty());
+    EXPECT_EQ(testsupport::ReadFile(NOMYRA_TESTDATA_DIR "/" + std::string(c.fixture)), testsupport::ReadFile(path));
   }
   tcLuaTrust::SetTrustAllDocuments(false);
 }

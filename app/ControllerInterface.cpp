@@ -190,7 +190,7 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
   // The number an older script knows a command by: the command it is
   // stored as runs once the event loop is back, and a refusal then is told
   // (the script has its answer by then).
-  d.Add("commands.post_stored").Method(kController, "PostUICommand");
+  d.Add("commands.post_stored").Label("COMMAND_COMMANDS_POST_STORED").Method(kController, "PostUICommand");
   d.RunWith(
       [](const tsCommandContext&, const tsCommandArguments& a) {
         const int number = static_cast<int>(a.Number(0));
@@ -199,7 +199,7 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
       },
       {K::Number}, 1);
   // A help page by its topic.
-  d.Add("help.topic").Method(kController, "ShowHelp");
+  d.Add("help.topic").Label("COMMAND_HELP_TOPIC").Method(kController, "ShowHelp");
   d.RunWith(
       [](const tsCommandContext&, const tsCommandArguments& a) {
         // In the main window the script or the page runs for.
@@ -207,7 +207,7 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
       },
       {K::Text}, 1);
   // The menu waits for the user, over the window the command was run for.
-  d.Add("menu.text_commands").Method(kController, "ShowTextCommandsMenu").Popup();
+  d.Add("menu.text_commands").Label("MULTIDOC_TEXT_COMMANDS_MENU").Method(kController, "ShowTextCommandsMenu").Popup();
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         tWindowRequests().Open(tWindow::TextCommandsMenu, {a.Text(0), tCommandTargetHandle(tCommandWindow(c))});
@@ -228,24 +228,24 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
     tWindowRequests().Open(tWindow::TermbaseAddLanguages, {tPointerToStringDec(c.document)});
   });
   // The preview's modes.
-  d.Add("preview.smart_preview").Method(kController, "ToggleEditPreviewBothAtOnce");
+  d.Add("preview.smart_preview").Label("PREVIEW_MENU_SMART_PREVIEW_EDIT_IN_PREVIEW").Method(kController, "ToggleEditPreviewBothAtOnce");
   d.Run([](const tsCommandContext& c, int) { tToggleEditPreview(teEditPreviewToggle::Both, *c.switches); });
-  d.Add("preview.smart_preview_only").Method(kController, "ToggleSmartPreview");
+  d.Add("preview.smart_preview_only").Label("COMMAND_PREVIEW_SMART_PREVIEW_ONLY").Method(kController, "ToggleSmartPreview");
   d.Run([](const tsCommandContext& c, int) { tToggleEditPreview(teEditPreviewToggle::Smart, *c.switches); });
-  d.Add("preview.edit_in_preview").Method(kController, "ToggleEditPreview");
+  d.Add("preview.edit_in_preview").Label("COMMAND_PREVIEW_EDIT_IN_PREVIEW").Method(kController, "ToggleEditPreview");
   d.Run([](const tsCommandContext& c, int) { tToggleEditPreview(teEditPreviewToggle::Edit, *c.switches); });
-  d.Add("preview.masked_entries").Method(kController, "TogglePreviewMaskedEntries").Run([](const tsCommandContext& c, int) {
+  d.Add("preview.masked_entries").Label("PREVIEW_MENU_PREVIEW_EXPORT_MASKED_ENTRIES_ALWAYS_EVEN_IF_HID").Method(kController, "TogglePreviewMaskedEntries").Run([](const tsCommandContext& c, int) {
     tTogglePreviewMaskedEntries(*c.switches);
   });
   // Given no flag, the switch stays as it is.
-  d.Add("preview.show_all_fields_during_find").Method(kController, "SetOptionShowAllFieldsDuringFind");
+  d.Add("preview.show_all_fields_during_find").Label("SEARCHANDREPLACE_SHOW_HIDDEN_FIELDS").Method(kController, "SetOptionShowAllFieldsDuringFind");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         tSetShowAllFieldsDuringFind(a.empty() ? c.switches->bPreviewShowAllFieldsDuringFind : a.Flag(0), *c.switches);
       },
       {K::Flag}, 0);
   // The tree view's settings dialog of the controller.
-  d.Add("view.tree_view_settings_dialog").Method(kController, "TreeViewSettingsDialog");
+  d.Add("view.tree_view_settings_dialog").Label("SECTION_MENU_TREE_VIEW_SETTINGS").Method(kController, "TreeViewSettingsDialog");
   d.When([](const tsCommandState&) { return tController() != nullptr; }).Run([](const tsCommandContext& asking, int) {
     if (tcController* c = tController()) c->TreeViewSettingsDialog(asking);
   });
@@ -256,38 +256,45 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
     const char* name;
     const char* method;
     void (*run)(tsCoreSwitches& switches);
-  } switches[] = {{"admin.benchmark_info", "ToggleBenchmarkInfo", [](tsCoreSwitches&) { tToggleBenchmarkInfo(); }},
-                  {"admin.debug_info", "ToggleDebugInfo", [](tsCoreSwitches&) { tToggleDebugInfo(); }},
-                  {"admin.repair_duplicate_ids_on_save", "ToggleRepairDupIDsOnSave", &tToggleRepairDupIDsOnSave},
-                  {"settings.new_edit_controller", "ToggleNewEditController", &tToggleNewEditController}};
+    const char* label;  // the preview's or the attribute panes' menu row
+  } switches[] = {{"admin.benchmark_info", "ToggleBenchmarkInfo", [](tsCoreSwitches&) { tToggleBenchmarkInfo(); },
+                   "ADMIN_SHOW_BENCHMARK_INFO"},
+                  {"admin.debug_info", "ToggleDebugInfo", [](tsCoreSwitches&) { tToggleDebugInfo(); }, "ADMIN_SHOW_DEBUG_INFO"},
+                  {"admin.repair_duplicate_ids_on_save", "ToggleRepairDupIDsOnSave", &tToggleRepairDupIDsOnSave,
+                   "ADMIN_REPAIR_DUPLICATE_IDS_ON_SAVE"},
+                  {"settings.new_edit_controller", "ToggleNewEditController", &tToggleNewEditController,
+                   "SECTION_MENU_NEW_EDIT_CONTROLLER"}};
   for (const auto& e : switches) {
     void (*run)(tsCoreSwitches&) = e.run;
-    d.Add(e.name).Method(kController, e.method).Run([run](const tsCommandContext& c, int) { run(*c.switches); });
+    d.Add(e.name).Label(e.label).Method(kController, e.method).Run([run](const tsCommandContext& c, int) { run(*c.switches); });
   }
   const struct {
     const char* name;
     const char* method;
     void (*run)(const tcDocument* doc, tsCoreSwitches& switches);
+    const char* label;  // the preview's menu row
   } superuser[] = {
       {"superuser.allow_add_child_without_relation", "ToggleAllowAddChildWithNoChildRelation",
-       [](const tcDocument* doc, tsCoreSwitches&) { tToggleAllowAddChildWithoutRelation(doc); }},
-      {"superuser.no_update_timestamps", "ToggleNoUpdateTimestamps", &tToggleNoUpdateTimestamps},
+       [](const tcDocument* doc, tsCoreSwitches&) { tToggleAllowAddChildWithoutRelation(doc); },
+       "SUPERUSER_ALLOW_ADD_CHILD_WITHOUT_RELATION"},
+      {"superuser.no_update_timestamps", "ToggleNoUpdateTimestamps", &tToggleNoUpdateTimestamps,
+       "SUPERUSER_NO_UPDATE_TIMESTAMPS"},
       {"superuser.suspend_edit_events", "SuspendEditEvents",
-       [](const tcDocument* doc, tsCoreSwitches&) { tToggleSuspendEditEvents(doc); }}};
+       [](const tcDocument* doc, tsCoreSwitches&) { tToggleSuspendEditEvents(doc); }, "SUPERUSER_SUSPEND_EDIT_EVENTS"}};
   for (const auto& e : superuser) {
     void (*run)(const tcDocument*, tsCoreSwitches&) = e.run;
-    d.Add(e.name).Method(kController, e.method);
+    d.Add(e.name).Label(e.label).Method(kController, e.method);
     d.Run([run](const tsCommandContext& c, int) { run(SwitchDocument(c), *c.switches); });
   }
   // The settings group and key (and the number to set).
-  d.Add("settings.toggle").Method(kController, "ToggleUserSetting");
+  d.Add("settings.toggle").Label("COMMAND_SETTINGS_TOGGLE").Method(kController, "ToggleUserSetting");
   d.RunWith([](const tsCommandContext&, const tsCommandArguments& a) { tToggleUserSetting(a.Texts()); }, {K::Text, K::Text}, 2);
-  d.Add("settings.set_number").Method(kController, "ChangeUserSettingInt");
+  d.Add("settings.set_number").Label("COMMAND_SETTINGS_SET_NUMBER").Method(kController, "ChangeUserSettingInt");
   d.RunWith([](const tsCommandContext&, const tsCommandArguments& a) { tChangeUserSettingInt(a.Texts()); }, {K::Text, K::Text, K::Number},
             3);
   // An interface item's font size (a number; below 1 it inherits) by its
   // GUID; the tree view's is one of them.
-  d.Add("view.font_size").Method(kController, "OptionsSetFontSize");
+  d.Add("view.font_size").Label("COMMAND_VIEW_FONT_SIZE").Method(kController, "OptionsSetFontSize");
   d.RunWith(
       [](const tsCommandContext&, const tsCommandArguments& a) {
         float size = 0;
@@ -295,7 +302,7 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
         if (!tSetInterfaceFontSize(size, a.Text(1))) a.Refuse("view.font_size", L"no interface item has that id");
       },
       {K::Text, K::Text}, 2);
-  d.Add("view.tree_font_size").RunWith(
+  d.Add("view.tree_font_size").Label("COMMAND_VIEW_TREE_FONT_SIZE").RunWith(
       [](const tsCommandContext&, const tsCommandArguments& a) {
         tSetInterfaceFontSize(tStringToFloat(a.Text(0)), L"{825E9258-FFF0-43A2-87C0-1A01B61D1181}");
       },

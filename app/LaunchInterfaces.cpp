@@ -10,6 +10,7 @@
 
 #include "app/ControllerCommands.h"
 #include "app/SectionWindowOps.h"
+#include "office/Office.h"
 #include "common/Clipboard.h"
 #include "common/CommandRegistry.h"
 #include "common/Services.h"
@@ -19,6 +20,7 @@
 #include "network/LinkedModeQueues.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
@@ -137,27 +139,33 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   // context names (the one whose menu chose it; null: none named).
   typedef void (*tTextHandler)(tiLaunchWindows&, CZVWindowBase* window, const std::wstring&);
   constexpr teCommandNeed kAny = teCommandNeed::Nothing, kWindow = teCommandNeed::SectionWindow;
-  // Each row: the command, the method of "TmpWasFrm" that runs it too
-  // ("" none), what it needs, the rights it needs, what it does with the
-  // text. The searches search in the window and a new entry goes into it
-  // (as Entry > New entry, with the right to add entries).
+  // Each row: the command, its label and help (the popup row's catalogue
+  // texts; a label with a name filled in, the search engine's or the
+  // program's, is made with it and shows no help), the method of
+  // "TmpWasFrm" that runs it too ("" none), what it needs, the rights it
+  // needs, what it does with the text. The searches search in the window
+  // and a new entry goes into it (as Entry > New entry, with the right to
+  // add entries).
   const struct {
     const char* name;
+    const char* label;
+    const wchar_t* help;  // a catalogue key ("" none); with fill, none is shown
+    const wchar_t* fill;  // the name the label holds (null: none)
     const char* method;
     teCommandNeed need;
     unsigned rights;
     tTextHandler handler;
   } rows[] = {
-      {"text.multi_document_search", "", kAny, 0,
+      {"text.multi_document_search", "TEXTCMD_MULTI_DOCUMENT_SEARCH", L"TEXTCMD_MULTI_DOCUMENT_SEARCH_DESCRIPTION", nullptr, "", kAny, 0,
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) {
          h.OpenMultiDocumentManager();
          h.MultiDocSearch({text});
        }},
-      {"text.search_f6", "search_f6", kWindow, 0,
+      {"text.search_f6", "TEXTCMD_CORPUS_SEARCH", L"TEXTCMD_CORPUS_SEARCH_DESCRIPTION", nullptr, "search_f6", kWindow, 0,
        [](tiLaunchWindows& h, CZVWindowBase* w, const std::wstring& text) { h.SearchF6(w, text); }},
-      {"text.search_f3", "search_f3", kWindow, 0,
+      {"text.search_f3", "TEXTCMD_SEARCH", L"TEXTCMD_SEARCH_DESCRIPTION", nullptr, "search_f3", kWindow, 0,
        [](tiLaunchWindows& h, CZVWindowBase* w, const std::wstring& text) { h.SearchF3(w, text); }},
-      {"text.linked_corpus_search", "", kAny, 0,
+      {"text.linked_corpus_search", "TEXTCMD_LINKED_CORPUS_SEARCH", L"TEXTCMD_LINKED_CORPUS_SEARCH_DESCRIPTION", nullptr, "", kAny, 0,
        [](tiLaunchWindows&, CZVWindowBase*, const std::wstring& text) {
          tCorpusCommandQueue().Push(L"search", text);
          // Sarvio takes the search when it connects in linked mode.
@@ -165,25 +173,25 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
            tMessageBox(loc::Tr("LINKED_SEARCH_WAITS"),
                        g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
        }},
-      {"text.character_info", "character_info", kAny, 0,
+      {"text.character_info", "MENU_TOOLS_CHARACTER", L"TEXTCMD_CHARACTER_INFO_DESCRIPTION", nullptr, "character_info", kAny, 0,
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.CharacterInfo(text); }},
-      {"text.web_search.duckduckgo", "", kAny, 0,
+      {"text.web_search.duckduckgo", "TEXTCMD_WEB_SEARCH", L"", L"DuckDuckGo", "", kAny, 0,
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WebSearch(text, L"duckduckgo"); }},
-      {"text.web_search.bing", "", kAny, 0,
+      {"text.web_search.bing", "TEXTCMD_WEB_SEARCH", L"", L"Bing", "", kAny, 0,
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WebSearch(text, L"bing"); }},
-      {"text.web_search.google", "", kAny, 0,
+      {"text.web_search.google", "TEXTCMD_WEB_SEARCH", L"", L"Google", "", kAny, 0,
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WebSearch(text, L"google"); }},
-      {"text.web_search.bing_images", "", kAny, 0,
+      {"text.web_search.bing_images", "TEXTCMD_WEB_IMAGE_SEARCH", L"", L"Bing", "", kAny, 0,
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WebSearch(text, L"bing_images"); }},
-      {"text.web_search.google_images", "", kAny, 0,
+      {"text.web_search.google_images", "TEXTCMD_WEB_IMAGE_SEARCH", L"", L"Google", "", kAny, 0,
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WebSearch(text, L"google_images"); }},
-      {"text.word_insert", "", kAny, 0,
+      {"text.word_insert", "TEXTCMD_INSERT_INTO", L"", kWordProcessorName, "", kAny, 0,
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WordCommand(L"inserttext", {text}); }},
-      {"text.excel_insert", "excel/inserttext", kAny, 0,
+      {"text.excel_insert", "TEXTCMD_INSERT_INTO", L"", kSpreadsheetName, "excel/inserttext", kAny, 0,
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.ExcelInsertText(text); }},
-      {"text.new_entry", "section/new_entry", kWindow, kRightAddEntries,
+      {"text.new_entry", "TEXTCMD_NEW_ENTRY", L"TEXTCMD_NEW_ENTRY_DESCRIPTION", nullptr, "section/new_entry", kWindow, kRightAddEntries,
        [](tiLaunchWindows& h, CZVWindowBase* w, const std::wstring& text) { h.SectionNewEntry(w, text); }},
-      {"text.copy", "", kAny, 0, [](tiLaunchWindows&, CZVWindowBase*, const std::wstring& text) { tCopyTextToClipboard(text); }},
+      {"text.copy", "TEXTCMD_COPY", L"TEXTCMD_COPY_DESCRIPTION", nullptr, "", kAny, 0, [](tiLaunchWindows&, CZVWindowBase*, const std::wstring& text) { tCopyTextToClipboard(text); }},
   };
   if (commands.HasOwner(&kTextCommandsOwner)) return;
   tcCommandDeclarations d(commands, &kTextCommandsOwner);
@@ -191,6 +199,13 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
     const tTextHandler handler = r.handler;
     // An empty text leaves nothing to act on.
     d.Add(r.name).Usage(std::string("cmd,") + r.name).Needs(r.need).Rights(r.rights);
+    if (r.fill) {
+      const std::string key = r.label;
+      const std::wstring fill = r.fill;
+      d.MakeLabel([key, fill] { return loc::TrFill(key.c_str(), {fill}); });
+    } else {
+      d.LookedUp(tFromUTF8(r.label), r.help);
+    }
     if (*r.method) d.Method("TmpWasFrm", r.method);
     // Scripts copy a text as the variant call "Copy" of "Clipboard".
     if (std::string(r.name) == "text.copy") d.Method("Clipboard", "Copy");
@@ -201,7 +216,7 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
         {teArgumentKind::Text}, 1);
   }
   // The site's page for the text: opened as it stands.
-  d.Add(kWebsiteTextCommand).Usage(std::string("cmd,") + kWebsiteTextCommand);
+  d.Add(kWebsiteTextCommand).Label("COMMAND_TEXT_WEBSITE").Usage(std::string("cmd,") + kWebsiteTextCommand);
   d.RunWith(
       [](const tsCommandContext&, const tsCommandArguments& texts) {
         if (!texts[0].empty()) Launch().WebSearch(texts[0], kWebSearchWebsite);
@@ -209,28 +224,28 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
       {teArgumentKind::Text}, 1);
   // A web search on the site the method names ("websearch", "google") for
   // the text; "generic_website" opens the text as an address.
-  d.Add("web_search.site").MethodsStartingWith("websearch", "");
+  d.Add("web_search.site").Label("COMMAND_WEB_SEARCH_SITE").MethodsStartingWith("websearch", "");
   d.RunWith(
       [](const tsCommandContext&, const tsCommandArguments& a) {
         if (!a.Text(1).empty()) Launch().WebSearch(a.Text(1), a.Text(0));
       },
       {teArgumentKind::Text, teArgumentKind::Text}, 2);
   // The text-command popup's last row: it closes the popup, nothing else.
-  d.Add(kCancelMenuCommand).Run([](const tsCommandContext&, int) {});
+  d.Add(kCancelMenuCommand).LookedUp(L"DIALOG_CANCEL").Run([](const tsCommandContext&, int) {});
 
   // What scripts and pages ask of the windows as "TmpWasFrm", "Launch" and
   // "multidoc": the multi-document window and its search, the sections'
   // editor, the word processor's commands, the linked corpus tool's, the
   // tagged entries loaded and the corpus tool started.
-  d.Add("multidoc.open").Method("TmpWasFrm", "mdm/open").Run([](const tsCommandContext&, int) { Launch().OpenMultiDocumentManager(); });
-  d.Add("multidoc.search").Method("TmpWasFrm", "mdm/search");
+  d.Add("multidoc.open").Label("COMMAND_MULTIDOC_OPEN").Method("TmpWasFrm", "mdm/open").Run([](const tsCommandContext&, int) { Launch().OpenMultiDocumentManager(); });
+  d.Add("multidoc.search").Label("COMMAND_MULTIDOC_SEARCH").Method("TmpWasFrm", "mdm/search");
   d.RunWith(
       [](const tsCommandContext&, const tsCommandArguments& a) {
         Launch().OpenMultiDocumentManager();
         Launch().MultiDocSearch(a.Texts());
       },
       {}, 0);
-  d.Add("multidoc.show_all").Method("multidoc", "show_all").Run([](const tsCommandContext&, int) {
+  d.Add("multidoc.show_all").Label("COMMAND_MULTIDOC_SHOW_ALL").Method("multidoc", "show_all").Run([](const tsCommandContext&, int) {
     kwLog(L"multidoc:show_all");
     Launch().MultiDocShowAll();
   });
@@ -244,20 +259,20 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   d.Label("MULTIDOC_AUTO_ADD_SELECTED");
   d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddSelected(c.document, ContextSection(c), a); },
             {teArgumentKind::Text}, 1);
-  d.Add("documenttools.edit_sections").Method("TmpWasFrm", "documenttools.edit_sections").Run([](const tsCommandContext& c, int) {
+  d.Add("documenttools.edit_sections").Label("COMMAND_DOCUMENTTOOLS_EDIT_SECTIONS").Method("TmpWasFrm", "documenttools.edit_sections").Run([](const tsCommandContext& c, int) {
     Launch().EditSections(c.document);
   });
-  d.Add("word.command").MethodsStartingWith("TmpWasFrm", "word/");
+  d.Add("word.command").Label("COMMAND_WORD_COMMAND").MethodsStartingWith("TmpWasFrm", "word/");
   d.RunWith(
       [](const tsCommandContext&, const tsCommandArguments& a) {
         std::vector<std::wstring> params(a.begin() + 1, a.end());
         Launch().WordCommand(a.Text(0), params);
       },
       {teArgumentKind::Text}, 1);
-  d.Add("corpus.linked_command").MethodsStartingWith("TmpWasFrm", "linkedmode_corpus/");
+  d.Add("corpus.linked_command").Label("COMMAND_CORPUS_LINKED_COMMAND").MethodsStartingWith("TmpWasFrm", "linkedmode_corpus/");
   d.RunWith([](const tsCommandContext&, const tsCommandArguments& a) { tCorpusCommandQueue().Push(a.Text(0), a.Text(1)); },
             {teArgumentKind::Text, teArgumentKind::Text}, 2);
-  d.Add("section.load_tagged").Method("TmpWasFrm", "section/LoadTagged").Run([](const tsCommandContext& c, int) {
+  d.Add("section.load_tagged").LookedUp(L"ENTRYLIST_LOAD_TAGGED_ENTRIES_BETA", L"ENTRYLIST_SAFELY_LOAD_TAGGED_ENTRIES_I_E_WITHOUT_BACKGROUN").Method("TmpWasFrm", "section/LoadTagged").Run([](const tsCommandContext& c, int) {
     Launch().SectionLoadTagged(tSectionWindowOf(c));
   });
   d.Add("tools.corpus_tool").Label("MENU_TOOLS_CORPUS_TOOL").Method("Launch", "Sarvio").Run([](const tsCommandContext&, int) { tLaunch_Sarvio(); });

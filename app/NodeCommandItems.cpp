@@ -9,6 +9,7 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -31,22 +32,14 @@ tcNode* RootOf(tcNode* node) {
 void tGenerateCommandsNode(tcNode* node, std::vector<tcCommandItem>& items) {
   if (tSOFTASSERT(node != nullptr, L"pNode!=NULL")) return;
   const std::wstring handle = Handle(node);
-  struct Row {
-    const wchar_t* label;
-    const char* command;
-    const wchar_t* description;
-  } rows[] = {
-      {L"Node Info", "node.info", L"Show technical information about node"},
-      {L"Copy to Clipboard: Generate XML", "node.copy_xml", L"Generate XML and copy to clipboard"},
-      {L"Copy to Clipboard: Generate XML (with IDs)", "node.copy_xml_with_ids", L"Generate XML and copy to clipboard"},
-      {L"Copy to Clipboard: Generate XMLChildren", "node.copy_xml_children", L"Generate XML and copy to clipboard"},
-      {L"Copy to Clipboard: Generate XMLChildren (with IDs)", "node.copy_xml_children_with_ids",
-       L"Generate XML and copy to clipboard"},
-  };
-  for (const Row& r : rows) {
-    tcCommandItem item = tcCommandItem::Command(r.command, r.label, handle);
-    item.SetProperty(L"description", r.description);
-    if (&r == &rows[0]) item.SetProperty(L"icon", tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu"), L"Info.png"));
+  // Each row shows its command's catalogue label and help.
+  const char* const rows[] = {"node.info", "node.copy_xml", "node.copy_xml_with_ids", "node.copy_xml_children",
+                              "node.copy_xml_children_with_ids"};
+  for (const char* const& command : rows) {
+    const std::string key = tNodeCommandLabelKey(command);
+    tcCommandItem item = tcCommandItem::Command(command, loc::Tr(key.c_str()), handle);
+    item.SetProperty(L"description", loc::Tr((key + "2").c_str()));
+    if (&command == &rows[0]) item.SetProperty(L"icon", tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu"), L"Info.png"));
     items.push_back(item);
   }
 }

@@ -1,4 +1,6 @@
 #include "app/NodeCommands.h"
+
+#include <cctype>
 #include "app/SectionWindowOps.h"
 #include "common/DocumentHelpers.h"
 #include "editing/NodeEdits.h"
@@ -317,6 +319,13 @@ const char kNodeCommandsOwner = 0;
 
 const char* const kNodeStatsCommand = "node.stats.parent_child";
 
+std::string tNodeCommandLabelKey(const std::string& command) {
+  // "node.copy_xml" labels itself NODECMD_COPY_XML.
+  std::string key = "NODECMD_";
+  for (char ch : command.substr(command.find('.') + 1)) key += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return key;
+}
+
 namespace {
 // The element type with that ID in the document; null for none.
 tcElement* ElementOf(const tcDocument* doc, const std::wstring& id) {
@@ -335,7 +344,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
     const std::string name = r.name;
     // The node's live handle: one of a node that is gone names nothing, and
     // the registry refuses the run.
-    d.Add(r.name).Usage(std::string("cmd,") + r.name).Method("NodeCommand", r.method);
+    d.Add(r.name).Label(tNodeCommandLabelKey(r.name).c_str()).Usage(std::string("cmd,") + r.name).Method("NodeCommand", r.method);
     d.RunWith(
         [run, name](const tsCommandContext& c, const tsCommandArguments& arguments) {
           tcNode* node = arguments.Node(0);
@@ -346,7 +355,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   }
   // The handles of the subtrees counted together (those of nodes gone are
   // left out).
-  d.Add(kNodeStatsCommand).Usage(std::string("cmd,") + kNodeStatsCommand).Method("NodeStats", "OccurringParentChild");
+  d.Add(kNodeStatsCommand).Label("COMMAND_NODE_STATS_PARENT_CHILD").Usage(std::string("cmd,") + kNodeStatsCommand).Method("NodeStats", "OccurringParentChild");
   d.RunWith(
       [](const tsCommandContext&, const tsCommandArguments& arguments) {
         std::vector<tcNode*> tops;
@@ -361,7 +370,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   // which scripts call as the methods of "NodeCommand", "NodeAction",
   // "controller" and "ElementCommand" too. What they act on is in their
   // arguments: they need no open document.
-  d.Add("tree.node.replace_with").Scope("TreeMenu").Method("NodeAction", "ReplaceWith");
+  d.Add("tree.node.replace_with").Label("TREE_MENU_REPLACE_WITH_TRY_TO_KEEP_ATTRIBUTES_ADVANCED").Scope("TreeMenu").Method("NodeAction", "ReplaceWith");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         const tcNode* node = a.Node(0);
@@ -375,7 +384,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
       {N, Num}, 2);
   // The node, then the action's name ("tcNodeActionMergeNext",
   // "InsertParent" and the parent's element name, ...).
-  d.Add("tree.node.action").Scope("TreeMenu").Method("NodeCommand", "DoNodeAction");
+  d.Add("tree.node.action").Label("TREE_MENU_EDIT_ACTIONS").Scope("TreeMenu").Method("NodeCommand", "DoNodeAction");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         std::wstring refusal;
@@ -385,7 +394,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
       },
       {N, T}, 2);
   // The node, then the new child's element name.
-  d.Add("tree.node.add_child_rug_insert").Scope("TreeMenu");
+  d.Add("tree.node.add_child_rug_insert").Label("TREE_MENU_BETA_ADD_NEW_CHILD_RUG_STYLE_INSERT_UNDER_EXISTI").Scope("TreeMenu");
   d.Method("NodeCommand", "AddChildRugInsert");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
@@ -404,11 +413,14 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
     const char* name;
     const char* method;
     bool firstTwo;
-  } similar[] = {{"tree.node.filter_similar", "FilterSimilar", false},
-                 {"tree.node.filter_similar_first_two", "FilterSimilarChild2", true}};
+    const char* label;  // the tree menu's row
+  } similar[] = {{"tree.node.filter_similar", "FilterSimilar", false,
+                  "TREE_MENU_FIND_FILTER_ALL_SAME_SIMILAR_DOCUMENT_SUB_TREE_A_2"},
+                 {"tree.node.filter_similar_first_two", "FilterSimilarChild2", true,
+                  "TREE_MENU_FIND_FILTER_ALL_SAME_SIMILAR_DOCUMENT_SUB_TREE_A"}};
   for (const auto& f : similar) {
     const bool firstTwo = f.firstTwo;
-    d.Add(f.name).Scope("TreeMenu").Method("controller", f.method);
+    d.Add(f.name).Label(f.label).Scope("TreeMenu").Method("controller", f.method);
     d.RunWith([firstTwo](const tsCommandContext& c, const tsCommandArguments& a) { tFilterSimilar(a.Node(0), firstTwo, c); },
               {N}, 1);
   }
@@ -416,11 +428,14 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
     const char* name;
     const char* method;
     bool filtered;
-  } subtrees[] = {{"tree.node.similar_subtree_stats", "SimilarSubtreeStats", false},
-                  {"tree.node.similar_subtree_stats_filtered", "SimilarSubtreeStatsFiltered", true}};
+    const char* label;  // the tree menu's row
+  } subtrees[] = {{"tree.node.similar_subtree_stats", "SimilarSubtreeStats", false,
+                   "TREE_MENU_STATS_FILTERS_SHOW_SIMILAR_DOCUMENT_SUB_TREE_STA_2"},
+                  {"tree.node.similar_subtree_stats_filtered", "SimilarSubtreeStatsFiltered", true,
+                   "TREE_MENU_STATS_FILTERS_SHOW_SIMILAR_DOCUMENT_SUB_TREE_STA"}};
   for (const auto& st : subtrees) {
     const bool filtered = st.filtered;
-    d.Add(st.name).Scope("TreeMenu").Method("controller", st.method);
+    d.Add(st.name).Label(st.label).Scope("TreeMenu").Method("controller", st.method);
     d.RunWith(
         [filtered](const tsCommandContext& context, const tsCommandArguments& a) {
           if (!tController()) return a.Refuse("tree.node.similar_subtree_stats", L"no controller");
@@ -440,7 +455,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   // The rules again, for the document (none: the program's): while an
   // analyzer of a rules file is loaded, without one there is nothing to
   // load again.
-  d.Add("tree.parser.reload_rules").Scope("TreeMenu").Method("controller", "ReloadParserAnalyzerRules");
+  d.Add("tree.parser.reload_rules").Label("TREE_MENU_BETA_RELOAD_REAL_TIME_PARSER_ANALYZER_RULES").Scope("TreeMenu").Method("controller", "ReloadParserAnalyzerRules");
   d.When([](const tsCommandState&) {
     return tController() && tController()->ParserAnalyzer().Get() && !tController()->ParserAnalyzer().GetRulesFile().empty();
   });
@@ -453,7 +468,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   // The element type's ID in the command's document; the section window the
   // command acts on (the tree's that chose it, else the main window's
   // selected one) shows what it finds: without one it is refused.
-  d.Add("tree.element.child_values_filtered").Scope("TreeMenu").Needs(teCommandNeed::SectionWindow);
+  d.Add("tree.element.child_values_filtered").Label("TREE_MENU_STATISTICS_CHILD_VALUES_FILTERED_ENTRIES_ONLY").Scope("TreeMenu").Needs(teCommandNeed::SectionWindow);
   d.Method("ElementCommand", "ChildValuesFiltered");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
@@ -464,7 +479,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
         w->ShowChildValuesFiltered(element);
       },
       {T}, 1);
-  d.Add("tree.element.details_tagged").Scope("TreeMenu").Needs(teCommandNeed::SectionWindow);
+  d.Add("tree.element.details_tagged").Label("TREE_MENU_STATISTICS_ELEMENT_DETAILS_TAGGED_ENTRIES_ONLY").Scope("TreeMenu").Needs(teCommandNeed::SectionWindow);
   d.Method("ElementCommand", "StatsElemDetailsTagged");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {

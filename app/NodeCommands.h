@@ -80,5 +80,8 @@ void tAddChildRugInsert(const std::wstring& nodeHandle, const std::wstring& elem
 // interfaces' old method names run them for scripts.
 class tcCommandRegistry;
 extern const char* const kNodeStatsCommand;  // "node.stats.parent_child"
+// The catalogue key of a node command's label ("node.info": NODECMD_INFO),
+// its help the key with "2": the commands' and the node menu's rows' texts.
+std::string tNodeCommandLabelKey(const std::string& command);
 void tRegisterNodeCommands(tcCommandRegistry& commands);
 void tUnregisterNodeCommands(tcCommandRegistry& commands);

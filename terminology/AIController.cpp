@@ -427,11 +427,11 @@ void tRegisterAICommands(tcCommandRegistry& commands) {
   // The query: its text, the prompt and its name, the return format, the
   // server, its address and base address, the model.
   // Scripts ask as "OpenAI"'s "DoQuery.<model>" (the query names its model).
-  d.Add(kAIQueryCommand).Usage(std::string("cmd,") + kAIQueryCommand).MethodsStartingWith("OpenAI", "DoQuery.", false);
+  d.Add(kAIQueryCommand).Label("COMMAND_AI_QUERY").Usage(std::string("cmd,") + kAIQueryCommand).MethodsStartingWith("OpenAI", "DoQuery.", false);
   d.RunWithRecord<tsAIQuery>(AIQueryFields(), AIQueryFields().size(), [](const tsCommandContext& c, const tsAIQuery& q) {
     if (g_pOpenAI) g_pOpenAI->Ask(c, q);
   });
-  d.Add("ai.settings").Usage("cmd,ai.settings").Method("OpenAI", "Settings");
+  d.Add("ai.settings").Label("TEXTCMD_AI_SETTINGS").Usage("cmd,ai.settings").Method("OpenAI", "Settings");
   d.Run([](const tsCommandContext& c, int) { tService<tiAIWindows>().ShowSettings(c); });
 }
 

@@ -230,7 +230,7 @@ void CDocumentPart::DeclareCommands() {
   // one's, else another's) becomes the current one again, its window
   // brought forward; another one (no window holds it) is refused, and the
   // script says so.
-  d.Add(kShowDocumentCommand).Usage(tFrameUsage("ShowDocument"));
+  d.Add(kShowDocumentCommand).Label("COMMAND_WINDOW_SHOW_DOCUMENT").Usage(tFrameUsage("ShowDocument"));
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         tcDocument* doc = a.Document(0);

@@ -154,15 +154,15 @@ void DeclareDisplayOptions(tcCommandDeclarations& d) {
   const struct {
     int id;
     const char* name;
-    const char* key;  // the label's catalogue key ("" none: no menu item)
+    const char* key;  // the label's catalogue key
     teCommandNeed need;
     const char* usage;
     const char* scope;
   } options[] = {
       {kEditShowTagged, "edit.show_tagged", "MENU_EDIT_SHOW_TAGGED", Any, "OnShowTagged", nullptr},
-      {kFormatHighlightUndefinedTEs, "format.highlight_undefined_elements", "", Doc, "OnFormatHighlightUndefinedTEs", nullptr},
-      {kFormatHighlightUndefinedEx, "format.highlight_undefined_examples", "", Doc, "OnFormatHighlightUndefinedEx", nullptr},
-      {kFormatHighlightDuplicates, "format.highlight_duplicates", "", Doc, "OnFormatHighlightDuplicates", nullptr},
+      {kFormatHighlightUndefinedTEs, "format.highlight_undefined_elements", "COMMAND_FORMAT_HIGHLIGHT_UNDEFINED_ELEMENTS", Doc, "OnFormatHighlightUndefinedTEs", nullptr},
+      {kFormatHighlightUndefinedEx, "format.highlight_undefined_examples", "COMMAND_FORMAT_HIGHLIGHT_UNDEFINED_EXAMPLES", Doc, "OnFormatHighlightUndefinedEx", nullptr},
+      {kFormatHighlightDuplicates, "format.highlight_duplicates", "COMMAND_FORMAT_HIGHLIGHT_DUPLICATES", Doc, "OnFormatHighlightDuplicates", nullptr},
       {kFormatHighlightSelected, "format.highlight_selected", "MENU_FORMAT_HIGHLIGHTSELECTED", Doc, "OnFormatHighlightSelected", nullptr},
       {kFormatClickToSelect, "format.click_to_select", "MENU_FORMAT_CLICKTOSELECT", Any, "OnFormatClickToSelect", nullptr},
       {kFormatPreviewSelectedOnly, "format.preview_selected_only", "MENU_FORMAT_PREVIEWSELECTEDONLY", Any, "OnFormatPreviewSelectedOnly", nullptr},
@@ -179,7 +179,7 @@ void DeclareDisplayOptions(tcCommandDeclarations& d) {
     const tsFrameOption* option = tFindFrameOption(o.id);
     tSOFTASSERT(option != nullptr, L"a display option command without its option");
     d.Add(o.name, o.id).Needs(o.need).Usage(tFrameUsage(o.usage)).Scope(o.scope);
-    if (*o.key) d.Label(o.key);
+    d.Label(o.key);
     d.Check([option] { return option && tInterfaceOptions().*(option->flag); });
     d.Run(On([option](CFrameWindow& f, CSection*, const tsCommandContext&, int) {
       if (!option) return;

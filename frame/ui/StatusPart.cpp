@@ -211,7 +211,7 @@ void CStatusPart::DeclareCommands() {
     if (CFrameWindow* frame = tCommandFrame(c)) frame->Status().OnViewStatusBar(c.settings);
   });
   // The text of the status bar's first field (scripts: "frame", "SetStatusText").
-  d.Add("view.status_text").Method("frame", "SetStatusText");
+  d.Add("view.status_text").Label("COMMAND_VIEW_STATUS_TEXT").Method("frame", "SetStatusText");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         if (CFrameWindow* frame = tCommandFrame(c)) frame->Status().SetStatusTextSafe(a.Text(0), 0);

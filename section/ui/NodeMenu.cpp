@@ -527,7 +527,7 @@ void tsNodeMenuBuilder::TextItems() {
   tTreeMenuItem(menu, Node_AddText,
                 L"&0. " + Tr("TREEVIEW_MENU_ADD") + L": New [" + tEscapeCharsWith(Tr("TEXTNODE"), L"&") + L"] child",
                 L"Add.png", Offers(Node_AddText));
-  tTreeMenuItem(menu, Node_AddOrEditTextDlg, L"    Add/Edit 'text' child (using dialog)", L"Add.png",
+  tTreeMenuItem(menu, Node_AddOrEditTextDlg, L"    " + Tr("TREE_MENU_ADD_EDIT_TEXT_CHILD_DIALOG"), L"Add.png",
                 Offers(Node_AddOrEditTextDlg));
 }
 
@@ -573,7 +573,7 @@ void tsNodeMenuBuilder::AddElementItems() {
 
 void tsNodeMenuBuilder::InsertTextAfterItem() {
   menu->AppendSeparator();
-  tTreeMenuItem(menu, Node_InsertTextAfter, L"&T. Insert 'text' node after this node", L"Add.png",
+  tTreeMenuItem(menu, Node_InsertTextAfter, L"&T. " + Tr("TREE_MENU_INSERT_TEXT_AFTER"), L"Add.png",
                 Offers(Node_InsertTextAfter));
 }
 

@@ -76,27 +76,29 @@ CPreviewToolsPart::~CPreviewToolsPart() {
 void CPreviewToolsPart::DeclareCommands(tcCommandDeclarations& d) {
   // The preview configuration menu's switches.
   tDeclarePartCommand<CPreviewToolsPart>(d, "preview.synonyms_as_references", false,
-                                    [](CPreviewToolsPart& p, const tsCommandContext& c, int) { p.ToggleSynonymsAsReferences(*c.switches); });
+                                    [](CPreviewToolsPart& p, const tsCommandContext& c, int) { p.ToggleSynonymsAsReferences(*c.switches); })
+      .LookedUp(L"PREVIEW_MENU_DISPLAY_SECOND_SYNONYM_ONWARDS_AS_A_CROSS_REFERE",
+                L"PREVIEW_MENU_DISPLAY_SECOND_SYNONYM_AND_ONWARDS_AS_A_CROSS_RE");
   tDeclarePartCommand<CPreviewToolsPart>(d, "preview.reference_arrow", false, [](CPreviewToolsPart& p, const tsCommandContext&, int id) {
     const tsCommand* self = tCommands().Find(id);
     p.SetReferenceArrow(self ? id - self->id : 0);
-  }).Block(3);  // the single, double and white arrows
+  }).Block(3).Label("PREVIEW_MENU_USE_SYNONYM_AUTO_REFERENCES_ARROW");  // the single, double and white arrows
   tDeclarePartCommand<CPreviewToolsPart>(d, "preview.reference_arrow_custom", false, [](CPreviewToolsPart& p, const tsCommandContext&, int) {
     if (!tAppUnattended()) {
       CDlgProperties dlg(p.Window(), tOptions(), wxT("Terminology Display Settings"), L"/TermDisplay");
       dlg.ShowModal();
     }
     p.Model().Refresh(kViewPreview);
-  });
+  }).Label("COMMAND_PREVIEW_REFERENCE_ARROW_CUSTOM");
   tDeclarePartCommand<CPreviewToolsPart>(d, "preview.columns_mode", false, [](CPreviewToolsPart& p, const tsCommandContext& c, int) {
     p.ToggleColumnsMode(*c.switches);
   }).Label("PREVIEW_COLUMNS_MODE");
   tDeclarePartCommand<CPreviewToolsPart>(d, "preview.sense_numbers", false, [](CPreviewToolsPart& p, const tsCommandContext& c, int) {
     p.ToggleSenseNumbers(*c.switches);
-  });
+  }).Label("PREVIEW_MENU_SHOW_X_REF_SENSE_NUMBERS_ALWAYS_EVEN_IF_ALL_SENS");
   tDeclarePartCommand<CPreviewToolsPart>(d, "preview.settings", false, [](CPreviewToolsPart&, const tsCommandContext& c, int) {
     if (tController()) tController()->Preview_SettingsDialog(c);
-  });
+  }).Label("PREVIEW_MENU_PREVIEW_AREA_SETTINGS");
   // The section toolbar's switches (each also the page's preview-area link
   // and the preview interface's method of its name).
   auto area = [&d](const char* method, void (*run)(CPreviewToolsPart&)) -> tcCommandDeclarations& {
@@ -392,18 +394,18 @@ std::vector<tsSectionMenuRow> CPreviewToolsPart::ConfigMenuRows() {
   rows.push_back(tSectionMenuItem(tSectionCommandId("section.tree_view_settings"), Tr("SECTION_MENU_TREE_VIEW_SETTINGS"), Tr("SECTION_MENU_TREE_VIEW_SETTINGS"),
                       tPathCombine(g_AppFolders.sDataPath, L"Images/TreeConfig.png")));
   rows.push_back(tSectionMenuSeparator());
-  rows.push_back(checkedCommand(tSectionMenuCommand("admin.benchmark_info", L"ADMIN: Show Benchmark Info"), g_DebugSwitches.bShowBenchmarkInfo));
-  rows.push_back(checkedCommand(tSectionMenuCommand("admin.debug_info", L"ADMIN: Show Debug Info"), g_DebugSwitches.bShowDebugInfo));
-  rows.push_back(checkedCommand(tSectionMenuCommand("admin.repair_duplicate_ids_on_save", L"ADMIN: RepairDupIDsOnSave"),
+  rows.push_back(checkedCommand(tSectionMenuCommand("admin.benchmark_info", Tr("ADMIN_SHOW_BENCHMARK_INFO")), g_DebugSwitches.bShowBenchmarkInfo));
+  rows.push_back(checkedCommand(tSectionMenuCommand("admin.debug_info", Tr("ADMIN_SHOW_DEBUG_INFO")), g_DebugSwitches.bShowDebugInfo));
+  rows.push_back(checkedCommand(tSectionMenuCommand("admin.repair_duplicate_ids_on_save", Tr("ADMIN_REPAIR_DUPLICATE_IDS_ON_SAVE")),
                                 tApp()->Switches().bRepairDupIDsOnSave));
   // The superuser switches: only for a user who may change the structure.
   if (tUserHasPrivilege(100, Model().Document())) {
     rows.push_back(checkedCommand(tSectionMenuCommand("superuser.allow_add_child_without_relation",
-                                          L"SUPERUSER: AllowAddChildWithNoChildRelation"),
+                                          Tr("SUPERUSER_ALLOW_ADD_CHILD_WITHOUT_RELATION")),
                                   tsSuperuserSettings::bAllowAddChildWithNoChildRelation));
-    rows.push_back(checkedCommand(tSectionMenuCommand("superuser.no_update_timestamps", L"SUPERUSER: Toggle No-Update-Timestamps"),
+    rows.push_back(checkedCommand(tSectionMenuCommand("superuser.no_update_timestamps", Tr("SUPERUSER_NO_UPDATE_TIMESTAMPS")),
                                   tApp()->Switches().bAdminNoUpdateTimestamps));
-    rows.push_back(checkedCommand(tSectionMenuCommand("superuser.suspend_edit_events", L"SUPERUSER: Suspend Edit Events"),
+    rows.push_back(checkedCommand(tSectionMenuCommand("superuser.suspend_edit_events", Tr("SUPERUSER_SUSPEND_EDIT_EVENTS")),
                                   tsSuperuserSettings::EditEventsSuspended()));
   }
   rows.push_back(tSectionMenuSeparator());

@@ -114,7 +114,8 @@ void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
   // The window's commands that pages' command lists call by the window's
   // interface: each runs on the part of that window that does it.
   auto method = [&d](const char* name) { d.ObjectMethod(kSectionInterface, name); };
-  tDeclarePartCommand<CPreviewPart>(d, "section.refresh_preview", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.Refresh(); });
+  tDeclarePartCommand<CPreviewPart>(d, "section.refresh_preview", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.Refresh(); })
+      .Label("COMMAND_SECTION_REFRESH_PREVIEW");
   method("RefreshPreview");
   tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.toggle_pause", false,
                                      [](CSnapshotPart& p, const tsCommandContext&, int) { p.TogglePauseSnapshots(); })
@@ -144,7 +145,7 @@ void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
                             L"replace); to enable multi-pass, create subfolders in this folder named Pass001, "
                             L"Pass002 etc.");
     tSectionShowSettings(w, L"/Custom/XSLT");
-  });
+  }).Label("COMMAND_SECTION_XSLT_SETTINGS");
   method("XSLTConfigure");
   // The first or next entry with a snapshot; with a true flag its
   // differences to the snapshot are shown too.

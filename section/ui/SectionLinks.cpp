@@ -184,7 +184,12 @@ std::string tLinkCommandName(teLinkWord word) {
 void tDeclareLinkCommand(tcCommandDeclarations& d, teLinkWord word,
                          std::function<void(CSection& window, const tsLink& link, const tsCommandContext& c)> run) {
   const std::wstring name = tLinkWordName(word);
-  d.Add(tLinkCommandName(word)).Link(kSectionLinksPage, name).When([](const tsCommandState& state) { return tSectionCommandTarget(state) != nullptr; });
+  // Its label and help are the catalogue's of its name ("link.filter_child":
+  // COMMAND_LINK_FILTER_CHILD); a declaration may give another after it.
+  const std::string command = tLinkCommandName(word);
+  std::string key = "COMMAND_";
+  for (char ch : command) key += ch == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  d.Add(command).Label(key.c_str()).Link(kSectionLinksPage, name).When([](const tsCommandState& state) { return tSectionCommandTarget(state) != nullptr; });
   d.RunWith(
       [word, run](const tsCommandContext& c, const tsCommandArguments& a) {
         CSection* window = tSectionCommandTarget(c);

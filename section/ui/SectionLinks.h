@@ -33,7 +33,9 @@ constexpr const char* kSectionLinksPage = "section";
 std::string tLinkCommandName(teLinkWord word);
 // Declares the command of a link word (named "link.<word>", reached by the
 // word as a page link of the window's pages): it runs on the window whose page the link is on
-// (tSectionCommandTarget), with the link's argument text.
+// (tSectionCommandTarget), with the link's argument text. Its label is the
+// catalogue's text of "COMMAND_" and its name in capitals, "." as "_"
+// (COMMAND_LINK_FILTER_CHILD), its help that key with "2".
 void tDeclareLinkCommand(tcCommandDeclarations& d, teLinkWord word,
                          std::function<void(CSection& window, const tsLink& link, const tsCommandContext& c)> run);
 // The same, run by the part of type P of that window: fn(part, link, c).

@@ -319,14 +319,17 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   // most of them by a method.
   auto method = [&d](const char* name) { d.ObjectMethod(kSectionInterface, name); };
   tDeclareSectionCommand(d, "section.tag_range_and_filter_tagged", false,
-                         [](CSection& s, const tsCommandContext&, int) { tSectionTagRangeAndFilterTagged(s); });
+                         [](CSection& s, const tsCommandContext&, int) { tSectionTagRangeAndFilterTagged(s); })
+      .Label("SECTION_MENU_TAG_RANGE_AND_FILTER");
   method("TagRangeAndFilterTagged");
-  tDeclarePartCommand<CTagsPart>(d, "section.load_tagset", false, [](CTagsPart& t, const tsCommandContext&, int) { t.LoadTagset(); });
+  tDeclarePartCommand<CTagsPart>(d, "section.load_tagset", false, [](CTagsPart& t, const tsCommandContext&, int) { t.LoadTagset(); })
+      .Label("SECTION_MENU_LOAD_TAGSET");
   method("LoadTagset");
   // Greyed where the document hides a field from the user: a snapshot file
   // does not say which of its texts are a field's. Run anyway, it tells him.
   tDeclarePartCommand<CSnapshotPart>(d, "section.load_snapshots", false,
                                      [](CSnapshotPart& p, const tsCommandContext& c, int) { p.LoadSnapshots(*c.reporter); })
+      .Label("SECTION_MENU_LOAD_SNAPSHOTS")
       .When([](const tsCommandState& state) {
         CSection* s = tSectionCommandTarget(state);
         return s && tSnapshotFileRefusal(s->Model().Document()).empty();
@@ -340,10 +343,14 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
     const char* name;
     void (CQuickFilterPart::*run)();
     const char* method;
-  } quick[] = {{"section.quick_filter.checked_out_to_me", &CQuickFilterPart::QuickFilterCheckedOutToSelf, "QuickFilterCheckedOutToSelf"},
-               {"section.quick_filter.new", &CQuickFilterPart::QuickFilterNew, "QuickFilterNew"},
-               {"section.quick_filter.modified", &CQuickFilterPart::QuickFilterModified, "QuickFilterModified"},
-               {"section.quick_filter.new_or_modified", &CQuickFilterPart::QuickFilterNewOrModified, "QuickFilterNewOrModified"}};
+    const char* label;  // the entry list menu's row
+  } quick[] = {{"section.quick_filter.checked_out_to_me", &CQuickFilterPart::QuickFilterCheckedOutToSelf, "QuickFilterCheckedOutToSelf",
+                "SECTION_MENU_QF_CHECKED_OUT_TO_ME"},
+               {"section.quick_filter.new", &CQuickFilterPart::QuickFilterNew, "QuickFilterNew", "SECTION_MENU_QF_NEW"},
+               {"section.quick_filter.modified", &CQuickFilterPart::QuickFilterModified, "QuickFilterModified",
+                "SECTION_MENU_QF_MODIFIED"},
+               {"section.quick_filter.new_or_modified", &CQuickFilterPart::QuickFilterNewOrModified, "QuickFilterNewOrModified",
+                "SECTION_MENU_QF_NEW_OR_MODIFIED"}};
   // What works on the window's entries: a window that lists units or
   // nodes (a TMX, XLIFF or XML document) has none to filter, check out,
   // take a snapshot of or load.
@@ -354,6 +361,7 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   for (const auto& q : quick) {
     void (CQuickFilterPart::*run)() = q.run;
     tDeclarePartCommand<CQuickFilterPart>(d, q.name, false, [run](CQuickFilterPart& f, const tsCommandContext&, int) { (f.*run)(); })
+        .Label(q.label)
         .When(withEntryRows);
     method(q.method);
   }
@@ -371,6 +379,7 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   // may not edit entries, and run anyway it tells him.
   tDeclareSectionCommand(d, "section.checkout_entry", false,
                          [](CSection& s, const tsCommandContext& c, int) { tSectionCheckoutSelectedEntry(s, *c.reporter); })
+      .Label("SECTION_MENU_CHECKOUT_ENTRY")
       .When([withEntryRows](const tsCommandState& state) {
         CSection* s = tSectionCommandTarget(state);
         return withEntryRows(state) && s && tCanEditEntries(s->Model().Document());
@@ -381,30 +390,36 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
       });
   method("CheckoutSelectedEntry");
   tDeclareSectionCommand(d, "section.create_snapshot", false, [](CSection& s, const tsCommandContext&, int) { tSectionCreateSnapshotNow(s); })
+      .Label("SECTION_MENU_CREATE_SNAPSHOT")
       .When(withEntryRows);
   method("CreateSnapshotNow");
   tDeclareSectionCommand(d, "section.export_settings", false,
-                         [](CSection& s, const tsCommandContext&, int) { tSectionShowSettings(s, L"/Exporters/Options"); });
+                         [](CSection& s, const tsCommandContext&, int) { tSectionShowSettings(s, L"/Exporters/Options"); })
+      .Label("COMMAND_SECTION_EXPORT_SETTINGS");
   method("ExportSettings");
   tDeclareSectionCommand(d, "section.load_all", false, [](CSection& w, const tsCommandContext&, int) {
     if (tRequestLoadAll(w.Model().Document(), nullptr, true) == 1) tSetMainStatusText(w.Model().Document(), Tr("SECTION_ALL_ENTRIES_LOADED"));
-  });
+  }).Label("ENTRYLIST_LOAD_ALL_ENTRIES_ALL_SECTIONS_IN_DOCUMENT");
   method("LoadAll");
   tDeclareSectionCommand(d, "section.load_all_of_section", false, [](CSection& s, const tsCommandContext&, int) { tSectionLoadAllOfSection(s); })
+      .Label("ENTRYLIST_LOAD_ALL_ENTRIES_THIS_SECTION_ONLY")
       .When(withEntryRows);
   method("LoadAllForSection");
   // The tree's and the attribute panes' settings menus.
-  tDeclarePartCommand<CTreePart>(d, "section.rebuild_tree", false, [](CTreePart& t, const tsCommandContext&, int) { t.RecreateLemmaTree(); });
+  tDeclarePartCommand<CTreePart>(d, "section.rebuild_tree", false, [](CTreePart& t, const tsCommandContext&, int) { t.RecreateLemmaTree(); })
+      .Label("SECTION_MENU_TREE_REBUILD");
   method("RebuildTree");
   // The tree's interface expands and collapses it whole.
   // Greyed with nothing to expand or collapse (an entry of one row).
   tDeclarePartCommand<CTreePart>(d, "section.tree.expand_all", false, [](CTreePart& t, const tsCommandContext&, int) { t.ExpandAll(); })
+      .Label("SECTION_MENU_TREE_EXPAND_ALL")
       .When([](const tsCommandState& state) {
         CSection* s = tSectionCommandTarget(state);
         return s && s->Tree().CanExpandAll();
       });
   d.ObjectMethod(kTreeInterface, "ExpandAll");
   tDeclarePartCommand<CTreePart>(d, "section.tree.collapse_all", false, [](CTreePart& t, const tsCommandContext&, int) { t.CollapseAll(); })
+      .Label("SECTION_MENU_TREE_COLLAPSE_ALL")
       .When([](const tsCommandState& state) {
         CSection* s = tSectionCommandTarget(state);
         return s && s->Tree().CanCollapseAll();
@@ -412,9 +427,10 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   d.ObjectMethod(kTreeInterface, "CollapseAll");
   tDeclarePartCommand<CTreePart>(d, "section.tree_view_settings", false, [](CTreePart&, const tsCommandContext& c, int) {
     if (tController()) tController()->TreeViewSettingsDialog(c);
-  });
+  }).Label("SECTION_MENU_TREE_VIEW_SETTINGS");
   tDeclarePartCommand<CAttributesPart>(d, "section.show_hidden_attributes", false,
                                        [](CAttributesPart& a, const tsCommandContext&, int) { a.ShowHiddenAttributes(); })
+      .Label("SECTION_MENU_ATTRIBUTES_SHOW_HIDDEN")
       .When([](const tsCommandState& state) {
         CSection* s = tSectionCommandTarget(state);
         return s && s->Attributes().HasAttributesPane();
@@ -422,9 +438,10 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   method("ShowHiddenAttributes");
   tDeclarePartCommand<CAttributesPart>(d, "section.attributes_settings", false, [](CAttributesPart&, const tsCommandContext& c, int) {
     if (tController()) tController()->AttributesWindowSettingsDialog(c);
-  });
+  }).Label("SECTION_MENU_ATTRIBUTES_SETTINGS");
   // The preview's view switches.
-  tDeclarePartCommand<CPreviewPart>(d, "preview.no_highlights", false, [](CPreviewPart&, const tsCommandContext&, int) { tToggleNoPreviewHighlights(); });
+  tDeclarePartCommand<CPreviewPart>(d, "preview.no_highlights", false, [](CPreviewPart&, const tsCommandContext&, int) { tToggleNoPreviewHighlights(); })
+      .Label("PREVIEW_MENU_DISABLE_PREVIEW_AREA_NODE_HIGHLIGHTS");
   method("ToggleNoPreviewHighlights");
   tDeclarePartCommand<CPreviewPart>(d, "preview.xml_view", false, [](CPreviewPart& p, const tsCommandContext& c, int) {
     p.TogglePreviewXML(*c.switches);
@@ -476,5 +493,5 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
 
   // The views' settings that the menus flip (the program's other switches
   // and settings are the controller's commands, app/ControllerInterface.h).
-  d.Add("view.xml_edit_control").Run([](const tsCommandContext& c, int) { tToggleXMLEditControl(*c.switches); });
+  d.Add("view.xml_edit_control").Label("SECTION_MENU_XML_EDIT_CONTROL").Run([](const tsCommandContext& c, int) { tToggleXMLEditControl(*c.switches); });
 }

@@ -34,18 +34,20 @@ void CQuickFilterPart::DeclareCommands(tcCommandDeclarations& d) {
     const char* name;
     int index;
     bool needsEntry;
-  } quick[] = {{"section.quick_filter.incomplete", 0, false},
-               {"section.quick_filter.complete", 1, false},
-               {"section.quick_filter.nothing", 2, false},
-               {"section.quick_filter.current_entry", 3, true},
-               {"section.filter_graph", 4, false}};
+    const char* label;  // the filter pane's or the entry list menu's row
+  } quick[] = {{"section.quick_filter.incomplete", 0, false, "FILTER_PANE_QF_INCOMPLETE"},
+               {"section.quick_filter.complete", 1, false, "FILTER_PANE_QF_COMPLETE"},
+               {"section.quick_filter.nothing", 2, false, "FILTER_PANE_QF_NOTHING"},
+               {"section.quick_filter.current_entry", 3, true, "SECTION_MENU_QF_CURRENT_ENTRY"},
+               {"section.filter_graph", 4, false, "FILTER_PANE_QF_GRAPH"}};
   for (const auto& q : quick) {
     const int index = q.index;
     tDeclarePartCommand<CQuickFilterPart>(d, q.name, q.needsEntry,
                                           [index](CQuickFilterPart& f, const tsCommandContext&, int) {
                                             tcDebugContext scope("ENTRYLIST_RIGHTCLICK_QUICKFILTERS");
                                             f.DoQuickFilter(index);
-                                          });
+                                          })
+        .Label(q.label);
   }
   // The search quick-sets as filters: the block's id n after the first is
   // quick-set n.

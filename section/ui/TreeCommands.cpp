@@ -31,37 +31,38 @@ const struct {
   int id;
   int count;
   const char* name;
+  const char* label;  // the row menu's catalogue key
   bool inRowMenu = true;
 } kNodeCommandRows[] = {
-    {Node_DeleteThisOnly, 1, "tree.node.delete_this_only"},
-    {Node_Delete, 1, "tree.node.delete"},
-    {Node_Cut, 1, "tree.node.cut"},
-    {Node_Copy, 1, "tree.node.copy"},
-    {Node_Paste, 1, "tree.node.paste"},
-    {Node_PasteAfter, 1, "tree.node.paste_after"},
-    {Node_DeleteTextChild, 1, "tree.node.delete_text_child"},
-    {Node_DeleteCDATAChild, 1, "tree.node.delete_cdata_child"},
-    {Node_AddElement, kMaxAddElementItems, "tree.node.add_element"},
-    {Node_AddText, 1, "tree.node.add_text"},
-    {Node_AddOrEditTextDlg, 1, "tree.node.edit_text"},
-    {Node_MakeSubElement, 1, "tree.node.make_subelement"},
-    {Node_AssignNewID, 1, "tree.node.assign_new_id"},
-    {Node_FixDuplicateIDsWithinEntry, 1, "tree.node.fix_duplicate_ids"},
-    {Node_InsertTextAfter, 1, "tree.node.insert_text_after"},
-    {Node_MoveUp, 1, "tree.node.move_up"},
-    {Node_MoveDn, 1, "tree.node.move_down"},
-    {Node_Element_Styles_EditStyle, 1, "tree.element.edit_style"},
-    {Node_Element_Styles_ToggleVisible, 1, "tree.element.toggle_visible"},
-    {Node_Element_Stats_Details, 1, "tree.element.stats_details"},
-    {Node_Element_Stats_Sibling_Patterns, 1, "tree.element.stats_sibling_patterns"},
-    {Node_Element_Stats_Child_Values, 1, "tree.element.stats_child_values"},
-    {Node_Element_Stats_Child_ValuesL, 1, "tree.element.stats_child_values_left"},
-    {Node_Element_Stats_Child_ValuesR, 1, "tree.element.stats_child_values_right"},
-    {Node_Element_Stats_Child_ValuesBetween, 1, "tree.element.stats_child_values_between"},
-    {Node_Element_Filter, 1, "tree.element.filter"},
-    {Node_tQuery, 1, "tree.element.query"},
-    {Ref_Edit, 1, "tree.references.edit"},
-    {TE_MakeSense, 1, "tree.term.make_sense", false},
+    {Node_DeleteThisOnly, 1, "tree.node.delete_this_only", "TREE_MENU_DELETE_NODE_ONLY"},
+    {Node_Delete, 1, "tree.node.delete", "TREEVIEW_MENU_DELETE"},
+    {Node_Cut, 1, "tree.node.cut", "TREEVIEW_MENU_CUT"},
+    {Node_Copy, 1, "tree.node.copy", "TREEVIEW_MENU_COPY"},
+    {Node_Paste, 1, "tree.node.paste", "TREEVIEW_MENU_PASTE"},
+    {Node_PasteAfter, 1, "tree.node.paste_after", "TREE_MENU_PASTE_AFTER"},
+    {Node_DeleteTextChild, 1, "tree.node.delete_text_child", "TREE_MENU_DELETE_TEXT_CHILD"},
+    {Node_DeleteCDATAChild, 1, "tree.node.delete_cdata_child", "TREE_MENU_DELETE_CDATA_CHILD"},
+    {Node_AddElement, kMaxAddElementItems, "tree.node.add_element", "TREEVIEW_MENU_ADD"},
+    {Node_AddText, 1, "tree.node.add_text", "TREE_MENU_ADD_TEXT_CHILD"},
+    {Node_AddOrEditTextDlg, 1, "tree.node.edit_text", "TREE_MENU_ADD_EDIT_TEXT_CHILD_DIALOG"},
+    {Node_MakeSubElement, 1, "tree.node.make_subelement", "TREEVIEW_MENU_MAKE_SUBELEMENT"},
+    {Node_AssignNewID, 1, "tree.node.assign_new_id", "TREEVIEW_MENU_ADMIN_ASSIGN_ID"},
+    {Node_FixDuplicateIDsWithinEntry, 1, "tree.node.fix_duplicate_ids", "TREE_MENU_FIX_DUPLICATE_IDS_WITHIN_ENTRY_IF_PRESENT_BETA"},
+    {Node_InsertTextAfter, 1, "tree.node.insert_text_after", "TREE_MENU_INSERT_TEXT_AFTER"},
+    {Node_MoveUp, 1, "tree.node.move_up", "TREEVIEW_MENU_MOVE_UP"},
+    {Node_MoveDn, 1, "tree.node.move_down", "TREEVIEW_MENU_MOVE_DOWN"},
+    {Node_Element_Styles_EditStyle, 1, "tree.element.edit_style", "TREEVIEW_MENU_EDIT_STYLE"},
+    {Node_Element_Styles_ToggleVisible, 1, "tree.element.toggle_visible", "TREEVIEW_MENU_TOGGLE_VISIBLE"},
+    {Node_Element_Stats_Details, 1, "tree.element.stats_details", "TREE_MENU_STATISTICS_DETAILS"},
+    {Node_Element_Stats_Sibling_Patterns, 1, "tree.element.stats_sibling_patterns", "TREE_MENU_STATISTICS_SIBLING_PATTERNS"},
+    {Node_Element_Stats_Child_Values, 1, "tree.element.stats_child_values", "TREE_MENU_STATISTICS_CHILD_VALUES"},
+    {Node_Element_Stats_Child_ValuesL, 1, "tree.element.stats_child_values_left", "TREE_MENU_STATISTICS_CHILD_VALUES_LEFT_OF"},
+    {Node_Element_Stats_Child_ValuesR, 1, "tree.element.stats_child_values_right", "TREE_MENU_STATISTICS_CHILD_VALUES_RIGHT_OF"},
+    {Node_Element_Stats_Child_ValuesBetween, 1, "tree.element.stats_child_values_between", "TREE_MENU_STATISTICS_CHILD_VALUES_BETWEEN_INSTANCES_OF_SAM"},
+    {Node_Element_Filter, 1, "tree.element.filter", "TREE_MENU_FILTER_ALL_INSTANCES"},
+    {Node_tQuery, 1, "tree.element.query", "TREE_MENU_RUN_TQUERY_EXPRESSION_XPATH_SUBSET"},
+    {Ref_Edit, 1, "tree.references.edit", "TREEVIEW_MENU_REFERENCES_EDIT"},
+    {TE_MakeSense, 1, "tree.term.make_sense", "COMMAND_TREE_TERM_MAKE_SENSE", false},
 };
 
 // The tree's own commands on a row.
@@ -71,24 +72,25 @@ const struct {
 const struct {
   teTreeRowCommand command;
   const char* name;
+  const char* label;  // the row menu's catalogue key
   const char* method;
   teTreeRowCommand clearing;
 } kTreeRowCommandRows[] = {
-    {teTreeRowCommand::ExpandAllChildren, "tree.row.expand_all_children", "ExpandAllChildren", teTreeRowCommand::ExpandAllChildren},
-    {teTreeRowCommand::CollapseAllChildren, "tree.row.collapse_all_children", "CollapseAllChildren", teTreeRowCommand::CollapseAllChildren},
-    {teTreeRowCommand::TagNode, "tree.tag.node", "TagNode", teTreeRowCommand::TagNode},
-    {teTreeRowCommand::UntagNode, "tree.tag.untag_node", "UntagNode", teTreeRowCommand::UntagNode},
-    {teTreeRowCommand::TagToEndOfRow, "tree.tag.to_end_of_row", "TagToEndOfRow", teTreeRowCommand::TagToEndOfRow},
-    {teTreeRowCommand::TagToHere, "tree.tag.to_here", "TagToHere", teTreeRowCommand::TagToHere},
-    {teTreeRowCommand::TagAllSiblings, "tree.tag.all_siblings", "TagAllSiblings", teTreeRowCommand::TagAllSiblings},
-    {teTreeRowCommand::TagAllChildren, "tree.tag.all_children", "TagAllChildren", teTreeRowCommand::TagAllChildren},
-    {teTreeRowCommand::ClearNodeTags, "tree.tag.clear", "ClearNodeTags", teTreeRowCommand::ClearNodeTags},
-    {teTreeRowCommand::MoveTaggedAsChildren, "tree.tag.paste_as_children", "MoveTaggedAsChildren",
+    {teTreeRowCommand::ExpandAllChildren, "tree.row.expand_all_children", "TREE_MENU_EXPAND_ALL_CHILDREN", "ExpandAllChildren", teTreeRowCommand::ExpandAllChildren},
+    {teTreeRowCommand::CollapseAllChildren, "tree.row.collapse_all_children", "TREE_MENU_COLLAPSE_ALL_CHILDREN", "CollapseAllChildren", teTreeRowCommand::CollapseAllChildren},
+    {teTreeRowCommand::TagNode, "tree.tag.node", "TREE_MENU_TAG_NODE_AS_ENTRY_SUBTREE_TAG_NOT_ENTRY_TAGGING", "TagNode", teTreeRowCommand::TagNode},
+    {teTreeRowCommand::UntagNode, "tree.tag.untag_node", "TREE_MENU_UNTAG_NODE", "UntagNode", teTreeRowCommand::UntagNode},
+    {teTreeRowCommand::TagToEndOfRow, "tree.tag.to_end_of_row", "TREE_MENU_TAG_NODES_FROM_HERE_TO_END_OF_ROW_LAST_SIBLING", "TagToEndOfRow", teTreeRowCommand::TagToEndOfRow},
+    {teTreeRowCommand::TagToHere, "tree.tag.to_here", "TREE_MENU_TAG_NODES_FROM_FIRST_SIBLING_UNTIL_THIS_NODE", "TagToHere", teTreeRowCommand::TagToHere},
+    {teTreeRowCommand::TagAllSiblings, "tree.tag.all_siblings", "TREE_MENU_TAG_NODE_PLUS_ALL_SIBLINGS", "TagAllSiblings", teTreeRowCommand::TagAllSiblings},
+    {teTreeRowCommand::TagAllChildren, "tree.tag.all_children", "TREE_MENU_TAG_ALL_CHILD_NODES", "TagAllChildren", teTreeRowCommand::TagAllChildren},
+    {teTreeRowCommand::ClearNodeTags, "tree.tag.clear", "TREE_MENU_CLEAR_TAGGED_NODES", "ClearNodeTags", teTreeRowCommand::ClearNodeTags},
+    {teTreeRowCommand::MoveTaggedAsChildren, "tree.tag.paste_as_children", "TREE_MENU_PASTE_TAGGED_NODES_AS_CHILDREN", "MoveTaggedAsChildren",
      teTreeRowCommand::MoveTaggedAsChildrenAndClear},
-    {teTreeRowCommand::MoveTaggedAfter, "tree.tag.paste_after", "MoveTaggedAfter", teTreeRowCommand::MoveTaggedAfterAndClear},
-    {teTreeRowCommand::MoveTaggedAsChildrenAndClear, "tree.tag.paste_as_children_and_clear", "",
+    {teTreeRowCommand::MoveTaggedAfter, "tree.tag.paste_after", "TREE_MENU_PASTE_TAGGED_NODES_AFTER", "MoveTaggedAfter", teTreeRowCommand::MoveTaggedAfterAndClear},
+    {teTreeRowCommand::MoveTaggedAsChildrenAndClear, "tree.tag.paste_as_children_and_clear", "TREE_MENU_PASTE_TAGGED_NODES_AS_CHILDREN_AND_CLEAR_TAGGED", "",
      teTreeRowCommand::MoveTaggedAsChildrenAndClear},
-    {teTreeRowCommand::MoveTaggedAfterAndClear, "tree.tag.paste_after_and_clear", "", teTreeRowCommand::MoveTaggedAfterAndClear},
+    {teTreeRowCommand::MoveTaggedAfterAndClear, "tree.tag.paste_after_and_clear", "TREE_MENU_PASTE_TAGGED_NODES_AFTER_AND_CLEAR_TAGGED", "", teTreeRowCommand::MoveTaggedAfterAndClear},
 };
 
 // Whether the row command moves the tagged nodes.
@@ -209,7 +211,7 @@ void tRetainNodeCommands() {
   // generic XML document's tree the selected row may be a node below the
   // selected unit, with no entry selected.
   for (const auto& row : kNodeCommandRows) {
-    d.Add(row.name, row.id).Block(row.count).Scope("TreeMenu").When(withTree).RefusedWith(rowRefusal).Run(RunNodeCommandOnRow);
+    d.Add(row.name, row.id).Block(row.count).Label(row.label).Scope("TreeMenu").When(withTree).RefusedWith(rowRefusal).Run(RunNodeCommandOnRow);
     if (row.inRowMenu)
       d.WhenId(rowOffers);
     else
@@ -222,7 +224,7 @@ void tRetainNodeCommands() {
   for (const auto& row : kTreeRowCommandRows) {
     const teTreeRowCommand which = row.command, clearing = row.clearing;
     const std::string name = row.name;
-    d.Add(row.name).When([which](const tsCommandState& s) { return RowCommandActs(s.target, which); });
+    d.Add(row.name).Label(row.label).When([which](const tsCommandState& s) { return RowCommandActs(s.target, which); });
     // Greyed for a user who may not edit entries; run anyway, it tells him.
     if (MovesNodes(which))
       d.Rights(kRightEditEntries).RefusedWith([](const tsCommandState& s, int) {

@@ -3,8 +3,9 @@
 // catalogue (Data/Nomyra/Languages/English.lang): a label key and its help
 // key ("2") are in it, a label or help looked up is a key of it, a tool's
 // label and tooltips are keys of it; a label or help given as a text of its
-// own is a fault. A label made each time (MakeLabel) is the maker's, and a
-// command without a label is one of no menu or button, run by its name.
+// own is a fault, and so is a command without a label (a refusal, the
+// stress tester and the scripts' lists name it to the user). A label made
+// each time (MakeLabel) is the maker's.
 #include <fstream>
 #include <set>
 #include <string>
@@ -38,7 +39,9 @@ inline std::vector<std::string> CommandTextsOutsideTheCatalogue(const std::vecto
       if (c->help.empty() && !keys.count(c->labelKey + "2")) fault(*c, "help key " + c->labelKey + "2");
     } else if (!c->label.empty() && !c->lookUp) {
       fault(*c, "a label of its own, not the catalogue's: \"" + tToUTF8(c->label) + "\"");
-    } else if (!c->label.empty() && !key(c->label)) {
+    } else if (c->label.empty()) {
+      fault(*c, "no label");
+    } else if (!key(c->label)) {
       fault(*c, "label looked up is no key: \"" + tToUTF8(c->label) + "\"");
     }
     // A blank help is none (a row whose status line says nothing).

@@ -32,6 +32,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/UsageLog.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Lua.h"
@@ -177,6 +178,37 @@ TEST_F(CommandRegistryMenusTest, EveryCommandsTextsAreInTheCatalogue) {
   const std::vector<std::string> faults = testsupport::CommandTextsOutsideTheCatalogue(commands, keys);
   EXPECT_TRUE(faults.empty()) << faults.size() << " commands show texts not in the catalogue:\n"
                               << testsupport::Lines(faults);
+}
+
+// A refusal names the command by its label, never by its internal name:
+// for every command declared with the sample open, the sentence that tells
+// the user why it did not run quotes no "text.copy"; and a script's run of
+// a greyed command of the entry tree's menus (the analyzer's rules, with no
+// analyzer loaded) tells the user the sentence with the menu row's text.
+TEST_F(CommandRegistryMenusTest, ARefusalNamesTheCommandByItsLabel) {
+  tcCommandRegistry& registry = tCommands();
+  size_t checked = 0;
+  for (const tsCommand* c : registry.Commands()) {
+    const std::wstring why = registry.WhyNotEnabled(*c, c->id);
+    EXPECT_EQ(std::wstring::npos, why.find(L"\"" + tFromUTF8(c->name) + L"\"")) << c->name << ": " << tToUTF8(why);
+    ++checked;
+  }
+  EXPECT_GT(checked, 300u);
+
+  tAddLuaAPIExtension(tlRegisterWindowAPI);
+  ASSERT_EQ(1, tInitLuaAPI());
+  const tsCommand* reload = registry.Find("tree.parser.reload_rules");
+  ASSERT_NE(nullptr, reload);
+  ASSERT_FALSE(registry.Enabled(*reload)) << "no analyzer is loaded";
+  services.messages->shown.clear();
+  std::wstring result;
+  ASSERT_EQ(0, tLuaExecuteScriptFromString(
+                   L"function main() return tostring(tDoCommand('tree.parser.reload_rules')) end", result, "main", 0))
+      << tToUTF8(result);
+  EXPECT_EQ(L"false", result);
+  EXPECT_EQ((std::vector<std::wstring>{loc::TrFill(
+                "COMMAND_NOT_AVAILABLE_NOW", {L"[beta] RELOAD Real-time parser analyzer rules"})}),
+            services.messages->Texts());
 }
 
 // A script runs each named command of the main window with the sample open

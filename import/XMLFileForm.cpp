@@ -3153,8 +3153,33 @@ struct tsWritersElements {
   std::vector<int32_t> depth;           // open elements before each item
   std::vector<uint32_t> nextShallower;  // the first item after it at a lesser depth (the items' count: none)
 
-  void Add(long after, bool startTag) { depth.push_back(static_cast<int32_t>(after - (startTag ? 1 : 0))); }
+  // The file as a list of elements alike (a memory's units, a termbase's
+  // entries): of the element with the most children, how many of the
+  // writer's items each child takes with the white space between them (0:
+  // none has two).
+  long long pitch = 0;
+
+  // tag: a start tag or an empty element's; startTag: not an empty one.
+  void Add(long after, bool startTag, bool tag) {
+    const long before = after - (startTag ? 1 : 0);
+    const size_t at = depth.size();
+    depth.push_back(static_cast<int32_t>(before));
+    if (open.empty()) open.emplace_back();  // the root's content
+    while (open.size() > 1 && static_cast<long>(open.size()) - 1 > before) Close(at - 1);
+    if (!tag) return;
+    tsOpen& parent = open.back();
+    if (parent.children++ == 0) parent.firstChild = at;
+    if (startTag)
+      open.emplace_back();
+    else
+      parent.lastChildEnd = at;
+  }
   void Done() {
+    while (open.size() > 1) Close(depth.size() - 1);
+    if (!open.empty() && open.back().children > most.children) most = open.back();
+    open.clear();
+    if (most.children > 1 && most.lastChildEnd >= most.firstChild)
+      pitch = static_cast<long long>((most.lastChildEnd - most.firstChild + 1 + most.children / 2) / most.children);
     const size_t n = depth.size();
     nextShallower.assign(n, static_cast<uint32_t>(n));
     std::vector<uint32_t> waiting;
@@ -3178,6 +3203,19 @@ struct tsWritersElements {
     for (long long p = std::max(from, 0LL); p <= last && p < n; ++p)
       most = std::max(most, static_cast<long long>(nextShallower[static_cast<size_t>(p)]) - p);
     return most;
+  }
+
+ private:
+  struct tsOpen {
+    size_t children = 0, firstChild = 0, lastChildEnd = 0;
+  };
+  std::vector<tsOpen> open;  // the root's content, then each element open
+  tsOpen most;
+  // The innermost element open ends with the item at last.
+  void Close(size_t last) {
+    if (open.back().children > most.children) most = open.back();
+    open.pop_back();
+    open.back().lastChildEnd = last;
   }
 };
 
@@ -3234,11 +3272,9 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
   // Then, while there is room among the shifts, the like places next
   // nearest (on the other side): where the same texts come back every few
   // units, after as many deletions the nearest like item is another unit's.
-  // (Where every place taken is at one shift and the file's end is at it
-  // too, nothing is weighed again, as before.)
-  const bool oneShift =
-      std::adjacent_find(shifts.begin(), shifts.end(), std::not_equal_to<long long>()) == shifts.end();
-  if (!oneShift) {
+  // So too where every place taken is at one shift and the file's end is
+  // at it: a unit added and one deleted a few units after it.
+  {
     std::unordered_map<long long, size_t> nearer, farther;
     for (const size_t n : nearest) {
       const auto [near, far] = nearestPlace(kept[n]);
@@ -3271,6 +3307,15 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
   std::vector<size_t> layout;
   for (size_t at = 0; at < written; ++at)
     if (blanks[at]) layout.push_back(at);
+  // A shift changed counts as one change for each of the file's units
+  // (elements.pitch) it adds or deletes, one at least: where units say the
+  // same texts again every few units, a shift far off fits as well as the
+  // right one, and a jump there that spares a change or two would take
+  // many units for others.
+  const auto changeCost = [&](long long delta) -> long long {
+    const long long unit = elements.pitch;
+    return unit <= 0 ? 1 : std::max(1LL, (std::llabs(delta) + unit / 2) / unit);
+  };
   // The places of seq[first] to seq[last - 1] chosen among the shifts,
   // after the item of the file's place startIndex at the writer's startAt
   // (-1 for the file's start), at startShift, and before the text goes on
@@ -3444,7 +3489,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
             continue;
           tsScore score = w.score;
           if (to != fromShift) {
-            ++score.changes;
+            score.changes += changeCost(shifts[to] - shifts[fromShift]);
             if (w.near >= 0 && index - w.near <= kNear) --score.changes;
             score.span += std::llabs(shifts[to] - shifts[fromShift]);
             // Items added or deleted between the two (none of them kept):
@@ -3535,7 +3580,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
                                           (runs[r].score.broken == w.score.broken && runs[r].score.changes < w.score.changes));
           if (cheaper) continue;
           tsScore score = w.score;
-          ++score.changes;
+          score.changes += changeCost(shifts[fromShift] - shifts[to]);
           if (w.near >= 0 && index - w.near <= kNear) --score.changes;
           score.span += shifts[fromShift] - shifts[to];
           const long long room = shifts[fromShift] - shifts[to];
@@ -3570,7 +3615,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
       tsScore score = was[s].score;
       const size_t at = s >= m ? (s - m) / kRuns : s;
       if (at != end) {
-        ++score.changes;
+        score.changes += changeCost(shifts[at] - shifts[end]);
         score.span += std::llabs(shifts[at] - shifts[end]);
       }
       if (best == states || score.Better(bestScore)) {
@@ -3760,7 +3805,7 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       const size_t at = written++;
       const uint32_t count = counts[hash % kItemSlots]++;
       const bool blank = read ? !item.tag && IsBlankItem(item.name) : IsBlankItem(s);
-      elements.Add(scanning->Depth(), tag && s.size() > 1 && s[s.size() - 2] != L'/');
+      elements.Add(scanning->Depth(), tag && s.size() > 1 && s[s.size() - 2] != L'/', tag);
       neighbourHashes.push_back(blank ? 0 : NeighbourHash(hash));
       blanks.push_back(blank);
       if (!blank) {

@@ -31,7 +31,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(ScatteredEditsSpellings, UntouchedUnitsKeepTheirBytes) {
-  enum tMode { kDeletions, kAdditions };
+  enum tMode { kDeletions, kAdditions, kPaired };
+  const char* const kModeNames[] = {"deletions", "additions", "paired"};
   struct tsCase {
     int units, period, k;
     tMode mode;
@@ -40,17 +41,20 @@ TEST(ScatteredEditsSpellings, UntouchedUnitsKeepTheirBytes) {
   for (int units : {2000, 20000})
     for (int period : {7, 100})
       for (int k : {1, 4, 8})
-        for (tMode mode : {kDeletions, kAdditions}) cases.push_back({units, period, k, mode});
+        for (tMode mode : {kDeletions, kAdditions, kPaired}) cases.push_back({units, period, k, mode});
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n<body>\n";
   const std::string tail = "</body>\n</tmx>\n";
   for (const tsCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.units << " units, period " << c.period << ", k " << c.k << ", "
-                                      << (c.mode == kDeletions ? "deletions" : "additions"));
+                                      << kModeNames[c.mode]);
     // Units of the other tool deleted, or copies added after units of the
-    // writer's own spelling, spread evenly over the file.
+    // writer's own spelling, spread evenly over the file; paired: each copy
+    // a few units before a deletion, the file as long as it was.
     std::set<int> deleted, added;
-    for (int d = 1; d <= c.k; ++d)
-      (c.mode == kDeletions ? deleted : added).insert(c.units / (c.k + 1) * d + (c.mode == kDeletions ? 1 : -4));
+    for (int d = 1; d <= c.k; ++d) {
+      if (c.mode != kAdditions) deleted.insert(c.units / (c.k + 1) * d + 1);
+      if (c.mode != kDeletions) added.insert(c.units / (c.k + 1) * d - 4);
+    }
     std::string file = head, writers = head, expected = head;
     std::vector<bool> untouched;  // of the expected lines
     for (size_t n = 0; n < Lines(head).size(); ++n) untouched.push_back(true);

@@ -3,8 +3,11 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
+#include <set>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "common/DocumentHelpers.h"
@@ -21,6 +24,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/NodeTools.h"
 #include "fendcore/props/Properties.h"
 #include "common/LanguageSets.h"
 #include "import/ImportUIHooks.h"
@@ -72,15 +76,28 @@ std::vector<const tcEntry*> tEntriesInTheOrderMade(const tcDocument& doc) {
 
 namespace {
 
+// Whether the termbase was read from a TBX file (its root is kept).
+bool ReadFromTBX(const tcDocument& doc) {
+  tcProperties* props = doc.GetProperties();
+  return props && (!props->GetValue(kTBXPropertiesGroup, kTBXRootProperty, L"").empty() ||
+                   !props->GetValue(kTBXPropertiesGroup, kTBXRootElementProperty, L"").empty());
+}
+
+// The headwords named, the first ten and "…" for more.
+std::wstring Listed(const std::vector<std::wstring>& names, size_t most) {
+  std::wstring list;
+  const size_t shown = std::min(names.size(), most);
+  for (size_t i = 0; i < shown; ++i) list += (i ? L", \u201C" : L"\u201C") + names[i] + L"\u201D";
+  if (shown < names.size()) list += L", \u2026";
+  return list;
+}
+
 // A termbase read from a TBX file holds a concept by its terms, each a
 // line of its language. An entry that came in without one (a merge of the
 // program's own XML of a dictionary: a headword and its senses) would be
 // written as a concept with nothing in it: the refusal names such entries.
 std::wstring ConceptsWithoutTerms(const tcDocument& doc, teInterchange format) {
-  tcProperties* props = doc.GetProperties();
-  if (!props || (props->GetValue(kTBXPropertiesGroup, kTBXRootProperty, L"").empty() &&
-                 props->GetValue(kTBXPropertiesGroup, kTBXRootElementProperty, L"").empty()))
-    return std::wstring();
+  if (!ReadFromTBX(doc)) return std::wstring();
   std::vector<std::wstring> names;
   for (const tcEntry* e : tEntriesInTheOrderMade(doc)) {
     const std::wstring headword = e->GetLemmaSignL();
@@ -90,12 +107,97 @@ std::wstring ConceptsWithoutTerms(const tcDocument& doc, teInterchange format) {
     if (!terms) names.push_back(headword);
   }
   if (names.empty()) return std::wstring();
-  std::wstring list;
-  const size_t shown = std::min<size_t>(names.size(), 10);
-  for (size_t i = 0; i < shown; ++i) list += (i ? L", \u201C" : L"\u201C") + names[i] + L"\u201D";
-  if (shown < names.size()) list += L", \u2026";
-  return loc::TrFill("INTERCHANGE_REFUSED_ENTRIES_WITHOUT_TERMS",
-                     {tInterchangeName(format), std::to_wstring(names.size()), list, tInterchangeName(format)});
+  return loc::TrFill("INTERCHANGE_REFUSED_ENTRIES_WITHOUT_TERMS", {tInterchangeName(format),
+                                                                  std::to_wstring(names.size()), Listed(names, 10),
+                                                                  tInterchangeName(format)});
+}
+
+// The names TBX gives the elements of a concept, a language set and a
+// term (its fields, their groups and notes, the term groups of either
+// form) and of their text (highlights, codes): the writer writes them as
+// TBX, and a TBX reader reads them as such.
+bool IsTBXName(const std::wstring& name) {
+  static const std::set<std::wstring> kNames = {
+      L"admin",   L"adminGrp",    L"adminNote",   L"date",     L"descrip",      L"descripGrp", L"descripNote",
+      L"note",    L"ref",         L"xref",        L"transac",  L"transacGrp",   L"transacNote", L"termNote",
+      L"termNoteGrp", L"termComp", L"termCompGrp", L"termCompList", L"termSec", L"tig",        L"ntig",
+      L"termGrp", L"term",        L"langSec",     L"langSet",  L"hi",           L"foreign",    L"bpt",
+      L"ept",     L"ph",          L"it",          L"sc",       L"ec"};
+  return kNames.count(name) > 0;
+}
+
+// An element TBX has no place for: no term line, of none of TBX's names,
+// under no namespace (a module's data category or another tool's element
+// goes back under its prefix, one the file wrote in none with xmlns="").
+bool IsOtherVocabulary(const tcNode& n) {
+  if (tIsTermLine(&n)) return false;
+  const tcElement* e = n.GetElement();
+  const std::wstring& name = e->GetName();
+  if (name.find(L':') != std::wstring::npos || IsTBXName(name)) return false;
+  const tcAttribute* none = e->FindAttributeByName(kXMLNoNamespaceAttribute);
+  return !(none && n.HasAttribute(none));
+}
+
+// A termbase read from a TBX file holds what a TBX reader reads as a
+// concept's fields. An entry that came in with elements of another
+// vocabulary (a merge of the program's own XML of a dictionary: its
+// senses, definitions, examples and notes under a concept's terms) would be
+// written with elements no TBX reader takes for fields, in the TBX
+// namespace the file declares: the refusal names such entries and those
+// elements. Elements of a type the file itself held (read with it, below
+// the IDs the read gave) go back as the file had them.
+std::wstring ConceptsWithOtherFields(const tcDocument& doc) {
+  if (!ReadFromTBX(doc)) return std::wstring();
+  tcProperties* props = doc.GetProperties();
+  const uint32_t readBelow =
+      (uint32_t)std::wcstoul(props->GetValue(kTBXPropertiesGroup, kTBXIDsReadBelowProperty, L"").c_str(), nullptr, 10);
+  // Not known which of the termbase's nodes the file gave: every one
+  // counts as the file's, as the writer counts them.
+  if (readBelow == 0) return std::wstring();
+  std::unordered_map<const tcElement*, bool> other;  // by type: of another vocabulary
+  std::set<const tcElement*> read;                   // types of nodes the file gave
+  std::vector<std::pair<const tcEntry*, const tcElement*>> found;
+  const std::function<void(const tcEntry&, const tcNode&)> walk = [&](const tcEntry& entry, const tcNode& n) {
+    for (const tcNode* c : n.GetChildren()) {
+      const tcElement* e = c->GetElement();
+      if (!e || c->IsClass(NODE_ERROR)) continue;
+      if (c->GetID() < readBelow) read.insert(e);
+      auto known = other.try_emplace(e, false);
+      if (known.second) known.first->second = IsOtherVocabulary(*c);
+      if (known.first->second) found.emplace_back(&entry, e);
+      walk(entry, *c);
+    }
+  };
+  for (const tcEntry* e : tEntriesInTheOrderMade(doc))
+    if (e->GetLemmaSignL() != kTBXHeaderLemma) walk(*e, *e);
+  std::vector<std::wstring> names, elements;
+  const tcEntry* last = nullptr;
+  for (const auto& [entry, element] : found) {
+    if (read.count(element)) continue;
+    if (entry != last) {
+      std::wstring headword = entry->GetLemmaSignL();
+      names.push_back(headword.empty() ? L"c" + std::to_wstring(entry->GetID()) : headword);
+      last = entry;
+    }
+    if (std::find(elements.begin(), elements.end(), element->GetName()) == elements.end())
+      elements.push_back(element->GetName());
+  }
+  if (names.empty()) return std::wstring();
+  std::wstring kinds;
+  for (size_t i = 0; i < elements.size() && i < 8; ++i) kinds += (i ? L", " : L"") + elements[i];
+  if (elements.size() > 8) kinds += L", \u2026";
+  return loc::TrFill("INTERCHANGE_REFUSED_ENTRIES_OTHER_FIELDS",
+                     {std::to_wstring(names.size()), Listed(names, 10), kinds});
+}
+
+// What keeps a termbase read from a TBX file from being written as TBX:
+// entries without terms, entries with fields of another vocabulary; each
+// said in a paragraph of its own.
+std::wstring ConceptsTBXCannotHold(const tcDocument& doc) {
+  std::wstring why = ConceptsWithoutTerms(doc, teInterchange::TBX);
+  const std::wstring other = ConceptsWithOtherFields(doc);
+  if (!other.empty()) why += (why.empty() ? L"" : L"\n\n") + other;
+  return why;
 }
 
 }  // namespace
@@ -103,7 +205,7 @@ std::wstring ConceptsWithoutTerms(const tcDocument& doc, teInterchange format) {
 std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format) {
   switch (format) {
     case teInterchange::TBX:
-      if (IsTermbase(doc)) return ConceptsWithoutTerms(doc, format);
+      if (IsTermbase(doc)) return ConceptsTBXCannotHold(doc);
       return loc::TrFill("INTERCHANGE_REFUSED_TBX", {Kind(doc)});
     case teInterchange::TMX:
       if (doc.DocumentTypeIs(L"TMX")) {

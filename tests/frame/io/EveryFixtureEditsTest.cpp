@@ -34,6 +34,7 @@
 #include "import/StartTags.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "import/XMLImporter.h"
 #include "search/FindReplace.h"
 #include "fendcore/app/Service.h"
 #include "support/ServiceDoubles.h"
@@ -783,6 +784,96 @@ TEST_F(EveryFixtureEdits, EveryTBXFileTakesAMergeOfASecondFile) {
   }
 }
 
+// A glossary of the program's own XML merged into every TBX file, as File >
+// Import and a watch folder bring it: concepts whose terms come with
+// fields of the glossary's own vocabulary (senses, definitions, examples,
+// notes, under the concept or a term) would be written as elements no TBX
+// reader takes for fields, so the save is refused with the entries and
+// those elements named, and the file stays byte for byte as it was. A
+// concept whose fields are TBX's own (a descrip, a note) is written, and
+// read back by translate-toolkit beside the file's concepts.
+TEST_F(EveryFixtureEdits, EveryTBXFileRefusesToWriteMergedFieldsOfAnotherVocabulary) {
+  tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
+  const struct {
+    const char* glossary;
+    std::vector<std::wstring> named;  // in the refusal; none: written
+  } cases[] = {
+      {"glossary-senses.xml",
+       {L"2 of this termbase's entries", L"\u201Carrival\u201D, \u201Cdeparture\u201D",
+        L"with Sense, Definition, Example, Note."}},
+      {"glossary-examples.xml", {L"1 of this termbase's entries", L"\u201Cgate\u201D, with Example."}},
+      {"glossary-tbx-fields.xml", {}},
+  };
+  std::vector<std::string> paths;
+  int index = 0, refused = 0, written = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.glossary);
+    const std::string glossary = Folder() + "/merge/" + c.glossary;
+    for (const std::string& name : FilesOf(tKind::TBX)) {
+      SCOPED_TRACE(name);
+      const std::string original = Folder() + "/" + name;
+      const std::string path = dir.file("glossary-" + std::to_string(index++) + "-" + name);
+      tcDocument doc;
+      std::unique_ptr<tcIO> io = LoadedCopy(tKind::TBX, name, path, doc);
+      if (!io) continue;
+      EXPECT_EQ(L"", tInterchangeSaveRefusal(doc, teInterchange::TBX)) << "the file as read";
+      {
+        tcXMLImporter merge;
+        const tsMergeOutcome out = tMergeIntoDocument(&doc, &merge, tFromUTF8(glossary));
+        EXPECT_EQ(1, out.nResult);
+        for (const std::wstring& e : merge.GetLoadErrors()) ADD_FAILURE() << tToUTF8(e);
+        merge.DetachDoc();
+      }
+      const std::string before = testsupport::ReadFile(path);
+      const std::wstring refusal = tInterchangeSaveRefusal(doc, teInterchange::TBX);
+      std::vector<tcEntry*> none;
+      const int saved = io->Save(none);
+      io->DetachDoc();
+      if (!c.named.empty()) {
+        ++refused;
+        for (const std::wstring& n : c.named)
+          EXPECT_NE(std::wstring::npos, refusal.find(n)) << tToUTF8(n) << " not in: " << tToUTF8(refusal);
+        EXPECT_LT(saved, 0) << "written";
+        EXPECT_TRUE(before == testsupport::ReadFile(path)) << "the file was changed";
+        continue;
+      }
+      ++written;
+      EXPECT_EQ(L"", refusal);
+      EXPECT_GE(saved, 0);
+      const std::string out = testsupport::ReadFile(path);
+      if (out.compare(0, 2, "\xFE\xFF") == 0 || out.compare(0, 2, "\xFF\xFE") == 0) continue;  // UTF-16
+      const std::vector<std::string> rawIn = RawUnits(testsupport::ReadFile(original)), rawOut = RawUnits(out);
+      ASSERT_EQ(rawIn.size() + 1, rawOut.size()) << out;
+      const std::string& added = rawOut.back();
+      for (const char* field : {">arrival</", ">The act of coming to a place at the end of a journey</",
+                                ">From the timetable &amp; the boards</"})
+        EXPECT_NE(std::string::npos, added.find(field)) << field << " not in: " << added;
+      paths.push_back(original);
+      paths.push_back(path);
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(written, 0);
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  std::vector<std::vector<std::string>> readings;
+  TranslateToolkitReadings(dir.path(), paths, "tbx", readings);
+  ASSERT_EQ(paths.size(), readings.size());
+  for (size_t i = 0; i + 1 < readings.size(); i += 2) {
+    SCOPED_TRACE(paths[i]);
+    const std::vector<std::string>& before = readings[i];
+    if (!before.empty() && before.back().compare(0, 1, "[") != 0) continue;  // translate-toolkit cannot read the file
+    const std::vector<std::string>& after = readings[i + 1];
+    ASSERT_EQ(before.size() + 1, after.size());
+    std::vector<std::string> file = after;
+    const auto arrival = std::find_if(file.begin(), file.end(), [](const std::string& u) {
+      return u.find("\"arrival\"") != std::string::npos;
+    });
+    ASSERT_NE(file.end(), arrival) << "the merged concept was not read";
+    file.erase(arrival);
+    EXPECT_EQ(before, file);
+  }
+}
+
 // A second memory merged into every TMX file, a second XLIFF file into
 // every XLIFF file, as File > Import and a watch folder offer it: the
 // document is the file's tree, written back as it was read, which has no
@@ -826,3 +917,4 @@ TEST_F(EveryFixtureEdits, EveryTMXFileTakesAReplaceAll) { ReplaceAllInEveryFileO
 TEST_F(EveryFixtureEdits, EveryXLIFFFileTakesAReplaceAll) { ReplaceAllInEveryFileOf(tKind::XLIFF); }
 
 }  // namespace everyfixture
+

@@ -12,6 +12,7 @@
 #include <wx/filefn.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -459,57 +460,83 @@ TEST_F(InterchangeSaveTest, AWatchFoldersSaveWritesATBXFileBackOnlyOnceTheUserAg
   tcLuaTrust::SetTrustAllDocuments(false);
 }
 
-// An entry of the program's own XML, a headword without terms (as another
-// program drops one), merged into a termbase read from TBX has no concept
-// the TBX file could hold: the save names it and writes nothing, though the
-// user agreed to write the file back; unattended, the watched file stays.
-TEST_F(InterchangeSaveTest, AnEntryWithoutTermsMergedIntoATBXTermbaseIsNamedAndNotWrittenEmpty) {
+// An entry of the program's own XML merged into a termbase read from TBX
+// that the TBX file could not hold (a headword without terms, as another
+// program drops one; a glossary's concept whose terms come with senses,
+// definitions and examples of its own vocabulary): the save names it and
+// writes nothing, though the user agreed to write the file back;
+// unattended, the watched file stays.
+TEST_F(InterchangeSaveTest, AnEntryATBXFileCannotHoldMergedIntoATBXTermbaseIsNamedAndNotWritten) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> write;  // the dropped file
+    int entries;                                     // it holds
+    std::vector<std::wstring> told;                  // in the message
+  } dropped[] = {
+      {"an entry without terms", [](const std::string& file) { tWriteDroppedEntry(file, "arrival"); }, 1,
+       {L"1 of this termbase's entries have no term", L"\u201Carrival\u201D", L"cannot be saved as TBX"}},
+      {"a glossary's senses and notes under concepts",
+       [](const std::string& file) {
+         ASSERT_TRUE(wxCopyFile(NOMYRA_TESTDATA_DIR "/interchange/merge/glossary-senses.xml", tFromUTF8(file)));
+       },
+       2,
+       {L"2 of this termbase's entries hold fields of another kind", L"\u201Carrival\u201D, \u201Cdeparture\u201D",
+        L"with Sense, Definition, Example, Note", L"cannot be saved as TBX"}},
+  };
   tcLuaTrust::SetTrustAllDocuments(true);
-  for (const bool watched : {true, false}) {
-    SCOPED_TRACE(watched ? "a watch folder's" : "File > Import");
-    const std::string path = OpenCopy("interchange/iso-basic.tbx", watched ? "watched.tbx" : "merged.tbx", L"TBXImporter");
-    tcDocument* doc = tApp()->GetCurrentDoc();
-    ASSERT_NE(nullptr, doc);
-    doc->SetDirty(true);
-    SaveAsked(wxYES);
-    ASSERT_FALSE(doc->IsDirty()) << "agreed to write the TBX file back";
-    const std::string original = testsupport::ReadFile(path);
-    const int concepts = Entries();
-    testsupport::TempDir folder;
-    const std::string file = folder.file("arrivals.xml");
-    tWriteDroppedEntry(file, "arrival");
-    services->messages->shown.clear();
-    if (watched) {
-      tcProperties* props = doc->GetProperties();
-      tDeclareWatchFolderProperties(props);
-      props->SetString(L"WatchFolders", L"WatchFolders", folder.wpath());
-      props->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
-      CheckWatchFoldersAttended(doc);
-      EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(file)))) << "the watched file was let go";
-      EXPECT_FALSE(wxFileExists(wxString(tFromUTF8(folder.file("done/arrivals.xml")))));
-    } else {
-      tcImportDialogsDouble importDialogs;  // the import's options are taken as they are
-      tApp()->SetNoUserInteraction(false);
-      services->messages->answers = {wxYES};
-      chosenFile = tFromUTF8(file);
-      Menu(kIOImport + IOIndex(L"XMLImporter"));
-      services->messages->answers.clear();
-      tApp()->SetNoUserInteraction(true);
-      ASSERT_EQ(concepts + 1, Entries()) << "merged";
+  int copy = 0;
+  for (const auto& d : dropped)
+    for (const bool watched : {true, false}) {
+      SCOPED_TRACE(d.what);
+      SCOPED_TRACE(watched ? "a watch folder's" : "File > Import");
+      const std::string name = (watched ? "watched" : "merged") + std::to_string(copy++) + ".tbx";
+      const std::string path = OpenCopy("interchange/iso-basic.tbx", name.c_str(), L"TBXImporter");
+      tcDocument* doc = tApp()->GetCurrentDoc();
+      ASSERT_NE(nullptr, doc);
+      doc->SetDirty(true);
       SaveAsked(wxYES);
+      ASSERT_FALSE(doc->IsDirty()) << "agreed to write the TBX file back";
+      const std::string original = testsupport::ReadFile(path);
+      const int concepts = Entries();
+      testsupport::TempDir folder;
+      const std::string file = folder.file("arrivals.xml");
+      d.write(file);
+      services->messages->shown.clear();
+      if (watched) {
+        tcProperties* props = doc->GetProperties();
+        tDeclareWatchFolderProperties(props);
+        props->SetString(L"WatchFolders", L"WatchFolders", folder.wpath());
+        props->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+        CheckWatchFoldersAttended(doc);
+        EXPECT_EQ(concepts + d.entries, Entries()) << "merged";
+        EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(file)))) << "the watched file was let go";
+        EXPECT_FALSE(wxFileExists(wxString(tFromUTF8(folder.file("done/arrivals.xml")))));
+        props->SetString(L"WatchFolders", L"WatchFolders", L"");
+      } else {
+        tcImportDialogsDouble importDialogs;  // the import's options are taken as they are
+        tApp()->SetNoUserInteraction(false);
+        services->messages->answers = {wxYES};
+        chosenFile = tFromUTF8(file);
+        Menu(kIOImport + IOIndex(L"XMLImporter"));
+        services->messages->answers.clear();
+        tApp()->SetNoUserInteraction(true);
+        ASSERT_EQ(concepts + d.entries, Entries()) << "merged";
+        SaveAsked(wxYES);
+      }
+      EXPECT_EQ(original, testsupport::ReadFile(path)) << "written without what the TBX file cannot hold";
+      EXPECT_TRUE(doc->IsDirty());
+      bool named = false;
+      std::string all;
+      for (const auto& shown : services->messages->shown) {
+        EXPECT_FALSE(shown.unattended) << "told only to the log: " << tToUTF8(shown.text);
+        all += tToUTF8(shown.text) + "\n";
+        bool each = true;
+        for (const std::wstring& t : d.told) each = each && shown.text.find(t) != std::wstring::npos;
+        named = named || each;
+      }
+      EXPECT_TRUE(named) << "the entries are not named: " << all;
+      doc->ClearDirty();
     }
-    EXPECT_EQ(original, testsupport::ReadFile(path)) << "written without the entry's headword";
-    EXPECT_TRUE(doc->IsDirty());
-    bool named = false;
-    for (const auto& shown : services->messages->shown) {
-      EXPECT_FALSE(shown.unattended) << "told only to the log: " << tToUTF8(shown.text);
-      named = named || (shown.text.find(L"1 of this termbase's entries have no term") != std::wstring::npos &&
-                        shown.text.find(L"\u201Carrival\u201D") != std::wstring::npos &&
-                        shown.text.find(L"cannot be saved as TBX") != std::wstring::npos);
-    }
-    EXPECT_TRUE(named) << "the entry is not named";
-    doc->ClearDirty();
-  }
   tcLuaTrust::SetTrustAllDocuments(false);
 }
 

@@ -192,6 +192,10 @@ bool g_bStepSaving = false;
 class tcHeldMessages : public tiReporter {
  public:
   explicit tcHeldMessages(tiReporter& to) : m_to(to) {}
+  // One holder handed another holds for it (no copy of what it holds).
+  explicit tcHeldMessages(tcHeldMessages& to) : m_to(to) {}
+  tcHeldMessages(const tcHeldMessages&) = delete;
+  tcHeldMessages& operator=(const tcHeldMessages&) = delete;
   void Message(teReportSeverity severity, const std::wstring& text,
                const std::wstring& caption = std::wstring()) override {
     m_held.push_back({severity, text, caption});
@@ -199,6 +203,14 @@ class tcHeldMessages : public tiReporter {
   void Tell() {
     for (const tsHeld& h : m_held) m_to.Message(h.severity, h.text, h.caption);
     m_held.clear();
+  }
+  // What was held, as one warning with then after it; nothing is held
+  // after.
+  void TellAsOneWarning(const std::wstring& then) {
+    std::wstring text;
+    for (const tsHeld& h : m_held) text += h.text + L"\n\n";
+    m_held.clear();
+    m_to.Message(teReportSeverity::Warning, text + then);
   }
 
  private:
@@ -209,6 +221,29 @@ class tcHeldMessages : public tiReporter {
   tiReporter& m_to;
   std::vector<tsHeld> m_held;
 };
+
+// The files whose merge a document refused before reading them, by the
+// document's serial and the file's path: a refusal is the document's (a
+// memory takes no other file, the user may not add to it), so another
+// document that watches the folder still reads the file. Not tried again
+// in that document until the file changes; forgotten at its close.
+std::map<uint64_t, std::map<std::wstring, tsFileState>> g_RefusedFiles;
+
+bool RefusedAsItIs(uint64_t serial, const std::wstring& file) {
+  std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
+  auto it = g_RefusedFiles.find(serial);
+  if (it == g_RefusedFiles.end()) return false;
+  auto found = it->second.find(file);
+  if (found == it->second.end()) return false;
+  if (StateOf(file) == found->second) return true;
+  it->second.erase(found);
+  return false;
+}
+
+void RememberRefused(uint64_t serial, const std::wstring& file, const tsFileState& state) {
+  std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
+  g_RefusedFiles[serial][file] = state;
+}
 
 bool MergedUnsavedAsItIs(uint64_t serial, const std::wstring& file) {
   std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
@@ -340,6 +375,10 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
           kwLog(L"FAILED BEFORE, UNCHANGED");
           continue;
         }
+        if (RefusedAsItIs(serial, file)) {
+          kwLog(L"REFUSED BEFORE, UNCHANGED");
+          continue;
+        }
         if (MergedUnsavedAsItIs(serial, file)) {
           kwLog(L"MERGED, WAITING FOR THE DOCUMENT'S SAVE");
           continue;
@@ -376,7 +415,20 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   for (const tsCandidate& c : candidates) {
     kwLog(L"WATCHFOLDER: Do file: %ls:", c.file.c_str());
     const tsFileState before = StateOf(c.file);
-    const int result = windows.MergeDatasource(doc, c.file, xml, held);
+    tcHeldMessages told(held);  // the merge's own messages
+    const int result = windows.MergeDatasource(doc, c.file, xml, told);
+    if (result == tiWatchFolderWindows::kRefused) {
+      // Refused before anything was read: a file the document takes no
+      // merge of is handled once, as a failed one, and the reason and what
+      // became of the file are one warning.
+      kwLog(L"REFUSED");
+      const bool moved = MoveInto(c.file, failed, c.watched, held);
+      if (!moved) RememberRefused(serial, c.file, before);
+      told.TellAsOneWarning(
+          loc::TrFill(moved ? "WATCHFOLDER_FILE_REFUSED_MOVED" : "WATCHFOLDER_FILE_REFUSED_LEFT", {c.file}));
+      continue;
+    }
+    told.Tell();
     if (result == 0) {
       kwLog(L"CANCELLED");
       continue;
@@ -451,7 +503,9 @@ void tWatchFolderDocumentClosing(const tcDocument* doc, tiReporter& reporter) {
   if (!doc) return;
   const uint64_t serial = doc->GetSerial();
   DoneWithMergedUnsaved(serial, reporter, tStoredWholeCount(doc));
-  // What is still waiting goes with the document, unsaved.
+  // What is still waiting goes with the document, unsaved; what it refused
+  // is its own.
   std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
   g_MergedUnsaved.erase(serial);
+  g_RefusedFiles.erase(serial);
 }

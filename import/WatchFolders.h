@@ -21,7 +21,12 @@
 // used. A file counts as imported only when its merge read it whole and
 // reported no problem; one whose merge failed or stopped part-way is moved
 // to the failed folder when there is one and otherwise stays, never
-// deleted, and is not merged again until it changes. A file merged whole
+// deleted, and is not merged again until it changes. A file whose merge
+// the document refused before reading it (a memory or an XLIFF document
+// takes no other file, a user without the right to add) is handled once
+// the same way: moved to the failed folder, else not merged into that
+// document again until it changes; the user is told the reason and what
+// became of the file in one warning. A file merged whole
 // is moved or deleted only once the document's save after the merge stored
 // it; where that save failed (or stored only part) the file stays where it
 // is, the user is told, it is not merged into that document again, and it
@@ -57,8 +62,11 @@ class tiWatchFolderWindows : public tiService {
   // Merges the data source with the IO type into the document, quietly and
   // without user interaction: <0 failed or read only in part (what was
   // merged stays), 0 not opened (or no window holds the document), 1 read
-  // whole without a problem, 2 read whole with problems reported. Its load
-  // report and refusals go to the reporter.
+  // whole without a problem, 2 read whole with problems reported, kRefused
+  // refused before anything was read (the document takes no merge of
+  // another file, or the user may not add to it). Its load report and
+  // refusals go to the reporter.
+  static constexpr int kRefused = 3;
   virtual int MergeDatasource(tcDocument* doc, const std::wstring& path, const tGUID& ioType,
                               tiReporter& reporter) {
     return 0;

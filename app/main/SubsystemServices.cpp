@@ -148,7 +148,9 @@ class tcWatchFolderWindows : public tiWatchFolderWindows {
     CFrameWindow* frame = tFrameWindowHolding(doc);
     if (!frame) return 0;
     const tcUnattendedScope quiet;
-    return frame->ExportImport().MergeInto(doc, reporter, path, ioType, true);
+    bool refused = false;
+    const int merged = frame->ExportImport().MergeInto(doc, reporter, path, ioType, true, &refused);
+    return refused ? kRefused : merged;
   }
   bool Save(tcDocument* doc, tiReporter& reporter) override {
     CFrameWindow* frame = tFrameWindowHolding(doc);

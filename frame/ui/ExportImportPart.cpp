@@ -492,7 +492,8 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
 }
 
 int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const std::wstring& datasource,
-                                 const tGUID& type, bool keepRecentList) {
+                                 const tGUID& type, bool keepRecentList, bool* refused) {
+  if (refused) *refused = false;
   tLogUiUsage("CFrameWindow::MergeDatasource");
   tcDebugInfo scope("MergeDatasource");
   tcBackgroundProcessingLocker background;
@@ -513,6 +514,7 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
   if (const std::wstring refusal = tInterchangeMergeRefusal(*doc); !refusal.empty()) {
     kwLog(L"MergeDatasource: refused: %ls", refusal.c_str());
     reporter.Message(teReportSeverity::Warning, refusal);
+    if (refused) *refused = true;
     return 0;
   }
   // Whatever brings the file (File > Import, a file opened or dropped into
@@ -520,6 +522,7 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
   if (const std::wstring refusal = tStoredMergeRefusal(doc, tMergeAddsStructure(type)); !refusal.empty()) {
     kwLog(L"MergeDatasource: refused: %ls", refusal.c_str());
     reporter.Message(teReportSeverity::Warning, refusal);
+    if (refused) *refused = true;
     return 0;
   }
   wxBusyCursor busy;

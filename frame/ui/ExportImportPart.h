@@ -53,9 +53,10 @@ class CExportImportPart : public CFramePart {
   // keepRecentList.
   int MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList);
   // The same into doc (null: none, nothing merged), reporting the load's
-  // problems to reporter.
+  // problems to reporter; refused, when given, is set where the document
+  // refused the merge before anything was read (the answer is 0).
   int MergeInto(tcDocument* doc, tiReporter& reporter, const std::wstring& datasource, const tGUID& type,
-                bool keepRecentList);
+                bool keepRecentList, bool* refused = nullptr);
 
   // ---- Compare
   // Compares the context's document (all of it loaded) with a file the user

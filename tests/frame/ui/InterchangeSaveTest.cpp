@@ -543,7 +543,8 @@ TEST_F(InterchangeSaveTest, AnEntryATBXFileCannotHoldMergedIntoATBXTermbaseIsNam
 // An open TMX memory or XLIFF document is its file's tree, which takes no
 // other file's entries: File > Import offers no merge into it, and a watch
 // folder's file (the program's own XML) is refused with the
-// reason before anything changes. The watched file stays, and a save
+// reason before anything changes. The watched file stays, told once with
+// the reason: the next check neither reads it nor tells it again. A save
 // writes the file back as it was.
 TEST_F(InterchangeSaveTest, AMemoryOrAnXLIFFDocumentRefusesAMergeOfASecondFile) {
   const struct {
@@ -582,11 +583,21 @@ TEST_F(InterchangeSaveTest, AMemoryOrAnXLIFFDocumentRefusesAMergeOfASecondFile) 
     std::string all;
     for (const auto& shown : services->messages->shown) {
       all += tToUTF8(shown.text) + "\n";
-      told = told || shown.text.find(L"Nothing was merged: this document is " + std::wstring(c.kind) +
-                                     L", and is written back to its file as the file's own tree, which has no "
-                                     L"place for a second file's entries.") != std::wstring::npos;
+      told = told || (shown.text.find(L"Nothing was merged: this document is " + std::wstring(c.kind) +
+                                      L", and is written back to its file as the file's own tree, which has no "
+                                      L"place for a second file's entries.") != std::wstring::npos &&
+                      shown.text.find(L"The watched folder's file " + tFromUTF8(file) +
+                                      L" was not imported, for that reason; it was left where it is and is not "
+                                      L"imported into this document again unless it changes.") !=
+                          std::wstring::npos);
     }
-    EXPECT_TRUE(told) << "the refusal was not told: " << all;
+    EXPECT_TRUE(told) << "the refusal was not told with the file's fate: " << all;
+    EXPECT_EQ(1u, services->messages->shown.size()) << all;
+    services->messages->shown.clear();
+    CheckWatchFoldersAttended(doc);
+    EXPECT_TRUE(services->messages->shown.empty()) << "told again: " << tToUTF8(services->messages->shown[0].text);
+    EXPECT_TRUE(wxFileExists(wxString(tFromUTF8(file))));
+    EXPECT_FALSE(doc->IsDirty());
     props->SetString(L"WatchFolders", L"WatchFolders", L"");
     doc->SetDirty(true);
     SaveAsked(wxYES);

@@ -48,8 +48,9 @@ class tcWatchedIO : public tcIO, public tcSharedStorageDouble {
 };
 
 // The main window's side: merges (failing for a file named "bad...",
-// stopping part-way for "part...", with problems for "warn..."), saves and
-// the IO, as the test records them.
+// stopping part-way for "part...", with problems for "warn...", refused
+// with a reason before anything is read for "refused..."), saves and the
+// IO, as the test records them.
 class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
  public:
   const char* ImplementationName() const override { return "test"; }
@@ -60,6 +61,10 @@ class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
     EXPECT_EQ(tGUIDFromString(kGuidWatchFolderImporter), type);
     EXPECT_TRUE(tApp()->GetNoUserInteraction());
     g_merged.push_back(path);
+    if (path.find(L"refused") != std::wstring::npos) {
+      reporter.Message(teReportSeverity::Warning, L"why " + path + L" was refused");
+      return kRefused;
+    }
     if (!g_writtenDuringMerge.empty()) {
       testsupport::WriteFile(tToUTF8(path), g_writtenDuringMerge);
       g_writtenDuringMerge.clear();
@@ -353,6 +358,59 @@ TEST_F(WatchFolderTest, AFileNotReadWholeIsKeptAndNotMergedAgainAsItIs) {
   Tick(5000);
   EXPECT_FALSE(Exists(dir.file("part.xml")));
   EXPECT_TRUE(Exists(dir.file("failed/part.xml")));
+}
+
+// A file the document refuses to take before reading it (a memory takes
+// no other file, the user may not add to it) is handled once, as a failed
+// one: left where it is and not tried again in that document while it is
+// as it was, or moved to the failed folder where there is one; the reason
+// and what became of the file are one warning, told once. Changed, it is
+// tried again; another document that watches the folder tries it too.
+TEST_F(WatchFolderTest, ARefusedFileIsTriedAndToldOnce) {
+  Props()->SetInt(L"WatchFolders", L"OnSuccessfulImport", 1);  // delete after a success
+  Touch("refused.xml");
+  const std::wstring file = W(dir.file("refused.xml"));
+  const std::wstring left = L"why " + file + L" was refused\n\nThe watched folder's file " + file +
+                            L" was not imported, for that reason; it was left where it is and is not imported into "
+                            L"this document again unless it changes.";
+  tcAskableReporter told;
+  io.SetReporter(&told);
+  Tick(5000);
+  Tick(5000);
+  EXPECT_EQ(std::vector<std::wstring>{file}, g_merged) << "tried at every check";
+  EXPECT_EQ(std::vector<std::wstring>{left}, told.Texts(teReportSeverity::Warning));
+  EXPECT_TRUE(told.unattended.empty());
+  EXPECT_TRUE(Exists(dir.file("refused.xml")));
+  EXPECT_EQ(0, g_saves);
+  // Changed, it is another file.
+  testsupport::WriteFile(dir.file("refused.xml"), "<x>written again</x>");
+  Tick(5000);
+  EXPECT_EQ(2u, g_merged.size());
+  EXPECT_EQ(2u, told.Texts(teReportSeverity::Warning).size());
+  // Another document watching the folder: its own refusal.
+  std::unique_ptr<tcDocument> other = MakeDictionary();
+  tDeclareWatchFolderProperties(other->GetProperties());
+  other->GetProperties()->SetString(L"WatchFolders", L"WatchFolders", dir.wpath());
+  windows->watched = other.get();
+  WatchFolderManager_Update(tGetWatchFolderManagerClock(), other.get(), 5000);
+  EXPECT_EQ(3u, g_merged.size()) << "not tried in another document";
+  tWatchFolderDocumentClosing(other.get(), told);
+  windows->watched = doc.get();
+  // With a failed folder: moved there, and told so.
+  Props()->SetString(L"WatchFolders", L"MoveFailedFilesToFolder", L"failed");
+  Touch("refused-too.xml");
+  Tick(5000);
+  Tick(5000);
+  EXPECT_EQ(4u, g_merged.size());
+  EXPECT_FALSE(Exists(dir.file("refused-too.xml")));
+  EXPECT_TRUE(Exists(dir.file("failed/refused-too.xml")));
+  const std::vector<std::wstring> warnings = told.Texts(teReportSeverity::Warning);
+  ASSERT_EQ(4u, warnings.size());
+  EXPECT_EQ(L"why " + W(dir.file("refused-too.xml")) + L" was refused\n\nThe watched folder's file " +
+                W(dir.file("refused-too.xml")) + L" was not imported, for that reason; it was moved to the failed "
+                                                 L"files' folder.",
+            warnings.back());
+  io.SetReporter(nullptr);
 }
 
 // A shared document never decides what is done with the user's files: its

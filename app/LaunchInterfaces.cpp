@@ -141,7 +141,7 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   constexpr teCommandNeed kAny = teCommandNeed::Nothing, kWindow = teCommandNeed::SectionWindow;
   // Each row: the command, its label and help (the popup row's catalogue
   // texts; a label with a name filled in, the search engine's or the
-  // program's, is made with it and shows no help), the method of
+  // program's, is made with it, and so is its help), the method of
   // "TmpWasFrm" that runs it too ("" none), what it needs, the rights it
   // needs, what it does with the text. The searches search in the window
   // and a new entry goes into it (as Entry > New entry, with the right to
@@ -149,7 +149,7 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   const struct {
     const char* name;
     const char* label;
-    const wchar_t* help;  // a catalogue key ("" none); with fill, none is shown
+    const wchar_t* help;  // a catalogue key ("" none)
     const wchar_t* fill;  // the name the label holds (null: none)
     const char* method;
     teCommandNeed need;
@@ -185,9 +185,9 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WebSearch(text, L"bing_images"); }},
       {"text.web_search.google_images", "TEXTCMD_WEB_IMAGE_SEARCH", L"", L"Google", "", kAny, 0,
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WebSearch(text, L"google_images"); }},
-      {"text.word_insert", "TEXTCMD_INSERT_INTO", L"", kWordProcessorName, "", kAny, 0,
+      {"text.word_insert", "TEXTCMD_INSERT_INTO", L"TEXTCMD_WORD_INSERT_DESCRIPTION", kWordProcessorName, "", kAny, 0,
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.WordCommand(L"inserttext", {text}); }},
-      {"text.excel_insert", "TEXTCMD_INSERT_INTO", L"", kSpreadsheetName, "excel/inserttext", kAny, 0,
+      {"text.excel_insert", "TEXTCMD_INSERT_INTO", L"TEXTCMD_SPREADSHEET_INSERT_DESCRIPTION", kSpreadsheetName, "excel/inserttext", kAny, 0,
        [](tiLaunchWindows& h, CZVWindowBase*, const std::wstring& text) { h.ExcelInsertText(text); }},
       {"text.new_entry", "TEXTCMD_NEW_ENTRY", L"TEXTCMD_NEW_ENTRY_DESCRIPTION", nullptr, "section/new_entry", kWindow, kRightAddEntries,
        [](tiLaunchWindows& h, CZVWindowBase* w, const std::wstring& text) { h.SectionNewEntry(w, text); }},
@@ -203,6 +203,12 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
       const std::string key = r.label;
       const std::wstring fill = r.fill;
       d.MakeLabel([key, fill] { return loc::TrFill(key.c_str(), {fill}); });
+      // The help names the program twice ("... current %ls document, if you
+      // have a %ls document open").
+      if (*r.help) {
+        const std::string help = tToUTF8(r.help);
+        d.MakeHelp([help, fill] { return loc::TrFill(help.c_str(), {fill, fill}); });
+      }
     } else {
       d.LookedUp(tFromUTF8(r.label), r.help);
     }

@@ -514,6 +514,7 @@ std::wstring tCommandLabel(const tsCommand& command, int id) {
 }
 
 std::wstring tCommandHelp(const tsCommand& command) {
+  if (command.makeHelp) return command.makeHelp();
   if (!command.help.empty()) return command.lookUp ? g_LocEngine.FindTranslation(command.help) : command.help;
   if (!command.labelKey.empty()) return g_LocEngine.FindTranslation(command.labelKey + "2");
   return std::wstring();
@@ -1113,6 +1114,11 @@ tcCommandDeclarations& tcCommandDeclarations::Help(const std::wstring& help) {
 
 tcCommandDeclarations& tcCommandDeclarations::MakeLabel(std::function<std::wstring()> make) {
   m_command.makeLabel = std::move(make);
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::MakeHelp(std::function<std::wstring()> make) {
+  m_command.makeHelp = std::move(make);
   return *this;
 }
 

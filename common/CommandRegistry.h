@@ -354,13 +354,14 @@ struct tsCommand {
   // text, and the help is the text of the key with "2" appended unless help
   // is given; without a key, label and help are the texts themselves
   // (passed through the catalogue when lookUp is set). makeLabel, when set,
-  // makes the label (a text with a part of its own). A label holds no
-  // shortcut: that is the shortcut's.
+  // makes the label (a text with a part of its own), and makeHelp the help
+  // of such a label. A label holds no shortcut: that is the shortcut's.
   std::string labelKey;
   std::wstring label;
   std::wstring help;
   bool lookUp = false;
   std::function<std::wstring()> makeLabel;
+  std::function<std::wstring()> makeHelp;
   // A block's label of one of its ids (a Tools menu's tool), where the
   // registry names the id to the user (a refusal); empty: the label.
   std::function<std::wstring(int id)> makeLabelFor;
@@ -858,6 +859,7 @@ class tcCommandDeclarations {
   tcCommandDeclarations& LookedUp(const std::wstring& label, const std::wstring& help = std::wstring());
   tcCommandDeclarations& Help(const std::wstring& help);
   tcCommandDeclarations& MakeLabel(std::function<std::wstring()> make);
+  tcCommandDeclarations& MakeHelp(std::function<std::wstring()> make);
   tcCommandDeclarations& MakeLabelFor(std::function<std::wstring(int id)> make);
   tcCommandDeclarations& Icon(const std::wstring& file);
   tcCommandDeclarations& Method(const std::string& iface, const std::string& method);

@@ -31,6 +31,7 @@
 #include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
 #include "common/UsageLog.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
@@ -553,6 +554,36 @@ TEST_F(CommandRegistryMenusTest, EveryTextAndNodeCommandRowRunsByNameAsWhenChose
   for (const char* name : {"text.copy", "text.website", "text.search_f3", "ai.query", "ai.settings", "menu.cancel",
                            "node.info", "node.copy_xml_children_with_ids", "node.stats.parent_child"})
     EXPECT_TRUE(names.count(name)) << name;
+}
+
+// The text-command popup's rows of the registry's text commands and the
+// node commands' rows show the texts their commands declare: the row's
+// label is the command's label, its description the command's help (a
+// label and help with the search engine's or the program's name filled in
+// included), so a refusal names the row as the user saw it.
+TEST_F(CommandRegistryMenusTest, ThePopupRowsShowTheTextsTheirCommandsDeclare) {
+  std::vector<tcCommandItem> rows = tTextCommandPopupItems(L"pressure gauge", L"en");
+  tcEntry* entry = Section()->Model().Selection().SelectedEntry();
+  ASSERT_NE(nullptr, entry);
+  tGenerateCommandsNode(entry, rows);
+  std::vector<const tcCommandItem*> leaves;
+  CollectLeaves(rows, leaves);
+  std::set<std::string> seen;
+  for (const tcCommandItem* row : leaves) {
+    // The site's and the AI's rows name their site or prompt themselves.
+    const bool ofItsOwn = row->m_sCommand == "text.website" || row->m_sCommand.rfind("ai.", 0) == 0 ||
+                          row->m_sCommand == kCancelMenuCommand;
+    if (ofItsOwn) continue;
+    SCOPED_TRACE(row->m_sCommand);
+    const tsCommand* command = tCommands().Find(row->m_sCommand);
+    ASSERT_NE(nullptr, command);
+    EXPECT_EQ(tStripMenuCodes(tCommandLabel(*command)), tStripMenuCodes(row->m_sLabel));
+    EXPECT_EQ(tCommandHelp(*command), row->GetProperty(L"description"));
+    seen.insert(row->m_sCommand);
+  }
+  for (const char* name : {"text.copy", "text.character_info", "text.web_search.google_images", "text.word_insert",
+                           "text.excel_insert", "node.info", "node.copy_xml_children_with_ids"})
+    EXPECT_TRUE(seen.count(name)) << name;
 }
 
 // Every route to a command reaches its one declared object, under its one

@@ -72,6 +72,7 @@ bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
   if (lockedBy)
     tReporterOf(&m_IO).Message(teReportSeverity::Info, loc::TrFill("POLL_LOCKED_FOR_MAINTENANCE", {*lockedBy}),
                                loc::Tr("MESSAGETITLE_WARNING"));
+  m_Users.LogOnAgainWhenFree();
   const long ms = watch.Time();
   if (ok) kwLog(L"<~%ls:%d,%d>", L"CheckDocUpToDate", static_cast<int>(ms), static_cast<int>(ms * 1000));
   return ok;
@@ -132,14 +133,20 @@ bool tcChangePoll::ReadUsersStamp(wxDateTime& stamp) {
 bool tcChangePoll::TakeUsers() {
   tcDocument* doc = m_IO.GetDoc();
   if (!doc || !m_Tables.Info()) return false;
-  const tcWriteLocker lock(doc->GetLock());
-  // Inside a save the save's own transaction holds the read; else it ends
-  // here, the users' rows read too (a read left open would go on seeing
-  // the database as it was).
-  const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
-  wxDateTime usersStamp;
-  const bool ok = ReadUsersStamp(usersStamp) && m_Users.TakeChanges(usersStamp);
-  if (ownRead) m_Connection.EndReadTransaction();
+  // What the read warns of is told once the lock is let go, as the poll's.
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
+  bool ok;
+  {
+    const tcWriteLocker lock(doc->GetLock());
+    // Inside a save the save's own transaction holds the read; else it
+    // ends here, the users' rows read too (a read left open would go on
+    // seeing the database as it was).
+    const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
+    wxDateTime usersStamp;
+    ok = ReadUsersStamp(usersStamp) && m_Users.TakeChanges(usersStamp);
+    if (ownRead) m_Connection.EndReadTransaction();
+  }
+  m_Users.LogOnAgainWhenFree();
   return ok;
 }
 
@@ -246,6 +253,8 @@ bool tcChangePoll::Update() {
 bool tcChangePoll::Idle(tcNode* selectedEntry) {
   tcDebugInfo scope("UIdle");
   if (!m_IO.GetDoc() || !m_Connection.Main()) return true;
+  // A log-on again that could not be asked where the users were read.
+  m_Users.LogOnAgainWhenFree();
   tcEntry* selected = selectedEntry ? tGetNodeEntry(selectedEntry) : nullptr;
   tcCheckoutKeeper& checkouts = m_Checkouts;
   for (;;) {

@@ -6,6 +6,9 @@
 #include <set>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/thread.h>
+
 #include "common/Services.h"
 #include "common/StressTester.h"
 #include "fendcore/app/AppContext.h"
@@ -74,6 +77,8 @@ tcODBCUsers::tcODBCUsers(tcIO& io, tcODBCTables& tables, tcODBCConnection& conne
       m_State(state),
       m_LostWork(lostWork),
       m_Sessions(tables, connection, *this) {}
+
+tcODBCUsers::~tcODBCUsers() { m_pAlive->alive = false; }
 
 void tcODBCUsers::ApplyRow(tcUser* user, const tcDbTable& row) const {
   user->SetFullName(row.GetString(3).ToStdWstring());
@@ -306,22 +311,73 @@ bool tcODBCUsers::TakeChanges(const wxDateTime& stamp) {
   tcUser* me = users ? (users->GetCurrentUser() ? users->GetCurrentUser() : users->GetPreviousUser()) : nullptr;
   if (!me) return false;
   tcWriteLocker lock(doc->GetLock());
-  const std::wstring name = me->GetName();
-  const std::string hash = me->GetPasswordHashed();
+  // Read whole before anything is taken: a read that fails leaves the
+  // users, and the window's user logged on, as they were.
+  std::vector<tsRow> rows;
+  if (!ReadRows(rows)) {
+    TellUnread(stamp);
+    return false;
+  }
+  std::wstring name = me->GetName();
+  std::string hash = me->GetPasswordHashed();
+  {
+    // Left logged off by a read before: he logs on again with what he
+    // logged on with then, not with what his row was read as since.
+    const std::lock_guard<std::mutex> guard(m_LoggedOffMutex);
+    if (m_LoggedOff && !users->GetCurrentUser()) {
+      name = m_LoggedOff->name;
+      hash = m_LoggedOff->hash;
+    }
+  }
   // The window's user goes and comes back around the read: a thread that
   // acts for another user (a request of the server's client) goes on
   // acting for him (a user the read removed: for nobody).
   users->Logoff(true);
-  if (!ReadChangedRows()) return false;
-  LogOnAgain(name, hash);
+  TakeRows(rows);
   m_State.SetStamp(&tsODBCState::tsStamps::users, stamp);
+  const bool back = users->LogonHashed(name, hash, true);
+  const std::lock_guard<std::mutex> guard(m_LoggedOffMutex);
+  // Asked once the lock is let go (LogOnAgainWhenFree): the box waits for
+  // the user, and requests wait for the lock.
+  if (back)
+    m_LoggedOff.reset();
+  else
+    m_LoggedOff = tsLoggedOff{name, hash, false};
   return true;
 }
 
-bool tcODBCUsers::ReadChangedRows() {
+bool tcODBCUsers::ReadRows(std::vector<tsRow>& rows) {
+  tcDbTable* t = m_Tables.Users();
+  if (!t || !t->StartRead(t->Col("user_id"), "")) return false;
+  while (t->GetRow()) {
+    tsRow row;
+    row.user.SetID(static_cast<uint32_t>(t->GetInt(0)));
+    row.user.SetName(t->GetString(1).ToStdWstring());
+    ApplyRow(&row.user, *t);
+    row.password = t->GetString(2).ToStdString(wxConvUTF8);
+    rows.push_back(std::move(row));
+  }
+  // A fetch that failed ends the rows short: the users after it are not
+  // gone.
+  const bool cutShort = t->ReadFailed();
+  t->EndRead(true);
+  const tcDb* db = m_Connection.Main();
+  return !cutShort && !(db && db->IsConnectionLost());
+}
+
+void tcODBCUsers::TellUnread(const wxDateTime& stamp) {
+  kwLog(L"The users another session changed could not be read again");
+  if (m_tToldUnread.IsValid() && !stamp.IsLaterThan(m_tToldUnread)) return;
+  m_tToldUnread = stamp;
+  // The window's user's, whoever's call read them (a client's read: told
+  // once it is over).
+  const tcLostWorkWarnings::tcForWindowsUser windows(m_LostWork);
+  m_LostWork.Warn(loc::Tr("ODBC_USERS_NOT_READ_AGAIN"));
+}
+
+void tcODBCUsers::TakeRows(const std::vector<tsRow>& rows) {
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc->GetUserManager();
-  tcDbTable* t = m_Tables.Users();
   // The users this session added or changed and has not saved: the read
   // leaves them as they are here.
   std::set<uint32_t> unsaved;
@@ -331,23 +387,6 @@ bool tcODBCUsers::ReadChangedRows() {
       auto stored = m_Stored.find(u->GetID());
       if (stored == m_Stored.end() || stored->second != RowText(*u, StoredPasswordOf(*u))) unsaved.insert(u->GetID());
     }
-  struct tsRow {
-    tcUser user;
-    std::string password;
-  };
-  std::vector<tsRow> rows;
-  if (!t->StartRead(t->Col("user_id"), "")) return false;
-  while (t->GetRow()) {
-    tsRow row;
-    row.user.SetID(static_cast<uint32_t>(t->GetInt(0)));
-    row.user.SetName(t->GetString(1).ToStdWstring());
-    ApplyRow(&row.user, *t);
-    row.password = t->GetString(2).ToStdString(wxConvUTF8);
-    rows.push_back(std::move(row));
-  }
-  t->EndRead(true);
-  const tcDb* db = m_Connection.Main();
-  if (db && db->IsConnectionLost()) return false;
   uint32_t next = 1;
   for (const tsRow& row : rows) next = std::max(next, row.user.GetID() + 1);
   for (uint32_t id : unsaved) next = std::max(next, id + 1);
@@ -415,7 +454,6 @@ bool tcODBCUsers::ReadChangedRows() {
     const tcLostWorkWarnings::tcForWindowsUser windows(m_LostWork);
     m_LostWork.Warn(loc::TrFill("ODBC_USERS_CHANGED_HERE_AND_ELSEWHERE", {changedHereAndElsewhere}));
   }
-  return true;
 }
 
 void tcODBCUsers::TakeStoredPassword(tcUser& user, const std::string& stored) {
@@ -447,21 +485,76 @@ std::string tcODBCUsers::StoredPasswordOf(const tcUser& user) const {
   return kept == m_UnusablePasswords.end() ? std::string() : kept->second;
 }
 
-void tcODBCUsers::LogOnAgain(const std::wstring& name, const std::string& hash) {
-  tcUserManager* users = m_IO.GetDoc()->GetUserManager();
-  if (users->LogonHashed(name, hash, true)) return;
-  bool done = false;
-  tcUser* same = users->FindUserByName(name);
-  if (same && !same->IsDeleted() && !tAppUnattended()) {
-    std::wstring user = name, password;
-    done = tReporterOf(&m_IO).AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password) &&
-           users->Logon(user, password, true);
-    std::fill(password.begin(), password.end(), L'D');
+void tcODBCUsers::LogOnAgainWhenFree() {
+  {
+    const std::lock_guard<std::mutex> guard(m_LoggedOffMutex);
+    if (!m_LoggedOff || m_LoggedOff->asked) return;
   }
-  if (done) return;
+  tcDocument* doc = m_IO.GetDoc();
+  if (!doc) return;
+  const tcReadWriteLock& lock = doc->GetLock();
+  const bool free = wxIsMainThread() && !lock.IsWritingThread() && lock.GetReadDepth() == 0;
+  if (free && !tAppUnattended()) return LogOnAgain();
+  wxAppConsole* app = wxAppConsole::GetInstance();
+  if (!app) {
+    // No event loop to come back to: told now (nobody to ask).
+    if (free) LogOnAgain();
+    return;
+  }
+  if (m_bAskPosted.exchange(true)) return;
+  // The IO may be gone by then (its document closed): the job asks only
+  // while it is there.
+  app->CallAfter([this, alive = m_pAlive] {
+    if (!alive->alive) return;
+    m_bAskPosted = false;
+    const tcDocument* doc = m_IO.GetDoc();
+    if (!doc) return;
+    const tcReadWriteLock& lock = doc->GetLock();
+    // Come to inside a lock's scope (a progress that lets events through):
+    // the idle work asks.
+    if (lock.IsWritingThread() || lock.GetReadDepth() > 0) return;
+    LogOnAgain();
+  });
+}
+
+void tcODBCUsers::LogOnAgain() {
+  tsLoggedOff off;
+  {
+    const std::lock_guard<std::mutex> guard(m_LoggedOffMutex);
+    if (!m_LoggedOff || m_LoggedOff->asked) return;
+    m_LoggedOff->asked = true;
+    off = *m_LoggedOff;
+  }
+  tcDocument* doc = m_IO.GetDoc();
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  if (!users) return;
+  auto forget = [this] {
+    const std::lock_guard<std::mutex> guard(m_LoggedOffMutex);
+    m_LoggedOff.reset();
+  };
+  // Logged on again meanwhile (a later read, or by himself).
+  if (users->GetCurrentUser()) return forget();
+  const tcUser* same = users->FindUserByName(off.name);
+  if (same && !same->IsDeleted() && !tAppUnattended()) {
+    std::wstring user = off.name, password;
+    const std::shared_ptr<tsAlive> alive = m_pAlive;
+    const bool answered = tReporterOf(&m_IO).AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password);
+    // The box let events through: the document may have been closed.
+    if (!alive->alive) {
+      std::fill(password.begin(), password.end(), L'D');
+      return;
+    }
+    bool done = false;
+    if (answered) {
+      // The requests of a document server read the users under the lock.
+      const tcWriteLocker lock(doc->GetLock());
+      done = users->Logon(user, password, true);
+    }
+    std::fill(password.begin(), password.end(), L'D');
+    if (done) return forget();
+  }
   if (tAppUnattended()) {
-    // Read for someone else (a client's read, which must not wait on a
-    // box) or with nobody to ask: the window's user is told after the call.
+    // Nobody to ask: the window's user is told after the call.
     const tcLostWorkWarnings::tcForWindowsUser windows(m_LostWork);
     m_LostWork.Warn(loc::Tr("ODBC_LOGON_AGAIN_FAILED"));
     return;

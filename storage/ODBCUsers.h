@@ -7,8 +7,11 @@
 // again when it goes); an administrator forcing stale logons off.
 #include <wx/datetime.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +40,7 @@ class tcODBCUsers {
   // account nobody can log on as.
   tcODBCUsers(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcCheckoutKeeper& checkouts,
               tsODBCState& state, tcLostWorkWarnings& lostWork);
+  ~tcODBCUsers();
   tcODBCUsers(const tcODBCUsers&) = delete;
   tcODBCUsers& operator=(const tcODBCUsers&) = delete;
 
@@ -57,14 +61,27 @@ class tcODBCUsers {
   wxDateTime& PendingStamp() { return m_tPending; }
   // The poll: the users read again when the info row's users stamp is
   // later than the one known, and the person logged on again under the
-  // users as they are now (asked for the password where that fails; where
-  // nobody may be asked, as for a client's read, told after the call).
+  // users as they are now, with what he logged on with. Where that fails
+  // (his password changed elsewhere, his account marked deleted) he stays
+  // logged off, and LogOnAgainWhenFree asks him. A read that fails (the
+  // connection lost) changes nothing: the users, and the person logged on,
+  // stay as they were, and he is told once for each change not read.
   // While the document holds unsaved changes to the users, a user added
   // or changed here and not saved keeps what this session gave him (a new
   // one whose ID another session gave a stored user takes the next free
   // ID); where another session changed such a user too, the user is told,
   // naming him.
   bool TakeChanges(const wxDateTime& stamp);
+  // The person a read of the users left logged off asked for his password
+  // once, and logged on with it (told where that fails, where his account
+  // is gone or marked deleted, or where nobody may be asked). The box
+  // waits for him, so it is shown on the window's thread with no lock of
+  // the document held, so that the requests of a document server go on
+  // meanwhile: at once where the caller is there and may ask; else (a
+  // lock still held, another thread, a read for a request, which asks
+  // nothing while it waits) after the event that read them, and failing
+  // that at the next idle work.
+  void LogOnAgainWhenFree();
 
   // The user at work (tcUserManager::GetActingUser) as the users table
   // holds him: a copy of him with his row's privileges, field privileges
@@ -148,14 +165,22 @@ class tcODBCUsers {
   // row's users stamp.
   bool WriteRows(const std::vector<int32_t>& existing);
   bool Stamp();
-  // TakeChanges' parts: the rows into the user manager (false on a lost
-  // connection); the person logged on again.
-  bool ReadChangedRows();
+  // TakeChanges' parts: every row of the users table read (false where
+  // the read failed: nothing is taken then); the rows read into the user
+  // manager; the user told that the users could not be read.
+  struct tsRow {
+    tcUser user;
+    std::string password;
+  };
+  bool ReadRows(std::vector<tsRow>& rows);
+  void TakeRows(const std::vector<tsRow>& rows);
+  void TellUnread(const wxDateTime& stamp);
   // The logged-on bookkeeping of any account, unchecked: for this session's
   // own, the forced log-off and the ended sessions.
   int CountSessions(uint32_t userID, int by);
   bool WriteLoggedInMark(uint32_t userID, unsigned state);
-  void LogOnAgain(const std::wstring& name, const std::string& hash);
+  // LogOnAgainWhenFree's ask, on the window's thread, no lock held.
+  void LogOnAgain();
   // A row's password into its user (after ApplyRow: a deleted user is not
   // told of).
   void TakeStoredPassword(tcUser& user, const std::string& stored);
@@ -183,6 +208,26 @@ class tcODBCUsers {
   uint64_t m_nStoredUserReads = 0;
   // The users as last read or written, by ID (RowText).
   std::map<uint32_t, std::string> m_Stored;
+  // The stamp of the last change of the users whose read failed and was
+  // told.
+  wxDateTime m_tToldUnread;
+  // The person a read of the users left logged off: his name and the hash
+  // he logged on with (a later read logs him on with it alone, never with
+  // what his row holds now); whether he was asked since.
+  struct tsLoggedOff {
+    std::wstring name;
+    std::string hash;
+    bool asked = false;
+  };
+  std::mutex m_LoggedOffMutex;
+  std::optional<tsLoggedOff> m_LoggedOff;
+  // Whether this IO is still there, for the ask posted to the window's
+  // thread (which may come to it after the document was closed).
+  struct tsAlive {
+    bool alive = true;
+  };
+  const std::shared_ptr<tsAlive> m_pAlive = std::make_shared<tsAlive>();
+  std::atomic<bool> m_bAskPosted{false};
 };
 
 // For its life the rights asked of the document's user at work are those

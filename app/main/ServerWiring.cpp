@@ -656,8 +656,10 @@ class tcDocServerServices : public tiDocServerServices {
                               tServerLog(L"The window is busy: the users are read again later");
                               return true;
                             }
-                            // Asks nothing (the window's user logged on
-                            // again failing is told after the request).
+                            // Asks nothing while the request waits: where
+                            // the read leaves the window's user logged off,
+                            // he is asked after this event (the store's
+                            // LogOnAgainWhenFree).
                             const tcUnattendedScope noQuestions;
                             return tTakeUsersChanges(tDocumentIO(doc));
                           })

@@ -107,6 +107,25 @@ inline std::unique_ptr<tcDb> ConnectionOf(const std::wstring& datasource, std::w
   return tOpenOdbcConnection(info, error);
 }
 
+// The PostgreSQL server's number for db's session (its backend's pid);
+// -1 where it could not be asked.
+inline int64_t tPgBackendPid(tcDb& db) {
+  tsDbValue v;
+  const bool asked = db.ExecSql(L"SELECT pg_backend_pid()") && db.GetNext() && db.GetData(0, DBCOL_INTEGER, v);
+  while (asked && db.GetNext()) {
+  }
+  db.RollbackTrans();
+  return asked ? static_cast<int64_t>(v.i) : int64_t{-1};
+}
+// Ends db's session at the PostgreSQL server (a PgServer), as an
+// administrator or a restart would: its next statement fails, the
+// connection lost.
+template <class Server>
+bool tEndPgSession(Server& server, tcDb& db) {
+  const int64_t pid = tPgBackendPid(db);
+  return pid > 0 && server.Psql("SELECT pg_terminate_backend(" + std::to_string(pid) + ")") == 0;
+}
+
 // Connects to a data source and creates a new database there.
 struct Creator : tcODBC {
   int Create(const std::wstring& datasource) {

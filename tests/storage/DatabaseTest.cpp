@@ -15,11 +15,14 @@
 #include <set>
 #include <thread>
 
+#include <wx/app.h>
+
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
 #include "support/ScopedTranslation.h"
+#include "support/ServiceDoubles.h"
 #include "support/StressTesterDouble.h"
 #include "support/TestContext.h"
 #include "support/TestReporter.h"
@@ -34,6 +37,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/render/Render.h"
 #include "storage/ODBC.h"
+#include "storage/ODBCUsers.h"
 #include "storage/cache/Cached.h"
 #include "storage/odbc/DbTable.h"
 #include "storage/SchemaVersion.h"
@@ -262,14 +266,7 @@ TEST_F(PostgreSQLDatabase, EveryWorkerConnectionIsASessionOfItsOwn) {
   io.AttachDoc(&doc);
   io.SetAuthCredentials(L"bob", L"pw");
   ASSERT_EQ(1, io.OpenDatasource(L"NomyraTest|wk_"));
-  auto pid = [](tcDb& db) {
-    tsDbValue v;
-    const bool asked = db.ExecSql(L"SELECT pg_backend_pid()") && db.GetNext() && db.GetData(0, DBCOL_INTEGER, v);
-    while (asked && db.GetNext()) {
-    }
-    db.RollbackTrans();
-    return asked ? static_cast<int64_t>(v.i) : int64_t{-1};
-  };
+  const auto pid = tPgBackendPid;
   std::set<int64_t> sessions = {pid(*io.Connection().Main())};
   ASSERT_EQ(11u, io.Connection().Workers().size());
   for (const auto& w : io.Connection().Workers()) {
@@ -278,6 +275,39 @@ TEST_F(PostgreSQLDatabase, EveryWorkerConnectionIsASessionOfItsOwn) {
     sessions.insert(p);
   }
   EXPECT_EQ(12u, sessions.size()) << "the main connection and eleven workers, each a session of its own";
+  io.DetachDoc();
+}
+
+// Another session changed the users, and the read of them fails: the
+// server has ended this session's connection. Nothing of the users is
+// taken, bob stays logged on with his rights, and he is told once that
+// they could not be read (a second failed read of the same change tells
+// nothing more).
+TEST_F(PostgreSQLDatabase, AUsersReadThatFailsLeavesTheUsersAndTheLogOnAsTheyWere) {
+  CreateDatabase(L"NomyraTest|ur_", 3.1f, 1000);
+  tcServiceDoubles doubles;
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  io.SetAuthCredentials(L"bob", L"pw");
+  ASSERT_EQ(1, io.OpenDatasource(L"NomyraTest|ur_"));
+  tcUserManager* users = doc.GetUserManager();
+  ASSERT_TRUE(users->GetCurrentUser());
+  const int numUsers = users->GetNumUsers();
+  const std::wstring rights = tPrivilegesToText(&doc, users->GetCurrentUser());
+  ASSERT_TRUE(tEndPgSession(*server, *io.Connection().Main()));
+  const wxDateTime changed = wxDateTime::Now() + wxTimeSpan::Hours(1);
+  EXPECT_FALSE(io.Users().TakeChanges(changed));
+  EXPECT_FALSE(io.Users().TakeChanges(changed));
+  if (wxAppConsole* app = wxAppConsole::GetInstance()) app->ProcessPendingEvents();
+  ASSERT_TRUE(users->GetCurrentUser()) << "the failed read left bob logged off";
+  EXPECT_EQ(L"bob", users->GetCurrentUser()->GetName());
+  EXPECT_EQ(rights, tPrivilegesToText(&doc, users->GetCurrentUser()));
+  EXPECT_EQ(numUsers, users->GetNumUsers());
+  size_t told = 0;
+  for (const auto& shown : doubles.messages->shown)
+    if (shown.text.find(loc::Tr("ODBC_USERS_NOT_READ_AGAIN")) != std::wstring::npos) ++told;
+  EXPECT_EQ(1u, told) << "told of the failed read once";
   io.DetachDoc();
 }
 
@@ -841,6 +871,7 @@ TEST(SQLiteDatabase, QuestionsOfOpeningAndSavingGoToTheReporter) {
          }
          io.SetReporter(&r);
          const bool read = io.Users().TakeChanges(wxDateTime::Now() + wxTimeSpan::Hours(1));
+         io.Users().LogOnAgainWhenFree();
          const tsOutcome o = outcome(io, doc, read ? 1 : 0);
          io.DetachDoc();
          // bob's password back for the next run.

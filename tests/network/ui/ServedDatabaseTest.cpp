@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -89,6 +90,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("OnTheWindowsThread") != std::string::npos) return L"wt_";
     if (test.find("CheckoutLeavesTheUsers") != std::string::npos) return L"cw_";
     if (test.find("NeverMeet") != std::string::npos) return L"pm_";
+    if (test.find("AskedToLogOnAgain") != std::string::npos) return L"la_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // The statements that make the database refuse every write of a row of
@@ -197,6 +199,10 @@ class ServedDatabase : public tcServedDatabaseFixture {
   // gets no note.
   void CarlsReadPastTheInterval(tsServedClient& carl);
   void TheProgramsUsersReadForAReadIsHeardOnTheWindowsThread();
+  void TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn();
+  // bob and carl with every right, as stored and as read here; carl
+  // logged on to the server raw (his session: sid).
+  void CarlLoggedOnRaw(std::string& sid);
   void ThePollAndARequestNeverMeetOnTheMainConnection();
   // Whether the server's copy of carl may see the senses' notes.
   bool ServedCarlSeesTheNote() {
@@ -1094,6 +1100,13 @@ void ServedDatabase::CarlsReadPastTheInterval(tsServedClient& carl) {
   EXPECT_EQ(L"", entry->GetChild(0)->GetAttributeSByID(3)) << "carl's client was handed the note hidden from him";
 }
 
+void ServedDatabase::CarlLoggedOnRaw(std::string& sid) {
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  sid = Logon("carl");
+  ASSERT_FALSE(sid.empty());
+}
+
 void ServedDatabase::HideTheNoteFromCarl() {
   ASSERT_NO_FATAL_FAILURE(
       SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
@@ -1536,10 +1549,8 @@ void ServedDatabase::TheUsersReadAgainForAReadAreToldOnTheWindowsThread() {
 // whose events are held (the windows would never hear of it).
 void ServedDatabase::AClientsCheckoutLeavesTheUsersToTheWindowsThread() {
   ServedDatabase& t = *this;
-  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
-  ASSERT_TRUE(t.m_io.TakeUsersChanges());
-  const std::string sid = t.Logon("carl");
-  ASSERT_FALSE(sid.empty());
+  std::string sid;
+  ASSERT_NO_FATAL_FAILURE(CarlLoggedOnRaw(sid));
   for (const bool pastTheInterval : {true, false}) {
     SCOPED_TRACE(pastTheInterval ? "past the interval" : "within the interval");
     ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
@@ -1604,6 +1615,88 @@ void ServedDatabase::TheProgramsUsersReadForAReadIsHeardOnTheWindowsThread() {
   tInstallService<tiDocServerServices>(serverServices);
   carl.io.ReleaseAllCheckouts();
   ASSERT_NO_FATAL_FAILURE(SetStoredLacking(t.Source(), {{L"bob", {}}, {L"carl", {}}}));
+}
+
+// Another session gives anna, the window's user, a new password; the users
+// are read again by the window's own poll, and by carl's client's read (the
+// program's own services: it asks nothing while the request waits). Each
+// time anna is asked to log on again on the window's thread, once, after
+// the read: while the box is up, a read of carl's past the interval of the
+// users' mark gets its answer (no document lock is held while she is
+// asked). She answers with her new password and is logged on again.
+void ServedDatabase::TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn() {
+  ServedDatabase& t = *this;
+  std::string sid;
+  ASSERT_NO_FATAL_FAILURE(CarlLoggedOnRaw(sid));
+  struct tsAttended {
+    const bool before = tApp()->GetNoUserInteraction();
+    tsAttended() { tApp()->SetNoUserInteraction(false); }
+    ~tsAttended() { tApp()->SetNoUserInteraction(before); }
+  } attended;
+  struct tsServicesBack {
+    std::shared_ptr<tcDocServerServicesDouble> doubles;
+    ~tsServicesBack() { tInstallService<tiDocServerServices>(doubles); }
+  } back{t.serverServices};
+  const std::thread::id window = std::this_thread::get_id();
+  std::wstring password = L"secret";
+  struct tsRoad {
+    const char* name;
+    std::function<void()> read;
+  } const roads[] = {
+      {"the window's poll", [&] { EXPECT_TRUE(t.m_io.IOUpdate()); }},
+      {"a client's read",
+       [&] {
+         tInstallServerServices([](const tcDocument*) -> CFrameWindow* { return nullptr; });
+         m_usersMarkMs += 1000;
+         EXPECT_NE(L"", t.Result("GetEntryStructuredJSON", t.With(sid, "\"id\":\"100\""))
+                            .get<std::wstring>(L"entryjson", L""));
+       }},
+  };
+  for (const tsRoad& road : roads) {
+    SCOPED_TRACE(road.name);
+    const std::wstring old = password;
+    password += L"-new";
+    {
+      tsUserSession admin(t.Source(), L"anna", old.c_str());
+      ASSERT_TRUE(admin.ok);
+      admin.doc.GetUserManager()->FindUserByName(L"anna")->SetPassword(password);
+      admin.doc.m_cUsersChanged = 1;
+      std::vector<tcEntry*> saved;
+      ASSERT_EQ(0, admin.io.Save(saved));
+    }
+    int asks = 0;
+    bool onTheWindowsThread = true, answeredMeanwhile = false;
+    std::future<tcPTree> meanwhile;
+    doubles.messages->logonAnswer = [&](const std::wstring&, std::wstring& user, std::wstring& typed) {
+      ++asks;
+      onTheWindowsThread = onTheWindowsThread && std::this_thread::get_id() == window;
+      m_usersMarkMs += 1000;
+      meanwhile = std::async(std::launch::async,
+                             [&] { return t.Result("GetEntryStructuredJSON", t.With(sid, "\"id\":\"100\"")); });
+      answeredMeanwhile = meanwhile.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+      user = L"anna";
+      typed = password;
+      return true;
+    };
+    road.read();
+    // Asked after the event that read them (a request's read).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (asks == 0 && std::chrono::steady_clock::now() < until) {
+      if (wxTheApp) wxTheApp->ProcessPendingEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    doubles.messages->logonAnswer = nullptr;
+    ASSERT_EQ(1, asks) << "the window's user was not asked to log on again";
+    EXPECT_TRUE(onTheWindowsThread);
+    EXPECT_TRUE(answeredMeanwhile) << "a client's read waited while the window's user was asked to log on again";
+    ASSERT_TRUE(meanwhile.valid());
+    EXPECT_NE(L"", meanwhile.get().get<std::wstring>(L"entryjson", L""));
+    const tcUser* current = t.m_doc.GetUserManager()->GetCurrentUser();
+    ASSERT_TRUE(current) << "the window's user was left logged off";
+    EXPECT_EQ(L"anna", current->GetName());
+    for (const auto& shown : doubles.messages->shown)
+      EXPECT_NE(loc::Tr("ODBC_LOGON_AGAIN_FAILED"), shown.text);
+  }
 }
 
 // The window's user has added "zed" and taken bob's right to see the
@@ -2997,6 +3090,15 @@ TEST_F(MariaDbServedDatabase, AClientsReadKeepsTheWindowsUnsavedUsers) { AUsersR
 TEST_F(MariaDbServedDatabase, ThePollKeepsTheWindowsUnsavedUsers) { AUsersReadKeepsTheWindowsUnsavedUsers(false); }
 TEST_F(MariaDbServedDatabase, TheUsersReadAgainForAReadAreToldOnTheWindowsThread) {
   TheUsersReadAgainForAReadAreToldOnTheWindowsThread();
+}
+TEST_F(SQLiteServedDatabase, TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn) {
+  TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn();
+}
+TEST_F(PostgreSQLServedDatabase, TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn) {
+  TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn();
+}
+TEST_F(MariaDbServedDatabase, TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn) {
+  TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn();
 }
 TEST_F(SQLiteServedDatabase, AClientsCheckoutLeavesTheUsersToTheWindowsThread) {
   AClientsCheckoutLeavesTheUsersToTheWindowsThread();

@@ -512,7 +512,7 @@ bool tiDocServerServices::TakeUsersChanges(const tcPlovServer&, tcDocument* doc)
   return tTakeUsersChanges(tDocumentIO(doc));
 }
 
-void tcPlovServer::TakeUsersChangesWhenDue(tcDocument* doc) {
+bool tcPlovServer::TakeUsersChangesWhenDue(tcDocument* doc) {
   tcIO* io = doc ? tDocumentIO(doc) : nullptr;
   tiSharedStorage* store = io ? io->SharedStorage() : nullptr;
   // Not while the window's thread waits holding the background lock (the
@@ -521,25 +521,39 @@ void tcPlovServer::TakeUsersChangesWhenDue(tcDocument* doc) {
   // later read reads them.
   if (!store || tHoldsAServedDocumentsLock() || tcBackgroundProcessingLocker::GetLockDepth() > 0 ||
       tServedGateHolderWaitsHoldingBackgroundLock())
-    return;
+    return true;
   {
     std::lock_guard<std::mutex> guard(m_UsersMarkMutex);
     const auto now = m_UsersMarkNow();
-    if (m_UsersMarkAsked && now - *m_UsersMarkAsked < m_UsersMarkInterval) return;
+    if (m_UsersMarkAsked && now - *m_UsersMarkAsked < m_UsersMarkInterval) return true;
     m_UsersMarkAsked = now;
   }
+  // Not known to hold the users as stored: the next request asks again.
+  auto unknown = [this](const wchar_t* why) {
+    {
+      std::lock_guard<std::mutex> guard(m_UsersMarkMutex);
+      m_UsersMarkAsked.reset();
+    }
+    tServerLog(L"WARNING: %ls: the request is refused", why);
+    return false;
+  };
   // The mark is read here, on the store's main connection under the
   // document's write lock (as every request's read of the store); the
   // users themselves where the windows may hear of them.
-  if (!store->UsersChangedElsewhere()) return;
+  const std::optional<bool> changed = store->UsersChangedElsewhere();
+  if (!changed) return unknown(L"the users' mark could not be read");
+  if (!*changed) return true;
   tServerLog(L"The users were changed elsewhere: they are read again before the request is judged");
-  if (!tService<tiDocServerServices>().TakeUsersChanges(*this, doc))
-    tServerLog(L"WARNING: the users could not be read again: the request is judged by those the server holds");
+  if (!tService<tiDocServerServices>().TakeUsersChanges(*this, doc)) return unknown(L"the users could not be read again");
+  return true;
 }
 
-bool tcPlovServer::ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed) {
+bool tcPlovServer::ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed, bool* usersUnread) {
   if (!doc) return false;
-  TakeUsersChangesWhenDue(doc);
+  if (!TakeUsersChangesWhenDue(doc)) {
+    if (usersUnread) *usersUnread = true;
+    return false;
+  }
   tsAuthSession record;
   if (!sessionID.empty()) return CheckAuthSessionValid(record, doc, sessionID);
   return guestAllowed || AuthRequired(doc) != L"required";
@@ -548,13 +562,17 @@ bool tcPlovServer::ReadAllowed(tcDocument* doc, const std::wstring& sessionID, b
 std::wstring tcPlovServer::ReadRefusal(const std::wstring& sessionID, bool guestAllowed) {
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
-  if (!doc || ReadAllowed(doc, sessionID, guestAllowed)) return std::wstring();
-  return tNoSessionText(teSessionFor::Reading);
+  bool unread = false;
+  if (!doc || ReadAllowed(doc, sessionID, guestAllowed, &unread)) return std::wstring();
+  return unread ? loc::Tr("SERVER_USERS_UNREAD") : tNoSessionText(teSessionFor::Reading);
 }
 
-bool tcPlovServer::SearchByIDAllowed(tcDocument* doc, const std::wstring& sessionID) {
+bool tcPlovServer::SearchByIDAllowed(tcDocument* doc, const std::wstring& sessionID, bool* usersUnread) {
   if (!doc) return false;
-  TakeUsersChangesWhenDue(doc);
+  if (!TakeUsersChangesWhenDue(doc)) {
+    if (usersUnread) *usersUnread = true;
+    return false;
+  }
   tsAuthSession record;
   if (!sessionID.empty()) return CheckAuthSessionValid(record, doc, sessionID);
   // Looked up, not indexed: request threads share the map, which only
@@ -566,8 +584,9 @@ bool tcPlovServer::SearchByIDAllowed(tcDocument* doc, const std::wstring& sessio
 std::wstring tcPlovServer::SearchByIDRefusal(const std::wstring& sessionID) {
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
-  if (!doc || SearchByIDAllowed(doc, sessionID)) return std::wstring();
-  return tNoSessionText(teSessionFor::Reading);
+  bool unread = false;
+  if (!doc || SearchByIDAllowed(doc, sessionID, &unread)) return std::wstring();
+  return unread ? loc::Tr("SERVER_USERS_UNREAD") : tNoSessionText(teSessionFor::Reading);
 }
 
 // ---------------------------------------------------------------- status

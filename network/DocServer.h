@@ -345,14 +345,18 @@ class tcPlovServer {
   // take a guest's view of the document for its user's.
   // Before it judges, the users of a shared document are read again where
   // another session changed them (TakeUsersChangesWhenDue).
-  bool ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed);
+  // A read is refused too where the users could not be asked or read
+  // again (usersUnread set, where given): the rights the server holds may
+  // be ones another session took.
+  bool ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed, bool* usersUnread = nullptr);
   // Why a read of the caller was refused, for its answer ("refused"): the
-  // session's sentence (tNoSessionText) where ReadAllowed does not hold;
-  // empty where it does or nothing is served (refused for another reason).
+  // session's sentence (tNoSessionText) where ReadAllowed does not hold,
+  // or that the users could not be read; empty where it does or nothing is
+  // served (refused for another reason).
   std::wstring ReadRefusal(const std::wstring& sessionID, bool guestAllowed);
   // "searchbyid": the guest setting opens it to a caller without a session
   // only; otherwise a valid session, whatever the document requires.
-  bool SearchByIDAllowed(tcDocument* doc, const std::wstring& sessionID);
+  bool SearchByIDAllowed(tcDocument* doc, const std::wstring& sessionID, bool* usersUnread = nullptr);
   std::wstring SearchByIDRefusal(const std::wstring& sessionID);
   // Before a read request of doc is judged (ReadAllowed, SearchByIDAllowed
   // call it; a request that judges under a lock of doc calls it first): at
@@ -365,8 +369,10 @@ class tcPlovServer {
   // whether or not the window's user works (the window's poll waits for
   // him to pause). Nothing is asked by a thread that holds a lock of doc or
   // the background-processing lock: the window's thread, which the read
-  // needs, could wait for it.
-  void TakeUsersChangesWhenDue(tcDocument* doc);
+  // needs, could wait for it. False where the mark could not be read or
+  // the users could not be read again (logged; the next request asks
+  // again): the request is refused, not judged by rights that may be gone.
+  bool TakeUsersChangesWhenDue(tcDocument* doc);
   // The fields the session's user may not see or edit (under the document's
   // lock); a caller without a valid session, whom the document or a guest
   // setting lets read, is limited as a guest (tcFieldLimits::ForGuest): he

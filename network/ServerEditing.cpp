@@ -460,9 +460,11 @@ class tcPlovServer::tcEditRequest {
   // another session changed them (TakeUsersChangesWhenDue), on the
   // window's thread, which hears of it; the store's check-out and the
   // session's checks then judge by them. (The check-out's own poll leaves
-  // the users to the window's thread.)
+  // the users to the window's thread.) Where they could not be read, the
+  // check-out judges him by his row as stored all the same, read under the
+  // lock.
   struct tsUsersTaken {
-    tsUsersTaken(tcPlovServer& server, tcDocument* doc) { server.TakeUsersChangesWhenDue(doc); }
+    tsUsersTaken(tcPlovServer& server, tcDocument* doc) { (void)server.TakeUsersChangesWhenDue(doc); }
   } m_UsersTaken;
   tcReadersWriterWriteLock m_Lock;
   tsAuthSession m_Session;

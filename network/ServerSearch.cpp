@@ -580,12 +580,12 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     tcFieldLimits limits;
     // The users another session changed are read before the read lock
     // (the read needs the window's thread, which may wait for that lock).
-    m_pMap->m_pPlovServer->TakeUsersChangesWhenDue(doc);
+    const bool usersRead = m_pMap->m_pPlovServer->TakeUsersChangesWhenDue(doc);
     {
       tcReadersWriterReadLock lock(doc->GetLock());
       // A document that needs a logon is read with a valid session only,
       // its name too, and shows what its user may see.
-      const bool reads = m_pMap->m_pPlovServer->ReadAllowed(doc, session, false);
+      const bool reads = usersRead && m_pMap->m_pPlovServer->ReadAllowed(doc, session, false);
       tcNode* root = doc->GetDocumentRoot();
       if (reads) out << "<br>Document name: " << tEscapeHTMLUTF8(root ? root->GetAttributeSByID(1) : std::wstring());
       out << "<br>URI: " << tEscapeHTMLUTF8(tFromUTF8(shownTarget)) << "</p>";

@@ -150,9 +150,9 @@ bool tcChangePoll::TakeUsers() {
   return ok;
 }
 
-bool tcChangePoll::UsersChanged() {
+std::optional<bool> tcChangePoll::UsersChanged() {
   tcDocument* doc = m_IO.GetDoc();
-  if (!doc || !m_Tables.Info()) return false;
+  if (!doc || !m_Tables.Info()) return std::nullopt;
   const tcWriteLocker lock(doc->GetLock());
   const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
   wxDateTime stamp;
@@ -160,7 +160,7 @@ bool tcChangePoll::UsersChanged() {
   if (ownRead) m_Connection.EndReadTransaction();
   if (!read) {
     kwLog(L"The users' stamp could not be read");
-    return false;
+    return std::nullopt;
   }
   const wxDateTime& known = m_State.stamps.users;
   return stamp.IsValid() && (!known.IsValid() || stamp.IsLaterThan(known));

@@ -74,9 +74,9 @@ class tcChangePoll {
   // read.
   bool TakeUsers();
   // Whether the info row's users stamp is later than the one known (the
-  // users changed elsewhere), read without reading the users; false where
+  // users changed elsewhere), read without reading the users; none where
   // it could not be read.
-  bool UsersChanged();
+  std::optional<bool> UsersChanged();
   // The idle work; false when the caller must let go of the selected
   // entry (deleted by someone else).
   bool Idle(tcNode* selectedEntry);

@@ -253,7 +253,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   bool CanModifyDTDWithoutLocking() override { return false; }
   bool IOUpdate() override;
   bool TakeUsersChanges() override;
-  bool UsersChangedElsewhere() override;
+  std::optional<bool> UsersChangedElsewhere() override;
   // His row read as stored (tcClientAtWork), under the document's write
   // lock; a client the document no longer holds, or whose row is gone or
   // marked deleted, may do none of the three.

@@ -165,7 +165,7 @@ bool tcODBC::IOUpdate() { return m_Poll.Update(); }
 
 bool tcODBC::TakeUsersChanges() { return m_Poll.TakeUsers(); }
 
-bool tcODBC::UsersChangedElsewhere() { return m_Poll.UsersChanged(); }
+std::optional<bool> tcODBC::UsersChangedElsewhere() { return m_Poll.UsersChanged(); }
 
 std::unique_ptr<tiSharedStorage::tiRightsAsStored> tcODBC::RightsAsStored() {
   struct tsHeld : tiRightsAsStored {

@@ -10,6 +10,7 @@
 // has a default.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,9 +66,10 @@ class tiSharedStorage {
   virtual bool TakeUsersChanges() { return true; }
   // Whether another session changed the users since this one last read
   // them, asked without reading them (a database reads its users-changed
-  // mark); any thread may ask. False where they did not change, could not
-  // be asked, or a storage's poll alone brings them in.
-  virtual bool UsersChangedElsewhere() { return false; }
+  // mark); any thread may ask. False where they did not change, or a
+  // storage's poll alone brings them in; none where they could not be
+  // asked (the connection lost).
+  virtual std::optional<bool> UsersChangedElsewhere() { return false; }
   // Idle work after a spell without user activity (the poll among it),
   // given the time of the last activity and the selected entry (or null).
   // False asks the caller to clear the selection.

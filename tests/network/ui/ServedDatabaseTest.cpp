@@ -91,6 +91,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("CheckoutLeavesTheUsers") != std::string::npos) return L"cw_";
     if (test.find("NeverMeet") != std::string::npos) return L"pm_";
     if (test.find("AskedToLogOnAgain") != std::string::npos) return L"la_";
+    if (test.find("CannotBeAsked") != std::string::npos) return L"ua_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // The statements that make the database refuse every write of a row of
@@ -3091,6 +3092,28 @@ TEST_F(MariaDbServedDatabase, ThePollKeepsTheWindowsUnsavedUsers) { AUsersReadKe
 TEST_F(MariaDbServedDatabase, TheUsersReadAgainForAReadAreToldOnTheWindowsThread) {
   TheUsersReadAgainForAReadAreToldOnTheWindowsThread();
 }
+// The database ends the served document's connection: carl's next read
+// past the interval of the users' mark cannot ask whether another session
+// changed the users, and is refused, saying why, where it was judged by
+// the rights the server held. Once the window's poll has connected again,
+// the next read asks again and is answered.
+TEST_F(PostgreSQLServedDatabase, AReadWhoseUsersCannotBeAskedIsRefused) {
+  std::string sid;
+  ASSERT_NO_FATAL_FAILURE(CarlLoggedOnRaw(sid));
+  bool invalidated = false;
+  ASSERT_TRUE(EntryOf(100) && m_io.LoadEntry(EntryOf(100), invalidated));
+  ASSERT_TRUE(tEndPgSession(*s_server, *m_io.Connection().Main()));
+  const auto read = [&] {
+    m_usersMarkMs += 1000;
+    return Result("GetEntryStructuredJSON", With(sid, "\"id\":\"100\""));
+  };
+  const tcPTree refused = read();
+  EXPECT_EQ(L"", refused.get<std::wstring>(L"entryjson", L"")) << "read by the rights the server held";
+  EXPECT_EQ(loc::Tr("SERVER_USERS_UNREAD"), refused.get<std::wstring>(L"refused", L""));
+  EXPECT_TRUE(m_io.IOUpdate()) << "the window's poll did not connect again";
+  EXPECT_NE(L"", read().get<std::wstring>(L"entryjson", L""));
+}
+
 TEST_F(SQLiteServedDatabase, TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn) {
   TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn();
 }

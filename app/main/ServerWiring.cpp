@@ -181,8 +181,9 @@ class tcServedOwners {
 // abandon, where given, is asked at that moment to give the job up: where
 // it does (the job commits nothing then), the job is answered as failed,
 // and unfinished is not set.
+// what names the job in the log ("save", "users' read").
 std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument* doc, uint64_t serial,
-                                   const std::function<bool()>& fn, const std::function<void()>& givenUp = nullptr,
+                                   const wchar_t* what, const std::function<bool()>& fn, const std::function<void()>& givenUp = nullptr,
                                    const std::function<void()>& givingUp = nullptr, bool* unfinished = nullptr,
                                    const std::function<void(bool)>& endedUnanswered = nullptr,
                                    const std::function<bool()>& abandon = nullptr) {
@@ -231,16 +232,16 @@ std::optional<bool> RunOnGuiThread(const tcPlovServer& server, const tcDocument*
     if (job->state == tsGuiJob::kQueued) {
       if (givingUp) givingUp();
       job->state = tsGuiJob::kGivenUp;
-      kwLogError(L"The document server's save was given up before it began: %ls", why);
+      kwLogError(L"The document server's %ls was given up before it began: %ls", what, why);
       return std::nullopt;
     }
-    kwLog(L"The document server's save that began is waited for once more: %ls", why);
+    kwLog(L"The document server's %ls that began is waited for once more: %ls", what, why);
     if (job->ended.wait_for(lock, limit, over)) break;
     if (abandon && abandon()) {
-      kwLogError(L"The document server's save did not finish: given up, it stores nothing");
+      kwLogError(L"The document server's %ls did not finish: given up, it stores nothing", what);
       return false;
     }
-    kwLogError(L"The document server's save did not finish: its outcome is not known");
+    kwLogError(L"The document server's %ls did not finish: its outcome is not known", what);
     if (unfinished) *unfinished = true;
     job->unanswered = true;
     return std::nullopt;
@@ -578,7 +579,7 @@ class tcDocServerServices : public tiDocServerServices {
     auto claim = std::make_shared<tcODBCRunner::tcSaveClaim>();
     bool abandoned = false;
     const std::optional<bool> saved = RunOnGuiThread(
-        server, doc, serial,
+        server, doc, serial, L"save",
         [doc, serial, reporter, left, claim, changes = m_Changes] {
           CFrameWindow* frame = changes->Owners().Holding(doc, serial);
           if (!frame) return false;
@@ -609,7 +610,7 @@ class tcDocServerServices : public tiDocServerServices {
     const uint64_t serial = doc->GetSerial();
     auto queued = std::make_shared<tcQueuedSave>(serial, ids);
     const std::optional<bool> saved = RunOnGuiThread(
-        server, doc, serial,
+        server, doc, serial, L"save",
         [doc, serial, ids, client, sessionID, left, reporter, queued, changes = m_Changes] {
           queued->Begun();
           CFrameWindow* frame = changes->Owners().Holding(doc, serial);
@@ -650,7 +651,7 @@ class tcDocServerServices : public tiDocServerServices {
   // dialog works on the users in memory): a later read, or the window's
   // poll, reads them.
   bool TakeUsersChanges(const tcPlovServer& server, tcDocument* doc) override {
-    return RunOnGuiThread(server, doc, doc->GetSerial(),
+    return RunOnGuiThread(server, doc, doc->GetSerial(), L"users' read",
                           [doc] {
                             if (tModalDialogRunning()) {
                               tServerLog(L"The window is busy: the users are read again later");
@@ -692,7 +693,7 @@ bool tServedEntryQueuedForSave(const tcDocument* doc, uint32_t id) {
 
 std::optional<bool> tRunOnWindowThread(const tcPlovServer& server, const tcDocument* doc,
                                        const std::function<bool()>& job) {
-  return RunOnGuiThread(server, doc, doc->GetSerial(), job);
+  return RunOnGuiThread(server, doc, doc->GetSerial(), L"job", job);
 }
 
 int tSaveServedClientsEntries(tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids, uint32_t client,

@@ -267,8 +267,14 @@ int tcEntryRows::FindUnitRow(uint32_t nodeID) const {
 }
 
 int tcEntryRows::FindUnitRowHolding(const tcNode* node) const {
-  for (const tcNode* n = node; n; n = n->GetParent())
+  for (const tcNode* n = node; n; n = n->GetParent()) {
     if (const int row = FindUnitRow(n->GetID()); row >= 0) return row;
+    // An XLIFF 2 unit's rows are its segments: what it holds beside them
+    // (its notes, its original data) is on its first segment's row.
+    if (n->GetElement() && n->GetElementName() == L"unit" && tDocIsXLIFF(tGetNodeDoc(n)))
+      for (const tcNode* c : n->GetChildren())
+        if (c->GetElement() && c->GetElementName() == L"segment") return FindUnitRow(c->GetID());
+  }
   return -1;
 }
 

@@ -242,6 +242,11 @@ void XLIFFSegments(const tsPreviewContext& ctx, std::string& page) {
     // the unit's.
     tcNode* u = EnclosingNamed(n, L"trans-unit");
     if (!u) u = EnclosingNamed(n, L"segment");
+    // A node of an XLIFF 2 unit beside its segments (a note) is shown with
+    // the unit's first segment.
+    if (tcNode* whole = u ? nullptr : EnclosingNamed(n, L"unit"))
+      for (tcNode* c : whole->GetChildren())
+        if (!u && c->GetElement() && c->GetElementName() == L"segment") u = c;
     if (!u) u = n;
     std::vector<tsLineInfo> lines;
     auto notes = [&](const tcNode* holder) {

@@ -200,8 +200,10 @@ void tcSectionSelection::SelectEntry(uint32_t id, bool force) {
 void tcSectionSelection::SelectNode(tcNode* node, bool follow) {
   tcDebugContext scope("CSection::SetSelectedNode");
   if (node == m_pSelectedNode) return;
+  // A node outside the selected entry is none to select; a document whose
+  // rows are nodes (TMX, XLIFF, XML) selects no entry, any of its nodes.
   tcDocument* doc = m_Model.Document();
-  if (doc && !doc->DocumentTypeIs(L"TMX") && node && tGetNodeEntry(node) != m_pSelectedEntry) {
+  if (doc && !m_Model.NodeRows() && node && tGetNodeEntry(node) != m_pSelectedEntry) {
     m_pSelectedNode = nullptr;
     return;
   }

@@ -334,6 +334,17 @@ std::wstring tLocalElementName(const tcNode* n) {
   return colon == std::wstring::npos ? name : name.substr(colon + 1);
 }
 
+tcNode* tSegmentHolding(tcNode* node) {
+  for (tcNode* n = node; n; n = n->GetParent()) {
+    if (!n->GetElement()) continue;
+    const std::wstring name = tLocalElementName(n);
+    if (name == L"seg" || name == L"source" || name == L"target" || name == L"note" || name == L"prop" ||
+        (name == L"mrk" && n->GetAttributeSByName(L"mtype") == L"seg"))
+      return n;
+  }
+  return nullptr;
+}
+
 bool tIsSegmentCode(const tcNode* n) {
   return n && n->GetElement() && (IsEmptyCode(n) || IsNativeCode(n) || IsEmptyXLIFF12Code(n));
 }

@@ -165,6 +165,12 @@ bool tSegmentPairedCodeEnds(const tcNode* n, tsSegmentRun& start, tsSegmentRun& 
 bool tTBXCodeMarker(const tcNode* n, tsSegmentRun& run);
 // The element's name without its namespace prefix ("xlf:bpt" is a "bpt").
 std::wstring tLocalElementName(const tcNode* n);
+// The segment of a TMX or XLIFF unit that holds node: the nearest of node
+// and its ancestors that is a TMX "seg", "note" or "prop", an XLIFF
+// "source", "target" or "note", or a segment of a source or target
+// (XLIFF 1.2's mrk mtype="seg"); null when none is (a unit's own
+// attribute, a file's header).
+tcNode* tSegmentHolding(tcNode* node);
 
 // The source or target language of an XLIFF node (a "source" or "target",
 // a "file"): its own "xml:lang", else the file's (or the enclosing file's)

@@ -632,28 +632,11 @@ void CDlgSearchAndReplace::ShowMatch() {
   if (unitRow >= 0) {
     window->Model().Selection().ShowRow(unitRow);
     window->Model().Selection().SelectRow(unitRow, false);
-    // A memory's row stands for the unit by its first seg; a match in
-    // another language's seg has the tree and the attributes pane show
-    // that one: the match's enclosing node as deep in the unit as the
-    // row's. (An XLIFF target selected so would leave the page without
-    // its unit: there the row's source stays selected.)
-    tcNode* row = window->Model().Selection().SelectedNode();
-    auto depth = [](const tcNode* n) {
-      int d = 0;
-      for (; n; n = n->GetParent()) ++d;
-      return d;
-    };
-    tcNode* segment = m_Engine.pMatchNode;
-    const int rowDepth = depth(row);
-    int d = depth(segment);
-    for (; segment && d > rowDepth; --d) segment = segment->GetParent();
-    if (tDocIsTMX(m_pDoc) && row && segment && d == rowDepth && segment->GetElement()) {
-      if (segment != row) {
-        window->Model().Selection().SelectNode(segment, true);
-        window->Tree().RecreateLemmaTree();
-      }
-      window->Tree().SelectNodeRow(segment);
-    }
+    // A row stands for its unit by the unit's first segment (a memory's
+    // first seg, an XLIFF source): the tree and the attributes pane show
+    // the segment that holds the match (another language's seg, the
+    // target or a segment of it, a note).
+    window->Tree().ShowSegmentHolding(m_Engine.pMatchNode);
   } else {
     window->Model().Selection().SelectEntry(entry->GetID(), false);
   }

@@ -30,6 +30,8 @@
 #include "section/ui/SectionPreview.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionTree.h"
+
+#include "fendcore/sort/SortedEntry.h"
 #include "section/ui/TreePointer.h"
 #include "section/ui/TreeRowMenu.h"
 
@@ -189,6 +191,27 @@ void CTreePart::SelectNodeRow(tcNode* node) {
   if (!item.IsOk() && node->IsClass(NODE_TEXTNODE) && parent && parent->GetNumChildren() == 1)
     item = m_pTree->FindItemForNode(parent);
   if (item.IsOk()) m_pTree->SelectItem(item);
+}
+
+void CTreePart::ShowSegmentHolding(tcNode* node) {
+  tcSectionSelection& selection = Model().Selection();
+  tcNode* row = selection.SelectedNode();
+  tcNode* segment = tSegmentHolding(node);
+  if (!Model().NodeRows() || !row || !segment) return;
+  auto depth = [](const tcNode* n) {
+    int d = 0;
+    for (; n; n = n->GetParent()) ++d;
+    return d;
+  };
+  tcNode* top = segment;
+  for (int d = depth(segment) - depth(row); top && d > 0; --d) top = top->GetParent();
+  if (!top || depth(top) != depth(row)) top = segment;
+  if (top != row) {
+    selection.SelectNode(top, true);
+    RecreateLemmaTree();
+  }
+  selection.SelectNode(segment, true);
+  SelectNodeRow(segment);
 }
 
 void CTreePart::ShowAddedNode(tcNode* node) {

@@ -47,6 +47,11 @@ class CTreePart : public CSectionPart {
   void ApplySettings();
   // The node's row is selected (a lone text child's: its parent's).
   void SelectNodeRow(tcNode* node);
+  // A TMX or XLIFF unit's row selected, a match in it at node: the
+  // selection, the tree and its row on the segment that holds the match
+  // (tSegmentHolding), where that is not the row's own node; the tree
+  // from the segment's node as deep in the unit as the row's.
+  void ShowSegmentHolding(tcNode* node);
   // After a node command added the node to the selected entry: the tree
   // shows and selects it, the panes and the preview follow.
   void ShowAddedNode(tcNode* node);

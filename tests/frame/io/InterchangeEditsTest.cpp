@@ -42,6 +42,7 @@
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/search/Search.h"
+#include "fendcore/sort/SortedEntry.h"
 #include "preview/Format.h"
 #include "statistics/WordCounts.h"
 #include "import/InterchangeReference.h"
@@ -556,6 +557,40 @@ TEST_F(InterchangeEdits, FindNextOfTheReplaceDialogStopsOnlyWhereReplaceReplaces
   Save();
   ExpectFile(EditKind::TMX, Changed(testsupport::ReadFile(EditFixture("attribute-order.tmx")),
                                     {{"<seg>Press", "Save", "Keep"}}));
+}
+
+// Replace in XLIFF targets: Find next of the replace mode stops in the
+// target (in a segment of a segmented target between paired codes, in an
+// XLIFF 2 segment's target), Replace changes that match and Replace all
+// another word of the targets. Saved back, the file differs only in those
+// words (byte for byte, unit by unit, and as translate-toolkit reads it):
+// the source and its segments, the codes, the notes and the tool's own
+// extensions stay as they were.
+TEST_F(InterchangeEdits, ReplaceInATargetChangesTheTargetAlone) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  for (const char* file : {"segmented-prefixed12.xlf", "segments-notes20.xlf"}) {
+    SCOPED_TRACE(file);
+    ASSERT_NO_FATAL_FAILURE(Open(EditKind::XLIFF, EditFixture(file)));
+    tcFindReplace f(doc.get());
+    f.bReplaceMode = true;
+    f.sLiveFind = L"Speichern";
+    f.sReplace = L"Sichern";
+    ASSERT_TRUE(f.DoFind());
+    tcNode* segment = tSegmentHolding(f.pMatchNode);
+    ASSERT_NE(segment, nullptr);
+    if (tLocalElementName(segment) == L"mrk") segment = segment->GetParent();
+    EXPECT_EQ(L"target", tLocalElementName(segment));
+    EXPECT_EQ(tcFindReplace::REPLACE_DONE, f.Replace(nullptr));
+    EXPECT_FALSE(f.DoFind()) << "a second match";
+    f.sLiveFind = L"Dann";
+    f.sReplace = L"Danach";
+    EXPECT_LE(1, f.ReplaceAll(nullptr).nChanged);
+    const std::string expected = Changed(testsupport::ReadFile(EditFixture(file)),
+                                         {{"<", "Speichern", "Sichern"}, {"<", "Dann beenden", "Danach beenden"}});
+    EXPECT_EQ(expected, Save());
+    ExpectFile(EditKind::XLIFF, expected);
+  }
 }
 
 // An inline code's own content (a TMX <ph>{0}</ph>, the native markup of a

@@ -7,12 +7,14 @@
 #include <wx/button.h>
 #include <wx/notebook.h>
 
+#include <map>
 #include <regex>
 
 #include "daily/DailyFixture.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/render/ResultsHTML.h"
 #include "fendcore/search/Highlight.h"
+#include "fendcore/sort/SortedEntry.h"
 #include "common/ui/TextCtrl.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameCommands.h"
@@ -25,6 +27,8 @@
 
 namespace daily {
 namespace {
+
+std::wstring SegmentOf(const tcNode* n);
 
 class TMXSearchStoryTest : public DailyFixture {
  protected:
@@ -39,6 +43,18 @@ class TMXSearchStoryTest : public DailyFixture {
     int row;           // the list row, from 1
     std::string html;  // what the row shows
   };
+  // The entry tree's row and the attributes pane on the segment (as
+  // SegmentOf names it), the tree shown from the unit's child that holds
+  // it (a segment marker's target).
+  void ExpectSegmentShown(const std::wstring& segment) {
+    CLemmaTree* tree = tShownEntryTree(Window());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(segment, SegmentOf(tree->NodeOfItem(tree->GetSelection()))) << "the tree's row";
+    EXPECT_EQ(segment, SegmentOf(Window()->Attributes().AttrPane_NodeToShow())) << "the pane's";
+    EXPECT_EQ(segment.rfind(L"mrk", 0) == 0 ? std::wstring(L"target") : segment,
+              SegmentOf(tree->NodeOfItem(tree->GetRootItem())))
+        << "the tree's root";
+  }
   std::vector<Result> Results() {
     std::vector<Result> out;
     const std::string page = Window()->Search().GetResultsPage();
@@ -63,6 +79,14 @@ std::string Interchange(const char* name) {
 // paired codes and their original data (HTML).
 std::string ToolsMemory() { return Interchange("tools14b.tmx"); }
 std::string CodesXLIFF2() { return Interchange("codes21.xlf"); }
+// An XLIFF 1.2 file as a filter writes it: the XLIFF namespace under a
+// prefix, an extension attribute and element of the tool's own, a source
+// split into segments (seg-source) and a target segmented alike, paired
+// RTF codes, a reviewer's note; a second unit with a "g".
+std::string SegmentedXLIFF12() { return Interchange("segmented-prefixed12.xlf"); }
+// An XLIFF 2 file: a unit of two segments with an extension attribute and
+// element, the unit's note and original data, a paired code.
+std::string SegmentsXLIFF20() { return Interchange("segments-notes20.xlf"); }
 
 TEST_F(TMXSearchStoryTest, QuickSearchFindsUnitsOfATranslationMemory) {
   OpenFile(Write("memory.tmx", MemoryTMX()));
@@ -242,6 +266,16 @@ TEST_F(TMXSearchStoryTest, ACodesMarkerStaysOnOneLineInANarrowWindow) {
   EXPECT_EQ(Told(), "");
 }
 
+
+// The segment a node stands for: a TMX seg by its tuv's language, an
+// XLIFF segment marker by its number, else its name.
+std::wstring SegmentOf(const tcNode* n) {
+  if (!n || !n->GetElement()) return L"(none)";
+  const std::wstring name = tLocalElementName(n);
+  if (name == L"mrk") return L"mrk " + n->GetAttributeSByName(L"mid");
+  return name == L"seg" && n->GetParent() ? n->GetParent()->GetAttributeSByName(L"xml:lang") : name;
+}
+
 // Find next in a translation memory and an XLIFF file: the unit's page
 // marks the match where it stands, its codes' markers as they were: after
 // a code, in words of an element that is no code (TMX "hi", XLIFF "g"),
@@ -284,20 +318,28 @@ TEST_F(TMXSearchStoryTest, FindNextMarksTheMatchOnTheUnitsPage) {
       {"codes.tmx", "Sie Start", "cken ", "Sie ", Marker(L"ept 1"), L"de", Marker(L"bpt 1"), "Start"},
       {"codes.xlf", "Save & close", Marker(L"x 1"), "Save &amp; ", " now", nullptr, "", "close"},
       {"codes.tmx", "Sie", "cken ", "Sie", " " + Marker(L"bpt 1"), L"de"},
+      // XLIFF: the unit's page, and in the tree and the pane the source,
+      // the target, the target's segment or the note that holds the match.
+      {"tool12.xlf", "quit", "now. Then ", "quit", ".", L"source"},
+      {"tool12.xlf", "Sie Speichern", "cken ", "Sie ", Marker(L"ept 1"), L"mrk 1", Marker(L"bpt 1"), "Speichern"},
+      {"tool12.xlf", "Speichern", Marker(L"bpt 1"), "Speichern", Marker(L"ept 1"), L"mrk 1"},
+      {"tool12.xlf", "Dann", " ", "Dann", " beenden.", L"mrk 2"},
+      {"tool12.xlf", "twice", "Checked ", "twice", ".", L"note"},
+      {"tool12.xlf", "Datei", "Men\xC3\xBC ", "Datei", " \xC3\xB6" "ffnen", L"target"},
+      {"tool20.xlf", "toolbar", "on the ", "toolbar", "<", L"note"},
+      {"tool20.xlf", "Press Save", "en-US</span> ", "Press ", Marker(L"/pc 1") + " now.", L"source", Marker(L"pc 1"), "Save"},
+      {"tool20.xlf", "Speichern", Marker(L"pc 1"), "Speichern", Marker(L"/pc 1"), L"target"},
+      {"tool20.xlf", "Dann", "de-DE</span> ", "Dann", " beenden.", L"target"},
   };
-  // The segment a node stands for: a TMX seg by its tuv's language, else
-  // its name.
-  const auto segmentOf = [](const tcNode* n) -> std::wstring {
-    if (!n || !n->GetElement()) return L"(none)";
-    const std::wstring name = n->GetElementName();
-    return name == L"seg" && n->GetParent() ? n->GetParent()->GetAttributeSByName(L"xml:lang") : name;
-  };
+  const std::string tool12 = SegmentedXLIFF12(), tool20 = SegmentsXLIFF20();
+  const std::map<std::string, const std::string*> files = {
+      {"codes.tmx", &tmx}, {"codes.xlf", &xliff}, {"tool12.xlf", &tool12}, {"tool20.xlf", &tool20}};
   std::string opened;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.find);
     if (opened != c.file) {
       if (Window()) ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
-      OpenFile(Write(c.file, std::string(c.file).find(".tmx") != std::string::npos ? tmx : xliff));
+      OpenFile(Write(c.file, *files.at(c.file)));
       opened = c.file;
     }
     ASSERT_NE(Window(), nullptr);
@@ -319,14 +361,83 @@ TEST_F(TMXSearchStoryTest, FindNextMarksTheMatchOnTheUnitsPage) {
         },
         10000))
         << "the match is not marked as " << shown << " on the page:\n" << page;
-    CLemmaTree* tree = tShownEntryTree(Window());
-    ASSERT_NE(tree, nullptr);
-    if (c.segment) EXPECT_EQ(std::wstring(c.segment), segmentOf(tree->NodeOfItem(tree->GetSelection()))) << "the tree's row";
-    if (c.segment) EXPECT_EQ(std::wstring(c.segment), segmentOf(Window()->Attributes().AttrPane_NodeToShow())) << "the pane's";
+    if (c.segment) ExpectSegmentShown(c.segment);
     uitest::Screenshot(frame, ("find-next-marks-" + std::to_string(&c - cases) + ".png").c_str());
     dialog->Close();
     Settle();
   }
+}
+
+// A click in the entry tree on a node of an XLIFF unit (its target, a
+// segment of the target) selects that node: the attributes pane shows it
+// and the page stays on the unit.
+TEST_F(TMXSearchStoryTest, AClickOnAUnitsNodeInTheTreeKeepsTheUnitsPage) {
+  OpenFile(Write("tool12.xlf", SegmentedXLIFF12()));
+  ASSERT_NE(Window(), nullptr);
+  ClickRow(1);
+  Settle();
+  // The tree's row whose label begins so, and the attributes pane's node
+  // once it is selected as by a click.
+  const auto click = [&](const wxString& label) -> const tcNode* {
+    CLemmaTree* tree = tShownEntryTree(Window());
+    if (!tree) return nullptr;
+    std::vector<wxTreeItemId> todo{tree->GetRootItem()};
+    while (!todo.empty()) {
+      const wxTreeItemId item = todo.back();
+      todo.pop_back();
+      if (!item.IsOk()) continue;
+      if (tree->GetItemText(item).StartsWith(label)) {
+        tree->SelectItem(item);
+        Settle();
+        const tcNode* node = tree->NodeOfItem(item);
+        EXPECT_EQ(Window()->Model().Selection().SelectedNode(), node) << "the selected node";
+        EXPECT_EQ(Window()->Attributes().AttrPane_NodeToShow(), node) << "the pane's";
+        return node;
+      }
+      // In the rows' order: the first child taken next.
+      std::vector<wxTreeItemId> children;
+      wxTreeItemIdValue cookie;
+      for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie))
+        children.push_back(c);
+      todo.insert(todo.end(), children.rbegin(), children.rend());
+    }
+    ADD_FAILURE() << "no row " << label;
+    return nullptr;
+  };
+  // The unit's page, not the document's statistics.
+  const auto unitShown = [&] {
+    std::string page;
+    EXPECT_TRUE(uitest::PumpUntil(
+        [&] {
+          page = Window()->Preview().GetPreviewPage();
+          return page.find("Dann beenden.") != std::string::npos && page.find("STATS_EXTENDED") == std::string::npos;
+        },
+        10000))
+        << page;
+  };
+  // A code of the source, the row's node.
+  const tcNode* code = click("bpt");
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(tLocalElementName(code), L"bpt");
+  unitShown();
+  // A segment of the target that Find next showed, then another.
+  frame->ToolWindows().OpenFindDialog(1);
+  auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
+  ASSERT_NE(dialog, nullptr);
+  dialog->GetFindCtrl()->SetValue("Dann");
+  Press(dialog, FindDialogId(ID_FIND_NEXT));
+  dialog->Close();
+  Settle();
+  unitShown();
+  const tcNode* segment = click("mrk");
+  ASSERT_NE(segment, nullptr);
+  EXPECT_EQ(segment->GetAttributeSByName(L"mid"), L"1");
+  unitShown();
+  const tcNode* target = click("target");
+  ASSERT_NE(target, nullptr);
+  unitShown();
+  uitest::Screenshot(frame, "xliff-tree-click-target.png");
+  EXPECT_EQ(Told(), "");
 }
 
 }  // namespace

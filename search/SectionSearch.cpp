@@ -177,7 +177,12 @@ void AppendUnitRows(std::string& page, const tsSearchResultsPage& in) {
     const tcNode* unit = in.findUnit ? in.findUnit(record.nID, row) : nullptr;
     if (!unit) continue;
     page += tStrFormat8("<tr><td valign=top align=right id=\"sru%u\">", record.nID);
-    page += tStrFormat8("<a href=\"plov://SEARCH_SHOW_UNIT:%u/\" title=\"", record.nID) + unitTitle +
+    // The link names the node of the unit's first hit too: the unit shown,
+    // the segment that holds it is selected.
+    const tcNode* first = record.hits.empty() ? nullptr : record.hits.front().pNode;
+    const std::string link = first && first != unit ? tStrFormat8("%u,%u", record.nID, first->GetID())
+                                                    : tStrFormat8("%u", record.nID);
+    page += "<a href=\"plov://SEARCH_SHOW_UNIT:" + link + "/\" title=\"" + unitTitle +
             tStrFormat8("\">%d</a></td><td>", row + 1);
     tAppendSearchUnitHTML(page, unit, record.hits, in.bOwnTextOnly);
     page += "</td></tr>\r\n";

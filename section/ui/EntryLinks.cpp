@@ -25,8 +25,14 @@ void CEntryListPart::DeclareLinks(tcCommandDeclarations& d) {
   });
   for (teLinkWord word : {LINK_ELEMENT, LINK_ATTR, LINK_SELECTTEXT, LINK_PCATTR})
     tDeclarePartLink<CEntryListPart>(d, word, [](CEntryListPart& e, const tsLink& l, C) { e.SelectNodeOfLink(l); });
+  // "<unit ID>", or "<unit ID>,<ID of the node of its first hit>".
   tDeclarePartLink<CEntryListPart>(d, LINK_SEARCH_SHOW_UNIT, [](CEntryListPart& e, const tsLink& l, C) {
-    e.SelectRowFromSearch(e.Model().List().Rows().FindUnitRow(tLinkID(l)));
+    const size_t comma = l.args.find(L',');
+    const uint32_t unitID = tStringToID(l.args.substr(0, comma));
+    const uint32_t hitID = comma == std::wstring::npos ? 0 : tStringToID(l.args.substr(comma + 1));
+    const int row = e.Model().List().Rows().FindUnitRow(unitID);
+    const tcNode* unit = e.Model().List().Rows().GetRowUnit(row);
+    e.SelectRowFromSearch(row, unit && hitID ? unit->FindDescendantByID(hitID) : nullptr);
   });
   tDeclarePartLink<CEntryListPart>(d, LINK_ENTRY, [](CEntryListPart& e, const tsLink& l, C) { e.SelectEntryOfLink(tLinkID(l)); });
   tDeclarePartLink<CEntryListPart>(d, LINK_SEARCH_STRING,

@@ -558,7 +558,7 @@ void CEntryListPart::SelectBySearchString(const wxString& text) {
   SelectRowFromSearch(row);
 }
 
-void CEntryListPart::SelectRowFromSearch(int row) {
+void CEntryListPart::SelectRowFromSearch(int row, tcNode* hit) {
   if (row < 0 || row >= Model().List().NumRows()) return;
   {
     wxEventBlocker block(Window());
@@ -569,6 +569,7 @@ void CEntryListPart::SelectRowFromSearch(int row) {
     m_SelectBySearchStringTimer.StartOnce(500);
   } else {
     Model().Selection().SelectRow(row, false);
+    if (hit) m_Tree.ShowSegmentHolding(hit);
   }
 }
 

@@ -81,7 +81,9 @@ class CEntryListPart : public CSectionPart {
   void SelectBySearchString(const wxString& text);
   // Selects the list row (and shows its entry or unit) as a search's
   // choice does; nothing for a row outside the list.
-  void SelectRowFromSearch(int row);
+  // hit: a match in the row's unit, whose segment the tree and the
+  // attributes pane show (none: the row's node).
+  void SelectRowFromSearch(int row, tcNode* hit = nullptr);
   // The first row whose first cell starts with the typed text, else the
   // first with a cell that holds it (case ignored); -1 for none.
   int FindRowByShownText(const std::wstring& typed) const;

@@ -620,7 +620,7 @@ TEST(SectionSearch, UnitsOfAListOfNodes) {
       // A "%" as typed: the mark takes the whole "%%" of the model text.
       {L"100%", 1, 2,
        {"<b>en</b>: Fill the tank to " + mark + "100%</span>.<br>Close the lid.",
-        "<b>de</b>: Tank zu " + mark + "100%</span> f\xC3\xBCllen.", "SEARCH_SHOW_UNIT:" + std::to_string(tank->GetID()) + "/",
+        "<b>de</b>: Tank zu " + mark + "100%</span> f\xC3\xBCllen.", "SEARCH_SHOW_UNIT:" + std::to_string(tank->GetID()) + ",",
         "title=\"Show this unit\">2</a>", "2 [in 1 unit(s)]"}},
       // A "%" typed is "%%" in model text (the window searches for that):
       // not the code of a line break.

@@ -42,6 +42,7 @@ class TMXSearchStoryTest : public DailyFixture {
     uint32_t id;
     int row;           // the list row, from 1
     std::string html;  // what the row shows
+    std::string link;  // its "Show this unit"
   };
   // The entry tree's row and the attributes pane on the segment (as
   // SegmentOf names it), the tree shown from the unit's child that holds
@@ -58,11 +59,11 @@ class TMXSearchStoryTest : public DailyFixture {
   std::vector<Result> Results() {
     std::vector<Result> out;
     const std::string page = Window()->Search().GetResultsPage();
-    const std::regex row("id=\"sru(\\d+)\"><a href=\"plov://SEARCH_SHOW_UNIT:(\\d+)/\" title=\"Show this unit\">(\\d+)</a>"
-                         "</td><td>(.*?)</td></tr>");
+    const std::regex row("id=\"sru(\\d+)\"><a href=\"(plov://SEARCH_SHOW_UNIT:(\\d+)(?:,\\d+)?/)\" title=\"Show this unit\">"
+                         "(\\d+)</a></td><td>(.*?)</td></tr>");
     for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it) {
-      EXPECT_EQ((*it)[1], (*it)[2]) << "the link names another unit than its row";
-      out.push_back({static_cast<uint32_t>(std::stoul((*it)[1])), std::stoi((*it)[3]), (*it)[4]});
+      EXPECT_EQ((*it)[1], (*it)[3]) << "the link names another unit than its row";
+      out.push_back({static_cast<uint32_t>(std::stoul((*it)[1])), std::stoi((*it)[4]), (*it)[5], (*it)[2]});
     }
     return out;
   }
@@ -197,6 +198,50 @@ TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
       uitest::Screenshot(frame, "tmx-codes-f3-search.png", 300);
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     Settle();
+  }
+  EXPECT_EQ(Told(), "");
+}
+
+// A result's "Show this unit" on the search page (F3) selects the unit's
+// row, and in the entry tree and the attributes pane the segment of its
+// first hit, as Find next does: a memory's German seg, an XLIFF target's
+// segment, a note.
+TEST_F(TMXSearchStoryTest, TheSearchPageShowsTheSegmentOfAUnitsFirstHit) {
+  const struct {
+    const char* file;
+    std::string (*content)();
+    const char* searched;
+    int row;  // the list row, from 1
+    const wchar_t* segment;
+  } cases[] = {
+      {"memory.tmx", MemoryTMX, "Druckanzeige", 1, L"de"},
+      {"memory.tmx", MemoryTMX, "Dichtung", 4, L"de"},
+      {"memory.tmx", MemoryTMX, "seal", 4, L"en"},
+      {"tool12.xlf", SegmentedXLIFF12, "Speichern", 2, L"mrk 1"},
+      {"tool12.xlf", SegmentedXLIFF12, "twice", 2, L"note"},
+      {"tool12.xlf", SegmentedXLIFF12, "quit", 2, L"source"},
+      {"tool12.xlf", SegmentedXLIFF12, "Datei", 3, L"target"},
+      {"tool20.xlf", SegmentsXLIFF20, "Dann", 3, L"target"},
+  };
+  std::string opened;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.searched);
+    if (opened != c.file) {
+      if (Window()) ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+      OpenFile(Write(c.file, c.content()));
+      opened = c.file;
+    }
+    ASSERT_NE(Window(), nullptr);
+    SearchPage(wxString::FromUTF8(c.searched));
+    const std::vector<Result> found = Results();
+    ASSERT_EQ(found.size(), 1u) << Window()->Search().GetResultsPage();
+    EXPECT_EQ(found[0].row, c.row);
+    Window()->DispatchLink(tFromUTF8(found[0].link), false);
+    Settle();
+    EXPECT_EQ(SelectedRow(), c.row - 1);
+    ExpectSegmentShown(c.segment);
+    if (std::wstring(c.segment) == L"mrk 1") uitest::Screenshot(frame, "xliff-f3-search-target.png", 300);
+    if (std::wstring(c.segment) == L"de" && c.row == 1) uitest::Screenshot(frame, "tmx-f3-search-german.png", 300);
   }
   EXPECT_EQ(Told(), "");
 }

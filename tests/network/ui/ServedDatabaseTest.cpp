@@ -91,6 +91,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("CheckoutLeavesTheUsers") != std::string::npos) return L"cw_";
     if (test.find("NeverMeet") != std::string::npos) return L"pm_";
     if (test.find("AskedToLogOnAgain") != std::string::npos) return L"la_";
+    if (test.find("LogsNobodyOnUnasked") != std::string::npos) return L"lu_";
     if (test.find("CannotBeAsked") != std::string::npos) return L"ua_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
@@ -201,6 +202,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
   void CarlsReadPastTheInterval(tsServedClient& carl);
   void TheProgramsUsersReadForAReadIsHeardOnTheWindowsThread();
   void TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn();
+  void AReadAfterALogOnNotAnsweredLogsNobodyOnUnasked();
   // bob and carl with every right, as stored and as read here; carl
   // logged on to the server raw (his session: sid).
   void CarlLoggedOnRaw(std::string& sid);
@@ -1700,6 +1702,58 @@ void ServedDatabase::TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn() {
   }
 }
 
+// Another session gives anna, the window's user, a new password; asked to
+// log on again after the window's poll, she cancels, and stays logged off.
+// Another session then changes bob's row: the next poll reads the users
+// again, and does not log her on with the new password her row now holds
+// (it would log on whoever sits at the window unasked): she is asked again,
+// and logged on only with what she types.
+void ServedDatabase::AReadAfterALogOnNotAnsweredLogsNobodyOnUnasked() {
+  ServedDatabase& t = *this;
+  struct tsAttended {
+    const bool before = tApp()->GetNoUserInteraction();
+    tsAttended() { tApp()->SetNoUserInteraction(false); }
+    ~tsAttended() { tApp()->SetNoUserInteraction(before); }
+  } attended;
+  {
+    tsUserSession admin(t.Source(), L"anna", L"secret");
+    ASSERT_TRUE(admin.ok);
+    admin.doc.GetUserManager()->FindUserByName(L"anna")->SetPassword(L"secret-new");
+    admin.doc.m_cUsersChanged = 1;
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, admin.io.Save(saved));
+  }
+  int asks = 0;
+  std::wstring answer;  // empty: cancelled
+  doubles.messages->logonAnswer = [&](const std::wstring&, std::wstring& user, std::wstring& typed) {
+    ++asks;
+    user = L"anna";
+    typed = answer;
+    return !answer.empty();
+  };
+  EXPECT_TRUE(t.m_io.IOUpdate());
+  EXPECT_EQ(1, asks);
+  ASSERT_EQ(nullptr, t.m_doc.GetUserManager()->GetCurrentUser()) << "logged on, the box cancelled";
+  {
+    tsUserSession admin(t.Source(), L"anna", L"secret-new");
+    ASSERT_TRUE(admin.ok);
+    admin.doc.GetUserManager()->FindUserByName(L"bob")->RemovePrivilege(PRIV_EXPORT);
+    admin.doc.m_cUsersChanged = 1;
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, admin.io.Save(saved));
+  }
+  answer = L"secret-new";
+  EXPECT_TRUE(t.m_io.IOUpdate());
+  doubles.messages->logonAnswer = nullptr;
+  EXPECT_EQ(2, asks) << "the next read logged the window's user on unasked";
+  const tcUser* current = t.m_doc.GetUserManager()->GetCurrentUser();
+  ASSERT_TRUE(current);
+  EXPECT_EQ(L"anna", current->GetName());
+  const tcUser* bob = t.m_doc.GetUserManager()->FindUserByName(L"bob");
+  ASSERT_TRUE(bob);
+  EXPECT_FALSE(bob->HasPrivilege(PRIV_EXPORT)) << "bob's row was not read again";
+}
+
 // The window's user has added "zed" and taken bob's right to see the
 // senses' notes, and saved neither. Another session then adds "yan" (whose
 // ID is the one zed has here), takes privilege 400 from bob and hides the
@@ -3114,6 +3168,12 @@ TEST_F(PostgreSQLServedDatabase, AReadWhoseUsersCannotBeAskedIsRefused) {
   EXPECT_NE(L"", read().get<std::wstring>(L"entryjson", L""));
 }
 
+TEST_F(SQLiteServedDatabase, AReadAfterALogOnNotAnsweredLogsNobodyOnUnasked) {
+  AReadAfterALogOnNotAnsweredLogsNobodyOnUnasked();
+}
+TEST_F(PostgreSQLServedDatabase, AReadAfterALogOnNotAnsweredLogsNobodyOnUnasked) {
+  AReadAfterALogOnNotAnsweredLogsNobodyOnUnasked();
+}
 TEST_F(SQLiteServedDatabase, TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn) {
   TheWindowsUserIsAskedToLogOnAgainWhileRequestsGoOn();
 }

@@ -496,7 +496,26 @@ int tcXMLImporter::LoadMerge(int& counter) {
     return -1;
   }
   kwLog(L"XMLImporter:LoadMerge:sizeof(XMLCh)=%d", 2);
+  // Merged into an open document, the file's names of its dictionary,
+  // section and entry elements hold while it is read; the document's own
+  // come back after, as its layout kept from a TBX file, its styles and
+  // its exports name them (unless the file brought an element of that
+  // name meanwhile).
+  std::vector<std::pair<uint32_t, std::wstring>> ownNames;
+  if (!m_bNewDocument && m_pDoc->GetDictionary())
+    for (const uint32_t id : {1u, 2u, 4u})
+      if (const tcElement* e = m_pDoc->GetDTD()->GetElementByID(id)) ownNames.emplace_back(id, e->GetName());
   ParseDatasource();
+  bool renamed = false;
+  for (const auto& [id, name] : ownNames) {
+    tcElement* e = m_pDoc->GetDTD()->GetElementByID(id);
+    if (!e || e->GetName() == name) continue;
+    const tcElement* holder = m_pDoc->GetDTD()->FindElementByName(name);
+    if (holder && holder != e) continue;
+    e->SetName(name);
+    renamed = true;
+  }
+  if (renamed) tDTDStructureHasChanged(m_pDoc, true, nullptr);
   // A cancel the parse did not see between entries still fails the load.
   if (!m_bCancelled && IsCancelledByReporter()) {
     m_bCancelled = true;

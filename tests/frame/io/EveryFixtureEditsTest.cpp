@@ -790,8 +790,10 @@ TEST_F(EveryFixtureEdits, EveryTBXFileTakesAMergeOfASecondFile) {
 // notes, under the concept or a term) would be written as elements no TBX
 // reader takes for fields, so the save is refused with the entries and
 // those elements named, and the file stays byte for byte as it was. A
-// concept whose fields are TBX's own (a descrip, a note) is written, and
-// read back by translate-toolkit beside the file's concepts.
+// concept whose fields are TBX's own (a descrip, a note) is written after
+// the file's concepts, each of which comes back byte for byte (the
+// termbase's elements keep their names, whatever the glossary calls its
+// own), and translate-toolkit reads it beside them.
 TEST_F(EveryFixtureEdits, EveryTBXFileRefusesToWriteMergedFieldsOfAnotherVocabulary) {
   tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
   const struct {
@@ -817,6 +819,13 @@ TEST_F(EveryFixtureEdits, EveryTBXFileRefusesToWriteMergedFieldsOfAnotherVocabul
       std::unique_ptr<tcIO> io = LoadedCopy(tKind::TBX, name, path, doc);
       if (!io) continue;
       EXPECT_EQ(L"", tInterchangeSaveRefusal(doc, teInterchange::TBX)) << "the file as read";
+      // The termbase's, its sections' and its concepts' element names.
+      const auto structure = [&doc] {
+        std::vector<std::wstring> names;
+        for (const uint32_t id : {1u, 2u, 4u}) names.push_back(doc.GetDTD()->GetElementByID(id)->GetName());
+        return names;
+      };
+      const std::vector<std::wstring> named = structure();
       {
         tcXMLImporter merge;
         const tsMergeOutcome out = tMergeIntoDocument(&doc, &merge, tFromUTF8(glossary));
@@ -824,6 +833,7 @@ TEST_F(EveryFixtureEdits, EveryTBXFileRefusesToWriteMergedFieldsOfAnotherVocabul
         for (const std::wstring& e : merge.GetLoadErrors()) ADD_FAILURE() << tToUTF8(e);
         merge.DetachDoc();
       }
+      EXPECT_TRUE(named == structure()) << "renamed to " << tToUTF8(structure()[2]);
       const std::string before = testsupport::ReadFile(path);
       const std::wstring refusal = tInterchangeSaveRefusal(doc, teInterchange::TBX);
       std::vector<tcEntry*> none;
@@ -844,6 +854,8 @@ TEST_F(EveryFixtureEdits, EveryTBXFileRefusesToWriteMergedFieldsOfAnotherVocabul
       if (out.compare(0, 2, "\xFE\xFF") == 0 || out.compare(0, 2, "\xFF\xFE") == 0) continue;  // UTF-16
       const std::vector<std::string> rawIn = RawUnits(testsupport::ReadFile(original)), rawOut = RawUnits(out);
       ASSERT_EQ(rawIn.size() + 1, rawOut.size()) << out;
+      for (size_t u = 0; u < rawIn.size(); ++u)
+        EXPECT_TRUE(rawIn[u] == rawOut[u]) << "unit " << u << Parting(rawIn[u], rawOut[u]);
       const std::string& added = rawOut.back();
       for (const char* field : {">arrival</", ">The act of coming to a place at the end of a journey</",
                                 ">From the timetable &amp; the boards</"})

@@ -51,20 +51,20 @@ void tGenerateCommandsNodeStats(tcNode* node, std::vector<tcCommandItem>& items)
   const tcCommandRegistry* commands =
       tNamedService(tcCommandRegistry::kServiceName) ? &tCommands() : nullptr;
   if (!commands || !commands->Find(std::string(kNodeStatsCommand))) return;
-  auto add = [&](const wchar_t* label, tcNode* arg) {
-    items.push_back(tcCommandItem::Command(kNodeStatsCommand, label, Handle(arg)));
+  auto add = [&](const char* label, tcNode* arg) {
+    items.push_back(tcCommandItem::Command(kNodeStatsCommand, loc::Tr(label), Handle(arg)));
   };
-  add(L"[STATS] OCCURRING PARENT-CHILD (this node sub-tree)", node);
+  add("NODECMD_STATS_SUBTREE", node);
   tcNode* entry = tGetNodeEntry(node);
-  if (entry && entry != node) add(L"[STATS] OCCURRING PARENT-CHILD (THIS ENTRY)", entry);
+  if (entry && entry != node) add("NODECMD_STATS_ENTRY", entry);
   tcNode* section = tGetNodeSection(node);
-  if (section && section != node) add(L"[STATS] OCCURRING PARENT-CHILD (THIS SECTION)", section);
+  if (section && section != node) add("NODECMD_STATS_SECTION", section);
   tcNode* root = RootOf(node);
   if (!root || root == node) return;
-  add(L"[STATS] OCCURRING PARENT-CHILD (FULL DOCUMENT)", root);
+  add("NODECMD_STATS_DOCUMENT", root);
   for (int i = 0; i < 30 && i < root->GetNumChildren(); ++i) {
     tcNode* other = root->GetChild(i);
-    if (other && other != section) add(L"[STATS] OCCURRING PARENT-CHILD (OTHER SECTION)", other);
+    if (other && other != section) add("NODECMD_STATS_OTHER_SECTION", other);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "app/LaunchInterfaces.h"
 #include "app/ui/CommandMenus.h"
 #include "common/CommandRegistry.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "terminology/TextCommands.h"
@@ -22,7 +23,7 @@ std::vector<tcCommandItem> tTextCommandPopupItems(const std::wstring& text, cons
   tGenerateTextCommands(items, text, language);
   if (items.empty()) return items;
   items.emplace_back();
-  items.push_back(tcCommandItem::Command(kCancelMenuCommand, L"Cancel"));
+  items.push_back(tcCommandItem::Command(kCancelMenuCommand, loc::Tr("DIALOG_CANCEL")));
   return items;
 }
 

@@ -364,7 +364,7 @@ std::vector<tcCommandItem> CDlgMultiDocumentManager::ListMenuItems() const {
   items.push_back(ListMenuRow("multidoc.auto_add_selected", GetSelectedPaths()));
   items.push_back(ListMenuRow("multidoc.auto_add_all", {}));
   items.emplace_back();
-  items.push_back(tcCommandItem::Command(kCancelMenuCommand, L"Cancel"));
+  items.push_back(ListMenuRow(kCancelMenuCommand, {}));
   return items;
 }
 

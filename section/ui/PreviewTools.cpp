@@ -85,7 +85,7 @@ void CPreviewToolsPart::DeclareCommands(tcCommandDeclarations& d) {
   }).Block(3).Label("PREVIEW_MENU_USE_SYNONYM_AUTO_REFERENCES_ARROW");  // the single, double and white arrows
   tDeclarePartCommand<CPreviewToolsPart>(d, "preview.reference_arrow_custom", false, [](CPreviewToolsPart& p, const tsCommandContext&, int) {
     if (!tAppUnattended()) {
-      CDlgProperties dlg(p.Window(), tOptions(), wxT("Terminology Display Settings"), L"/TermDisplay");
+      CDlgProperties dlg(p.Window(), tOptions(), wxString(Tr("PREVIEW_TERM_DISPLAY_SETTINGS_TITLE")), L"/TermDisplay");
       dlg.ShowModal();
     }
     p.Model().Refresh(kViewPreview);
@@ -413,7 +413,7 @@ std::vector<tsSectionMenuRow> CPreviewToolsPart::ConfigMenuRows() {
     rows.push_back(tSectionMenuItem(print->id, tCommandLabel(*print), tCommandHelp(*print), L"Print.png"));
     rows.push_back(tSectionMenuSeparator());
   }
-  rows.push_back(tSectionMenuItem(wxID_CANCEL, L"Cancel", L""));
+  rows.push_back(tSectionMenuItem(wxID_CANCEL, Tr("DIALOG_CANCEL"), L""));
   return rows;
 }
 

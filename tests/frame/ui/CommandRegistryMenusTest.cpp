@@ -571,8 +571,7 @@ TEST_F(CommandRegistryMenusTest, ThePopupRowsShowTheTextsTheirCommandsDeclare) {
   std::set<std::string> seen;
   for (const tcCommandItem* row : leaves) {
     // The site's and the AI's rows name their site or prompt themselves.
-    const bool ofItsOwn = row->m_sCommand == "text.website" || row->m_sCommand.rfind("ai.", 0) == 0 ||
-                          row->m_sCommand == kCancelMenuCommand;
+    const bool ofItsOwn = row->m_sCommand == "text.website" || row->m_sCommand.rfind("ai.", 0) == 0;
     if (ofItsOwn) continue;
     SCOPED_TRACE(row->m_sCommand);
     const tsCommand* command = tCommands().Find(row->m_sCommand);
@@ -582,7 +581,7 @@ TEST_F(CommandRegistryMenusTest, ThePopupRowsShowTheTextsTheirCommandsDeclare) {
     seen.insert(row->m_sCommand);
   }
   for (const char* name : {"text.copy", "text.character_info", "text.web_search.google_images", "text.word_insert",
-                           "text.excel_insert", "node.info", "node.copy_xml_children_with_ids"})
+                           "text.excel_insert", "node.info", "node.copy_xml_children_with_ids", kCancelMenuCommand})
     EXPECT_TRUE(seen.count(name)) << name;
 }
 

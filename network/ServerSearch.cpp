@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "common/HtmlPages.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -595,7 +596,9 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
       }
       out << "<p>Search:" << tEscapeHTMLUTF8(query) << "</p>";
       if (!reads) {
-        out << "<p>Log-on required</p></body></html>";
+        // Refused for the users the server could not read, the page says so.
+        out << "<p>" << (usersRead ? std::string("Log-on required") : tEscapeHTMLUTF8(loc::Tr("SERVER_USERS_UNREAD")))
+            << "</p></body></html>";
         return true;
       }
       limits = m_pMap->m_pPlovServer->FieldLimits(doc, session);

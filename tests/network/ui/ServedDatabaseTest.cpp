@@ -3164,6 +3164,10 @@ TEST_F(PostgreSQLServedDatabase, AReadWhoseUsersCannotBeAskedIsRefused) {
   const tcPTree refused = read();
   EXPECT_EQ(L"", refused.get<std::wstring>(L"entryjson", L"")) << "read by the rights the server held";
   EXPECT_EQ(loc::Tr("SERVER_USERS_UNREAD"), refused.get<std::wstring>(L"refused", L""));
+  // The search page the same.
+  m_usersMarkMs += 1000;
+  const tsHttpReply page = tHttp(m_port, "GET", "/?q=a", "", {{"Cookie", "authsessionid=" + sid}});
+  EXPECT_NE(std::string::npos, page.body.find("<p>" + tToUTF8(loc::Tr("SERVER_USERS_UNREAD")) + "</p>")) << page.body;
   EXPECT_TRUE(m_io.IOUpdate()) << "the window's poll did not connect again";
   EXPECT_NE(L"", read().get<std::wstring>(L"entryjson", L""));
 }

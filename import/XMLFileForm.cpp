@@ -3169,9 +3169,10 @@ struct tsWritersElements {
     if (!tag) return;
     tsOpen& parent = open.back();
     if (parent.children++ == 0) parent.firstChild = at;
-    if (startTag)
+    if (startTag) {
       open.emplace_back();
-    else
+      open.back().childDepth = before + 1;
+    } else
       parent.lastChildEnd = at;
   }
   void Done() {
@@ -3191,6 +3192,16 @@ struct tsWritersElements {
       waiting.push_back(static_cast<uint32_t>(x));
     }
   }
+  // The items that begin those children (and any other item between them
+  // but white space): in a file without white space between elements, the
+  // places where a unit begins.
+  std::vector<size_t> ChildStarts(const std::vector<bool>& blanks) const {
+    std::vector<size_t> out;
+    if (most.children < 2) return out;
+    for (size_t p = most.firstChild; p <= most.lastChildEnd && p < depth.size(); ++p)
+      if (depth[p] == most.childDepth && !blanks[p]) out.push_back(p);
+    return out;
+  }
   // The most items added that can be whole elements beginning somewhere
   // from from to last: a run of added beginning there can be whole
   // elements where added is no more (none of them stands outside the
@@ -3208,6 +3219,7 @@ struct tsWritersElements {
  private:
   struct tsOpen {
     size_t children = 0, firstChild = 0, lastChildEnd = 0;
+    long childDepth = 0;  // open elements before each child
   };
   std::vector<tsOpen> open;  // the root's content, then each element open
   tsOpen most;
@@ -3277,7 +3289,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
   {
     std::unordered_map<long long, size_t> nearer, farther;
     for (const size_t n : nearest) {
-      const auto [near, far] = nearestPlace(kept[n]);
+      const auto [near, far] = nearestPlace(kept[n], kept[n].index);
       const long long index = static_cast<long long>(kept[n].index);
       if (near != kNone) ++nearer[static_cast<long long>(near) - index];
       if (far != kNone) ++farther[static_cast<long long>(far) - index];
@@ -3307,6 +3319,9 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
   std::vector<size_t> layout;
   for (size_t at = 0; at < written; ++at)
     if (blanks[at]) layout.push_back(at);
+  // A file without such white space: the units' start tags stand where a
+  // unit added begins, and where the text goes on after one deleted.
+  if (layout.empty()) layout = elements.ChildStarts(blanks);
   // A shift changed counts as one change for each of the file's units
   // (elements.pitch) it adds or deletes, one at least: where units say the
   // same texts again every few units, a shift far off fits as well as the
@@ -3326,6 +3341,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
     shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
     const size_t m = shifts.size();
     const size_t none = static_cast<size_t>(std::find(shifts.begin(), shifts.end(), startShift) - shifts.begin());
+    // (m where the text's going on is not known: kOpenEnd.)
     const size_t end = static_cast<size_t>(std::find(shifts.begin(), shifts.end(), endShift) - shifts.begin());
     // A state: the item at shift s (s < m), or deleted before shift
     // (s - m) / kRuns: runs of deleted items before one shift are told
@@ -3614,7 +3630,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
       if (!was[s].reached) continue;
       tsScore score = was[s].score;
       const size_t at = s >= m ? (s - m) / kRuns : s;
-      if (at != end) {
+      if (end < m && at != end) {
         score.changes += changeCost(shifts[at] - shifts[end]);
         score.span += std::llabs(shifts[at] - shifts[end]);
       }
@@ -3636,14 +3652,97 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
       best = back[(i - first) * states + best];
     }
   };
-  if (shifts.size() <= kMostShifts) return solve(0, seq.size(), shifts, 0, -1, -1, fileEnd);
+  // Where the writer says no item in one place alone that was found there
+  // (no text of the file unique), a long file is chosen window by window
+  // (below): the shifts of many units deleted or added far apart would be
+  // more than kMostShifts, and the ones weighed above may leave out those
+  // of the stretches between.
+  constexpr size_t kWindow = 512, kLookedAhead = 128;
+  bool anchored = false;
+  for (size_t i = 0; i < seq.size() && !anchored; ++i)
+    anchored = placeOf[seq[i]] != kNone && onlyAt[i] == placeOf[seq[i]];
+  if (shifts.size() <= kMostShifts && (anchored || seq.size() <= kWindow + kLookedAhead))
+    return solve(0, seq.size(), shifts, 0, -1, -1, fileEnd);
   // More shifts (many units added and deleted far apart): the places are
   // chosen again between the items the writer says in one place alone and
   // found there, each stretch among its own shifts; a stretch of more
-  // than kMostShifts even so keeps none of its places, its items written
-  // as most of the file writes them rather than taken for another unit's.
+  // than kMostShifts even so, and a file without such items, window by
+  // window.
   const auto shiftOf = [&](size_t n, size_t at) {
     return static_cast<long long>(at) - static_cast<long long>(kept[n].index);
+  };
+  // The items of a window of kWindow, each at a shift it takes or shares to
+  // its nearest like items (the most taken and shared first, kMostShifts
+  // in all with the one the window before ended at), weighed with as many
+  // items after them again, which the next window weighs anew: the shifts
+  // where each item stands stay few, however many the stretch has.
+  constexpr long long kOpenEnd = std::numeric_limits<long long>::min();
+  // Each item's shift where it has a place (kOpenEnd: none).
+  std::vector<long long> own(seq.size(), kOpenEnd);
+  for (size_t j = 0; j < seq.size(); ++j) {
+    const size_t at = placeOf[seq[j]] != kNone ? placeOf[seq[j]] : onlyAt[j];
+    if (at != kNone) own[j] = shiftOf(seq[j], at);
+  }
+  const auto solveByWindows = [&](size_t first, size_t last, long long startShift, long long startAt,
+                                  long long startIndex, long long endShift) {
+    std::vector<size_t> savedPlaces;
+    std::vector<bool> savedGone;
+    for (size_t from = first; from < last;) {
+      const size_t to = std::min(last, from + kWindow + kLookedAhead);
+      const size_t chosen = to == last ? last : from + kWindow;  // those whose places this window chooses
+      // Every item at the shift the window begins at, taken there, and the
+      // text going on there: nothing to choose.
+      bool still = to != last || endShift == startShift;
+      for (size_t j = from; j < to && still; ++j) still = own[j] == startShift && placeOf[seq[j]] != kNone;
+      if (still) {
+        startAt = static_cast<long long>(placeOf[seq[chosen - 1]]);
+        startIndex = static_cast<long long>(kept[seq[chosen - 1]].index);
+        from = chosen;
+        continue;
+      }
+      // Each item's shift, and those to the like items nearest where the
+      // shift the window begins at puts it (after many deletions alike, the
+      // ones nearest its place in the file are other units', and so may be
+      // the one it has taken).
+      std::unordered_map<long long, size_t> count;
+      for (size_t j = from; j < to; ++j) {
+        if (own[j] != kOpenEnd) ++count[own[j]];
+        const long long around = static_cast<long long>(kept[seq[j]].index) + startShift;
+        if (onlyAt[j] != kNone || around < 0 || around >= static_cast<long long>(written)) continue;
+        const auto [near, far] = nearestPlace(kept[seq[j]], static_cast<size_t>(around));
+        if (near != kNone && shiftOf(seq[j], near) != own[j]) ++count[shiftOf(seq[j], near)];
+        if (far != kNone && shiftOf(seq[j], far) != own[j]) ++count[shiftOf(seq[j], far)];
+      }
+      std::vector<std::pair<size_t, long long>> ranked;
+      for (const auto& [shift, n] : count)
+        if (n > 1 && shift != startShift && (to != last || shift != endShift)) ranked.emplace_back(n, shift);
+      std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+      });
+      std::vector<long long> window{startShift};
+      if (to == last) window.push_back(endShift);
+      for (size_t r = 0; r < ranked.size() && window.size() < kMostShifts; ++r) window.push_back(ranked[r].second);
+      savedPlaces.clear();
+      savedGone.clear();
+      for (size_t j = chosen; j < to; ++j) {
+        savedPlaces.push_back(placeOf[seq[j]]);
+        savedGone.push_back(gone[seq[j]]);
+      }
+      solve(from, to, window, startShift, startAt, startIndex, to == last ? endShift : kOpenEnd);
+      for (size_t j = chosen; j < to; ++j) {
+        placeOf[seq[j]] = savedPlaces[j - chosen];
+        gone[seq[j]] = savedGone[j - chosen];
+      }
+      // The next window goes on after the last item this one took a place for.
+      for (size_t j = chosen; j-- > from;)
+        if (placeOf[seq[j]] != kNone) {
+          startShift = shiftOf(seq[j], placeOf[seq[j]]);
+          startAt = static_cast<long long>(placeOf[seq[j]]);
+          startIndex = static_cast<long long>(kept[seq[j]].index);
+          break;
+        }
+      from = chosen;
+    }
   };
   size_t first = 0;
   long long startShift = 0, startAt = -1, startIndex = -1;
@@ -3653,15 +3752,15 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
     const long long endShift = i < seq.size() ? shiftOf(seq[i], placeOf[seq[i]]) : fileEnd;
     std::vector<long long> stretch{startShift, endShift};
     for (size_t j = first; j < i; ++j) {
-      const size_t at = placeOf[seq[j]] != kNone ? placeOf[seq[j]] : onlyPlace(kept[seq[j]]);
+      const size_t at = placeOf[seq[j]] != kNone ? placeOf[seq[j]] : onlyAt[j];
       if (at != kNone) stretch.push_back(shiftOf(seq[j], at));
     }
     std::sort(stretch.begin(), stretch.end());
     stretch.erase(std::unique(stretch.begin(), stretch.end()), stretch.end());
-    if (stretch.size() <= kMostShifts) {
+    if (stretch.size() <= kMostShifts && anchored) {
       if (first < i) solve(first, i, stretch, startShift, startAt, startIndex, endShift);
     } else {
-      for (size_t j = first; j < i; ++j) placeOf[seq[j]] = kNone;
+      solveByWindows(first, i, startShift, startAt, startIndex, endShift);
     }
     if (i == seq.size()) break;
     startShift = endShift;
@@ -4048,23 +4147,24 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
     }, [&](const tsKept& k) -> size_t {
       const std::vector<size_t>* like = candidates(k);
       return like && like->size() == 1 ? all[(*like)[0]].index : std::wstring::npos;
-    }, [&](const tsKept& k) -> std::pair<size_t, size_t> {
-      // The like places nearest its place in the file: the nearest, and
-      // the nearest on the other side of it (the one at its place aside).
+    }, [&](const tsKept& k, size_t around) -> std::pair<size_t, size_t> {
+      // The like places nearest around (its place in the file, or where a
+      // shift puts it): the nearest, and the nearest on the other side of
+      // around (the one at around aside).
       constexpr size_t kNo = std::wstring::npos;
       const std::vector<size_t>* like = candidates(k);
       if (!like) return {kNo, kNo};
-      const auto from = std::lower_bound(like->begin(), like->end(), k.index,
+      const auto from = std::lower_bound(like->begin(), like->end(), around,
                                          [&](size_t p, size_t i) { return all[p].index < i; });
       const size_t before = from != like->begin() ? all[*(from - 1)].index : kNo;
-      if (from != like->end() && all[*from].index == k.index) {
+      if (from != like->end() && all[*from].index == around) {
         const size_t after = from + 1 != like->end() ? all[*(from + 1)].index : kNo;
         const size_t other = before == kNo ? after : after == kNo ? before
-                           : k.index - before <= after - k.index ? before : after;
-        return {k.index, other};
+                           : around - before <= after - around ? before : after;
+        return {around, other};
       }
       const size_t after = from != like->end() ? all[*from].index : kNo;
-      if (before == kNo || (after != kNo && after - k.index < k.index - before)) return {after, before};
+      if (before == kNo || (after != kNo && after - around < around - before)) return {after, before};
       return {before, after};
     });
     // Between two found by their neighbours (the file's start and end

@@ -1,32 +1,100 @@
-// A memory two tools wrote, saved after units far apart were deleted or
-// added, where no unit's text is its own (the fr texts said again every
-// few units, the source text the same in every unit): every unit the user
-// left alone comes back byte for byte as the file spelt it.
+// A memory or termbase two tools wrote, saved after units far apart were
+// deleted or added, where no unit's text is its own (the fr texts said again
+// every few units, the source text the same in every unit): every unit the
+// user left alone comes back byte for byte as the file spelt it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fendcore/base/Text.h"
 #include "import/XMLFileForm.h"
+#include "support/TestSupport.h"
+#include "support/TranslateToolkit.h"
 
 namespace {
 
-// Unit u, every other unit in the other tool's apostrophes and "&#233;";
-// writers: as the save's writer spells every unit.
-std::string TwoToolsUnit(int u, int period, bool writers, const std::string& added = "") {
-  const bool other = u % 2 == 1 && !writers;
-  const std::string q = other ? "'" : "\"", e = other ? "&#233;" : "&#xE9;";
-  return "<tu><tuv xml:lang=" + q + "en" + q + "><seg>Open caf" + e + added + "</seg></tuv><tuv xml:lang=" + q + "fr" +
-         q + "><seg>Ouvrir caf" + e + " " + std::to_string(u % period) + "</seg></tuv></tu>\n";
+// A file's shape: what stands before its units and after them, the root's
+// name, how a unit starts and what a unit says, in the quotes q and the
+// spelling e of "é" given.
+struct tsShape {
+  const char* name;
+  const char* ttk;  // translate-toolkit's reader
+  std::string head, tail, root, unitStart;
+  std::function<std::string(int u, const std::string& q, const std::string& e, const std::string& fr,
+                             const std::string& added)>
+      unit;
+};
+
+// A TBX entry of either form, by its names of the entry, the language's and
+// the term's element.
+auto TbxEntry(const std::string& entry, const std::string& lang, const std::string& term) {
+  return [=](int, const std::string& q, const std::string& e, const std::string& fr, const std::string& added) {
+    return "<" + entry + "><" + lang + " xml:lang=" + q + "en" + q + "><" + term + "><term>Open caf" + e + added +
+           "</term></" + term + "></" + lang + "><" + lang + " xml:lang=" + q + "fr" + q + "><" + term + "><term>" + fr +
+           "</term></" + term + "></" + lang + "></" + entry + ">";
+  };
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+const std::vector<tsShape>& Shapes() {
+  static const std::vector<tsShape> shapes = {
+      {"TMX", "tmx", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n<body>\n",
+       "</body>\n</tmx>\n", "<tmx", "<tu>",
+       [](int, const std::string& q, const std::string& e, const std::string& fr, const std::string& added) {
+         return "<tu><tuv xml:lang=" + q + "en" + q + "><seg>Open caf" + e + added + "</seg></tuv><tuv xml:lang=" + q +
+                "fr" + q + "><seg>" + fr + "</seg></tuv></tu>\n";
+       }},
+      // Inline codes around the source's text, escaped markup in them.
+      {"TMX with codes", "tmx", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n<body>\n",
+       "</body>\n</tmx>\n", "<tmx", "<tu>",
+       [](int, const std::string& q, const std::string& e, const std::string& fr, const std::string& added) {
+         return "<tu><tuv xml:lang=" + q + "en" + q + "><seg>Open <bpt i=" + q + "1" + q + ">&lt;b></bpt>caf" + e +
+                added + "<ept i=" + q + "1" + q + ">&lt;/b></ept></seg></tuv><tuv xml:lang=" + q + "fr" + q +
+                "><seg>" + fr + " <ph x=" + q + "2" + q + "/></seg></tuv></tu>\n";
+       }},
+      // A prefix on every element; each unit's id its own.
+      {"XLIFF with a prefix", "xliff",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xlf:xliff xmlns:xlf=\"urn:oasis:names:tc:xliff:document:1.2\" "
+       "version=\"1.2\">\n<xlf:file original=\"a.txt\" source-language=\"en\" target-language=\"fr\" "
+       "datatype=\"plaintext\">\n<xlf:body>\n",
+       "</xlf:body>\n</xlf:file>\n</xlf:xliff>\n", "<xlf:xliff", "<xlf:trans-unit",
+       [](int u, const std::string& q, const std::string& e, const std::string& fr, const std::string& added) {
+         return "<xlf:trans-unit id=" + q + "u" + std::to_string(u) + (added.empty() ? "" : "c") + q +
+                "><xlf:source>Open caf" + e + added + "</xlf:source><xlf:target>" + fr +
+                "</xlf:target></xlf:trans-unit>\n";
+       }},
+      // No white space between elements at all.
+      {"TBX v2 without white space", "tbx",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><martif type=\"TBX\" xml:lang=\"en\"><text><body>",
+       "</body></text></martif>", "<martif", "<termEntry>", TbxEntry("termEntry", "langSet", "tig")},
+      {"TBX v3 without white space", "tbx",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tbx type=\"TBX-Basic\" style=\"dca\" xml:lang=\"en\" "
+       "xmlns=\"urn:iso:std:iso:30042:ed-2\"><text><body>",
+       "</body></text></tbx>", "<tbx", "<conceptEntry>", TbxEntry("conceptEntry", "langSec", "termSec")},
+  };
+  return shapes;
+}
+
+// Unit u, every other unit in the other tool's apostrophes and "&#233;";
+// writers: as the save's writer spells every unit.
+std::string TwoToolsUnit(const tsShape& shape, int u, int period, bool writers, const std::string& added = "") {
+  const bool other = u % 2 == 1 && !writers;
+  const std::string q = other ? "'" : "\"", e = other ? "&#233;" : "&#xE9;";
+  return shape.unit(u, q, e, "Ouvrir caf" + e + " " + std::to_string(u % period), added);
+}
+
+// The text before the first unit, then each unit (the last with what
+// follows it).
+std::vector<std::string> Units(const std::string& text, const std::string& start) {
   std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
+  size_t from = 0;
+  for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+    out.push_back(text.substr(from, at - from));
+    from = at;
+  }
+  out.push_back(text.substr(from));
   return out;
 }
 
@@ -34,19 +102,26 @@ TEST(ScatteredEditsSpellings, UntouchedUnitsKeepTheirBytes) {
   enum tMode { kDeletions, kAdditions, kPaired };
   const char* const kModeNames[] = {"deletions", "additions", "paired"};
   struct tsCase {
+    const tsShape* shape;
     int units, period, k;
     tMode mode;
+    bool read;  // translate-toolkit reads the save and the file expected
   };
   std::vector<tsCase> cases;
-  for (int units : {2000, 20000})
-    for (int period : {7, 100})
-      for (int k : {1, 4, 8})
-        for (tMode mode : {kDeletions, kAdditions, kPaired}) cases.push_back({units, period, k, mode});
-  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n<body>\n";
-  const std::string tail = "</body>\n</tmx>\n";
+  for (const tsShape& shape : Shapes()) {
+    const bool first = &shape == &Shapes()[0];
+    for (int units : first ? std::vector<int>{2000, 20000} : std::vector<int>{2000})
+      for (int period : first ? std::vector<int>{7, 100} : std::vector<int>{7})
+        for (int k : first ? std::vector<int>{1, 4, 8, 16, 24} : std::vector<int>{4, 24})
+          for (tMode mode : {kDeletions, kAdditions, kPaired})
+            cases.push_back({&shape, units, period, k, mode, units == 2000 && period == 7 && k == 24});
+  }
+  testsupport::TempDir dir;
+  const bool ttk = testsupport::HaveTranslateToolkit();
   for (const tsCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.units << " units, period " << c.period << ", k " << c.k << ", "
-                                      << kModeNames[c.mode]);
+    const tsShape& shape = *c.shape;
+    SCOPED_TRACE(::testing::Message() << shape.name << ", " << c.units << " units, period " << c.period << ", k "
+                                      << c.k << ", " << kModeNames[c.mode]);
     // Units of the other tool deleted, or copies added after units of the
     // writer's own spelling, spread evenly over the file; paired: each copy
     // a few units before a deletion, the file as long as it was.
@@ -55,38 +130,49 @@ TEST(ScatteredEditsSpellings, UntouchedUnitsKeepTheirBytes) {
       if (c.mode != kAdditions) deleted.insert(c.units / (c.k + 1) * d + 1);
       if (c.mode != kDeletions) added.insert(c.units / (c.k + 1) * d - 4);
     }
-    std::string file = head, writers = head, expected = head;
-    std::vector<bool> untouched;  // of the expected lines
-    for (size_t n = 0; n < Lines(head).size(); ++n) untouched.push_back(true);
+    std::string file = shape.head, writers = shape.head, expected = shape.head;
+    std::vector<bool> untouched{true};  // of the expected units, the text before them first
     for (int u = 0; u < c.units; ++u) {
-      file += TwoToolsUnit(u, c.period, false);
+      file += TwoToolsUnit(shape, u, c.period, false);
       if (!deleted.count(u)) {
-        writers += TwoToolsUnit(u, c.period, true);
-        expected += TwoToolsUnit(u, c.period, false);
+        writers += TwoToolsUnit(shape, u, c.period, true);
+        expected += TwoToolsUnit(shape, u, c.period, false);
         untouched.push_back(true);
       }
       if (added.count(u)) {
-        writers += TwoToolsUnit(u, c.period, true, " new");
-        expected += TwoToolsUnit(u, c.period, true, " new");
+        writers += TwoToolsUnit(shape, u, c.period, true, " new");
+        expected += TwoToolsUnit(shape, u, c.period, true, " new");
         untouched.push_back(false);
       }
     }
-    file += tail, writers += tail, expected += tail;
+    file += shape.tail, writers += shape.tail, expected += shape.tail;
     tsXMLFileForm form;
     ASSERT_TRUE(tReadXMLFileFormOfBytes(file, form));
     ASSERT_FALSE(form.spellings.empty());
     std::wstring xml = tFromUTF8(writers);
-    tWriteSpellingsAsWritten(xml, xml.find(L"<tmx"), form.spellings);
-    const std::vector<std::string> got = Lines(tToUTF8(xml)), want = Lines(expected);
+    tWriteSpellingsAsWritten(xml, xml.find(tFromUTF8(shape.root)), form.spellings);
+    const std::string saved = tToUTF8(xml);
+    const std::vector<std::string> got = Units(saved, shape.unitStart), want = Units(expected, shape.unitStart);
     ASSERT_EQ(want.size(), got.size());
     int changed = 0;
     std::string first;
     for (size_t n = 0; n < want.size(); ++n) {
       if (!untouched[n] || got[n] == want[n]) continue;
-      if (changed++ == 0) first = "line " + std::to_string(n + 1) + ": " + got[n] + "\n  was: " + want[n];
+      if (changed++ == 0) first = "unit " + std::to_string(n) + ": " + got[n] + "\n  was: " + want[n];
     }
     EXPECT_EQ(0, changed) << "untouched units whose bytes changed; the first, " << first;
+    if (!c.read || !ttk) continue;
+    // Another tool reads the same units from the save as from the file
+    // expected.
+    const std::string savedPath = dir.path() + "/saved", expectedPath = dir.path() + "/expected";
+    testsupport::WriteFile(savedPath, saved);
+    testsupport::WriteFile(expectedPath, expected);
+    const std::vector<std::string> read = testsupport::TranslateToolkitUnitLines(shape.ttk, savedPath);
+    EXPECT_EQ(testsupport::TranslateToolkitUnitLines(shape.ttk, expectedPath), read);
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ('[', read[0][0]) << read[0];
   }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
 }  // namespace

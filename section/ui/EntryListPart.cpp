@@ -555,7 +555,22 @@ void CEntryListPart::SelectBySearchString(const wxString& text) {
   // The sorted rows hold the model's markup: "100%" typed is "100%%" there.
   const int row = documentOrder ? FindRowByShownText(text.ToStdWstring())
                                 : Model().List().Rows().QuickSearch(tUserTextToMarkup(text.ToStdWstring()), section);
-  SelectRowFromSearch(row);
+  SelectRowFromSearch(row, documentOrder ? SegmentHoldingShownText(row, text.ToStdWstring()) : nullptr);
+}
+
+tcNode* CEntryListPart::SegmentHoldingShownText(int row, const std::wstring& typed) const {
+  // The first segment of the row's unit, in document order, whose text
+  // holds the typed text (a memory's German seg for a German word).
+  tcNode* unit = Model().List().Rows().GetRowUnit(row);
+  const std::wstring wanted = tStrToLower(typed);
+  if (!unit || wanted.empty()) return nullptr;
+  std::vector<tcNode*> all;
+  unit->GetAllDescendants(all);
+  for (tcNode* n : all)
+    if (n->IsElementNode() && tSegmentHolding(n) == n &&
+        tStrToLower(tMarkupToUserText(tSegmentText(n), teUserText::Show)).find(wanted) != std::wstring::npos)
+      return n;
+  return nullptr;
 }
 
 void CEntryListPart::SelectRowFromSearch(int row, tcNode* hit) {

@@ -84,6 +84,9 @@ class CEntryListPart : public CSectionPart {
   // hit: a match in the row's unit, whose segment the tree and the
   // attributes pane show (none: the row's node).
   void SelectRowFromSearch(int row, tcNode* hit = nullptr);
+  // The segment of the row's unit whose text holds what was typed into
+  // the quick-search box (null: none, or no unit).
+  tcNode* SegmentHoldingShownText(int row, const std::wstring& typed) const;
   // The first row whose first cell starts with the typed text, else the
   // first with a cell that holds it (case ignored); -1 for none.
   int FindRowByShownText(const std::wstring& typed) const;

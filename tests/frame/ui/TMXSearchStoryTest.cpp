@@ -97,13 +97,15 @@ TEST_F(TMXSearchStoryTest, QuickSearchFindsUnitsOfATranslationMemory) {
   struct Case {
     const char* typed;
     const wchar_t* rowHolds;  // in any cell of the selected row
+    const wchar_t* segment;   // the tree's and the pane's: the seg that holds it
   };
   const Case cases[] = {
-      {"check the", L"pressure gauge"},         // start of a source segment
-      {"PRESSURE", L"pressure gauge"},          // inside, case ignored
-      {"Dichtung", L"seal of the pump"},        // the target language
-      {"100%", L"Fill the tank"},               // a "%" as typed
-      {"Close the lid", L"Fill the tank"},      // the second line of a segment
+      {"check the", L"pressure gauge", L"en"},     // start of a source segment
+      {"PRESSURE", L"pressure gauge", L"en"},      // inside, case ignored
+      {"Dichtung", L"seal of the pump", L"de"},    // the target language
+      {"100%", L"Fill the tank", L"en"},           // a "%" as typed
+      {"Close the lid", L"Fill the tank", L"en"},  // the second line of a segment
+      {"Druckanzeige", L"pressure gauge", L"de"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -115,6 +117,7 @@ TEST_F(TMXSearchStoryTest, QuickSearchFindsUnitsOfATranslationMemory) {
     std::wstring cells;
     for (int k = 0; k < List()->GetColumnCount(); ++k) cells += List()->CellText(row, k).ToStdWstring() + L" | ";
     EXPECT_NE(cells.find(c.rowHolds), std::wstring::npos) << tToUTF8(cells);
+    ExpectSegmentShown(c.segment);
   }
   // Nothing that matches: the selection stays.
   const long before = SelectedRow();

@@ -22,10 +22,12 @@
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/props/Properties.h"
+#include "import/InterchangeSave.h"
 #include "import/TBXImporter.h"
 #include "import/XMLFileForm.h"
 #include "import/XMLImporter.h"
@@ -590,5 +592,90 @@ void BM_TBXSaveKeptFields(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * concepts);
 }
 BENCHMARK(BM_TBXSaveKeptFields)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The check a save of a termbase read from TBX makes before anything is
+// written (tInterchangeSaveRefusal: entries without terms, entries with
+// fields of another vocabulary; Save As asks it as the menus' states are
+// updated, at every move of the selection), on the generated termbase as
+// read (second argument 0: no element type of another vocabulary, so no
+// walk of every node) and with a glossary of the program's own XML merged
+// in (1: two concepts with senses, definitions, examples and notes),
+// beside the TBX writer on the same document in the same round, five pairs
+// a run. The answer checked every round: the refusal names both merged
+// entries and their elements (none as read), and the writer wrote every
+// concept. Counters: check_s, write_s (medians), check_x_write (median of
+// the pairs' ratios, _min, _max).
+void BM_TBXSaveRefusalCheck(benchmark::State& state) {
+  const int concepts = (int)state.range(0);
+  const bool merged = state.range(1) != 0;
+  const bench::tsTempFile& file = bench::TbxFile(concepts);
+  tcProperties options;
+  SetupSettingsTBX(&options);
+  tSetPreferenceStore(&options);
+  tApp()->SetNoUserInteraction(true);
+  tcDocument doc;
+  {
+    tcTBXImporter io;
+    io.AttachDoc(&doc);
+    io.OpenDatasource(std::wstring(file.path.begin(), file.path.end()));
+    int n = 0;
+    if (io.LoadDictionary(n) != 0) state.SkipWithError("import failed");
+    io.DetachDoc();
+  }
+  if (merged) {
+    const bench::tsTempFile glossary(".xml");
+    std::ofstream(glossary.path, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<halvorlexicon><Dictionary id=\"1\"><Language "
+           "Name=\"English\"><Lemma LemmaSign=\"arrival\"><en Term=\"arrival\"/><Sense><Definition>The act of "
+           "coming</Definition><Example>Our arrival was late.</Example></Sense></Lemma><Lemma "
+           "LemmaSign=\"departure\"><en Term=\"departure\"/><Note>Also on the boards.</Note></Lemma></Language>"
+           "</Dictionary></halvorlexicon>\n";
+    tcXMLImporter merge;
+    merge.AttachDoc(&doc);
+    merge.OpenDatasource(tFromUTF8(glossary.path));
+    int n = 0;
+    if (merge.LoadMerge(n) != 0) state.SkipWithError("merge failed");
+    merge.DetachDoc();
+  }
+  // The refusal's text with its blanks alone, to check what it names.
+  const bench::tsTempFile texts(".lang");
+  std::ofstream(texts.path, std::ios::binary) << "INTERCHANGE_REFUSED_ENTRIES_OTHER_FIELDS\t%ls|%ls|%ls\n";
+  const tcLocalisationEngine::tsState catalogue = g_LocEngine.Save();
+  g_LocEngine.LoadLocStrings(tFromUTF8(texts.path), true, true);
+  static std::string why;
+  why.clear();
+  std::vector<double> check, write, ratio;
+  for (auto _ : state) {
+    std::wstring refusal;
+    int written = 0;
+    write.push_back(bench::Seconds([&] { benchmark::DoNotOptimize(tGenerateTBX(doc, &written)); }));
+    check.push_back(bench::Seconds([&] { refusal = tInterchangeSaveRefusal(doc, teInterchange::TBX); }));
+    ratio.push_back(check.back() / write.back());
+    if (refusal != (merged ? L"2|\u201Carrival\u201D, \u201Cdeparture\u201D|Sense, Definition, Example, Note" : L""))
+      why = "the check named other entries than the merged ones: " + tToUTF8(refusal);
+    else if (written != concepts + (merged ? 2 : 0))
+      why = "the writer wrote " + std::to_string(written) + " concepts";
+    if (!why.empty()) {
+      state.SkipWithError(why.c_str());
+      break;
+    }
+  }
+  g_LocEngine.Restore(catalogue);
+  tSetPreferenceStore(nullptr);
+  if (check.empty()) return;
+  state.counters["check_s"] = bench::Median(check);
+  state.counters["write_s"] = bench::Median(write);
+  state.counters["check_x_write"] = bench::Median(ratio);
+  state.counters["check_x_write_min"] = *std::min_element(ratio.begin(), ratio.end());
+  state.counters["check_x_write_max"] = *std::max_element(ratio.begin(), ratio.end());
+  state.SetItemsProcessed(state.iterations() * concepts);
+}
+BENCHMARK(BM_TBXSaveRefusalCheck)
+    ->Args({5783, 0})
+    ->Args({5783, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

@@ -126,14 +126,22 @@ bool IsTBXName(const std::wstring& name) {
   return kNames.count(name) > 0;
 }
 
-// An element TBX has no place for: no term line, of none of TBX's names,
-// under no namespace (a module's data category or another tool's element
-// goes back under its prefix, one the file wrote in none with xmlns="").
+// An element type TBX has no place for: no line of terms (a "Term" of its
+// own), none of the termbase's own structure or its cross-references, of
+// none of TBX's names, under no namespace (a module's data category or
+// another tool's element goes back under its prefix).
+bool IsOtherVocabularyType(const tcElement& e) {
+  const int kind = e.GetClass();
+  if (kind == NODE_DICTIONARY || kind == NODE_SECTION || kind == NODE_ENTRY || kind == NODE_REFERENCES) return false;
+  const std::wstring& name = e.GetName();
+  return !e.FindAttributeByName(L"Term") && name.find(L':') == std::wstring::npos && !IsTBXName(name);
+}
+
+// An element of such a type, but for one the file wrote in no namespace
+// (xmlns=""), which goes back so.
 bool IsOtherVocabulary(const tcNode& n) {
-  if (tIsTermLine(&n)) return false;
   const tcElement* e = n.GetElement();
-  const std::wstring& name = e->GetName();
-  if (name.find(L':') != std::wstring::npos || IsTBXName(name)) return false;
+  if (!IsOtherVocabularyType(*e)) return false;
   const tcAttribute* none = e->FindAttributeByName(kXMLNoNamespaceAttribute);
   return !(none && n.HasAttribute(none));
 }
@@ -154,13 +162,22 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc) {
   // Not known which of the termbase's nodes the file gave: every one
   // counts as the file's, as the writer counts them.
   if (readBelow == 0) return std::wstring();
+  // Most termbases have no element type of another vocabulary at all (the
+  // menus ask as the selection moves): the walk of every node is for those
+  // that do.
+  const tcDTD* dtd = doc.GetDTD();
+  bool any = false;
+  for (int i = 0; dtd && !any && i < dtd->GetNumElements(); ++i)
+    any = dtd->GetElement(i) && IsOtherVocabularyType(*dtd->GetElement(i));
+  if (!any) return std::wstring();
   std::unordered_map<const tcElement*, bool> other;  // by type: of another vocabulary
   std::set<const tcElement*> read;                   // types of nodes the file gave
   std::vector<std::pair<const tcEntry*, const tcElement*>> found;
   const std::function<void(const tcEntry&, const tcNode&)> walk = [&](const tcEntry& entry, const tcNode& n) {
     for (const tcNode* c : n.GetChildren()) {
       const tcElement* e = c->GetElement();
-      if (!e || c->IsClass(NODE_ERROR)) continue;
+      // Cross-references between entries are the entries' links, no fields.
+      if (!e || c->IsClass(NODE_ERROR) || c->IsClass(NODE_REFERENCES)) continue;
       if (c->GetID() < readBelow) read.insert(e);
       auto known = other.try_emplace(e, false);
       if (known.second) known.first->second = IsOtherVocabulary(*c);

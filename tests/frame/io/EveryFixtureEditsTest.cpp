@@ -295,11 +295,13 @@ class EveryFixtureEdits : public ::testing::Test {
     std::string name, original, saved;
     int delta;
     bool deleted, added;
+    bool editedNoted;  // the unit edited took the note too
   };
   std::vector<tsRead> reads;
   // How many files took each edit.
   struct {
     int files = 0, texts = 0, notes = 0, deletes = 0, adds = 0, read = 0, raw = 0, rawEdited = 0, rawNoted = 0;
+    int readEditedNoted = 0;  // units edited and noted that translate-toolkit read with the text typed
   } made;
 };
 
@@ -445,7 +447,8 @@ void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index, 
   for (const std::string& why : edits.notMade)
     if (why != "no third unit to delete" && why.compare(0, 26, "the add menu offers no not") != 0)
       ADD_FAILURE() << "not edited: " << why;
-  reads.push_back({name, original, path, (added ? 1 : 0) - (edits.deleted >= 0 ? 1 : 0), edits.deleted >= 0, added});
+  reads.push_back({name, original, path, (added ? 1 : 0) - (edits.deleted >= 0 ? 1 : 0), edits.deleted >= 0, added,
+                   edits.edited >= 0 && edits.edited == edits.noted});
   ++made.files;
   made.texts += edits.edited >= 0;
   made.notes += edits.noted >= 0;
@@ -550,6 +553,15 @@ void EveryFixtureEdits::EveryFileOf(tKind kind, fixtureedits::tsPlan plan) {
                   line.find(jsonText(fixtureedits::kNote)) != std::string::npos)
           << "translate-toolkit reads a unit the edits did not make so: " << line;
     }
+    // The unit both edited and noted reads with the text typed and the note
+    // alike (the reader of TBX reads no notes).
+    if (reads[i].editedNoted && kind != tKind::TBX)
+      for (const std::string& line : anew) {
+        if (line.find(jsonText(fixtureedits::kAppended)) == std::string::npos) continue;
+        EXPECT_NE(std::string::npos, line.find(jsonText(fixtureedits::kNote)))
+            << "translate-toolkit reads the unit edited and noted without its note: " << line;
+        ++made.readEditedNoted;
+      }
     int goneWhole = 0, newWhole = 0;
     for (const std::string& id : goneIDs) goneWhole += anewIDs.count(id) == 0;
     for (const std::string& id : anewIDs) newWhole += goneIDs.count(id) == 0;
@@ -559,6 +571,7 @@ void EveryFixtureEdits::EveryFileOf(tKind kind, fixtureedits::tsPlan plan) {
     ++made.read;
   }
   EXPECT_GT(made.read, made.files / 2) << "files translate-toolkit read";
+  if (plan.note && kind != tKind::TBX) EXPECT_GT(made.readEditedNoted, 0) << "units edited and noted read";
 }
 
 // A file's markup as the checks of a Replace all compare it: each CDATA

@@ -724,18 +724,28 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
     return true;
   }
+  // The windows the action was to run in, and those that refused it.
+  size_t asked = 0, refused = 0;
   for (tiActionWindow* w : windows) {
     if (!w) continue;
     std::vector<tcEntry*> list;
     tGetScopeEntries(*w, c.scope, list);
     tcDocument* doc = w->GetDocument();
+    ++asked;
     // An action that rewrites or moves the entries is refused, with the
-    // reason, to a user whose rights do not let him edit them, before it
-    // asks him anything: each entry's check-out would refuse him without a
-    // word, and the status bar would say it ran.
-    if (tActionChangesEntries(c.action) && doc && !tUserHasPrivilege(PRIV_EDITENTRIES, doc)) {
-      tMessageBox(tEntryEditRefusalText(Tr("REFUSED_NOTHING_CHANGED")), Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
-      continue;
+    // reason, where the entries may not be edited (the rule the Edit menu
+    // and the entry list grey their edits by: the user's rights, a TMX,
+    // XLIFF or XML document, which is read only whoever works in it, a
+    // store that takes no edits), before it asks anything: each entry's
+    // check-out would refuse it without a word, or the document's file
+    // would be rewritten, and the status bar would say it ran.
+    if (tActionChangesEntries(c.action) && doc) {
+      if (const std::wstring why = tEntryEditRefusal(doc, Tr("REFUSED_NOTHING_CHANGED")); !why.empty()) {
+        kwLog(L"%ls: %ls", c.action.c_str(), why.c_str());
+        tMessageBox(why, Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
+        ++refused;
+        continue;
+      }
     }
     // An export of the entries takes the right to export, as File >
     // Export does (the fields he may not see each export leaves out).
@@ -743,6 +753,7 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
       if (const std::wstring why = tExportRefusal(doc); !why.empty()) {
         kwLog(L"%ls", why.c_str());
         tMessageBox(why, Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
+        ++refused;
         continue;
       }
     }
@@ -776,5 +787,6 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
                                     list.size() == 1 ? L"entry" : L"entries"));
     }
   }
-  return true;
+  // Refused wherever it was to run: nothing ran, which the caller hears.
+  return asked == 0 || refused < asked;
 }

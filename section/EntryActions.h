@@ -312,7 +312,8 @@ bool tActionWritesEntriesOut(const std::wstring& action);
 bool tActionChangesEntries(const std::wstring& action);
 
 // ApplyActionToEntries over the windows (this one, or every section window
-// for "allsections:"): false only when the multi-pass label prompt was
-// cancelled.
+// for "allsections:"): false when the multi-pass label prompt was
+// cancelled, and when the action was refused (told why) in every window it
+// was to run in, so that nothing ran.
 bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWindow* self,
                            const std::vector<tiActionWindow*>& allWindows);

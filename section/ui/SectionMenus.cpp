@@ -457,7 +457,7 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   const auto withWindow = [](const tsCommandState& state) { return tSectionCommandTarget(state) != nullptr; };
   const auto applyAction = [](const char* name, const tsCommandContext& c, const tsCommandArguments& arguments) {
     CSection* s = tSectionCommandTarget(c);
-    if (!s || !s->ApplyActionToEntries(arguments.Texts())) arguments.Refuse(name, L"no such action or entries");
+    if (!s || !s->ApplyActionToEntries(arguments.Texts())) arguments.Refuse(name, L"no such action or entries, or refused");
   };
   d.Add("section.apply_action").Label("PREVIEW_APPLY_ACTIONS").When(withWindow);
   d.ObjectMethod(kSectionInterface, "ApplyActionToEntries");
@@ -490,6 +490,13 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   // them, and are greyed without it as the Edit menu's edits are.
   actionsOfKind("section.change_entries", "SECTION_CHANGE_ENTRIES", kRightEditEntries, tActionChangesEntries,
                 L"not an action that changes the entries");
+  // Chosen where it is greyed (a key, a script's run by name), it tells
+  // the sentence the run itself refuses with: the reader's rights, or
+  // that a TMX, XLIFF or XML document is read only whoever works in it.
+  d.RefusedWith([](const tsCommandState& state, int) {
+    CSection* s = tSectionCommandTarget(state);
+    return s ? tEntryEditRefusal(s->GetDocument(), loc::Tr("REFUSED_NOTHING_CHANGED")) : std::wstring();
+  });
 
   // The views' settings that the menus flip (the program's other switches
   // and settings are the controller's commands, app/ControllerInterface.h).

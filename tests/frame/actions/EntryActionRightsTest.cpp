@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "common/PreferenceStore.h"
 #include "common/TextInput.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
 #include "search/FindReplace.h"
 #include "section/EntryActions.h"
 #include "storage/DatabaseSupport.h"
@@ -238,7 +242,8 @@ TEST_F(EntryActionRights, AnActionThatChangesTheEntriesIsRefusedToAReaderWithThe
       bool invalidated = false;
       ASSERT_TRUE(s.io.LoadEntry(entry, invalidated));
       tsSessionWindow window(&s.doc, entry);
-      EXPECT_TRUE(tApplyActionToEntries({row.action, L"selected"}, &window, {&window}));
+      // Refused, the run answers false: nothing ran.
+      EXPECT_EQ(c.everyRight, tApplyActionToEntries({row.action, L"selected"}, &window, {&window}));
       const std::wstring told = Told();
       if (c.everyRight) {
         EXPECT_NE(stored, row.read(entry)) << tToUTF8(told);
@@ -258,6 +263,71 @@ TEST_F(EntryActionRights, AnActionThatChangesTheEntriesIsRefusedToAReaderWithThe
       }
     }
   }
+}
+
+// The same actions in a memory read from TMX and a document read from
+// XLIFF, which are read only whoever works in them (here no users at all:
+// every right is given): refused by the rule the Edit menu and the entry
+// list grey their edits by, in the document's read-only sentence, before
+// anything is asked; no entry changes, the document is not marked
+// changed, and the run answers false, nothing having run.
+TEST(EntryActionReadOnlyDocument, AnActionThatChangesTheEntriesIsRefusedInAMemoryOrAnXLIFFDocument) {
+  tcServiceDoubles doubles;
+  tcProperties options;
+  SetupSettingsTBX(&options);
+  tSetPreferenceStore(&options);
+  doubles.messages->answer = wxYES;
+  doubles.messages->choice = 0;
+  doubles.messages->formAnswer = [](std::vector<tcTextInputField>& fields, const std::wstring&, const std::wstring&,
+                                    const std::wstring&) {
+    if (fields.size() >= 2) {
+      fields[0].m_sResult = L"<";
+      fields[1].m_sResult = L"< ";
+    }
+    return true;
+  };
+  const struct {
+    const char* fixture;
+    bool tmx;
+    const wchar_t* told;
+  } files[] = {
+      {"comments.tmx", true, L"Read only: TMX texts are shown as they are. Nothing was changed."},
+      {"comments12.xlf", false, L"Read only: XLIFF texts are shown as they are. Nothing was changed."},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.fixture);
+    tcDocument doc;
+    std::unique_ptr<tcIO> io;
+    if (f.tmx)
+      io = std::make_unique<tcTMXImporter>();
+    else
+      io = std::make_unique<tcXLIFFImporter>();
+    io->AttachDoc(&doc);
+    ASSERT_GT(io->OpenDatasource(tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + f.fixture)), 0);
+    int counter = 0;
+    ASSERT_EQ(0, io->LoadDictionary(counter));
+    doc.ClearDirty();
+    ASSERT_GT(doc.GetNumSections(), 0);
+    ASSERT_GT(doc.GetSection(0)->GetNumEntries(), 0);
+    tcEntry* entry = doc.GetSection(0)->GetEntry(0);
+    tsSessionWindow window(&doc, entry);
+    const std::wstring before = doc.GetDocumentRoot()->GenerateXMLChildren(false, true);
+    for (const wchar_t* action :
+         {L"MoveToSection", L"ParserApplyActions", L"ReparseXML", L"XMLRegexReplace", L"XMLtoXMLMultipass"}) {
+      SCOPED_TRACE(tToUTF8(action));
+      doubles.messages->shown.clear();
+      doubles.messages->asked.clear();
+      EXPECT_FALSE(tApplyActionToEntries({action, L"selected"}, &window, {&window}));
+      std::vector<std::wstring> told;
+      for (const auto& m : doubles.messages->shown) told.push_back(m.text);
+      EXPECT_EQ(std::vector<std::wstring>{f.told}, told);
+      EXPECT_TRUE(doubles.messages->asked.empty()) << "asked before the refusal";
+      EXPECT_EQ(before, doc.GetDocumentRoot()->GenerateXMLChildren(false, true)) << "an entry changed";
+      EXPECT_FALSE(doc.IsDirty());
+    }
+    io->DetachDoc();
+  }
+  tSetPreferenceStore(nullptr);
 }
 
 }  // namespace

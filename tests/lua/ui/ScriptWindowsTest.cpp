@@ -1503,6 +1503,73 @@ TEST_F(ScriptWindows, AnEditRefusedInAReadOnlyDocumentSaysWhy) {
   }
 }
 
+// The entry list's command for its actions that move or rewrite the
+// entries, in a TMX and an XLIFF document, which are read only whoever
+// works in them (kept in a database by anna, who may edit entries, and
+// opened from their files), where it is greyed: run by a script by name or
+// chosen from the entry list's menu anyway (run as the user's choice), it
+// is refused as an edit in the Edit menu is, told once in the document's
+// read-only sentence, the one the run itself refuses with
+// (tApplyActionToEntries); the script's call answers false, nothing is
+// asked and no entry changes.
+TEST_F(ScriptWindows, AnActionThatChangesTheEntriesOfAReadOnlyDocumentIsRefusedWithTheReason) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const struct {
+    const char* file;
+    bool stored;  // kept in a database (else opened from the file)
+    const wchar_t* told;
+  } cases[] = {
+      {"shape-attlist.tmx", true, L"Read only: TMX texts are shown as they are. Nothing was changed."},
+      {"shape-attlist12.xlf", true, L"Read only: XLIFF texts are shown as they are. Nothing was changed."},
+      {"shape-attlist.tmx", false, L"Read only: TMX texts are shown as they are. Nothing was changed."},
+      {"shape-attlist12.xlf", false, L"Read only: XLIFF texts are shown as they are. Nothing was changed."},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.stored ? " in a database" : " from its file"));
+    if (c.stored) {
+      const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/act" + std::to_wstring(k++) + L".sqlite";
+      ASSERT_NO_FATAL_FAILURE(StoreInterchangeFile(c.file, ds));
+      ASSERT_NE(OpenDatabaseWindow(frame, ds, L"anna:secret"), nullptr);
+    } else {
+      frame->Documents().OpenDocument(tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + c.file), true,
+                                      true);
+    }
+    CSection* window = Window();
+    ASSERT_NE(window, nullptr);
+    tcDocument* doc = window->GetDocument();
+    ASSERT_TRUE(doc && doc->GetDocumentRoot());
+    // The first unit's row selected: the actions run on the entry it lies in.
+    ASSERT_GT(window->Model().List().NumRows(), 0);
+    window->Model().Selection().ShowRow(0);
+    window->Model().Selection().SelectRow(0, true);
+    const std::wstring before = doc->GetDocumentRoot()->GenerateXMLChildren(false, true);
+    const bool dirty = doc->IsDirty();
+    for (const wchar_t* action :
+         {L"MoveToSection", L"ParserApplyActions", L"ReparseXML", L"XMLRegexReplace", L"XMLtoXMLMultipass"}) {
+      for (const bool script : {true, false}) {
+        SCOPED_TRACE(tToUTF8(action) + (script ? " by a script" : " from the entry list's menu"));
+        services->messages->shown.clear();
+        services->messages->asked.clear();
+        if (script) {
+          EXPECT_EQ(L"false", Run(L"return tostring(tDoCommand('section.change_entries', '" + std::wstring(action) +
+                                  L"', 'selected'))"));
+        } else {
+          EXPECT_EQ(static_cast<int>(teCommandRun::Refused),
+                    static_cast<int>(tCommands().Run("section.change_entries", tsCommandArguments{action, L"selected"}, true)));
+        }
+        EXPECT_EQ(std::vector<std::wstring>{c.told}, services->messages->Texts());
+        EXPECT_TRUE(services->messages->asked.empty()) << "asked before the refusal";
+        EXPECT_EQ(before, doc->GetDocumentRoot()->GenerateXMLChildren(false, true)) << "an entry changed";
+        EXPECT_EQ(dirty, doc->IsDirty());
+      }
+    }
+    doc->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
 TEST_F(ScriptWindows, WindowValuesFailOnceTheWindowsAreMadeAgain) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(Window(), nullptr);

@@ -617,6 +617,12 @@ int tlLoadStep(lua_State* L, tcIO* io, int which, int& counter, const std::wstri
 
 void tlRequireMergeRight(lua_State* L, const tcIO* io) {
   const tcDocument* doc = io ? io->GetDoc() : nullptr;
+  // A memory or an XLIFF document is its file's tree, which takes no other
+  // file's entries: refused for that reason, as the window's merge is,
+  // rather than for the rights it gives nobody.
+  if (doc) {
+    if (const std::wstring format = tInterchangeMergeRefusal(*doc); !format.empty()) tlRefuse(L, "LoadMerge", format);
+  }
   std::wstring refusal;
   tlAsStored(doc, [&] {
     return (refusal = tMergeRefusal(doc, io && tMergeAddsStructure(io->GetDatasourceType()))).empty();

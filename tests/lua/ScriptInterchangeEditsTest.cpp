@@ -14,10 +14,12 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IORegistry.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "import/XMLImportRegistration.h"
 #include "lua/LuaAPI.h"
 #include "lua/ScriptRun.h"
 #include "support/TestSupport.h"
@@ -362,6 +364,58 @@ TEST_F(ScriptInterchangeEdits, AFailedSaveAsKeepsTheNameTheNextSaveWrites) {
     EXPECT_FALSE(tFileExists(failed));
     EXPECT_EQ(testsupport::ReadFile(in), testsupport::ReadFile(path)) << "the next Save writes the file read";
     controller.SetIO(nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A memory read from TMX and a document read from XLIFF are their files'
+// trees, which take no second file: a script's merge into one (an
+// importer's LoadMerge on its document, of a translation file of the other
+// kind) is refused with that reason, as the window's merge is, not with a
+// want of rights nobody has; nothing is read into it, and the file written
+// back is the file read.
+TEST_F(ScriptInterchangeEdits, AScriptsMergeIntoAMemoryOrAnXLIFFDocumentIsRefusedForItsFormat) {
+  const struct {
+    const char* fixture;
+    tKind kind;
+    const wchar_t* mergedTag;
+    const char* merged;
+    void (*init)();
+    void (*done)();
+    const wchar_t* why;
+  } cases[] = {
+      {"comments.tmx", tKind::TMX, L"XLIFFImporter", "sample.xlf", Init_XLIFFImporter, Done_XLIFFImporter,
+       L"'LoadMerge' refused: Nothing was merged: this document is a translation memory read from TMX, and is written "
+       L"back to its file as the file's own tree, which has no place for a second file's entries. Open the second "
+       L"file on its own."},
+      {"comments12.xlf", tKind::XLIFF, L"TMXImporter", "sample.tmx", Init_TMXImporter, Done_TMXImporter,
+       L"'LoadMerge' refused: Nothing was merged: this document is a localisation file read from XLIFF, and is "
+       L"written back to its file as the file's own tree, which has no place for a second file's entries. Open the "
+       L"second file on its own."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    tGUID type;
+    const bool registered = !g_pIORegistry->GetIOTypeFromTag(c.mergedTag, type);
+    if (registered) c.init();
+    ASSERT_NO_FATAL_FAILURE(Open(c.kind, c.fixture));
+    const int sections = doc->GetNumSections();
+    const std::wstring script =
+        L"local g for i = 0, g_pIORegistry:GetNumIO() - 1 do local t = g_pIORegistry:GetIOType(i)"
+        L" if g_pIORegistry:GetIOTag(t) == '" + std::wstring(c.mergedTag) + L"' then g = t end end\n"
+        L"local io = g_pIORegistry:AllocateIO(g) io:AttachDoc(g_pDoc) io:SetDictionary(g_pDoc:GetDictionary())\n"
+        L"io:OpenDatasource('" + tFromUTF8(NOMYRA_SOURCE_DIR "/tests/data/import/") + tFromUTF8(c.merged) + L"')\n"
+        L"local ok, r = pcall(function() return io:LoadMerge(0, '') end) io:DetachDoc()\n"
+        L"if ok then return tostring(r) end error(r, 0)";
+    const std::wstring outcome = scripttest::Outcome(script);
+    EXPECT_NE(std::wstring::npos, outcome.find(c.why)) << tToUTF8(outcome);
+    EXPECT_EQ(sections, doc->GetNumSections()) << "a section was merged in";
+    EXPECT_FALSE(doc->IsDirty());
+    EXPECT_EQ(testsupport::ReadFile(in), Save()) << "the file changed";
+    if (registered) c.done();
   }
 }
 

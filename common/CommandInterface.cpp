@@ -27,7 +27,9 @@ bool tcCommandInterface::Call(const char* method, const std::vector<std::wstring
   const std::string name = command->name;
   // A script's call works on the script's document, a page's on the
   // document its scripts are handed; on the interface's target when it has
-  // one.
+  // one. (A command that opens or closes documents works on its host's as
+  // it goes, and a document deleted meanwhile is named no longer: the
+  // registry sees to both.)
   tcCommandRegistry::tcDocumentScope document(registry, tScriptDocument());
   // A run its needs, rights or rules refused tells the user why, in the
   // state it was refused in.

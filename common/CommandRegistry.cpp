@@ -248,7 +248,9 @@ tsCommandState tcCommandRegistry::State() const {
   state.hostTarget = state.target;
   if (tiCommandTarget* chosen = ChosenTarget()) state.target = chosen;
   // A script's call: whether there is a document is the script's.
-  if (!m_documents.empty()) state.document = m_documents.back() != nullptr;
+  bool named = false;
+  tcDocument* scoped = ScopedDocument(named);
+  if (named) state.document = scoped != nullptr;
   return state;
 }
 
@@ -278,12 +280,14 @@ tsCommandContext tcCommandRegistry::Context() const {
   context.hostTarget = context.target;
   if (tiCommandTarget* chosen = ChosenTarget()) context.target = chosen;
   if (!m_targets.empty()) context.fromPage = m_targets.back().fromPage;
-  if (!m_documents.empty()) {
+  bool named = false;
+  tcDocument* scoped = ScopedDocument(named);
+  if (named) {
     // A script's call on its document: what the command tells goes where
     // that document's IO calls tell theirs (the window that holds it, the
     // reporter its IO was handed), the windows' one for a document no one
     // gave a reporter.
-    context.document = m_documents.back();
+    context.document = scoped;
     context.io = tDocumentIO(context.document);
     context.reporter = &tReporterOf(context.io);
   }
@@ -298,15 +302,25 @@ tcCommandRegistry::tcHostScope::~tcHostScope() { m_registry.m_hostScopes.pop_bac
 
 tcCommandRegistry::tcDocumentScope::tcDocumentScope(tcCommandRegistry& registry, tcDocument* document)
     : m_registry(registry) {
-  m_registry.m_documents.push_back(document);
+  // (A document unregisters itself as it goes: its handle then names none.)
+  m_registry.m_documents.push_back({document, tcLiveObjects::Register(document, tLiveDocument), false});
 }
 
 tcCommandRegistry::tcDocumentScope::~tcDocumentScope() { m_registry.m_documents.pop_back(); }
 
 void tcCommandRegistry::ForgetDocument(const tcDocument* document) {
   if (!document) return;
-  for (tcDocument*& named : m_documents)
-    if (named == document) named = nullptr;
+  for (tsNamedDocument& named : m_documents)
+    if (named.document == document) named = {nullptr, 0, false};
+}
+
+tcDocument* tcCommandRegistry::ScopedDocument(bool& named) const {
+  named = !m_documents.empty() && !m_documents.back().followsHost;
+  if (!named) return nullptr;
+  const tsNamedDocument& scope = m_documents.back();
+  if (!scope.handle) return nullptr;
+  return tcLiveObjects::ResolveAs<tcDocument>(scope.handle, tLiveDocument) == scope.document ? scope.document
+                                                                                                  : nullptr;
 }
 
 tiCommandTarget* tcCommandRegistry::ChosenTarget() const {
@@ -728,15 +742,28 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   const std::shared_ptr<tsCommandContext::tsOutcome> outcome = std::make_shared<tsCommandContext::tsOutcome>();
   context.outcome = outcome;
   {
+    // A command that opens or closes documents: whatever asks the registry
+    // while it runs reads its host's document live (the one it opens, none
+    // once it closed it), never one a scope named before; its own context
+    // is the one it was judged in.
+    struct tcFollowHost {
+      std::vector<tsNamedDocument>* documents;
+      ~tcFollowHost() {
+        if (documents) documents->pop_back();
+      }
+    } followHost{command.opensOrClosesDocuments ? &m_documents : nullptr};
+    if (followHost.documents) m_documents.push_back({nullptr, 0, true});
     // What scripts the handler runs, runs for the command's window and on
     // the document of its host as it stands when they ask (one the handler
     // opened, none once it closed it); a script's own call keeps the
-    // script's document.
+    // script's document, unless the command opens or closes documents.
     const tcScriptWindowScope scripts(tCommandWindow(context));
     const tsHost* running = CurrentHost();
     const void* host = running && running->context ? running->owner : nullptr;
     std::optional<tcScriptDocumentScope> scriptsDocument;
-    if (host && m_documents.empty())
+    bool named = false;
+    ScopedDocument(named);
+    if (host && !named)
       scriptsDocument.emplace([this, host]() -> tcDocument* {
         const tsHost* h = FindHost(host);
         return h && h->context ? h->context().document : nullptr;
@@ -1241,6 +1268,12 @@ tcCommandDeclarations& tcCommandDeclarations::Popup() {
 
 tcCommandDeclarations& tcCommandDeclarations::EndsTheProgram() {
   m_command.endsTheProgram = true;
+  m_command.opensOrClosesDocuments = true;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::OpensOrClosesDocuments() {
+  m_command.opensOrClosesDocuments = true;
   return *this;
 }
 

@@ -404,6 +404,13 @@ struct tsCommand {
   bool popup = false;
   // Whether it ends the program (closes the main window).
   bool endsTheProgram = false;
+  // Whether it may open or close a document (File > New, Open, a recent
+  // file, Close, Exit, an import into a document of its own, a plug-in):
+  // while it runs, whatever asks the registry (its own work, the scripts
+  // it runs, the commands they run) works on its host's document as the
+  // host holds it when asked (the one it opened, none once it closed it),
+  // never on a document a scope named before it ran (tcDocumentScope).
+  bool opensOrClosesDocuments = false;
   // Whether its rule's no is an answer rather than a refusal (a step past
   // the list's end): a script's run of it then answers false and tells the
   // user nothing. A missing window, right or privilege is still told.
@@ -593,7 +600,11 @@ class tcCommandRegistry : public tiService {
 
   // While it lives, commands work on the document (their context's document
   // and its IO, and their state's whether there is one): a script's
-  // interface call works on the script's document.
+  // interface call works on the script's document. The document is held by
+  // its live handle: once deleted, by whatever road, the scope names no
+  // document (its commands see none, as once its window closed it). A
+  // command that opens or closes documents (opensOrClosesDocuments) runs
+  // on its host's document live whatever scope named one.
   class tcDocumentScope {
    public:
     tcDocumentScope(tcCommandRegistry& registry, tcDocument* document);
@@ -771,7 +782,19 @@ class tcCommandRegistry : public tiService {
     bool fromPage;
   };
   std::vector<tsChosen> m_targets;
-  std::vector<tcDocument*> m_documents;
+  // The documents the scopes name, innermost last; an entry that follows
+  // the host (a command that opens or closes documents runs) names none of
+  // its own.
+  struct tsNamedDocument {
+    tcDocument* document;
+    uint64_t handle;  // its live handle (0: none named, or forgotten)
+    bool followsHost;
+  };
+  std::vector<tsNamedDocument> m_documents;
+  // The document the innermost scope names while it lives (null: none, or
+  // deleted); named: whether a scope names one in force (not one that
+  // follows the host).
+  tcDocument* ScopedDocument(bool& named) const;
   // The named interfaces the declarations named, registered by the
   // registry while it lives (one already registered by that name is left).
   std::map<std::string, std::unique_ptr<class tcCommandInterface>> m_interfaces;
@@ -887,6 +910,7 @@ class tcCommandDeclarations {
   tcCommandDeclarations& Scope(const char* scope);
   tcCommandDeclarations& Popup();
   tcCommandDeclarations& EndsTheProgram();
+  tcCommandDeclarations& OpensOrClosesDocuments();
   tcCommandDeclarations& RuleNoIsAnAnswer();
   // The handler, handed the context each time the command runs: the one
   // form of a handler (of a command with arguments: RunWith).

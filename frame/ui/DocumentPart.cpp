@@ -173,10 +173,12 @@ void CDocumentPart::DeclareCommands() {
   tcCommandDeclarations d(tCommands(), tMainWindowCommandsOwner());
   const teCommandNeed doc = teCommandNeed::Document;
   d.Add("file.new", kFileNew).Label("MENU_FILE_NEW").Icon(L"NewDocument.png").Shortcut(L"Ctrl+N");
+  d.OpensOrClosesDocuments();
   d.Usage(tFrameUsage("OnFileNew")).Run([](const tsCommandContext& c, int) {
     if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->OnFileNew();
   });
   d.Add("file.close", kFileClose).Label("MENU_FILE_CLOSE").Needs(doc).Usage(tFrameUsage("OnFileClose"));
+  d.OpensOrClosesDocuments();
   // A close that did not go (a question declined, a load under way) is no
   // close: a script's TryCloseCurrentDocument answers false.
   d.Run([](const tsCommandContext& c, int) {

@@ -127,6 +127,7 @@ void CExportImportPart::Init() {
   // Importing into the open document merges entries into it; without one
   // the import makes a document of its own.
   d.Add("file.import", kIOImport).Block(kIOBlockSize).Label("COMMAND_FILE_IMPORT").Usage(tFrameUsage("OnFileIO_Import"));
+  d.OpensOrClosesDocuments();
   // A translation file merged comes in as a section with its elements:
   // the structure grows, which takes the right to edit it too.
   d.WhenId([](const tsCommandState& s, int id) {

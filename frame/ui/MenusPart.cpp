@@ -286,6 +286,7 @@ void CMenusPart::RegisterCommands() {
   // Opening by IO type, the recent files and the plug-ins: blocks of ids
   // whose handler is told which one was chosen.
   d.Add("file.open", kIOOpen).Block(kIOBlockSize).Label("COMMAND_FILE_OPEN").Shortcut(L"Ctrl+O").Usage(tFrameUsage("OnFileIO_Open"));
+  d.OpensOrClosesDocuments();
   // A menu's row asks for a file of its format; a script
   // (CFrameWindow:OpenDocument, LoadMRUItem) names the data source ("tag|data
   // source" or a file), to open unasked or not, added to the recent files
@@ -299,6 +300,7 @@ void CMenusPart::RegisterCommands() {
       },
       {teArgumentKind::Text, teArgumentKind::Flag, teArgumentKind::Flag});
   d.Add("file.recent", kRecentFirst).Block(kRecentIds).Label("COMMAND_FILE_RECENT").Usage(tFrameUsage("OnFileMRU"));
+  d.OpensOrClosesDocuments();
   d.WhenId([](const tsCommandState& s, int id) {
     CFrameWindow* frame = tCommandFrame(s);
     const int index = tBlockIndex("file.recent", id);
@@ -323,7 +325,9 @@ void CMenusPart::RegisterCommands() {
     const auto pluginOf = [name, first](int id) {
       return g_pPluginRegistry ? tToolPluginOfAll(*g_pPluginRegistry, first + tBlockIndex(name.c_str(), id)) : nullptr;
     };
+    // A tool may open or close documents (tiToolHost::OpenDocument).
     d.Add(name, block.firstId).Block(block.count).Label("COMMAND_TOOLS_PLUGIN").Usage(tFrameUsage("OnToolsPlugin"));
+    d.OpensOrClosesDocuments();
     d.MakeLabelFor([pluginOf](int id) {
       const tcPlugin* plugin = pluginOf(id);
       return plugin ? plugin->GetName() : std::wstring();

@@ -213,13 +213,10 @@ bool tlRunOwnFrameCommand(CFrameWindow* frame, const char* command, const std::v
                           int place) {
   tcCommandRegistry& registry = tCommands();
   tcCommandRegistry::tcHostScope host(registry, frame);
-  // An open replaces the window's document: it works on whatever the
-  // window holds as it goes (its host's context, read live), never on a
-  // document named before that the open deletes.
-  const std::string opens[] = {"file.open", "file.recent"};
-  const bool replaces = std::find(std::begin(opens), std::end(opens), std::string(command)) != std::end(opens);
-  std::optional<tcCommandRegistry::tcDocumentScope> document;
-  if (!replaces) document.emplace(registry, frame->Documents().Document());
+  // (A command that opens or closes documents, an open that replaces the
+  // window's, works on whatever the window holds as it goes: the registry
+  // reads its host live for it.)
+  tcCommandRegistry::tcDocumentScope document(registry, frame->Documents().Document());
   const std::wstring name = tFromUTF8(command);
   const teCommandRun run =
       arguments.empty() && place == 0 ? tRunScriptCommand(name) : tRunScriptCommandAt(name, place, arguments);

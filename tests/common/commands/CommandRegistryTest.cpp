@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandInterface.h"
 #include "common/CommandRegistry.h"
 #include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
@@ -1393,6 +1394,129 @@ TEST(CommandRegistry, TheScriptsOfACommandWorkOnTheDocumentOfItsHost) {
   tForgetScriptDocument(&scripts);
   EXPECT_EQ(nullptr, tScriptDocument());
   tSetScriptsDocument(nullptr);
+}
+
+// A scope holds its document only while it lives: deleted, whoever
+// deleted it (no document manager told the registry), the scope names no
+// document, for the registry's context and state and for a command run in
+// it, and a scope made on none names none.
+TEST(CommandRegistry, AScopesDocumentDeletedByWhateverRoadIsNamedNoLonger) {
+  tcCommandRegistry r;
+  int host = 0;
+  tsHostContext window(r, &host);
+  tcDocument shown;
+  window.named.document = &shown;
+  std::vector<tcDocument*> handed;
+  {
+    tcCommandDeclarations d(r, &host);
+    d.Add("edit.plain", 92).Run([&handed](const tsCommandContext& c, int) { handed.push_back(c.document); });
+  }
+  auto doc = std::make_unique<tcDocument>();
+  tcCommandRegistry::tcDocumentScope held(r, doc.get());
+  EXPECT_EQ(doc.get(), r.Context().document);
+  EXPECT_TRUE(r.State().document);
+  doc.reset();
+  EXPECT_EQ(nullptr, r.Context().document) << "the scope named a deleted document";
+  EXPECT_FALSE(r.State().document);
+  EXPECT_EQ(teCommandRun::Ran, r.Run(92, true));
+  ASSERT_EQ(1u, handed.size());
+  EXPECT_EQ(nullptr, handed[0]);
+  {
+    tcCommandRegistry::tcDocumentScope none(r, nullptr);
+    EXPECT_EQ(nullptr, r.Context().document);
+    EXPECT_FALSE(r.State().document);
+  }
+  r.RemoveOwner(&host);
+}
+
+// A command that opens or closes documents (OpensOrClosesDocuments) works
+// on its host's document as the host holds it when asked, by every road a
+// script or a window takes to it: a script's interface call on its
+// document, a script's run by name in a scope that names the window's
+// document, a menu's choice. While it runs, after it replaced the
+// document it was judged on (the old one deleted, told no registry) or
+// closed it, the registry's context and state and the scripts it runs name
+// the one it opened, or none; what the script runs after it finds no
+// deleted document in the scope it ran in. A command not so declared keeps
+// the script's document for what it runs.
+TEST(CommandRegistry, ACommandThatOpensOrClosesDocumentsWorksOnItsHostsDocumentAsItGoes) {
+  tcCommandRegistry& r = tCommands();
+  int owner = 0, host = 0;
+  auto shown = std::make_unique<tcDocument>();
+  tsHostContext window(r, &host);
+  window.named.document = shown.get();
+  r.SetStateSource(&host, [&shown] {
+    tsCommandState state;
+    state.document = shown != nullptr;
+    return state;
+  });
+  // What the run saw once the document was replaced or closed.
+  struct tsSeen {
+    tcDocument* context;
+    bool state;
+    tcDocument* scripts;
+  };
+  std::vector<tsSeen> seen;
+  bool replace = true;
+  const auto look = [&] { seen.push_back({r.Context().document, r.State().document, tScriptDocument()}); };
+  {
+    tcCommandDeclarations d(r, &owner);
+    d.Add("test.replace_document").OpensOrClosesDocuments().Method("TestDocuments", "Replace");
+    d.Run([&](const tsCommandContext&, int) {
+      // As an open in the window deletes its document, and as a close.
+      shown = replace ? std::make_unique<tcDocument>() : nullptr;
+      window.named.document = shown.get();
+      look();
+    });
+    d.Add("test.look").Method("TestDocuments", "Look").Run([&](const tsCommandContext&, int) { look(); });
+  }
+  tcCommandInterface iface("TestDocuments");
+  const struct {
+    const char* road;
+    std::function<void()> run;
+  } roads[] = {
+      {"a script's interface call on its document",
+       [&] {
+         tcScriptDocumentScope script(shown.get());
+         EXPECT_TRUE(iface.ICallMethod("Replace", {}));
+       }},
+      {"a script's run by name for the window's document",
+       [&] {
+         tcCommandRegistry::tcDocumentScope held(r, shown.get());
+         EXPECT_EQ(teCommandRun::Ran, r.RunForScript("test.replace_document", tsCommandArguments()));
+         EXPECT_EQ(nullptr, r.Context().document) << "the scope names the deleted document";
+         EXPECT_FALSE(r.State().document);
+       }},
+      {"a menu's choice",
+       [&] { EXPECT_EQ(teCommandRun::Ran, r.Run("test.replace_document", tsCommandArguments(), true)); }},
+  };
+  for (const bool opens : {true, false}) {
+    for (const auto& road : roads) {
+      SCOPED_TRACE(std::string(road.road) + (opens ? ", an open" : ", a close"));
+      if (!shown) shown = std::make_unique<tcDocument>();
+      window.named.document = shown.get();
+      replace = opens;
+      seen.clear();
+      road.run();
+      ASSERT_EQ(1u, seen.size());
+      EXPECT_EQ(shown.get(), seen[0].context);
+      EXPECT_EQ(opens, seen[0].state);
+      EXPECT_EQ(shown.get(), seen[0].scripts) << "the scripts it runs";
+    }
+  }
+  // Not so declared: a script's call keeps the script's document.
+  tcDocument scripts;
+  seen.clear();
+  {
+    tcScriptDocumentScope script(&scripts);
+    EXPECT_TRUE(iface.ICallMethod("Look", {}));
+  }
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ(&scripts, seen[0].context);
+  EXPECT_EQ(&scripts, seen[0].scripts);
+  r.RemoveOwner(&owner);
+  r.SetStateSource(&host, nullptr);
+  r.SetContextSource(&host, nullptr);
 }
 
 // What a command tells goes to the reporter of the document it works on:

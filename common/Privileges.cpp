@@ -102,8 +102,10 @@ bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMess
   return AllowedUnlessTold(tStoredExportRefusal(doc, tExportNoPrivilegeMessage()), interactive, to, why);
 }
 
-bool tCheckWholeCopyAllowed(const tcDocument* doc, bool interactive, tiReportMessages& to, std::wstring* why) {
-  return AllowedUnlessTold(tWholeCopyRefusal(doc, tExportNoPrivilegeMessage()), interactive, to, why);
+bool tCheckWholeCopyAllowed(const tcDocument* doc, bool interactive, tiReportMessages& to, std::wstring* why,
+                            teWholeCopy what) {
+  const std::wstring noRight = what == teWholeCopy::SaveAs ? tSaveAsNoPrivilegeMessage() : tExportNoPrivilegeMessage();
+  return AllowedUnlessTold(tWholeCopyRefusal(doc, noRight, what), interactive, to, why);
 }
 bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTURE, doc); }
 
@@ -114,7 +116,9 @@ std::wstring tHiddenFieldsExportRefused() { return loc::Tr("EXPORT_REFUSED_HIDDE
 
 bool tWholeCopyHoldsHiddenFields(const tcDocument* doc) { return !tFieldsHiddenFromUser(doc).empty(); }
 
-std::wstring tWholeCopyRefusal(const tcDocument* doc, const std::wstring& noRight) {
+std::wstring tSaveAsNoPrivilegeMessage() { return loc::Tr("SAVE_AS_REFUSED_NO_PRIVILEGE"); }
+
+std::wstring tWholeCopyRefusal(const tcDocument* doc, const std::wstring& noRight, teWholeCopy what) {
   bool unread = false, may = false, hidden = false;
   {
     // The right and the fields, both as the store holds them now.
@@ -123,9 +127,11 @@ std::wstring tWholeCopyRefusal(const tcDocument* doc, const std::wstring& noRigh
     may = !unread && tUserHasPrivilege(PRIV_EXPORT, doc);
     hidden = may && tWholeCopyHoldsHiddenFields(doc);
   }
-  if (unread) return loc::Tr("EXPORT_REFUSED_RIGHTS_NOT_READ");
+  const bool saveAs = what == teWholeCopy::SaveAs;
+  if (unread) return loc::Tr(saveAs ? "SAVE_AS_REFUSED_RIGHTS_NOT_READ" : "EXPORT_REFUSED_RIGHTS_NOT_READ");
   if (!may) return noRight;
-  return hidden ? tHiddenFieldsExportRefused() : std::wstring();
+  if (!hidden) return std::wstring();
+  return saveAs ? loc::Tr("SAVE_AS_REFUSED_HIDDEN_FIELDS") : tHiddenFieldsExportRefused();
 }
 
 std::wstring tExportRefusal(const tcDocument* doc) { return tStoredExportRefusal(doc, tExportNoPrivilegeMessage()); }

@@ -121,14 +121,23 @@ std::wstring tHiddenFieldsExportRefused();
 // field, would hold a field the user at work may not see: such a copy is
 // refused (tHiddenFieldsExportRefused).
 bool tWholeCopyHoldsHiddenFields(const tcDocument* doc);
+// What a copy of the whole document is written as, which its refusal
+// names: an export (Save a copy, an export through an IO, a script's
+// ExportDictionary), or a Save as, which moves the document onto the copy.
+enum class teWholeCopy { Export, SaveAs };
 // Why the user at work may not write a copy of the whole document, empty
 // when he may: the one rule of every road that writes the nodes whole
 // (Save as of a shared document, Save a copy and an export through an IO,
 // a script's SaveAs, ExportDictionary and Test_Export*, the stress
 // tester's exports). Without the right to export, judged as the store
 // holds it (tStoredExportRefusal), noRight; where the copy would hold a
-// field he may not see, tHiddenFieldsExportRefused.
-std::wstring tWholeCopyRefusal(const tcDocument* doc, const std::wstring& noRight);
+// field he may not see, tHiddenFieldsExportRefused. A Save as (what) is
+// told of in its own words: tSaveAsRefusalTexts's where his rights could
+// not be read or the copy would hold a hidden field.
+std::wstring tWholeCopyRefusal(const tcDocument* doc, const std::wstring& noRight,
+                               teWholeCopy what = teWholeCopy::Export);
+// The sentence a Save as refused for want of the right to export tells.
+std::wstring tSaveAsNoPrivilegeMessage();
 // Why the user at work may not write entries of doc out in a form that
 // leaves out the fields he may not see (a formatted export, an entry
 // list's export action), empty when he may: tStoredExportRefusal with the
@@ -136,10 +145,10 @@ std::wstring tWholeCopyRefusal(const tcDocument* doc, const std::wstring& noRigh
 // Export and Export entry by the same right (tCanExport).
 std::wstring tExportRefusal(const tcDocument* doc);
 // tCheckExportPrivilege for a copy of the whole document, judged by
-// tWholeCopyRefusal (noRight: tExportNoPrivilegeMessage): told and logged
-// the same way.
+// tWholeCopyRefusal (noRight: tExportNoPrivilegeMessage, for a Save as
+// tSaveAsNoPrivilegeMessage): told and logged the same way.
 bool tCheckWholeCopyAllowed(const tcDocument* doc, bool interactive, tiReportMessages& to,
-                            std::wstring* why = nullptr);
+                            std::wstring* why = nullptr, teWholeCopy what = teWholeCopy::Export);
 // Before the registry's export of type runs for the user at work: the
 // fields he may not see are added to a formatted exporter's left-out fields
 // (tLeaveOutHiddenFields); an exporter that is not formatted writes the

@@ -679,8 +679,11 @@ bool RefusedCopy(tcIO* io, bool saveAs) {
   // Told in the window that holds the document (its keeper's owner), as
   // that window's own Save as is; a document no window holds: the windows'.
   tiReporter* window = keeper ? keeper->GetOwnerReporter() : nullptr;
+  // A Save as is told of as one; a save by another IO, as the export it is.
   std::wstring why;
-  if (tCheckWholeCopyAllowed(doc, true, window ? *window : tMessagesReporter(), &why)) return false;
+  if (tCheckWholeCopyAllowed(doc, true, window ? *window : tMessagesReporter(), &why,
+                             saveAs ? teWholeCopy::SaveAs : teWholeCopy::Export))
+    return false;
   io->AddSaveProblem(teReportSeverity::Error, why);
   return true;
 }

@@ -320,8 +320,9 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   // command) writes a copy of the whole document: a user of a shared one
   // (a database, a served document) without the right to export makes
   // none, nor one holding a field he may not see. A document of this
-  // computer's is the user's already.
-  if (tIsSharedIO(current) && !tCheckWholeCopyAllowed(doc, true, *m_pSaveReporter)) return false;
+  // computer's is the user's already. The refusal names the Save as.
+  if (tIsSharedIO(current) && !tCheckWholeCopyAllowed(doc, true, *m_pSaveReporter, nullptr, teWholeCopy::SaveAs))
+    return false;
   tFlushPendingEdits();
   if (!tMayLeaveUnappliedText(doc)) {
     kwLog(L"SaveAs: cancelled to fix typed text");

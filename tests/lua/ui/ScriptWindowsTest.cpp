@@ -1310,8 +1310,8 @@ TEST_F(ScriptWindows, AWatchedFileIsLetGoWhenAScriptsSaveStoresWhatItBrought) {
 // A copy of the whole document takes the right to export, as an export
 // does: bob, who lacks it, runs Save as and Create backup by name from his
 // script, and calls the window's Save as into a file of his choice; each
-// is refused, he is told, and no file is written. anna, who has the right,
-// saves the same document as that file.
+// is refused, he is told (of a Save as in its own words), and no file is
+// written. anna, who has the right, saves the same document as that file.
 TEST_F(ScriptWindows, ACopyOfTheWholeDocumentTakesTheRightToExport) {
   testsupport::TempDir dir;
   if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
@@ -1323,20 +1323,19 @@ TEST_F(ScriptWindows, ACopyOfTheWholeDocumentTakesTheRightToExport) {
   tInterfaceOptions().BackupFolder = dir.wpath() + L"/backups";
   const std::wstring copy = dir.wpath() + L"/copy.nomyra";
   ASSERT_NE(OpenDatabaseWindow(frame, ds, L"bob:pw"), nullptr);
-  const wchar_t* const refusal = L"Insufficient privileges to export";
-  for (const char* command : {"file.save_as", "file.backup"}) {
-    SCOPED_TRACE(command);
+  const struct {
+    const char* command;
+    std::wstring refusal;
+  } commands[] = {{"file.save_as", tSaveAsNoPrivilegeMessage()}, {"file.backup", tExportNoPrivilegeMessage()}};
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.command);
     services->messages->shown.clear();
-    Run(L"tDoCommand('" + tFromUTF8(command) + L"')");
-    const std::vector<std::wstring> shown = services->messages->Texts();
-    ASSERT_EQ(1u, shown.size()) << "the refusal is told once";
-    EXPECT_NE(std::wstring::npos, shown[0].find(refusal)) << tToUTF8(shown[0]);
+    Run(L"tDoCommand('" + tFromUTF8(c.command) + L"')");
+    EXPECT_EQ(std::vector<std::wstring>{c.refusal}, services->messages->Texts()) << "the refusal is told once";
   }
   services->messages->shown.clear();
   EXPECT_FALSE(frame->Documents().DoSaveAs(copy));
-  const std::vector<std::wstring> shown = services->messages->Texts();
-  ASSERT_EQ(1u, shown.size());
-  EXPECT_NE(std::wstring::npos, shown[0].find(L"Insufficient privileges to export")) << tToUTF8(shown[0]);
+  EXPECT_EQ(std::vector<std::wstring>{tSaveAsNoPrivilegeMessage()}, services->messages->Texts());
   EXPECT_FALSE(tFileExists(copy));
   EXPECT_FALSE(tFolderExists(dir.wpath() + L"/backups")) << "a backup was written";
   Window()->GetDocument()->ClearDirty();
@@ -1350,7 +1349,8 @@ TEST_F(ScriptWindows, ACopyOfTheWholeDocumentTakesTheRightToExport) {
 
 // A script's own native-file IO handed the open document writes a whole
 // copy of it with Save, as Save As does: of a shared database document,
-// bob, who may not export, is refused both and told so each time, as the
+// bob, who may not export, is refused both and told so each time (the
+// Save As in its own words, the Save as the export it is), as the
 // document's own IO's Save As into another database is refused him; no
 // file or database is written. anna, who may export, gets both files; and
 // a document of this computer's is copied by the same script as before.
@@ -1373,15 +1373,15 @@ TEST_F(ScriptWindows, AScriptsOwnIOCopiesASharedDocumentOnlyWithTheRightToExport
   };
   std::wstring saved = dir.wpath() + L"/saved.nomyra", savedAs = dir.wpath() + L"/saved-as.nomyra";
   const std::wstring ownSaveAs = L"return tApp():GetCurrentIO():SaveAs('Driver=SQLite3;Database=" + otherDb + L"')";
-  const std::wstring refusal = L"Insufficient privileges to export";
 
   ASSERT_NE(OpenDatabaseWindow(frame, ds, L"bob:pw"), nullptr);
   services->messages->shown.clear();
   EXPECT_EQ(L"1 -1 -1", Run(copy(saved, savedAs)));
   EXPECT_EQ(L"-1", Run(ownSaveAs));
-  std::vector<std::wstring> shown = services->messages->Texts();
-  ASSERT_EQ(3u, shown.size()) << "each refusal is told";
-  for (const std::wstring& text : shown) EXPECT_NE(std::wstring::npos, text.find(refusal)) << tToUTF8(text);
+  EXPECT_EQ((std::vector<std::wstring>{tExportNoPrivilegeMessage(), tSaveAsNoPrivilegeMessage(),
+                                       tSaveAsNoPrivilegeMessage()}),
+            services->messages->Texts())
+      << "each refusal is told";
   EXPECT_FALSE(tFileExists(saved));
   EXPECT_FALSE(tFileExists(savedAs));
   EXPECT_FALSE(tGetFileSize(otherDb) > 0) << "a database copy was written";

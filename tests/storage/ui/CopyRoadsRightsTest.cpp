@@ -8,10 +8,13 @@
 // (each road writes without the notes or writes nothing); without the
 // right to export, where the menus grey File > Export, no export writes
 // anything, and the entry list's menu greys its exports of the entries.
+// Each refused road is told why in its own words: a Save as as a Save as,
+// every other copy as an export.
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +26,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/HalvorFile.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
@@ -125,6 +129,7 @@ struct tsCopyRoad {
   bool whole;  // writes every field (else the shown ones alone)
   bool exports;  // takes the right to export
   std::function<std::wstring(CFrameWindow* frame, CSection* w, const std::wstring& path)> run;
+  bool saveAs = false;  // a Save as, whose refusal names it (else an export's)
 };
 
 template <class Base>
@@ -206,12 +211,14 @@ class tCopyRoadsOf : public Base {
         {"a script's SaveAs", true, true,
          [](CFrameWindow*, CSection*, const std::wstring& path) {
            return Script(L"return tApp():GetCurrentIO():SaveAs('Driver=SQLite3;Database=" + path + L"', nil, true)");
-         }},
+         },
+         true},
         {"the window's Save as a Nomyra file", true, true,
          [](CFrameWindow* f, CSection*, const std::wstring& path) {
            f->Documents().SaveAs(kGuidHalvorFile, path);
            return std::wstring();
-         }},
+         },
+         true},
     };
   }
 
@@ -252,6 +259,21 @@ class tCopyRoadsOf : public Base {
         for (const std::wstring& t : this->services->messages->Texts()) told += L"\ntold: " + t;
         SCOPED_TRACE(tToUTF8(told));
         const std::string written = ReadAll(path);
+        // A refused Save as is told of as the Save as it is, every other
+        // whole copy as an export.
+        const std::vector<std::wstring> toldTexts = this->services->messages->Texts();
+        const auto toldStarting = [&toldTexts](const wchar_t* start) {
+          for (const std::wstring& t : toldTexts)
+            if (t.rfind(start, 0) == 0) return true;
+          return false;
+        };
+        if ((c == HiddenNotes && road.whole) || (c == NoExportRight && road.exports)) {
+          EXPECT_FALSE(toldStarting(road.saveAs ? L"Export" : L"Save as refused")) << "told in another's words";
+          if (road.saveAs) {
+            const std::wstring why = c == HiddenNotes ? loc::Tr("SAVE_AS_REFUSED_HIDDEN_FIELDS") : tSaveAsNoPrivilegeMessage();
+            EXPECT_NE(toldTexts.end(), std::find(toldTexts.begin(), toldTexts.end(), why)) << "not told why";
+          }
+        }
         if (c == NoExportRight && road.exports) {
           EXPECT_FALSE(tFileExists(path)) << "written without the right to export";
           continue;

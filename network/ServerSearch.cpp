@@ -543,7 +543,7 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
   explicit tcServerRequestHandlerSearch(tcServerMethodMap* map) : m_pMap(map) {}
   static void ShowSearchForm(std::ostream& out) {
     out << "<form action=\"/\" method=\"GET\" name=\"search\">"
-        << "Search:<br>\n"
+        << tEscapeHTMLUTF8(loc::Tr("SERVER_PAGE_SEARCH")) << "<br>\n"
         << "<input maxLength=40 size=20 name=\"q\" type=\"text\" value=\"\" id=\"search\">"
         << "</form>";
   }
@@ -594,10 +594,10 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
         out << "</body></html>";
         return true;
       }
-      out << "<p>Search:" << tEscapeHTMLUTF8(query) << "</p>";
+      out << "<p>" << tEscapeHTMLUTF8(loc::Tr("SERVER_PAGE_SEARCH")) << tEscapeHTMLUTF8(query) << "</p>";
       if (!reads) {
         // Refused for the users the server could not read, the page says so.
-        out << "<p>" << (usersRead ? std::string("Log-on required") : tEscapeHTMLUTF8(loc::Tr("SERVER_USERS_UNREAD")))
+        out << "<p>" << tEscapeHTMLUTF8(loc::Tr(usersRead ? "SERVER_PAGE_LOGON_REQUIRED" : "SERVER_USERS_UNREAD"))
             << "</p></body></html>";
         return true;
       }

@@ -15,6 +15,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/NodeStream.h"
 #include "network/DocServerMethods.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -362,6 +363,24 @@ TEST_F(RightsTest, ANamedSessionThatEndedIsNoGuest) {
   const tsHttpReply page = tHttp(m_port, "GET", "/?q=pear", "", {{"Cookie", "authsessionid=" + ended}});
   EXPECT_NE(std::string::npos, page.body.find("<p>Log-on required</p>")) << page.body;
   EXPECT_EQ(std::string::npos, page.body.find("Document name:")) << "the page names the document it does not read";
+}
+
+// The search page's own words come from the catalogue, escaped as the page's
+// text: the search form's label, the search echoed and the refusal of a
+// caller without a session.
+TEST_F(RightsTest, TheSearchPageSpeaksTheCataloguesLanguage) {
+  const testsupport::tcScopedTranslation german(
+      {{"SERVER_PAGE_SEARCH", L"Suche <&>:"}, {"SERVER_PAGE_LOGON_REQUIRED", L"Anmeldung n\u00F6tig <&>"}});
+  const std::string label = "Suche &lt;&amp;&gt;:";
+  const tsHttpReply form = tHttp(m_port, "GET", "/", "", {});
+  EXPECT_NE(std::string::npos, form.body.find(label + "<br>\n<input")) << form.body;
+  const tsHttpReply page = tHttp(m_port, "GET", "/?q=pear", "", {});
+  EXPECT_NE(std::string::npos, page.body.find("<p>" + label + "pear</p>")) << page.body;
+  EXPECT_NE(std::string::npos, page.body.find("<p>Anmeldung n\xC3\xB6tig &lt;&amp;&gt;</p>")) << page.body;
+  for (const char* english : {"Search:", "Log-on required"}) {
+    EXPECT_EQ(std::string::npos, form.body.find(english)) << english;
+    EXPECT_EQ(std::string::npos, page.body.find(english)) << english;
+  }
 }
 
 // Values no client of the program sends, in each request: IDs, counts and

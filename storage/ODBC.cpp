@@ -198,7 +198,7 @@ bool tcODBCwassigner::StoredUserMayStoreNodes(tcDocument* doc) {
   // The main connection is the main thread's: elsewhere the rights in
   // memory are asked.
   std::optional<tcStoredRightsAtWork> stored;
-  if (doc && wxIsMainThread()) stored.emplace(m_pOwner->Users(), doc);
+  if (doc && wxIsMainThread()) (void)m_pOwner->Runner().ReadStoredRights(stored, doc, ODBC_CALL_SITE);
   return tUserHasPrivilege(PRIV_ADDENTRIES, doc) || tUserHasPrivilege(PRIV_EDITENTRIES, doc);
 }
 

@@ -53,7 +53,9 @@ bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& 
   std::optional<tcStoredRightsAtWork> stored;
   if (entry && !entry->IsNew() && !m_Checkouts.Holds(entry->GetID())) {
     asRead = tRunRightsReading(m_pDoc);
-    if (!asRead) stored.emplace(m_Users, m_pDoc);
+    // Unread, the connection made again first: no right, the request
+    // refused.
+    if (!asRead) (void)m_Runner.ReadStoredRights(stored, m_pDoc, ODBC_CALL_SITE);
   }
   return m_Checkouts.Request(node, status, changed);
 }
@@ -66,7 +68,8 @@ bool tcODBC::ReleaseAllCheckouts() { return m_Checkouts.ReleaseAll(); }
 bool tcODBC::RequestDocLock() {
   // Checked here, where the lock is stored, whoever asks for it, with the
   // user's rights as stored.
-  const tcStoredRightsAtWork stored(m_Users, m_pDoc);
+  std::optional<tcStoredRightsAtWork> stored;
+  (void)m_Runner.ReadStoredRights(stored, m_pDoc, ODBC_CALL_SITE);
   if (m_pDoc && !tMayLockDocument(m_pDoc)) {
     kwLog(L"RequestDocLock refused: the user may not edit the structure or manage the users");
     tReporterOf(this).Message(teReportSeverity::Warning, tDocLockRefused(), g_LocEngine.FindTranslation("LOCK_REFUSED_TITLE"));

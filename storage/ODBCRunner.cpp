@@ -191,6 +191,14 @@ bool tcODBCRunner::Retrying(tsCallSite site, const std::function<bool()>& step, 
   }
 }
 
+bool tcODBCRunner::ReadStoredRights(std::optional<tcStoredRightsAtWork>& stored, tcDocument* doc, tsCallSite site) {
+  return Retrying(site, [&] {
+    stored.reset();
+    stored.emplace(m_Users, doc);
+    return !stored->Unread();
+  });
+}
+
 // ---------------------------------------------------------------------------
 // Attempts of a transaction
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@ class tcDbTable;
 class tcIO;
 class tcODBCConnection;
 class tcODBCTables;
+class tcDocument;
 class tcODBCUsers;
+class tcStoredRightsAtWork;
 class tcReadAhead;
 
 // Outcomes of the reconnect procedure.
@@ -83,6 +86,10 @@ class tcODBCRunner {
   // False when the step failed with the connection intact or the
   // reconnect was given up.
   bool Retrying(tsCallSite site, const std::function<bool()>& step, const std::function<void()>& again = nullptr);
+  // The user at work judged by his stored row for stored's life
+  // (tcStoredRightsAtWork), the connection made again first where it was
+  // lost. False where the row stays unread: he has no right then.
+  bool ReadStoredRights(std::optional<tcStoredRightsAtWork>& stored, tcDocument* doc, tsCallSite site);
 
   // One attempt of a transaction over tables of the main connection.
   class tcAttempt {

@@ -118,8 +118,15 @@ int tcODBCSave::Run() {
   // its copy of him. A save of some entries is the document server's, for
   // its client: his row judges them, read where they are judged
   // (tcClientAtWork), never the row of this window's user.
+  // A lost connection is made again first; a row still unread grants
+  // nothing, and nothing is saved.
   std::optional<tcStoredRightsAtWork> stored;
-  if (!m_pOnly) stored.emplace(m_Users, doc);
+  if (!m_pOnly && !m_Runner.ReadStoredRights(stored, doc, ODBC_CALL_SITE)) {
+    stored.reset();
+    m_IO.AddSaveProblem(teReportSeverity::Error,
+                        loc::Tr(!m_Connection.Main() || Lost(m_Connection.Main()) ? "ODBC_UNREACHABLE_NOTHING_SAVED" : "ODBCSAVE_RIGHTS_NOT_READ"));
+    return GiveUp();
+  }
   m_bStructureRight = tCanEditDTD(doc);
   if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged || doc->m_cRefTypesChanged))
     m_LostWork.Warn(loc::Tr("ODBCSAVE_STRUCTURE_REFUSED"));
@@ -180,6 +187,7 @@ void tcODBCSave::TakeDeletionsBackAfterFailure() {
 
 tcODBCSave::teOutcome tcODBCSave::Attempt() {
   m_State.pendingDTD = m_State.pendingBlocks = m_State.pendingStyles = m_Users.PendingStamp() = wxDateTime();
+  m_Users.ForgetRowsWritten();
   m_pInfo = m_Tables.Info();
   m_pEntries = m_Tables.Find(L"entries");
   m_pTree = m_Tables.Find(L"tree");
@@ -823,6 +831,7 @@ void tcODBCSave::TakeStampsWritten() {
   if (m_State.pendingBlocks.IsValid()) m_State.SetStamp(&tsStamps::plugins, m_State.pendingBlocks);
   if (m_State.pendingStyles.IsValid()) m_State.SetStamp(&tsStamps::styles, m_State.pendingStyles);
   if (m_Users.PendingStamp().IsValid()) m_State.SetStamp(&tsStamps::users, m_Users.PendingStamp());
+  m_Users.TakeRowsWritten();
 }
 
 void tcODBCSave::TakePropertiesWritten() {

@@ -127,14 +127,22 @@ std::string tcODBCUsers::RowText(const tcUser& user, const std::string& password
   return wxString(text).ToStdString(wxConvUTF8) + password;
 }
 
-void tcODBCUsers::NoteStored() {
-  m_Stored.clear();
+std::map<uint32_t, std::string> tcODBCUsers::RowTexts() const {
+  std::map<uint32_t, std::string> texts;
   const tcUserManager* users = m_IO.GetDoc() ? m_IO.GetDoc()->GetUserManager() : nullptr;
-  if (!users) return;
+  if (!users) return texts;
   for (int i = 0; i < users->GetNumUsers(); ++i) {
     const tcUser& u = *users->GetUser(i);
-    m_Stored[u.GetID()] = RowText(u, StoredPasswordOf(u));
+    texts[u.GetID()] = RowText(u, StoredPasswordOf(u));
   }
+  return texts;
+}
+
+void tcODBCUsers::NoteStored() { m_Stored = RowTexts(); }
+
+void tcODBCUsers::TakeRowsWritten() {
+  if (m_PendingStored) m_Stored = std::move(*m_PendingStored);
+  m_PendingStored.reset();
 }
 
 bool tcODBCUsers::ReadStoredUserAtWork(tcUser& out) {
@@ -174,8 +182,14 @@ tcStoredRightsAtWork::tcStoredRightsAtWork(tcODBCUsers& users, tcDocument* doc)
     : m_pUsers(doc ? doc->GetUserManager() : nullptr) {
   if (!m_pUsers || !m_pUsers->GetActingUser()) return;
   if (!users.ReadStoredUserAtWork(m_Stored)) {
-    kwLog(L"The stored rights of the user at work could not be read: the rights in memory are asked");
+    // Nothing of his row is known: what this session holds of him grants
+    // nothing meanwhile (the callers that can tell why they refuse ask
+    // Unread).
+    kwLog(L"The stored rights of the user at work could not be read: no right is granted");
     m_bUnread = true;
+    m_Stored = *m_pUsers->GetActingUser();
+    m_Stored.SetAllPrivileges(false);
+    m_Acting.emplace(m_pUsers, &m_Stored, true);
     return;
   }
   const tcUser* acting = m_pUsers->GetActingUser();
@@ -209,10 +223,8 @@ tcClientAtWork::tcClientAtWork(tcODBCUsers& users, tcDocument* doc, uint32_t cli
   // Asked of the stored copy (or of the one standing for a client gone),
   // never of the user in memory, whose rights the poll will read again.
   if ((m_Stored->Installed() || acting == &m_Gone) && acting->IsDeleted()) acting->SetAllPrivileges(false);
-  if (!m_Stored->Installed() && acting != &m_Gone) {
-    // Unread (the connection lost): the rights the server holds for him.
-    kwLog(L"The stored rights of the server's client %u could not be read: those in memory are asked", clientID);
-  }
+  if (m_Stored->Unread() && acting != &m_Gone)
+    kwLog(L"The stored rights of the server's client %u could not be read: he has no right meanwhile", clientID);
 }
 
 uint32_t tcODBCUsers::CurrentID() const {
@@ -259,7 +271,12 @@ bool tcODBCUsers::Save() {
   bool ok = t->EndAtomicTransaction(true);
   if (ownInfo) ok = info->EndAtomicTransaction(true) && ok;
   if (ok && ownInfo) doc->m_cUsersChanged = 0;
-  if (ok) NoteStored();
+  // Inside a save the users are stored once it commits (TakeRowsWritten):
+  // a save that fails after them leaves them unsaved here.
+  if (ok && ownInfo)
+    NoteStored();
+  else if (ok)
+    m_PendingStored = RowTexts();
   tiODBCFollower* follower = m_State.pFollower;
   return follower ? follower->Wrote(tiODBCFollower::WRITE_USERS, ok) : ok;
 }
@@ -293,6 +310,15 @@ bool tcODBCUsers::WriteRows(const std::vector<int32_t>& existingIDs) {
                                perms.c_str(), L"deleted", deleted, L"user_id", id);
     }
     if (!ok) return false;
+  }
+  // A stored user removed here (the users dialog's Purge) keeps his row,
+  // marked deleted: nobody logs on as him, and what the entries' history
+  // says of his ID stays his.
+  for (const auto& [storedID, text] : m_Stored) {
+    const int32_t id = static_cast<int32_t>(storedID);
+    if (users->FindUserByID(storedID) || !existing.count(id)) continue;
+    kwLog(L"Users table: user %d removed here is marked deleted", id);
+    if (!t->Update("iWi", L"deleted", int32_t(1), L"user_id", id)) return false;
   }
   return true;
 }
@@ -401,6 +427,20 @@ void tcODBCUsers::TakeRows(const std::vector<tsRow>& rows) {
       unsaved.insert(next++);
     }
   }
+  // A user added here whose name another session gave a user it stored
+  // meanwhile gives way to him: two accounts of one name, of which only
+  // one could ever log on, are not stored.
+  std::wstring addedElsewhereToo;
+  for (const tsRow& row : rows) {
+    if (row.user.IsDeleted()) continue;
+    tcUser* mine = users->FindUserByName(row.user.GetName());
+    if (!mine || mine->GetID() == row.user.GetID() || !unsaved.count(mine->GetID()) || m_Stored.count(mine->GetID()))
+      continue;
+    if (!addedElsewhereToo.empty()) addedElsewhereToo += L", ";
+    addedElsewhereToo += mine->GetName();
+    unsaved.erase(mine->GetID());
+    users->RemoveUser(mine->GetID());
+  }
   std::set<uint32_t> seen;
   std::wstring changedHereAndElsewhere;
   for (const tsRow& row : rows) {
@@ -414,6 +454,10 @@ void tcODBCUsers::TakeRows(const std::vector<tsRow>& rows) {
       if (m_Stored[id] != text) {
         if (!changedHereAndElsewhere.empty()) changedHereAndElsewhere += L", ";
         changedHereAndElsewhere += u->GetName();
+        // What the other session withdrew from him counts at once, for
+        // his reads and for this session's save alike: the stricter of
+        // both.
+        TakeStricterRights(*u, row.user);
       }
       m_Stored[id] = text;
       continue;
@@ -450,9 +494,24 @@ void tcODBCUsers::TakeRows(const std::vector<tsRow>& rows) {
   }
   // The window's user's own work, whoever's call read them (a client's
   // read: told once it is over).
-  if (!changedHereAndElsewhere.empty()) {
+  if (!changedHereAndElsewhere.empty() || !addedElsewhereToo.empty()) {
     const tcLostWorkWarnings::tcForWindowsUser windows(m_LostWork);
-    m_LostWork.Warn(loc::TrFill("ODBC_USERS_CHANGED_HERE_AND_ELSEWHERE", {changedHereAndElsewhere}));
+    if (!changedHereAndElsewhere.empty())
+      m_LostWork.Warn(loc::TrFill("ODBC_USERS_CHANGED_HERE_AND_ELSEWHERE", {changedHereAndElsewhere}));
+    if (!addedElsewhereToo.empty())
+      m_LostWork.Warn(loc::TrFill("ODBC_USERS_ADDED_ELSEWHERE_TOO", {addedElsewhereToo}));
+  }
+}
+
+void tcODBCUsers::TakeStricterRights(tcUser& mine, const tcUser& stored) const {
+  if (stored.IsDeleted()) mine.SetDeleted(true);
+  for (int priv : tcUserManager::GetPrivilegeTypes())
+    if (!stored.HasPrivilege(priv)) mine.RemovePrivilege(priv);
+  for (const auto& [element, attribute, rights] : stored.GetFieldRights()) {
+    int kept = rights;
+    for (const auto& [e, a, r] : mine.GetFieldRights())
+      if (e == element && a == attribute) kept &= r;
+    mine.SetAttrPrivileges(element, attribute, kept);
   }
 }
 

@@ -55,10 +55,15 @@ class tcODBCUsers {
   // Full name, description, privileges, field privileges and the deleted
   // mark of a users row.
   void ApplyRow(tcUser* user, const tcDbTable& row) const;
-  // Writes every user of the document's user manager and stamps the info
-  // row; inside a save the stamp waits for its commit (PendingStamp).
+  // Writes every user of the document's user manager (a stored user
+  // removed here keeps his row, marked deleted) and stamps the info row;
+  // inside a save the stamp waits for its commit (PendingStamp).
   bool Save();
   wxDateTime& PendingStamp() { return m_tPending; }
+  // Inside a save the users it wrote count as stored once it commits
+  // (as PendingStamp): called then; ForgetRowsWritten at a new attempt.
+  void TakeRowsWritten();
+  void ForgetRowsWritten() { m_PendingStored.reset(); }
   // The poll: the users read again when the info row's users stamp is
   // later than the one known, and the person logged on again under the
   // users as they are now, with what he logged on with. Where that fails
@@ -70,7 +75,9 @@ class tcODBCUsers {
   // or changed here and not saved keeps what this session gave him (a new
   // one whose ID another session gave a stored user takes the next free
   // ID); where another session changed such a user too, the user is told,
-  // naming him.
+  // naming him, and what it withdrew from him (a right, a field, the
+  // account) counts here at once. A user added here whose name another
+  // session gave a user it stored meanwhile gives way to him, told.
   bool TakeChanges(const wxDateTime& stamp);
   // The person a read of the users left logged off asked for his password
   // once, and logged on with it (told where that fails, where his account
@@ -190,7 +197,11 @@ class tcODBCUsers {
   // text: what tells a user changed here since he was read or written.
   std::string RowText(const tcUser& user, const std::string& password) const;
   // Every user's RowText, as read or written (the users as stored).
+  std::map<uint32_t, std::string> RowTexts() const;
   void NoteStored();
+  // A user kept as changed here takes what another session withdrew from
+  // him: its deleted mark, the privileges and field rights its row lacks.
+  void TakeStricterRights(tcUser& mine, const tcUser& stored) const;
 
   tcIO& m_IO;
   tcODBCTables& m_Tables;
@@ -208,6 +219,8 @@ class tcODBCUsers {
   uint64_t m_nStoredUserReads = 0;
   // The users as last read or written, by ID (RowText).
   std::map<uint32_t, std::string> m_Stored;
+  // What a save's users wrote, m_Stored at its commit.
+  std::optional<std::map<uint32_t, std::string>> m_PendingStored;
   // The stamp of the last change of the users whose read failed and was
   // told.
   wxDateTime m_tToldUnread;
@@ -238,13 +251,15 @@ class tcODBCUsers {
 // the thread at work only): a save
 // writes only what the store lets him. The users in memory are left as
 // they are, a change of them with them.
-// Where the row cannot be read the rights stay those in memory.
+// Where the row cannot be read he has no right meanwhile (Unread tells
+// the caller why it refuses).
 class tcStoredRightsAtWork {
  public:
   tcStoredRightsAtWork(tcODBCUsers& users, tcDocument* doc);
   tcStoredRightsAtWork(const tcStoredRightsAtWork&) = delete;
   tcStoredRightsAtWork& operator=(const tcStoredRightsAtWork&) = delete;
-  // Whether the row was read and its rights are the ones asked.
+  // Whether the rights asked are those of the row (none where it was
+  // unread).
   bool Installed() const { return m_Acting.has_value(); }
   // Whether there was a user at work whose row could not be read.
   bool Unread() const { return m_bUnread; }
@@ -267,7 +282,7 @@ class tcClientAtWork {
   tcClientAtWork(const tcClientAtWork&) = delete;
   tcClientAtWork& operator=(const tcClientAtWork&) = delete;
   // Whether the client is one the document holds whose row could not be
-  // read: the rights asked are those the server holds in memory.
+  // read: he has no right meanwhile.
   bool Unread() const { return m_pSet && m_pSet != &m_Gone && m_Stored && m_Stored->Unread(); }
 
  private:

@@ -317,7 +317,8 @@ bool tcODBC::SaveUsers() {
   // direct call gets no further than the user's stored right.
   bool may;
   {
-    const tcStoredRightsAtWork stored(m_Users, m_pDoc);
+    std::optional<tcStoredRightsAtWork> stored;
+    (void)m_Runner.ReadStoredRights(stored, m_pDoc, ODBC_CALL_SITE);
     may = m_pDoc && tUserHasPrivilege(PRIV_USERMANAGEMENT, m_pDoc);
   }
   if (!may) {
@@ -334,7 +335,8 @@ bool tcODBC::OptimiseIndexes() {
   // asks (the administration window and a script ask first).
   std::wstring refusal;
   {
-    const tcStoredRightsAtWork stored(m_Users, m_pDoc);
+    std::optional<tcStoredRightsAtWork> stored;
+    (void)m_Runner.ReadStoredRights(stored, m_pDoc, ODBC_CALL_SITE);
     refusal = tRepairRefusal(m_pDoc);
   }
   if (!refusal.empty()) {

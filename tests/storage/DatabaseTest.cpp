@@ -311,6 +311,66 @@ TEST_F(PostgreSQLDatabase, AUsersReadThatFailsLeavesTheUsersAndTheLogOnAsTheyWer
   io.DetachDoc();
 }
 
+// bob's own row cannot be read (the server ended his session): his rights
+// as this session holds them grant nothing meanwhile, and a save first
+// makes the connection again and judges him by the row. anna's session has
+// taken the right to manage the users from him, which his copy still has:
+// his change of the users is refused, told, and not stored.
+TEST_F(PostgreSQLDatabase, RightsWhoseRowCannotBeReadGrantNothing) {
+  CreateDatabase(L"NomyraTest|rg_", 3.1f, 1000);
+  tcServiceDoubles doubles;
+  // A session of the document's users alone (no entries are read).
+  struct tsUsersSession {
+    tcDocument doc;
+    tcODBC io;
+    int opened;
+    tsUsersSession(const wchar_t* user, const wchar_t* password) {
+      io.AttachDoc(&doc);
+      io.SetAuthCredentials(user, password);
+      opened = io.OpenDatasource(L"NomyraTest|rg_");
+    }
+    ~tsUsersSession() { io.DetachDoc(); }
+  };
+  tsUsersSession bob(L"bob", L"pw");
+  ASSERT_EQ(1, bob.opened);
+  tcDocument& doc = bob.doc;
+  tcODBC& io = bob.io;
+  tcUserManager* users = doc.GetUserManager();
+  ASSERT_TRUE(users->GetCurrentUser());
+  ASSERT_TRUE(users->GetActingUser()->HasPrivilege(PRIV_ADDENTRIES));
+  ASSERT_TRUE(tEndPgSession(*server, *io.Connection().Main()));
+  {
+    const tcStoredRightsAtWork stored(io.Users(), &doc);
+    EXPECT_TRUE(stored.Unread());
+    EXPECT_FALSE(users->GetActingUser()->HasPrivilege(PRIV_ADDENTRIES))
+        << "an unread row granted the rights held in memory";
+  }
+  EXPECT_TRUE(users->GetActingUser()->HasPrivilege(PRIV_ADDENTRIES)) << "the copy in memory was changed";
+  {
+    tsUsersSession anna(L"anna", L"secret");
+    ASSERT_EQ(1, anna.opened);
+    anna.doc.GetUserManager()->FindUserByName(L"bob")->RemovePrivilege(PRIV_USERMANAGEMENT);
+    ASSERT_TRUE(anna.io.SaveUsers());
+  }
+  // bob's connection is still the one the server ended.
+  ASSERT_TRUE(io.Connection().Main()->IsConnectionLost());
+  users->FindUserByName(L"anna")->SetNotes(L"bob's note on anna");
+  doc.m_cUsersChanged = 1;
+  doc.SetDirty(true);
+  std::vector<tcEntry*> saved;
+  io.Save(saved);
+  {
+    tsUsersSession anna(L"anna", L"secret");
+    ASSERT_EQ(1, anna.opened);
+    EXPECT_EQ(L"", anna.doc.GetUserManager()->FindUserByName(L"anna")->GetNotes())
+        << "the users were saved by the right held in memory";
+  }
+  bool refusedTold = false;
+  for (const auto& shown : doubles.messages->shown)
+    refusedTold |= shown.text.find(loc::Tr("ODBCSAVE_USERS_REFUSED")) != std::wstring::npos;
+  EXPECT_TRUE(refusedTold) << "bob was not told his change of the users was refused";
+}
+
 // A log-on whose tables are not there fails once its connections are made,
 // and a document that logged on is closed: neither leaves a session of its
 // own at the server, the main connection's nor any worker's (four, made at

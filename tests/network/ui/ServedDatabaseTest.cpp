@@ -93,6 +93,10 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("AskedToLogOnAgain") != std::string::npos) return L"la_";
     if (test.find("LogsNobodyOnUnasked") != std::string::npos) return L"lu_";
     if (test.find("CannotBeAsked") != std::string::npos) return L"ua_";
+    if (test.find("PurgedHere") != std::string::npos) return L"ph_";
+    if (test.find("TakenElsewhere") != std::string::npos) return L"te_";
+    if (test.find("SaveThatFailed") != std::string::npos) return L"sf_";
+    if (test.find("SameNameElsewhere") != std::string::npos) return L"sn_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // The statements that make the database refuse every write of a row of
@@ -206,6 +210,8 @@ class ServedDatabase : public tcServedDatabaseFixture {
   // bob and carl with every right, as stored and as read here; carl
   // logged on to the server raw (his session: sid).
   void CarlLoggedOnRaw(std::string& sid);
+  void WhatWasTakenElsewhereCountsForAnUnsavedUser();
+  void AUserSaveThatFailedLeavesTheUsersUnsaved();
   void ThePollAndARequestNeverMeetOnTheMainConnection();
   // Whether the server's copy of carl may see the senses' notes.
   bool ServedCarlSeesTheNote() {
@@ -1758,9 +1764,10 @@ void ServedDatabase::AReadAfterALogOnNotAnsweredLogsNobodyOnUnasked() {
 // senses' notes, and saved neither. Another session then adds "yan" (whose
 // ID is the one zed has here), takes privilege 400 from bob and hides the
 // note from carl. The users are read again, by carl's client's read or by
-// the window's own poll: zed and bob keep what the window gave them, yan
-// comes in under an ID of his own, carl's row is taken, and the window's
-// user is told that bob was changed elsewhere too.
+// the window's own poll: zed and bob keep what the window gave them, bob
+// loses what the other session took from him too, yan comes in under an
+// ID of his own, carl's row is taken, and the window's user is told that
+// bob was changed elsewhere too.
 void ServedDatabase::AUsersReadKeepsTheWindowsUnsavedUsers(bool byAClientsRead) {
   ServedDatabase& t = *this;
   tsServedClient carl;
@@ -1799,7 +1806,7 @@ void ServedDatabase::AUsersReadKeepsTheWindowsUnsavedUsers(bool byAClientsRead) 
   const tcUser* bob = users->FindUserByName(L"bob");
   EXPECT_FALSE(bob->HasAttrPrivileges(5, 3, ATTRRIGHT_SHOW))
       << "the window's unsaved change of bob's rights was overwritten by the users' read";
-  EXPECT_TRUE(bob->HasPrivilege(PRIV_EXPORT)) << "bob's row was taken over the window's unsaved change of him";
+  EXPECT_FALSE(bob->HasPrivilege(PRIV_EXPORT)) << "what another session took from bob did not count";
   EXPECT_FALSE(users->FindUserByName(L"carl")->HasAttrPrivileges(5, 3, ATTRRIGHT_SHOW)) << "carl's row was not read";
   EXPECT_EQ(1, t.m_doc.m_cUsersChanged);
   const std::wstring heard = window.Heard();
@@ -2396,8 +2403,8 @@ void ServedDatabase::AFailedSaveIsAnsweredAsFailed() {
 // bob deletes the entries 101 and 102 through the server while its save
 // cannot begin: once for a schema it may not write, once with the window's
 // connection gone. Each is answered as not done, and the entry is
-// back in the served document where the store can be read (where it
-// cannot, it is left out until the document is opened again). Either
+// back in the served document (with the connection gone bob's row cannot
+// be read: he has no right, and the deletion is refused before it). Either
 // way, no deletion is left for the window's own save: once the database
 // can be written again, that save stores nothing, as another program
 // instance reads it.
@@ -2422,7 +2429,7 @@ void ServedDatabase::ADeletionOfASaveNotBegunIsTakenBack() {
          t.m_io.Tables().RetireAll();
          t.m_io.Connection().Close();
        },
-       [&t] { ASSERT_TRUE(t.m_io.Runner().Reconnect()); }, false},
+       [&t] { ASSERT_TRUE(t.m_io.Runner().Reconnect()); }, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -3230,4 +3237,155 @@ TEST_F(SQLiteServedDatabase, AClientsSaveLeavesANumberFieldWithoutAValueSo) {
 }
 TEST_F(PostgreSQLServedDatabase, AClientsSaveLeavesANumberFieldWithoutAValueSo) {
   AClientsSaveLeavesANumberFieldWithoutAValueSo();
+}
+
+// The window purges carl (the users dialog's Purge) and saves: his row
+// stays, marked deleted, so that no session logs on as him; the window
+// does not get him back as a live user at its next read.
+TEST_F(SQLiteServedDatabase, AUserPurgedHereCanNoLongerLogOn) {
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  tcUserManager* users = m_doc.GetUserManager();
+  ASSERT_TRUE(users->FindUserByName(L"carl"));
+  const uint32_t carlID = users->FindUserByName(L"carl")->GetID();
+  ASSERT_TRUE(users->RemoveUser(carlID));
+  m_doc.SetDirty(true);
+  m_doc.m_cUsersChanged = 1;
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, m_io.Save(saved));
+  {
+    tsInstance other(Source());
+    const tcUser* stored = other.doc.GetUserManager()->FindUserByID(carlID);
+    EXPECT_TRUE(!stored || stored->IsDeleted()) << "the save answered saved and left the purged user live";
+  }
+  tsUserSession carl(Source(), L"carl", L"pw");
+  EXPECT_FALSE(carl.ok) << "the purged user logged on";
+  // Another session's change of the users (it makes a new carl): read here.
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}}));
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  const tcUser* back = users->FindUserByID(carlID);
+  EXPECT_TRUE(!back || back->IsDeleted()) << "the window's read brought the purged user back live";
+}
+
+// The window holds an unsaved change of carl's notes only; anna's session
+// then hides the senses' note from carl, or marks his account deleted.
+// carl's client's read past the interval is judged by what the store
+// took from him; the window keeps its notes on him.
+void ServedDatabase::WhatWasTakenElsewhereCountsForAnUnsavedUser() {
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "carl marked deleted elsewhere" : "the note hidden from carl elsewhere");
+    std::string sid;
+    ASSERT_NO_FATAL_FAILURE(CarlLoggedOnRaw(sid));
+    tcUserManager* users = m_doc.GetUserManager();
+    users->FindUserByName(L"carl")->SetNotes(L"the window's note on carl");
+    m_doc.SetDirty(true);
+    m_doc.m_cUsersChanged = 1;
+    if (deleted)
+      ASSERT_NO_FATAL_FAILURE(
+          SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetDeleted(true); }));
+    else
+      ASSERT_NO_FATAL_FAILURE(HideTheNoteFromCarl());
+    m_usersMarkMs += 1000;
+    const std::wstring json =
+        Result("GetEntryStructuredJSON", With(sid, "\"id\":\"100\"")).get<std::wstring>(L"entryjson", L"");
+    EXPECT_EQ(std::wstring::npos, json.find(L"geography")) << "carl's client was handed what his stored row denies him";
+    if (deleted) EXPECT_TRUE(Logon("carl").empty()) << "carl, marked deleted elsewhere, logged on to the server";
+    const tcUser* carl = nullptr;
+    for (int i = 0; i < users->GetNumUsers(); ++i)
+      if (users->GetUser(i)->GetName() == L"carl") carl = users->GetUser(i);
+    ASSERT_TRUE(carl);
+    EXPECT_EQ(L"the window's note on carl", carl->GetNotes()) << "the window's unsaved change of carl was lost";
+    m_doc.m_cUsersChanged = 0;
+    ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
+    ASSERT_TRUE(m_io.TakeUsersChanges());
+  }
+}
+TEST_F(SQLiteServedDatabase, WhatWasTakenElsewhereCountsForAnUnsavedUser) {
+  WhatWasTakenElsewhereCountsForAnUnsavedUser();
+}
+TEST_F(PostgreSQLServedDatabase, WhatWasTakenElsewhereCountsForAnUnsavedUser) {
+  WhatWasTakenElsewhereCountsForAnUnsavedUser();
+}
+TEST_F(MariaDbServedDatabase, WhatWasTakenElsewhereCountsForAnUnsavedUser) {
+  WhatWasTakenElsewhereCountsForAnUnsavedUser();
+}
+
+// The window adds zed, changes bob's notes and entry 100; its save fails
+// at the entries, after the users were written inside its transaction.
+// Another session then changes carl and the users are read again: zed and
+// bob's note are still the window's, unsaved.
+void ServedDatabase::AUserSaveThatFailedLeavesTheUsersUnsaved() {
+  tcUserManager* users = m_doc.GetUserManager();
+  ASSERT_TRUE(users->AddUser(L"zed", L"zed-secret", nullptr));
+  users->FindUserByName(L"bob")->SetNotes(L"window's note on bob");
+  m_doc.SetDirty(true);
+  m_doc.m_cUsersChanged = 1;
+  ASSERT_TRUE(WindowEdits(100));
+  EntryOf(100)->GetChild(0)->SetAttributeSByID(3, L"the window's");
+  EntryOf(100)->SetChanged(true, false);
+  std::wstring prefix, error;
+  const std::unique_ptr<tcDb> db = ConnectionOf(Source(), prefix, error);
+  ASSERT_TRUE(db) << tToUTF8(error);
+  auto refuse = [&](bool on) {
+    for (const std::wstring& sql : RefuseEntryRows(prefix, on)) ASSERT_TRUE(db->ExecSql(sql)) << tToUTF8(sql);
+    ASSERT_TRUE(db->CommitTrans());
+  };
+  ASSERT_NO_FATAL_FAILURE(refuse(true));
+  std::vector<tcEntry*> saved;
+  const int result = m_io.Save(saved);
+  ASSERT_NO_FATAL_FAILURE(refuse(false));
+  ASSERT_NE(0, result) << "the save the entries table refused was answered as saved";
+  {
+    tsInstance other(Source());
+    ASSERT_FALSE(other.doc.GetUserManager()->FindUserByName(L"zed")) << "the failed save stored its users";
+  }
+  ASSERT_NO_FATAL_FAILURE(HideTheNoteFromCarl());
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  const tcUser* zed = users->FindUserByName(L"zed");
+  EXPECT_TRUE(zed && !zed->IsDeleted()) << "the window's unsaved new user was dropped after the failed save";
+  EXPECT_EQ(L"window's note on bob", users->FindUserByName(L"bob")->GetNotes())
+      << "the window's unsaved change of bob was overwritten after the failed save";
+  ASSERT_EQ(0, m_io.Save(saved));
+  tsInstance other(Source());
+  EXPECT_TRUE(other.doc.GetUserManager()->FindUserByName(L"zed")) << "the next save did not store zed";
+}
+TEST_F(SQLiteServedDatabase, AUserSaveThatFailedLeavesTheUsersUnsaved) { AUserSaveThatFailedLeavesTheUsersUnsaved(); }
+TEST_F(PostgreSQLServedDatabase, AUserSaveThatFailedLeavesTheUsersUnsaved) {
+  AUserSaveThatFailedLeavesTheUsersUnsaved();
+}
+
+// The window adds zed; another session adds a zed of its own and stores
+// him first. The window's read keeps its zed out (told), and its save
+// stores no second account of that name.
+TEST_F(SQLiteServedDatabase, AUserAddedUnderASameNameElsewhereGivesWay) {
+  tcUserManager* users = m_doc.GetUserManager();
+  ASSERT_TRUE(users->AddUser(L"zed", L"window-secret", nullptr));
+  m_doc.SetDirty(true);
+  m_doc.m_cUsersChanged = 1;
+  {
+    tsUserSession other(Source(), L"anna", L"secret");
+    ASSERT_TRUE(other.ok);
+    ASSERT_TRUE(other.doc.GetUserManager()->AddUser(L"zed", L"other-secret", nullptr));
+    other.doc.m_cUsersChanged = 1;
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, other.io.Save(saved));
+  }
+  tcWindowsMessages window;
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, m_io.Save(saved));
+  const std::wstring told = loc::TrFill("ODBC_USERS_ADDED_ELSEWHERE_TOO", {L"zed"});
+  EXPECT_NE(std::wstring::npos, window.Heard().find(told)) << "the window's user was not told: " << tToUTF8(window.Heard());
+  tsInstance other(Source());
+  const tcUserManager* stored = other.doc.GetUserManager();
+  int zeds = 0;
+  for (int i = 0; i < stored->GetNumUsers(); ++i)
+    if (stored->GetUser(i)->GetName() == L"zed") {
+      ++zeds;
+      EXPECT_TRUE(stored->GetUser(i)->CheckPassword(L"other-secret"));
+    }
+  EXPECT_EQ(1, zeds) << "two accounts of one name were stored";
+  const tcUser* zed = users->FindUserByName(L"zed");
+  ASSERT_TRUE(zed);
+  EXPECT_TRUE(zed->CheckPassword(L"other-secret")) << "the window holds its own zed, not the stored one";
 }

@@ -219,10 +219,10 @@ std::wstring ConceptsTBXCannotHold(const tcDocument& doc) {
 
 }  // namespace
 
-std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format) {
+std::wstring tInterchangeFormatRefusal(const tcDocument& doc, teInterchange format) {
   switch (format) {
     case teInterchange::TBX:
-      if (IsTermbase(doc)) return ConceptsTBXCannotHold(doc);
+      if (IsTermbase(doc)) return std::wstring();
       return loc::TrFill("INTERCHANGE_REFUSED_TBX", {Kind(doc)});
     case teInterchange::TMX:
       if (doc.DocumentTypeIs(L"TMX")) {
@@ -235,13 +235,21 @@ std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format
         if (entries == 0) return loc::Tr("INTERCHANGE_REFUSED_TMX_NO_ENTRY");
         return loc::TrFill("INTERCHANGE_REFUSED_TMX_ENTRIES", {std::to_wstring(entries)});
       }
-      if (IsTermbase(doc)) return ConceptsWithoutTerms(doc, format);
+      if (IsTermbase(doc)) return std::wstring();
       return loc::TrFill("INTERCHANGE_REFUSED_TMX", {Kind(doc)});
     case teInterchange::XLIFF:
       if (doc.DocumentTypeIs(L"XLIFF")) return std::wstring();
       return loc::TrFill("INTERCHANGE_REFUSED_XLIFF", {Kind(doc)});
     default: return std::wstring();
   }
+}
+
+std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format) {
+  std::wstring why = tInterchangeFormatRefusal(doc, format);
+  if (!why.empty() || doc.DocumentTypeIs(L"TMX") || !IsTermbase(doc)) return why;
+  if (format == teInterchange::TBX) return ConceptsTBXCannotHold(doc);
+  if (format == teInterchange::TMX) return ConceptsWithoutTerms(doc, format);
+  return why;
 }
 
 std::wstring tInterchangeMergeRefusal(const tcDocument& doc) {

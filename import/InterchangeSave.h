@@ -34,8 +34,13 @@ teInterchange tInterchangeOfTag(const std::wstring& tag);
 const wchar_t* tInterchangeName(teInterchange format);
 
 // Empty when the document can be written as the format; else why not, for
-// the user.
+// the user. For a termbase it reads every entry (which a TBX or TMX file
+// cannot hold): the save asks it, once, before a file is chosen.
 std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format);
+// Empty when the kind of document can be written as the format; else why
+// not. It reads no entry, so a menu can ask it at every update; what the
+// entries hold is the save's to judge (tInterchangeSaveRefusal).
+std::wstring tInterchangeFormatRefusal(const tcDocument& doc, teInterchange format);
 // Empty when a file may be merged into the document; else why not, for
 // the user: a memory read from TMX or a document read from XLIFF is the
 // file's tree, written back as it was read, and takes no second file.

@@ -198,15 +198,17 @@ void CDocumentPart::DeclareCommands() {
   });
   // One item per IO type that saves as: the type at the item's place.
   d.Add("file.save_as", kIOSaveAs).Block(kIOBlockSize).Label("COMMAND_FILE_SAVE_AS").Needs(doc);
-  // A format that cannot hold the open document is not offered; a script
-  // that asks for it anyway is told why.
+  // A format that cannot hold the kind of document open is not offered; a
+  // script that asks for it anyway is told why. What its entries hold (a
+  // termbase's merged entries no TBX file can hold) the save judges when it
+  // is chosen, before a file is: the menus' updates read no entry.
   const auto formatRefusal = [](const tsCommandState& s, int id) {
     CDocumentPart* p = DocumentsOf(tCommandFrame(s));
     const tcDocument* open = p ? p->Document() : nullptr;
     if (!open) return std::wstring();
     const tGUID type = p->m_Formats.GetIOType(tBlockIndex("file.save_as", id));
     const teInterchange format = tInterchangeOfTag(p->m_Formats.GetIOTag(type));
-    return format == teInterchange::None ? std::wstring() : tInterchangeSaveRefusal(*open, format);
+    return format == teInterchange::None ? std::wstring() : tInterchangeFormatRefusal(*open, format);
   };
   d.WhenId([formatRefusal](const tsCommandState& s, int id) {
     CDocumentPart* p = DocumentsOf(tCommandFrame(s));

@@ -535,6 +535,24 @@ TEST_F(InterchangeSaveTest, AnEntryATBXFileCannotHoldMergedIntoATBXTermbaseIsNam
         named = named || each;
       }
       EXPECT_TRUE(named) << "the entries are not named: " << all;
+      // Save as TBX stays offered: a menu's update reads no entry (at a
+      // million concepts a walk of them all at every click). Chosen, it
+      // names the entries before a file is asked for.
+      EXPECT_TRUE(SaveAsEnabled(L"TBXImporter"));
+      services->messages->shown.clear();
+      const size_t choosers = services->files->kinds.size();
+      const std::string other = m_dir.file("other-" + name);
+      chosenFile = tFromUTF8(other);
+      Menu(kIOSaveAs + IOIndex(L"TBXImporter"));
+      EXPECT_EQ(choosers, services->files->kinds.size()) << "a file was asked for";
+      EXPECT_FALSE(wxFileExists(wxString(chosenFile)));
+      named = false;
+      for (const auto& shown : services->messages->shown) {
+        bool each = true;
+        for (const std::wstring& t : d.told) each = each && shown.text.find(t) != std::wstring::npos;
+        named = named || each;
+      }
+      EXPECT_TRUE(named) << "Save as did not name the entries";
       doc->ClearDirty();
     }
   tcLuaTrust::SetTrustAllDocuments(false);

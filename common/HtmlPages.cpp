@@ -139,7 +139,12 @@ bool tcPageFileStore::Write(const std::string& page8, std::wstring& path) {
   // The file was created empty and exclusively; open it without recreating.
   wxFFile f(wxString(name), wxT("r+b"));
   bool ok = f.IsOpened() && f.Write(page8.data(), page8.size()) == page8.size();
-  ok = f.Close() && ok;
+  if (!f.Close()) {
+    // fclose has released the stream even though its flush failed (a full
+    // disk); wxFFile keeps the pointer then and would close it again.
+    f.Detach();
+    ok = false;
+  }
   if (!ok) {
     wxRemoveFile(wxString(name));
     return false;

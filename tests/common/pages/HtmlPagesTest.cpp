@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <climits>
 #include <cstdio>
@@ -81,6 +84,30 @@ TEST(PageFiles, TheNewest32StayInThePrivateFolder) {
   }
   store.Clear();
   EXPECT_FALSE(Exists(written[32]));
+}
+
+TEST(PageFiles, APageTheDiskCannotTakeIsRefusedAndLeavesNoFile) {
+  // The page fits the stream's buffer, so only the close writes it and fails:
+  // the write is refused, no half page stays, and the store keeps working.
+  tcPageFileStore store;
+  std::wstring path = L"x";
+  {
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = was;
+    small.rlim_cur = 4;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = store.Write("<p>a page longer than four bytes</p>", path);
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+  }
+  EXPECT_TRUE(path.empty());
+  EXPECT_TRUE(store.Files().empty());
+  std::wstring next;
+  ASSERT_TRUE(store.Write("<p>next</p>", next));
+  EXPECT_EQ(ReadAll(next), "<p>next</p>");
 }
 
 TEST(ScriptSetElementContent, ValuesCannotLeaveTheStringLiteral) {

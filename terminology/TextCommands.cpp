@@ -5,6 +5,7 @@
 
 #include "office/Office.h"
 
+#include "common/DocumentHelpers.h"
 #include "common/PreferenceStore.h"
 #include "common/Privileges.h"
 #include "fendcore/base/AppFolders.h"
@@ -120,7 +121,9 @@ std::wstring tTextCommandsTitle(const std::wstring& text, const std::wstring& la
   std::wstring title = loc::TrFill("TEXTCMD_TITLE", {line});
   if (title.size() > 64) title = title.substr(0, 61) + L"...";
   if (!language.empty()) title += L" [" + language + L"]";
-  return title;
+  // A menu row's label: an "&" of the text is shown, not taken for the
+  // row's mnemonic (a note "quoted & 50%" read "quoted _50%").
+  return EscapeMenuString(title);
 }
 
 void tGetTextCommandAttributeValues(const tcNode* node, std::vector<std::wstring>& texts,

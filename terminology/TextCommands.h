@@ -25,7 +25,8 @@ void tGenerateTextCommands(std::vector<tcCommandItem>& list, const std::wstring&
 
 // The title of a text's command submenu: "Search / AI / Text Commands for: "
 // and the quoted text (in the catalogue's words), cut to 61 characters and
-// "..." when longer than 64, then " [language]" when there is one.
+// "..." when longer than 64, then " [language]" when there is one; a menu
+// label, its every "&" doubled.
 std::wstring tTextCommandsTitle(const std::wstring& text, const std::wstring& language);
 
 // Up to 8 attribute values of node as further texts, with the node's

@@ -155,7 +155,7 @@ wxBoxSizer* CDlgDTD::ElementColumn() {
   m_pMoveDown = new wxButton(pane, Id(ID_ELEMENT_MOVEDOWN), Tr("DTD_ELEMENT_MOVE_DOWN"));
   m_pSort = new wxButton(pane, Id(ID_ELEMENTS_SORT), Tr("DTD_ELEMENTS_SORT"));
   wxButton* copy = new wxButton(pane, Id(ID_COPY), Tr("GENERIC_COPY"));
-  wxButton* copyFull = new wxButton(pane, Id(ID_COPY_FULL), Tr("GENERIC_COPY") + L" (Full)");
+  wxButton* copyFull = new wxButton(pane, Id(ID_COPY_FULL), Tr("DTD_ELEMENTS_COPY_FULL"));
   for (wxButton* b : {m_pAdd, m_pRename, m_pRemove}) left->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
   wxBoxSizer* moves = new wxBoxSizer(wxHORIZONTAL);
   moves->Add(m_pMoveUp, 1, wxEXPAND | wxRIGHT, 1);

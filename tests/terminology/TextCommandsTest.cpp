@@ -147,6 +147,25 @@ TEST(TextCommandsTitle, CutsAt64AndAppendsTheLanguageAfterTheCut) {
   EXPECT_EQ(tTextCommandsTitle(t30, L"fr"), cut + L" [fr]");
 }
 
+// The title is a menu row's label: an "&" of the text, as a note or a
+// term holds it ("R&D"), shows as itself, where the menu took it for the
+// row's mnemonic and showed the next character underlined in its stead;
+// the cut at 64 counts the characters shown.
+TEST(TextCommandsTitle, ShowsTheAmpersandsOfTheText) {
+  const struct {
+    std::wstring text, language, shown;
+  } cases[] = {
+      {L"Concept note: \"quoted\" & 50%", L"en", L"Search / AI / Text Commands for: \"Concept note: \"quoted\" & 50%\" [en]"},
+      {L"R&D", L"", L"Search / AI / Text Commands for: \"R&D\""},
+      {L"&&", L"de", L"Search / AI / Text Commands for: \"&&\" [de]"},
+      {std::wstring(25, L'a') + L"&&&&&", L"", L"Search / AI / Text Commands for: \"" + std::wstring(25, L'a') + L"&&..."},
+  };
+  for (const auto& c : cases) {
+    const std::wstring title = tTextCommandsTitle(c.text, c.language);
+    EXPECT_EQ(tStripMenuCodes(title), c.shown) << tToUTF8(c.text);
+  }
+}
+
 TEST(AITextCommands, ServerTableFromTheSetting) {
   const tsAIServerTable t = tParseAIServers(kDefaultServers);
   EXPECT_EQ(t.m_aNames, (std::vector<std::wstring>{L"OpenAI", L"127.0.0.1:1234", L"127.0.0.1:11434"}));

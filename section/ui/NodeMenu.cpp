@@ -663,6 +663,9 @@ void tsNodeMenuBuilder::GreyUnlessEditable(wxMenu* sub) const {
   if (canEdit || !sub) return;
   for (wxMenuItem* item : sub->GetMenuItems())
     if (!item->IsSeparator()) item->Enable(false);
+  // And the row that opens it: it led into a menu of greyed rows alone.
+  for (wxMenuItem* row : menu->GetMenuItems())
+    if (row->GetSubMenu() == sub) row->Enable(false);
 }
 
 void tsNodeMenuBuilder::MakeSubElementItem() {

@@ -745,6 +745,45 @@ TEST_F(LemmaTreeTest, TheRowCommandsAreEnabledWhereTheyActOnTheRow) {
   users->SetEnabled(false);
 }
 
+// The submenus of a row's changes to its entry (the replacements, the edit
+// actions, the rug-style inserts) are greyed rows themselves for a user
+// who may only read: each opened onto rows all greyed. For one who may
+// edit they open.
+TEST_F(LemmaTreeTest, TheSubmenusOfChangesAreGreyedRowsForAReader) {
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  tree->ExpandAll();
+  tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
+  ASSERT_NE(users, nullptr);
+  // The entry's row has the inserts, its first child's the others.
+  const struct {
+    tcNode* node;
+    const char* key;
+  } cases[] = {
+      {e, "TREE_MENU_BETA_ADD_NEW_CHILD_RUG_STYLE_INSERT_UNDER_EXISTI"},
+      {e->GetChild(0), "TREE_MENU_REPLACE_WITH_TRY_TO_KEEP_ATTRIBUTES_ADVANCED"},
+      {e->GetChild(0), "TREE_MENU_EDIT_ACTIONS"},
+  };
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "reader" : "editor");
+    users->Logoff();
+    users->SetEnabled(false);
+    if (reader) ASSERT_NO_FATAL_FAILURE(LogOnAReader());
+    for (const auto& c : cases) {
+      const wxTreeItemId row = tree->FindItemForNode(c.node);
+      ASSERT_TRUE(row.IsOk());
+      wxMenu menu;
+      tcEvtHandlerTest handler;
+      ASSERT_TRUE(tree->RowMenu().Build(row, &menu, &handler));
+      wxMenuItem* item = menu.FindItem(FindId(&menu, tStripMenuCodes(g_LocEngine.FindTranslation(c.key))));
+      ASSERT_TRUE(item && item->GetSubMenu()) << c.key;
+      EXPECT_EQ(item->IsEnabled(), !reader) << c.key;
+    }
+  }
+  users->Logoff();
+  users->SetEnabled(false);
+}
+
 // A cross-reference row: its menu's "Edit cross-references" and a double
 // click on it run the registered command on the row, which opens the
 // editor for a user who may edit entries; for one who may only read, the

@@ -699,6 +699,42 @@ bool tActionChangesEntries(const std::wstring& action) {
 
 bool tActionWritesEntriesOut(const std::wstring& action) { return action.rfind(L"Export", 0) == 0; }
 
+const std::vector<tsEntryActionRow>& tEntryActionRows() {
+  static const std::vector<tsEntryActionRow> rows = {
+      {L"LuaEntry", L"", "ENTRYLIST_ACTION_ADVANCED_RUN_ENTRY_LUA_SCRIPT_S_GCURRENTENTRY_SC", L"Code.png"},
+      {L"LuaEntryStr", L"", "ENTRYLIST_ACTION_ADVANCED_RUN_ENTRY_LUA_SCRIPT_GCURRENTENTRY_SCRI", L"Code.png"},
+      {L"XMLtoXMLMultipass", L"", "ENTRYLIST_ACTION_ADVANCED_RUN_XML_TO_XML_MULTI_PASS_CONVERSION_SC", nullptr},
+      {L"ParserApplyActions", L"", "ENTRYLIST_ACTION_ADVANCED_BETA_APPLY_PARSER_MATCH_ACTIONS_IF_ANY", nullptr},
+      {L"ReparseXML", L"", "ENTRYLIST_ACTION_ADVANCED_TESTING_RE_PARSE_ENTRY_S_XML", nullptr},
+      {L"XMLRegexReplace", L"", "ENTRYLIST_ACTION_ADVANCED_REGULAR_EXPRESSION_SEARCH_AND_REPLACE_O", nullptr},
+      {L"ExportSnapshots", L"", "ENTRYLIST_ACTION_EXPORT_SNAPSHOTS_TEXT", nullptr},
+      {L"ExportSnapshotsHTML", L"", "ENTRYLIST_ACTION_EXPORT_SNAPSHOTS_HTML", nullptr},
+      {L"CreateSnapshotNow", L"", "ENTRYLIST_ACTION_MANUALLY_CREATE_TEMPORARY_LOCAL_ORIGINAL_SNAPSHO", L"Camera.png"},
+      {L"ClearSnapshot", L"", "ENTRYLIST_ACTION_CLEAR_LOCAL_ORIGINAL_SNAPSHOT_OF_ENTRY_IF_PRESEN", L"Camera.png"},
+      {L"TagHaveDifferencesTxt", L"", "ENTRYLIST_ACTION_TAG_ENTRIES_WHERE_THERE_ARE_EDITS_DIFFERENCES_WI", nullptr},
+      {L"", L"", "ENTRYLIST_ACTION_EXPORT_SETTINGS_FOR_INSTANT_FULL_SNAPSHOTS", nullptr},
+      {L"ExportInstaSnapshotsTxt", L"", "ENTRYLIST_ACTION_CREATE_INSTANT_FULL_SNAPSHOT_BACKUP_TEXT", nullptr},
+      {L"ExportInstaSnapshots", L"xml,text,html", "ENTRYLIST_ACTION_CREATE_INSTANT_FULL_SNAPSHOT_BACKUP_TEXT_HTML_XM",
+       nullptr},
+      {L"ExportInstaSnapshots", L"text,html", "ENTRYLIST_ACTION_CREATE_INSTANT_FULL_SNAPSHOT_BACKUP_TEXT_HTML", nullptr},
+      {L"MoveToSection", L"", "ENTRYLIST_ACTION_MOVE_TO_OTHER_SECTION", nullptr},
+      {L"Tag", L"", "ENTRYLIST_ACTION_TAG_ENTRY_ENTRIES", nullptr},
+      {L"Untag", L"", "ENTRYLIST_ACTION_UNTAG_ENTRY_ENTRIES", nullptr},
+      {L"SaveTagset", L"", "ENTRYLIST_ACTION_SAVE_TAGSET_TO_FILE", nullptr},
+  };
+  return rows;
+}
+
+std::wstring tActionDisplayName(const std::wstring& action, const std::wstring& kinds) {
+  const tsEntryActionRow* first = nullptr;
+  for (const tsEntryActionRow& r : tEntryActionRows()) {
+    if (action.empty() || action != r.action) continue;
+    if (kinds == r.kinds) return loc::Tr(r.labelKey);
+    if (!first) first = &r;
+  }
+  return first ? loc::Tr(first->labelKey) : action;
+}
+
 bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWindow* self,
                            const std::vector<tiActionWindow*>& allWindows) {
   const tsActionCommand c = tParseActionCommand(params);
@@ -720,7 +756,7 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
     const char* const none = c.scopeWord == L"selected" ? "ACTION_NO_SELECTED_ENTRY"
                              : c.scopeWord == L"tagged" ? "ACTION_NO_TAGGED_ENTRY"
                                                         : "ACTION_NO_ENTRY";
-    tMessageBox(loc::TrFill(none, {c.action}),
+    tMessageBox(loc::TrFill(none, {tActionDisplayName(c.action, c.kinds)}),
                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
     return true;
   }

@@ -311,6 +311,23 @@ bool tActionWritesEntriesOut(const std::wstring& action);
 // "ParserApplyActions"): such a run takes the right to edit the entries.
 bool tActionChangesEntries(const std::wstring& action);
 
+// A row of the entry list's apply-action submenus: the action and its
+// second parameter ("": none), the catalogue key of the row's label and its
+// menu picture (null: none). The row of no action opens the instant
+// snapshots' settings.
+struct tsEntryActionRow {
+  const wchar_t* action;
+  const wchar_t* kinds;
+  const char* labelKey;
+  const wchar_t* icon;
+};
+// The rows, in the menu's order.
+const std::vector<tsEntryActionRow>& tEntryActionRows();
+// The action as its user reads it named: the label of its row (of the
+// kinds given where its rows differ by them), else the name itself, as a
+// script gave it.
+std::wstring tActionDisplayName(const std::wstring& action, const std::wstring& kinds);
+
 // ApplyActionToEntries over the windows (this one, or every section window
 // for "allsections:"): false when the multi-pass label prompt was
 // cancelled, and when the action was refused (told why) in every window it

@@ -84,41 +84,6 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
     if (!texts.empty()) rows.push_back(tSectionMenuSeparator());
   }
   // The apply-action submenus: one list of actions, the scope appended.
-  struct tsAction {
-    std::wstring label;
-    std::vector<std::wstring> params;
-    const wchar_t* icon;
-  };
-  const tsAction actions[] = {
-      {Tr("ENTRYLIST_ACTION_ADVANCED_RUN_ENTRY_LUA_SCRIPT_S_GCURRENTENTRY_SC"), {L"LuaEntry"},
-       L"Code.png"},
-      {Tr("ENTRYLIST_ACTION_ADVANCED_RUN_ENTRY_LUA_SCRIPT_GCURRENTENTRY_SCRI"),
-       {L"LuaEntryStr"},
-       L"Code.png"},
-      {Tr("ENTRYLIST_ACTION_ADVANCED_RUN_XML_TO_XML_MULTI_PASS_CONVERSION_SC"),
-       {L"XMLtoXMLMultipass"},
-       nullptr},
-      {Tr("ENTRYLIST_ACTION_ADVANCED_BETA_APPLY_PARSER_MATCH_ACTIONS_IF_ANY"),
-       {L"ParserApplyActions"},
-       nullptr},
-      {Tr("ENTRYLIST_ACTION_ADVANCED_TESTING_RE_PARSE_ENTRY_S_XML"), {L"ReparseXML"}, nullptr},
-      {Tr("ENTRYLIST_ACTION_ADVANCED_REGULAR_EXPRESSION_SEARCH_AND_REPLACE_O"), {L"XMLRegexReplace"}, nullptr},
-      {Tr("ENTRYLIST_ACTION_EXPORT_SNAPSHOTS_TEXT"), {L"ExportSnapshots"}, nullptr},
-      {Tr("ENTRYLIST_ACTION_EXPORT_SNAPSHOTS_HTML"), {L"ExportSnapshotsHTML"}, nullptr},
-      {Tr("ENTRYLIST_ACTION_MANUALLY_CREATE_TEMPORARY_LOCAL_ORIGINAL_SNAPSHO"), {L"CreateSnapshotNow"}, L"Camera.png"},
-      {Tr("ENTRYLIST_ACTION_CLEAR_LOCAL_ORIGINAL_SNAPSHOT_OF_ENTRY_IF_PRESEN"), {L"ClearSnapshot"}, L"Camera.png"},
-      {Tr("ENTRYLIST_ACTION_TAG_ENTRIES_WHERE_THERE_ARE_EDITS_DIFFERENCES_WI"),
-       {L"TagHaveDifferencesTxt"},
-       nullptr},
-      {Tr("ENTRYLIST_ACTION_EXPORT_SETTINGS_FOR_INSTANT_FULL_SNAPSHOTS"), {}, nullptr},
-      {Tr("ENTRYLIST_ACTION_CREATE_INSTANT_FULL_SNAPSHOT_BACKUP_TEXT"), {L"ExportInstaSnapshotsTxt"}, nullptr},
-      {Tr("ENTRYLIST_ACTION_CREATE_INSTANT_FULL_SNAPSHOT_BACKUP_TEXT_HTML_XM"), {L"ExportInstaSnapshots", L"xml,text,html"}, nullptr},
-      {Tr("ENTRYLIST_ACTION_CREATE_INSTANT_FULL_SNAPSHOT_BACKUP_TEXT_HTML"), {L"ExportInstaSnapshots", L"text,html"}, nullptr},
-      {Tr("ENTRYLIST_ACTION_MOVE_TO_OTHER_SECTION"), {L"MoveToSection"}, nullptr},
-      {Tr("ENTRYLIST_ACTION_TAG_ENTRY_ENTRIES"), {L"Tag"}, nullptr},
-      {Tr("ENTRYLIST_ACTION_UNTAG_ENTRY_ENTRIES"), {L"Untag"}, nullptr},
-      {Tr("ENTRYLIST_ACTION_SAVE_TAGSET_TO_FILE"), {L"SaveTagset"}, nullptr},
-  };
   std::vector<tcEntry*> sectionEntries;
   tGetEntriesAll(model.WindowNode(), sectionEntries);
   struct tsScope {
@@ -136,19 +101,21 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
     tsSectionMenuRow sub;
     sub.kind = tsSectionMenuRow::kSubmenu;
     sub.label = scope.label;
-    for (const tsAction& a : actions) {
-      if (a.params.empty()) {
-        sub.command.m_aChildren.push_back(tSectionMenuCommandItem("section.export_settings", a.label));
+    for (const tsEntryActionRow& a : tEntryActionRows()) {
+      const std::wstring label = Tr(a.labelKey);
+      if (!*a.action) {
+        sub.command.m_aChildren.push_back(tSectionMenuCommandItem("section.export_settings", label));
         continue;
       }
-      std::vector<std::wstring> params = a.params;
+      std::vector<std::wstring> params = {a.action};
+      if (*a.kinds) params.push_back(a.kinds);
       params.push_back(scope.word);
       // An export of the entries is greyed without the right to export,
       // an action that changes them without the right to edit them.
-      const char* command = tActionWritesEntriesOut(a.params[0]) ? "section.export_entries"
-                            : tActionChangesEntries(a.params[0]) ? "section.change_entries"
-                                                                 : "section.apply_action";
-      sub.command.m_aChildren.push_back(tSectionMenuCommandItem(command, a.label, params, a.icon));
+      const char* command = tActionWritesEntriesOut(a.action) ? "section.export_entries"
+                            : tActionChangesEntries(a.action) ? "section.change_entries"
+                                                              : "section.apply_action";
+      sub.command.m_aChildren.push_back(tSectionMenuCommandItem(command, label, params, a.icon));
     }
     rows.push_back(sub);
   }

@@ -24,6 +24,7 @@
 #include "fendcore/filter/Parser.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/misc/Snapshots.h"
 #include "section/EntryActions.h"
 #include "section/ParserActions.h"
@@ -212,6 +213,37 @@ TEST(EntryActions, ApplyWithoutParametersRunsNothing) {
   EXPECT_TRUE(tApplyActionToEntries({L"Untag", L"allsections:tagged"}, &w, {&w}));
   EXPECT_EQ(w.tags.GetNumTagged(), 0u);
   EXPECT_TRUE(tApplyActionToEntries({L"NoSuchAction", L"all"}, &w, {&w}));
+}
+
+// An action over a scope of no entries is told, not run, and the message
+// names the action as the row the user chose reads, where it named the
+// action's internal name ("There is no selected entry to apply
+// 'ExportSnapshots' to."); a name of a script's own stays as given.
+TEST(EntryActions, AnEmptyScopeIsToldNamingTheActionAsItsRowReads) {
+  sectiontest::Dict d({L"a", L"b"});
+  FakeWindow w(d);
+  tcServiceDoubles services;
+  const struct {
+    std::vector<std::wstring> params;
+    std::wstring named;
+  } cases[] = {
+      {{L"ExportSnapshots", L"selected"}, loc::Tr("ENTRYLIST_ACTION_EXPORT_SNAPSHOTS_TEXT")},
+      {{L"ExportInstaSnapshots", L"text,html", L"tagged"},
+       loc::Tr("ENTRYLIST_ACTION_CREATE_INSTANT_FULL_SNAPSHOT_BACKUP_TEXT_HTML")},
+      {{L"ExportInstaSnapshots", L"xml,text,html", L"selected"},
+       loc::Tr("ENTRYLIST_ACTION_CREATE_INSTANT_FULL_SNAPSHOT_BACKUP_TEXT_HTML_XM")},
+      {{L"LuaEntry", L"allsections:tagged"}, loc::Tr("ENTRYLIST_ACTION_ADVANCED_RUN_ENTRY_LUA_SCRIPT_S_GCURRENTENTRY_SC")},
+      {{L"NoSuchAction", L"selected"}, L"NoSuchAction"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.params[0]));
+    services.messages->shown.clear();
+    EXPECT_TRUE(tApplyActionToEntries(c.params, &w, {&w}));
+    ASSERT_EQ(services.messages->Texts().size(), 1u);
+    EXPECT_NE(services.messages->Texts()[0].find(L"'" + c.named + L"'"), std::wstring::npos)
+        << tToUTF8(services.messages->Texts()[0]);
+  }
+  EXPECT_EQ(w.tags.GetNumTagged(), 0u);
 }
 
 // Two entries, their window and a folder for the files written.

@@ -803,9 +803,7 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
   tcXMLLayout layout;
   std::unique_ptr<tsInterchangeXMLForm> savedForm;
   std::unique_ptr<tcTreeWriter> saved;
-  const auto itemsOfUnit = [&](const std::wstring& keptTag) -> size_t {
-    const tcNode* parent = inUnit ? unit->GetParent() : nullptr;
-    if (!parent) return 0;
+  const auto savedWriter = [&]() -> tcTreeWriter& {
     if (!saved) {
       savedForm = std::make_unique<tsInterchangeXMLForm>(tInterchangeXMLForm(doc, group));
       saved = std::make_unique<tcTreeWriter>(prefix.empty() ? prefix : prefix + L":", *savedForm);
@@ -814,6 +812,11 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
         saved->SetIDsReadBelow(
             (uint32_t)std::wcstoul(props->GetValue(group, kInterchangeIDsReadBelowProperty, L"").c_str(), nullptr, 10));
     }
+    return *saved;
+  };
+  const auto itemsOfUnit = [&](const std::wstring& keptTag) -> size_t {
+    const tcNode* parent = inUnit ? unit->GetParent() : nullptr;
+    if (!parent) return 0;
     constexpr int kUnitsLookedAt = 64;
     for (int i = unit->FindOurIndex() - 1, looked = 0; i >= 0 && looked < kUnitsLookedAt; --i) {
       const tcNode* sibling = parent->GetChild(i);
@@ -825,13 +828,35 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
       WriteInTheFilesSpelling(tag, 0, props, group, prolog);
       if (!tSameItem(tag, keptTag)) continue;
       std::wstring whole;
-      saved->Node(whole, *sibling);
+      savedWriter().Node(whole, *sibling);
       return tItemCount(whole);
     }
     return 0;
   };
+  // The whole unit, how many items the save writes of it, and what of it
+  // stands before the content: the start tags down to the holder's, each
+  // with the children before the next.
+  std::wstring unitText, unitBefore;
+  size_t unitItems = 0;
+  if (inUnit) {
+    std::wstring whole;
+    savedWriter().Node(whole, *unit);
+    unitItems = tItemCount(whole);
+    w.Node(unitText, *unit);
+    WriteInTheFilesSpelling(unitText, 0, props, group, prolog);
+    std::vector<const tcNode*> down;
+    for (const tcNode* n = holder; n && n != unit; n = n->GetParent()) down.push_back(n);
+    const tcNode* upper = unit;
+    for (auto n = down.rbegin(); n != down.rend(); upper = *n++) {
+      w.StartTag(unitBefore, *upper);
+      unitBefore += L">";
+      for (int i = 0; i < (*n)->FindOurIndex(); ++i) w.Node(unitBefore, *upper->GetChild(i));
+    }
+    WriteInTheFilesSpelling(unitBefore, 0, props, group, prolog);
+    unitBefore += before;
+  }
   return tPartSpeltAsWritten(before + out + after, before.size(), before.size() + out.size(), *kept, unitTag,
-                             itemsOfUnit);
+                             itemsOfUnit, unitText, unitBefore, unitItems);
 }
 
 void tKeepMarkupBeforeLeavingNode(tcDocument& doc, const tcNode& node) {

@@ -4399,7 +4399,8 @@ std::shared_ptr<const tcKeptSpellingsIndex> tReadKeptSpellings(const std::wstrin
 
 std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to,
                                  const tcKeptSpellingsIndex& spellings, const std::wstring& unitTag,
-                                 const std::function<size_t(const std::wstring&)>& itemsOfUnit) {
+                                 const std::function<size_t(const std::wstring&)>& itemsOfUnit,
+                                 const std::wstring& unitText, const std::wstring& unitBefore, size_t unitItems) {
   to = std::min(to, context.size());
   if (from >= to) return std::wstring();
   std::wstring part = context.substr(from, to - from);
@@ -4444,30 +4445,72 @@ std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_
     bool blank = false;
     std::wstring s;
   };
-  std::vector<tsMet> met;
   const tcMostPlacesSpelling writers{tsXMLFileForm()};
-  using tcHandle = std::function<void(const std::wstring&, bool, size_t)>;
-  tcItemScanner<wchar_t, tcHandle> scanner(0, [&](const std::wstring& s, bool, size_t end) {
-    tsItem item;
-    uint64_t hash = 0;
-    bool read = false;
-    if (!PlainItemHash(s, writers, hash)) {
-      if (!ReadItem(s, item)) return;
-      hash = ItemHash(item);
-      read = true;
+  // The items of a text (a text at its end ends there).
+  const auto itemsOf = [&writers](const std::wstring& text) {
+    std::vector<tsMet> items;
+    using tcHandle = std::function<void(const std::wstring&, bool, size_t)>;
+    tcItemScanner<wchar_t, tcHandle> scanner(0, [&](const std::wstring& s, bool, size_t end) {
+      tsItem item;
+      uint64_t hash = 0;
+      bool read = false;
+      if (!PlainItemHash(s, writers, hash)) {
+        if (!ReadItem(s, item)) return;
+        hash = ItemHash(item);
+        read = true;
+      }
+      const bool blank = read ? !item.tag && IsBlankItem(item.name) : IsBlankItem(s);
+      items.push_back({end >= s.size() ? end - s.size() : std::wstring::npos, end, hash, blank, s});
+    });
+    scanner.Feed(text.data(), text.size(), false);
+    static const wchar_t kEnd[] = L"</>";
+    scanner.Feed(kEnd, 3, true);
+    return items;
+  };
+  const std::vector<tsMet> met = itemsOf(context);
+  // The unit's items that are no blank, and how many of them stand before
+  // the part (npos: the unit not given).
+  std::vector<tsMet> unitSays;
+  size_t unitItemsBefore = std::wstring::npos;
+  if (ownTag != std::wstring::npos && !unitText.empty() && unitItems > 0) {
+    for (tsMet& i : itemsOf(unitText))
+      if (!i.blank && i.begin != std::wstring::npos) unitSays.push_back(std::move(i));
+    unitItemsBefore = 0;
+    for (const tsMet& i : itemsOf(unitBefore)) unitItemsBefore += !i.blank && i.begin != std::wstring::npos;
+  }
+  const auto isText = [](const std::wstring& s) { return !s.empty() && s[0] != L'<'; };
+  // The kept text of the unit that stands where the part's text m (the
+  // part's nth item that is no blank) stands among the unit's texts
+  // between the same neighbours; null where the unit says more or fewer
+  // there than the file kept, or the unit is not known.
+  const auto keptInItsOrder = [&](const tsMet& m, size_t nth, uint32_t before, uint32_t after) -> const tsKeptSpelling* {
+    const size_t at = unitItemsBefore + nth;
+    if (unitItemsBefore == std::wstring::npos || at == 0 || at + 1 >= unitSays.size() ||
+        unitSays[at].hash != m.hash || !isText(m.s))
+      return nullptr;
+    const auto between = [&](size_t p) {
+      return isText(unitSays[p].s) && NeighbourHash(unitSays[p - 1].hash) == before &&
+             NeighbourHash(unitSays[p + 1].hash) == after;
+    };
+    size_t ordinal = 0, said = 0;
+    for (size_t p = 1; p + 1 < unitSays.size(); ++p)
+      if (between(p)) ordinal += p < at, ++said;
+    // The unit's kept items: from its start tag on, as many as the save
+    // writes of it.
+    std::vector<const tsKeptSpelling*> there;
+    for (size_t k = ownTag + 1; k < kept.size() && kept[k].index < kept[ownTag].index + unitItems; ++k) {
+      const tsKeptSpelling& c = kept[k];
+      if (c.neighbours && isText(c.written) && c.before == before && c.after == after) there.push_back(&c);
     }
-    const bool blank = read ? !item.tag && IsBlankItem(item.name) : IsBlankItem(s);
-    met.push_back({end >= s.size() ? end - s.size() : std::wstring::npos, end, hash, blank, s});
-  });
-  scanner.Feed(context.data(), context.size(), false);
-  // A text at the context's end ends there.
-  static const wchar_t kEnd[] = L"</>";
-  scanner.Feed(kEnd, 3, true);
+    return there.size() == said ? there[ordinal] : nullptr;
+  };
   std::wstring out;
   size_t copied = from;
+  size_t nth = 0;  // of the part's items that are no blank
   for (size_t n = 0; n < met.size(); ++n) {
     const tsMet& m = met[n];
     if (m.begin == std::wstring::npos || m.begin < from || m.end > to || m.blank) continue;
+    const size_t ofThePart = nth++;
     const auto same = byHash.equal_range(m.hash);
     const bool changed = same.first == same.second;
     // Only a text can be one the file kept changed since.
@@ -4485,6 +4528,14 @@ std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_
       // written as they were, as the save writes it, where they all tell
       // the same spelling of it.
       if (!hasAfter || context.compare(m.begin, m.s.size(), m.s) != 0) continue;
+      if (const tsKeptSpelling* own = keptInItsOrder(m, ofThePart, before, after)) {
+        const std::wstring spelt = ChangedTextAsSpelt(own->written, m.s);
+        if (spelt.empty() || spelt == m.s) continue;
+        out.append(context, copied, m.begin - copied);
+        out += spelt;
+        copied = m.end;
+        continue;
+      }
       const auto next = std::upper_bound(unitTags.begin(), unitTags.end(), ownTag);
       const size_t past = next == unitTags.end() ? kept.size() : *next;
       std::wstring spelt;
@@ -4505,9 +4556,11 @@ std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_
     // The first kept in the file's order between the same neighbours; in
     // a unit whose start tag the file kept, one of its own whose
     // neighbour was edited since too, as the save finds it in its place.
-    const tsKeptSpelling* found = nullptr;
-    int foundScore = -1;
-    for (auto k = same.first; k != same.second; ++k) {
+    const tsKeptSpelling* own = hasAfter ? keptInItsOrder(m, ofThePart, before, after) : nullptr;
+    const bool inItsOrder = own && own->hash == m.hash;
+    const tsKeptSpelling* found = inItsOrder ? own : nullptr;
+    int foundScore = found ? 2 : -1;
+    for (auto k = same.first; k != same.second && !inItsOrder; ++k) {
       const tsKeptSpelling& c = kept[k->second];
       const int score = (c.before == before ? 1 : 0) + (!hasAfter || c.after == after ? 1 : 0);
       if (score < 2 && ownTag == std::wstring::npos) continue;

@@ -227,6 +227,7 @@ TEST_F(InterchangeFieldText, TwoToolsUnitsReadAsSavedAfterAnEdit) {
     int child;        // the text edited: the second unit's source's child (-1: the first unit deleted)
     const char* was;  // in the file read
     const char* now;  // in its place in the file saved
+    int segment = 2;  // the segment edited: the second unit's source (3: its target)
   } cases[] = {
       // "&#xE9;" in most texts; the text before a code the file kept, that
       // the next unit says too (the "é" it keeps spelt as its unit has it),
@@ -235,6 +236,12 @@ TEST_F(InterchangeFieldText, TwoToolsUnitsReadAsSavedAfterAnEdit) {
        "<seg>Th&#233; <ph x='1' type='x-var'>{0}</ph> opened"},
       {"mixed-tools14.tmx", "", 2, "{0}</ph> opened</seg>", "{0}</ph> th&#xE9;</seg>"},
       {"mixed-tools14.tmx", "", -1, nullptr, nullptr},
+      // the unit's source and target say the same text between the same
+      // codes, each spelt its own way: the one edited keeps its own
+      {"mixed-tools-spellings14.tmx", "", 0, "<seg>Caf&#233; <ph x='1' type='x-var'>{0}</ph> opened",
+       "<seg>Th&#233; <ph x='1' type='x-var'>{0}</ph> opened"},
+      {"mixed-tools-spellings14.tmx", "", 0, "<seg>Caf&#x00E9; <ph x='1' type='x-var'>{0}</ph> ouvert",
+       "<seg>Th&#x00E9; <ph x='1' type='x-var'>{0}</ph> ouvert", 3},
       // as many of each: the character as it is; the text before a code
       // the file kept, and the blank after it, between two the file kept
       {"mixed-tools-prefixed12.xlf", "xlf:", 0, ">Close the <", ">Th\xC3\xA9 <"},
@@ -255,9 +262,9 @@ TEST_F(InterchangeFieldText, TwoToolsUnitsReadAsSavedAfterAnEdit) {
       doc->DeleteTree(unit);
       doc->SetDirty();
     } else {
-      // The second unit's (the other tool's) source: a text no other unit
+      // A segment of the second unit (the other tool's): a text no other unit
       // says.
-      tcNode* text = segments[2]->GetChild(c.child);
+      tcNode* text = segments[c.segment]->GetChild(c.child);
       ASSERT_TRUE(text->IsClass(NODE_TEXTNODE));
       static_cast<tcText*>(text)->SetText(c.child == 0 ? L"Th\u00E9 " : L" th\u00E9");
       tNodeModified(doc.get(), text, true, true);

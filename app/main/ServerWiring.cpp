@@ -648,14 +648,16 @@ class tcDocServerServices : public tiDocServerServices {
   // On the window's thread, as its poll reads them: the log-off and
   // log-on around the read are for its windows to hear there.
   // Not while the window's thread is inside a modal dialog (the users
-  // dialog works on the users in memory): a later read, or the window's
-  // poll, reads them.
+  // dialog works on the users in memory; the log-on box a read may show):
+  // the users another session changed are not read, so the request is not
+  // judged by the rights held before; it is refused, saying why, and a
+  // later read, or the window's poll, reads them.
   bool TakeUsersChanges(const tcPlovServer& server, tcDocument* doc) override {
     return RunOnGuiThread(server, doc, doc->GetSerial(), L"users' read",
                           [doc] {
                             if (tModalDialogRunning()) {
-                              tServerLog(L"The window is busy: the users are read again later");
-                              return true;
+                              tServerLog(L"The window is busy: the users cannot be read again now");
+                              return false;
                             }
                             // Asks nothing while the request waits: where
                             // the read leaves the window's user logged off,

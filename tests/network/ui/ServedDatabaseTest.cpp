@@ -10,6 +10,9 @@
 // work kept, the client's edit being refused.
 #include "network/ui/ServedDatabaseFixture.h"
 
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+
 #include <algorithm>
 #include <atomic>
 #include <future>
@@ -3388,4 +3391,37 @@ TEST_F(SQLiteServedDatabase, AUserAddedUnderASameNameElsewhereGivesWay) {
   const tcUser* zed = users->FindUserByName(L"zed");
   ASSERT_TRUE(zed);
   EXPECT_TRUE(zed->CheckPassword(L"other-secret")) << "the window holds its own zed, not the stored one";
+}
+
+// A modal dialog at the server's window (the log-on box a users' read may
+// show while requests go on, the options dialog) keeps the users from being
+// read again there. Where another session changed them meanwhile (it hid
+// the note from carl), carl's read is refused, saying why, and not judged by
+// the rights the server held; once the dialog is closed his next read is
+// judged by the users as stored.
+TEST_F(SQLiteServedDatabase, AReadWhileTheWindowIsInAModalDialogIsRefusedWhereTheUsersChangedElsewhere) {
+  std::string sid;
+  ASSERT_NO_FATAL_FAILURE(CarlLoggedOnRaw(sid));
+  const auto rawRead = [&] {
+    m_usersMarkMs += 1000;
+    return Result("GetEntryStructuredJSON", With(sid, "\"id\":\"100\""));
+  };
+  ASSERT_NE(std::wstring::npos, rawRead().get<std::wstring>(L"entryjson", L"").find(L"geography"));
+  ASSERT_NO_FATAL_FAILURE(HideTheNoteFromCarl());
+  tInstallServerServices([](const tcDocument*) -> CFrameWindow* { return nullptr; });
+  {
+    wxDialog busy(nullptr, wxID_ANY, "busy");
+    wxModalDialogHook::CallEnter(&busy);
+    const tcPTree r = rawRead();
+    wxModalDialogHook::CallExit(&busy);
+    EXPECT_EQ(std::wstring::npos, r.get<std::wstring>(L"entryjson", L"").find(L"geography"))
+        << "read by the rights the server held";
+    EXPECT_NE(L"", r.get<std::wstring>(L"refused", L"")) << "refused without a reason";
+  }
+  const tcPTree after = rawRead();
+  EXPECT_EQ(L"", after.get<std::wstring>(L"refused", L"")) << tToUTF8(after.get<std::wstring>(L"refused", L""));
+  EXPECT_EQ(std::wstring::npos, after.get<std::wstring>(L"entryjson", L"").find(L"geography"));
+  EXPECT_FALSE(ServedCarlSeesTheNote());
+  tInstallService<tiDocServerServices>(serverServices);
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
 }

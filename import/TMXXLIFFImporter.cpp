@@ -833,15 +833,11 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
     }
     return 0;
   };
-  // The whole unit, how many items the save writes of it, and what of it
-  // stands before the content: the start tags down to the holder's, each
-  // with the children before the next.
-  std::wstring unitText, unitBefore;
-  size_t unitItems = 0;
-  if (inUnit) {
-    std::wstring whole;
-    savedWriter().Node(whole, *unit);
-    unitItems = tItemCount(whole);
+  // The whole unit, what of it stands before the content (the start tags
+  // down to the holder's, each with the children before the next), and how
+  // many items the save writes of it.
+  const auto unitAsWritten = [&](std::wstring& unitText, std::wstring& unitBefore) -> size_t {
+    if (!inUnit) return 0;
     w.Node(unitText, *unit);
     WriteInTheFilesSpelling(unitText, 0, props, group, prolog);
     std::vector<const tcNode*> down;
@@ -854,9 +850,12 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
     }
     WriteInTheFilesSpelling(unitBefore, 0, props, group, prolog);
     unitBefore += before;
-  }
+    std::wstring whole;
+    savedWriter().Node(whole, *unit);
+    return tItemCount(whole);
+  };
   return tPartSpeltAsWritten(before + out + after, before.size(), before.size() + out.size(), *kept, unitTag,
-                             itemsOfUnit, unitText, unitBefore, unitItems);
+                             itemsOfUnit, unitAsWritten);
 }
 
 void tKeepMarkupBeforeLeavingNode(tcDocument& doc, const tcNode& node) {

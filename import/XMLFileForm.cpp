@@ -4400,7 +4400,7 @@ std::shared_ptr<const tcKeptSpellingsIndex> tReadKeptSpellings(const std::wstrin
 std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to,
                                  const tcKeptSpellingsIndex& spellings, const std::wstring& unitTag,
                                  const std::function<size_t(const std::wstring&)>& itemsOfUnit,
-                                 const std::wstring& unitText, const std::wstring& unitBefore, size_t unitItems) {
+                                 const std::function<size_t(std::wstring&, std::wstring&)>& unitAsWritten) {
   to = std::min(to, context.size());
   if (from >= to) return std::wstring();
   std::wstring part = context.substr(from, to - from);
@@ -4472,7 +4472,9 @@ std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_
   // the part (npos: the unit not given).
   std::vector<tsMet> unitSays;
   size_t unitItemsBefore = std::wstring::npos;
-  if (ownTag != std::wstring::npos && !unitText.empty() && unitItems > 0) {
+  std::wstring unitText, unitBefore;
+  const size_t unitItems = ownTag != std::wstring::npos && unitAsWritten ? unitAsWritten(unitText, unitBefore) : 0;
+  if (unitItems > 0 && !unitText.empty()) {
     for (tsMet& i : itemsOf(unitText))
       if (!i.blank && i.begin != std::wstring::npos) unitSays.push_back(std::move(i));
     unitItemsBefore = 0;

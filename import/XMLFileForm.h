@@ -300,17 +300,18 @@ std::shared_ptr<const tcKeptSpellingsIndex> tReadKeptSpellings(const std::wstrin
 // the first such tag, or past the items of the unit of the last such tag
 // before it: a unit of either tool that says the same as another keeps its
 // own spelling. Where that is not known the part is written as most of the
-// file spells it. Given the whole unit as written (unitText), what of it
-// stands before the part (unitBefore) and how many items the save writes of
-// it (unitItems), a text of the part between the same neighbours as other
-// texts of its unit is the one the file kept in its order among them, where
-// the unit says as many there as the file kept.
+// file spells it. Given unitAsWritten (it writes the whole unit and what of
+// it stands before the part, and gives how many items the save writes of
+// it; asked only where the file kept the unit's start tag), a text of the
+// part between the same neighbours as other texts of its unit is the one
+// the file kept in its order among them, where the unit says as many there
+// as the file kept.
 // The part.
 std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to,
                                  const tcKeptSpellingsIndex& spellings, const std::wstring& unitTag,
                                  const std::function<size_t(const std::wstring&)>& itemsOfUnit,
-                                 const std::wstring& unitText = std::wstring(),
-                                 const std::wstring& unitBefore = std::wstring(), size_t unitItems = 0);
+                                 const std::function<size_t(std::wstring& unitText, std::wstring& unitBefore)>&
+                                     unitAsWritten = nullptr);
 // Whether two items (a start tag, a text, as written) say the same.
 bool tSameItem(const std::wstring& a, const std::wstring& b);
 // How many items (start tags and runs of text, tSpellingsAsWritten's)

@@ -466,7 +466,9 @@ class MenuWalkTest : public FrameTestFixture {
 
   // Chooses the item as a user does (its menu event on the main window, or
   // on the document window's menu handler) and waits a bounded time for
-  // something to happen. False, with what was chosen, when nothing did.
+  // something to happen (long enough for a loaded two-processor machine:
+  // an item that acts ends the wait at once). False, with what was
+  // chosen, when nothing did.
   ::testing::AssertionResult ChooseAndSeeItAct(const std::string& path, const std::function<void()>& choose,
                                                bool windowMenus = false) {
     // GTK's complaints are told with the item whose choice printed them
@@ -479,7 +481,7 @@ class MenuWalkTest : public FrameTestFixture {
     tApp()->SetNoUserInteraction(false);
     choose();
     const bool acted = uitest::PumpUntil(
-        [&] { return !tFrameWindow() || Picture(cancelEveryDialog, log, windowMenus) != before; }, 3000);
+        [&] { return !tFrameWindow() || Picture(cancelEveryDialog, log, windowMenus) != before; }, 20000);
     tApp()->SetNoUserInteraction(true);
     if (m_toolkit) EXPECT_EQ(m_toolkit->TakeComplaints(), "") << "GTK's complaints as " << path << " was chosen";
     if (acted) return ::testing::AssertionSuccess();

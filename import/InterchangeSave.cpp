@@ -162,9 +162,8 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc) {
   // Not known which of the termbase's nodes the file gave: every one
   // counts as the file's, as the writer counts them.
   if (readBelow == 0) return std::wstring();
-  // Most termbases have no element type of another vocabulary at all (the
-  // menus ask as the selection moves): the walk of every node is for those
-  // that do.
+  // Most termbases have no element type of another vocabulary at all: the
+  // walk of every node is for those that do.
   const tcDTD* dtd = doc.GetDTD();
   bool any = false;
   for (int i = 0; dtd && !any && i < dtd->GetNumElements(); ++i)

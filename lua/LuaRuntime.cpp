@@ -25,6 +25,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/NodeTools.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
@@ -1127,16 +1128,7 @@ bool tlAttributeHasValue(const tcNode* node, const tcAttribute* attribute) {
 }
 
 bool tlHasListItem(const tcNode* node, const tcAttrList* list, uint32_t itemID, bool deep) {
-  if (!node || !list) return false;
-  for (int i = 0; i < node->GetNumAttributes(); ++i) {
-    const tcAttribute* a = node->GetAttrDesc(i);
-    if (a && a->IsList() && a->GetList() == list && tlFieldShown(node, a) && node->HasAttributeListID(a, itemID))
-      return true;
-  }
-  if (deep)
-    for (const tcNode* c : node->GetChildren())
-      if (tlHasListItem(c, list, itemID, true)) return true;
-  return false;
+  return tHasListItem(node, list, itemID, deep, [](const tcNode* n, const tcAttribute* a) { return !tlFieldShown(n, a); });
 }
 
 bool tlNodeIsEmpty(const tcNode* node) {

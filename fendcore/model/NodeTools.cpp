@@ -24,15 +24,18 @@ bool tMayAddMoreChildren(const tcNode* node, uint32_t elementID) {
   return node->GetNumChildrenOfElementType(elementID) == 0;
 }
 
-bool tHasListItem(const tcNode* node, const tcAttrList* list, uint32_t itemID, bool deep) {
+bool tHasListItem(const tcNode* node, const tcAttrList* list, uint32_t itemID, bool deep,
+                  const std::function<bool(const tcNode*, const tcAttribute*)>& ignored) {
   if (!node || !list) return false;
   for (int i = 0; i < node->GetNumAttributes(); ++i) {
     const tcAttribute* a = node->GetAttrDesc(i);
-    if (a && a->IsList() && a->GetList() == list && node->HasAttributeListID(a, itemID)) return true;
+    if (a && a->IsList() && a->GetList() == list && !(ignored && ignored(node, a)) &&
+        node->HasAttributeListID(a, itemID))
+      return true;
   }
   if (deep)
     for (const tcNode* c : node->GetChildren())
-      if (tHasListItem(c, list, itemID, true)) return true;
+      if (tHasListItem(c, list, itemID, true, ignored)) return true;
   return false;
 }
 

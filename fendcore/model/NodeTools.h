@@ -5,6 +5,7 @@
 // homonyms and the change timestamps of entries and date attributes.
 // None of them requests a modification or triggers an event.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,8 +26,10 @@ class tcReferences;
 // allow one).
 bool tMayAddMoreChildren(const tcNode* node, uint32_t elementID);
 // True when one of the node's attributes of that list holds the item; with
-// deep, also when a descendant's attribute does.
-bool tHasListItem(const tcNode* node, const tcAttrList* list, uint32_t itemID, bool deep);
+// deep, also when a descendant's attribute does. A field ignored(node,
+// field) names counts as holding none.
+bool tHasListItem(const tcNode* node, const tcAttrList* list, uint32_t itemID, bool deep,
+                  const std::function<bool(const tcNode*, const tcAttribute*)>& ignored = nullptr);
 // Whether a list attribute's display text names only items of its list:
 // each piece at sep (the one text of a single-item list), trimmed, as
 // tcNode::SetAttributeDisplayByString reads it; an empty text names none.

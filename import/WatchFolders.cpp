@@ -24,6 +24,8 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "common/DatasourceSettings.h"
 #include "fendcore/io/DocumentTrust.h"
@@ -329,6 +331,14 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   // document is trusted as it is now.
   if (!shared && !tcLuaTrust::IsTrusted(tDocumentTrustSubject(doc, io))) {
     kwLog(L"WATCHFOLDER: the document is not trusted; its watch folders are not read");
+    return;
+  }
+
+  // Nobody logged on to a document whose users apply: the files wait for
+  // someone to log on, whose rights decide whether each may be merged,
+  // rather than being refused (and moved aside) for nobody's.
+  if (tUserManagementApplies(doc) && !doc->GetUserManager()->GetCurrentUser()) {
+    kwLog(L"WATCHFOLDER: nobody is logged on; the watched files wait");
     return;
   }
 

@@ -23,6 +23,7 @@
 #include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Trust.h"
 #include "import/WatchFolders.h"
@@ -410,6 +411,31 @@ TEST_F(WatchFolderTest, ARefusedFileIsTriedAndToldOnce) {
                 W(dir.file("refused-too.xml")) + L" was not imported, for that reason; it was moved to the failed "
                                                  L"files' folder.",
             warnings.back());
+  io.SetReporter(nullptr);
+}
+
+// A document whose users apply, with nobody logged on (logged off, or his
+// log-on asked again): its watched files wait, neither merged nor refused
+// and moved aside, until someone logs on; then his rights decide.
+TEST_F(WatchFolderTest, FilesWaitWhileNobodyIsLoggedOn) {
+  Props()->SetString(L"WatchFolders", L"MoveFailedFilesToFolder", L"failed");
+  tcUserManager* users = doc->GetUserManager();
+  ASSERT_NE(users, nullptr);
+  users->SetEnabled(true);
+  ASSERT_NE(users->AddUser(L"anna", L"secret"), nullptr);
+  Touch("a.xml");
+  tcAskableReporter told;
+  io.SetReporter(&told);
+  Tick(5000);
+  Tick(5000);
+  EXPECT_TRUE(g_merged.empty()) << "merged for nobody";
+  EXPECT_TRUE(Exists(dir.file("a.xml")));
+  EXPECT_FALSE(Exists(dir.file("failed/a.xml"))) << "set aside as refused while nobody was logged on";
+  EXPECT_TRUE(told.Texts(teReportSeverity::Warning).empty());
+  ASSERT_TRUE(users->Logon(L"anna", L"secret"));
+  Tick(5000);
+  EXPECT_EQ(std::vector<std::wstring>{W(dir.file("a.xml"))}, g_merged);
+  users->Logoff();
   io.SetReporter(nullptr);
 }
 

@@ -407,12 +407,18 @@ void tcODBCUsers::TakeRows(const std::vector<tsRow>& rows) {
   // The users this session added or changed and has not saved: the read
   // leaves them as they are here.
   std::set<uint32_t> unsaved;
-  if (doc->m_cUsersChanged)
+  // Stored users removed here (the users dialog's Purge) and not saved
+  // yet: kept out, so the save still marks them deleted.
+  std::set<uint32_t> removedHere;
+  if (doc->m_cUsersChanged) {
     for (int i = 0; i < users->GetNumUsers(); ++i) {
       const tcUser* u = users->GetUser(i);
       auto stored = m_Stored.find(u->GetID());
       if (stored == m_Stored.end() || stored->second != RowText(*u, StoredPasswordOf(*u))) unsaved.insert(u->GetID());
     }
+    for (const auto& [id, text] : m_Stored)
+      if (!users->FindUserByID(id)) removedHere.insert(id);
+  }
   uint32_t next = 1;
   for (const tsRow& row : rows) next = std::max(next, row.user.GetID() + 1);
   for (uint32_t id : unsaved) next = std::max(next, id + 1);
@@ -431,11 +437,32 @@ void tcODBCUsers::TakeRows(const std::vector<tsRow>& rows) {
   // meanwhile gives way to him: two accounts of one name, of which only
   // one could ever log on, are not stored.
   std::wstring addedElsewhereToo;
+  std::wstring renamedElsewhereToo;
+  auto rowOf = [&rows](uint32_t id) -> const tsRow* {
+    for (const tsRow& row : rows)
+      if (row.user.GetID() == id) return &row;
+    return nullptr;
+  };
   for (const tsRow& row : rows) {
     if (row.user.IsDeleted()) continue;
     tcUser* mine = users->FindUserByName(row.user.GetName());
-    if (!mine || mine->GetID() == row.user.GetID() || !unsaved.count(mine->GetID()) || m_Stored.count(mine->GetID()))
-      continue;
+    if (!mine || mine->GetID() == row.user.GetID() || !unsaved.count(mine->GetID())) continue;
+    if (m_Stored.count(mine->GetID())) {
+      // A stored user renamed here to the name another session gave a
+      // user it stored meanwhile keeps his stored name: the other's row
+      // holds the name, and his other changes stay unsaved here.
+      // Removed elsewhere meanwhile, he has no stored name left: he gives
+      // way as a user added here does.
+      if (const tsRow* own = rowOf(mine->GetID())) {
+        // Stored under that name already: not renamed here.
+        if (own->user.GetName() == mine->GetName()) continue;
+        if (!renamedElsewhereToo.empty()) renamedElsewhereToo += L", ";
+        renamedElsewhereToo += own->user.GetName() + L" (" + mine->GetName() + L")";
+        mine->SetName(own->user.GetName());
+        continue;
+      }
+      m_Stored.erase(mine->GetID());
+    }
     if (!addedElsewhereToo.empty()) addedElsewhereToo += L", ";
     addedElsewhereToo += mine->GetName();
     unsaved.erase(mine->GetID());
@@ -446,6 +473,17 @@ void tcODBCUsers::TakeRows(const std::vector<tsRow>& rows) {
   for (const tsRow& row : rows) {
     const uint32_t id = row.user.GetID();
     seen.insert(id);
+    if (removedHere.count(id)) {
+      // Purged here, not saved: another session's change of him is told;
+      // the save marks his row deleted all the same.
+      const std::string text = RowText(row.user, row.password);
+      if (m_Stored[id] != text && !row.user.IsDeleted()) {
+        if (!changedHereAndElsewhere.empty()) changedHereAndElsewhere += L", ";
+        changedHereAndElsewhere += row.user.GetName();
+      }
+      m_Stored[id] = text;
+      continue;
+    }
     tcUser* u = users->FindUserByID(id);
     if (u && unsaved.count(id)) {
       // Kept as changed here; another session's change of him is told
@@ -494,12 +532,14 @@ void tcODBCUsers::TakeRows(const std::vector<tsRow>& rows) {
   }
   // The window's user's own work, whoever's call read them (a client's
   // read: told once it is over).
-  if (!changedHereAndElsewhere.empty() || !addedElsewhereToo.empty()) {
+  if (!changedHereAndElsewhere.empty() || !addedElsewhereToo.empty() || !renamedElsewhereToo.empty()) {
     const tcLostWorkWarnings::tcForWindowsUser windows(m_LostWork);
     if (!changedHereAndElsewhere.empty())
       m_LostWork.Warn(loc::TrFill("ODBC_USERS_CHANGED_HERE_AND_ELSEWHERE", {changedHereAndElsewhere}));
     if (!addedElsewhereToo.empty())
       m_LostWork.Warn(loc::TrFill("ODBC_USERS_ADDED_ELSEWHERE_TOO", {addedElsewhereToo}));
+    if (!renamedElsewhereToo.empty())
+      m_LostWork.Warn(loc::TrFill("ODBC_USERS_RENAMED_ELSEWHERE_TOO", {renamedElsewhereToo}));
   }
 }
 

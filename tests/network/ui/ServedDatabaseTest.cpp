@@ -3244,30 +3244,53 @@ TEST_F(PostgreSQLServedDatabase, AClientsSaveLeavesANumberFieldWithoutAValueSo) 
 
 // The window purges carl (the users dialog's Purge) and saves: his row
 // stays, marked deleted, so that no session logs on as him; the window
-// does not get him back as a live user at its next read.
+// does not get him back as a live user at its next read. Where another
+// session changed the users between the purge and the save (bob's row, or
+// carl's own), the read keeps him out and the save marks him deleted all
+// the same; a change of carl's row there is told.
 TEST_F(SQLiteServedDatabase, AUserPurgedHereCanNoLongerLogOn) {
-  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
-  ASSERT_TRUE(m_io.TakeUsersChanges());
-  tcUserManager* users = m_doc.GetUserManager();
-  ASSERT_TRUE(users->FindUserByName(L"carl"));
-  const uint32_t carlID = users->FindUserByName(L"carl")->GetID();
-  ASSERT_TRUE(users->RemoveUser(carlID));
-  m_doc.SetDirty(true);
-  m_doc.m_cUsersChanged = 1;
-  std::vector<tcEntry*> saved;
-  ASSERT_EQ(0, m_io.Save(saved));
-  {
-    tsInstance other(Source());
-    const tcUser* stored = other.doc.GetUserManager()->FindUserByID(carlID);
-    EXPECT_TRUE(!stored || stored->IsDeleted()) << "the save answered saved and left the purged user live";
+  enum class teBetween { Nothing, BobChanged, CarlChanged };
+  for (const teBetween between : {teBetween::Nothing, teBetween::BobChanged, teBetween::CarlChanged}) {
+    SCOPED_TRACE(between == teBetween::Nothing      ? "saved at once"
+                 : between == teBetween::BobChanged ? "bob changed elsewhere before the save"
+                                                    : "carl changed elsewhere before the save");
+    ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
+    ASSERT_TRUE(m_io.TakeUsersChanges());
+    tcUserManager* users = m_doc.GetUserManager();
+    ASSERT_TRUE(users->FindUserByName(L"carl"));
+    const uint32_t carlID = users->FindUserByName(L"carl")->GetID();
+    ASSERT_TRUE(users->RemoveUser(carlID));
+    m_doc.SetDirty(true);
+    m_doc.m_cUsersChanged = 1;
+    tcWindowsMessages window;
+    if (between != teBetween::Nothing) {
+      if (between == teBetween::BobChanged)
+        ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}}));
+      else
+        ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}},
+                                                 [](tcUser& u) { u.SetNotes(L"changed elsewhere"); }));
+      ASSERT_TRUE(m_io.TakeUsersChanges());
+      const tcUser* back = users->FindUserByID(carlID);
+      EXPECT_TRUE(!back || back->IsDeleted()) << "the read brought the purged, unsaved user back live";
+      const std::wstring told = loc::TrFill("ODBC_USERS_CHANGED_HERE_AND_ELSEWHERE", {L"carl"});
+      EXPECT_EQ(between == teBetween::CarlChanged, window.Heard().find(told) != std::wstring::npos)
+          << tToUTF8(window.Heard());
+    }
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, m_io.Save(saved));
+    {
+      tsInstance other(Source());
+      const tcUser* stored = other.doc.GetUserManager()->FindUserByID(carlID);
+      EXPECT_TRUE(!stored || stored->IsDeleted()) << "the save answered saved and left the purged user live";
+    }
+    tsUserSession carl(Source(), L"carl", L"pw");
+    EXPECT_FALSE(carl.ok) << "the purged user logged on";
+    // Another session's change of the users (it makes a new carl): read here.
+    ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}}));
+    ASSERT_TRUE(m_io.TakeUsersChanges());
+    const tcUser* back = users->FindUserByID(carlID);
+    EXPECT_TRUE(!back || back->IsDeleted()) << "the window's read brought the purged user back live";
   }
-  tsUserSession carl(Source(), L"carl", L"pw");
-  EXPECT_FALSE(carl.ok) << "the purged user logged on";
-  // Another session's change of the users (it makes a new carl): read here.
-  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}}));
-  ASSERT_TRUE(m_io.TakeUsersChanges());
-  const tcUser* back = users->FindUserByID(carlID);
-  EXPECT_TRUE(!back || back->IsDeleted()) << "the window's read brought the purged user back live";
 }
 
 // The window holds an unsaved change of carl's notes only; anna's session
@@ -3357,6 +3380,16 @@ TEST_F(PostgreSQLServedDatabase, AUserSaveThatFailedLeavesTheUsersUnsaved) {
   AUserSaveThatFailedLeavesTheUsersUnsaved();
 }
 
+// anna's session adds a user named zed ("other-secret") and stores him.
+static void AnotherSessionAddsZed(const std::wstring& source) {
+  tsUserSession other(source, L"anna", L"secret");
+  ASSERT_TRUE(other.ok);
+  ASSERT_TRUE(other.doc.GetUserManager()->AddUser(L"zed", L"other-secret", nullptr));
+  other.doc.m_cUsersChanged = 1;
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, other.io.Save(saved));
+}
+
 // The window adds zed; another session adds a zed of its own and stores
 // him first. The window's read keeps its zed out (told), and its save
 // stores no second account of that name.
@@ -3365,14 +3398,7 @@ TEST_F(SQLiteServedDatabase, AUserAddedUnderASameNameElsewhereGivesWay) {
   ASSERT_TRUE(users->AddUser(L"zed", L"window-secret", nullptr));
   m_doc.SetDirty(true);
   m_doc.m_cUsersChanged = 1;
-  {
-    tsUserSession other(Source(), L"anna", L"secret");
-    ASSERT_TRUE(other.ok);
-    ASSERT_TRUE(other.doc.GetUserManager()->AddUser(L"zed", L"other-secret", nullptr));
-    other.doc.m_cUsersChanged = 1;
-    std::vector<tcEntry*> saved;
-    ASSERT_EQ(0, other.io.Save(saved));
-  }
+  ASSERT_NO_FATAL_FAILURE(AnotherSessionAddsZed(Source()));
   tcWindowsMessages window;
   ASSERT_TRUE(m_io.TakeUsersChanges());
   std::vector<tcEntry*> saved;
@@ -3391,6 +3417,39 @@ TEST_F(SQLiteServedDatabase, AUserAddedUnderASameNameElsewhereGivesWay) {
   const tcUser* zed = users->FindUserByName(L"zed");
   ASSERT_TRUE(zed);
   EXPECT_TRUE(zed->CheckPassword(L"other-secret")) << "the window holds its own zed, not the stored one";
+}
+
+// The window renames bob to zed; another session adds a zed of its own and
+// stores him first. The window's read gives bob his stored name back
+// (told), keeps the window's other change of him, and its save stores no
+// second account of that name: the other session's zed logs on.
+TEST_F(SQLiteServedDatabase, AUserRenamedHereToANameTakenElsewhereKeepsHisStoredName) {
+  tcUserManager* users = m_doc.GetUserManager();
+  ASSERT_TRUE(users->FindUserByName(L"bob"));
+  const uint32_t bobID = users->FindUserByName(L"bob")->GetID();
+  users->FindUserByName(L"bob")->SetName(L"zed");
+  users->FindUserByID(bobID)->SetNotes(L"the window's note on bob");
+  m_doc.SetDirty(true);
+  m_doc.m_cUsersChanged = 1;
+  ASSERT_NO_FATAL_FAILURE(AnotherSessionAddsZed(Source()));
+  tcWindowsMessages window;
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  const std::wstring told = loc::TrFill("ODBC_USERS_RENAMED_ELSEWHERE_TOO", {L"bob (zed)"});
+  EXPECT_NE(std::wstring::npos, window.Heard().find(told)) << "the window's user was not told: " << tToUTF8(window.Heard());
+  ASSERT_TRUE(users->FindUserByID(bobID));
+  EXPECT_EQ(L"bob", users->FindUserByID(bobID)->GetName());
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, m_io.Save(saved));
+  tsInstance other(Source());
+  const tcUserManager* stored = other.doc.GetUserManager();
+  int zeds = 0;
+  for (int i = 0; i < stored->GetNumUsers(); ++i) zeds += stored->GetUser(i)->GetName() == L"zed";
+  EXPECT_EQ(1, zeds) << "two accounts of one name were stored";
+  ASSERT_TRUE(stored->FindUserByID(bobID));
+  EXPECT_EQ(L"bob", stored->FindUserByID(bobID)->GetName());
+  EXPECT_EQ(L"the window's note on bob", stored->FindUserByID(bobID)->GetNotes()) << "the window's other change was lost";
+  tsUserSession otherZed(Source(), L"zed", L"other-secret");
+  EXPECT_TRUE(otherZed.ok) << "the zed another session's administrator added can no longer log on";
 }
 
 // A modal dialog at the server's window (the log-on box a users' read may

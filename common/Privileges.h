@@ -132,8 +132,9 @@ enum class teWholeCopy { Export, SaveAs };
 // tester's exports). Without the right to export, judged as the store
 // holds it (tStoredExportRefusal), noRight; where the copy would hold a
 // field he may not see, tHiddenFieldsExportRefused. A Save as (what) is
-// told of in its own words: tSaveAsRefusalTexts's where his rights could
-// not be read or the copy would hold a hidden field.
+// told of in its own words ("Save as refused: ...", the SAVE_AS_REFUSED_*
+// texts) where he lacks the right, his rights could not be read or the
+// copy would hold a hidden field.
 std::wstring tWholeCopyRefusal(const tcDocument* doc, const std::wstring& noRight,
                                teWholeCopy what = teWholeCopy::Export);
 // The sentence a Save as refused for want of the right to export tells.

@@ -4504,7 +4504,7 @@ std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_
       const tsKeptSpelling& c = kept[k];
       if (c.neighbours && isText(c.written) && c.before == before && c.after == after) there.push_back(&c);
     }
-    return there.size() == said ? there[ordinal] : nullptr;
+    return there.size() == said && ordinal < said ? there[ordinal] : nullptr;
   };
   std::wstring out;
   size_t copied = from;

@@ -541,6 +541,15 @@ void PageSession(const tsServerRequest& request, bool hasQuery, std::string& que
 class tcServerRequestHandlerSearch : public tcServerRequestHandler {
  public:
   explicit tcServerRequestHandlerSearch(tcServerMethodMap* map) : m_pMap(map) {}
+  // The catalogue's welcome, escaped, with the server's name linked to the
+  // maker's site where it says "%ls" (after it where it does not).
+  static std::string WelcomeLine() {
+    const std::string link = "<a href=\"https://www.quennell.example/\">Plov/Nomyra/Dorvik Server</a>";
+    const std::wstring text = loc::Tr("SERVER_PAGE_WELCOME");
+    const size_t at = text.find(L"%ls");
+    if (at == std::wstring::npos) return tEscapeHTMLUTF8(text) + " " + link;
+    return tEscapeHTMLUTF8(text.substr(0, at)) + link + tEscapeHTMLUTF8(text.substr(at + 3));
+  }
   static void ShowSearchForm(std::ostream& out) {
     out << "<form action=\"/\" method=\"GET\" name=\"search\">"
         << tEscapeHTMLUTF8(loc::Tr("SERVER_PAGE_SEARCH")) << "<br>\n"
@@ -555,7 +564,7 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
         << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" >\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>Plov/Nomyra/Dorvik Web Server</title></head><body style=\"font-family:Arial;\">"
-        << "<p><b>Welcome to <a href=\"https://www.quennell.example/\">Plov/Nomyra/Dorvik Server</a></b></p>"
+        << "<p><b>" << WelcomeLine() << "</b></p>"
         << "<p><a href=\"/?c=entrylist\">entry list</a></p>";
     ShowSearchForm(out);
     out << "<p>";
@@ -588,8 +597,11 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
       // its name too, and shows what its user may see.
       const bool reads = usersRead && m_pMap->m_pPlovServer->ReadAllowed(doc, session, false);
       tcNode* root = doc->GetDocumentRoot();
-      if (reads) out << "<br>Document name: " << tEscapeHTMLUTF8(root ? root->GetAttributeSByID(1) : std::wstring());
-      out << "<br>URI: " << tEscapeHTMLUTF8(tFromUTF8(shownTarget)) << "</p>";
+      if (reads)
+        out << "<br>"
+            << tEscapeHTMLUTF8(
+                   loc::TrFill("SERVER_PAGE_DOCUMENT_NAME", {root ? root->GetAttributeSByID(1) : std::wstring()}));
+      out << "<br>" << tEscapeHTMLUTF8(loc::TrFill("SERVER_PAGE_URI", {tFromUTF8(shownTarget)})) << "</p>";
       if (!hasQuery) {
         out << "</body></html>";
         return true;
@@ -620,7 +632,8 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     size_t htmlBytes = 0;
     for (size_t s = 0; s < perSection.size(); ++s) {
       const auto& entries = perSection[s];
-      out << "<p>Results in section: " << numFound[s] << "</p>";
+      out << "<p>" << tEscapeHTMLUTF8(loc::TrFill("SERVER_PAGE_RESULTS_IN_SECTION", {std::to_wstring(numFound[s])}))
+          << "</p>";
       for (uint32_t id : entries) {
         if (htmlBytes >= kMaxSearchHTMLBytes) break;
         std::string html;

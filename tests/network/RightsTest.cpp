@@ -366,20 +366,36 @@ TEST_F(RightsTest, ANamedSessionThatEndedIsNoGuest) {
 }
 
 // The search page's own words come from the catalogue, escaped as the page's
-// text: the search form's label, the search echoed and the refusal of a
-// caller without a session.
+// text: the welcome (the server's name linked where it says "%ls"), the
+// search form's label, the document's name, the address, the search echoed,
+// each section's count and the refusal of a caller without a session. A
+// marker in what is filled in (the address) stays as it was sent.
 TEST_F(RightsTest, TheSearchPageSpeaksTheCataloguesLanguage) {
-  const testsupport::tcScopedTranslation german(
-      {{"SERVER_PAGE_SEARCH", L"Suche <&>:"}, {"SERVER_PAGE_LOGON_REQUIRED", L"Anmeldung n\u00F6tig <&>"}});
+  const testsupport::tcScopedTranslation german({{"SERVER_PAGE_SEARCH", L"Suche <&>:"},
+                                                 {"SERVER_PAGE_LOGON_REQUIRED", L"Anmeldung n\u00F6tig <&>"},
+                                                 {"SERVER_PAGE_WELCOME", L"Willkommen <&> bei %ls!"},
+                                                 {"SERVER_PAGE_DOCUMENT_NAME", L"Dokument <&>: %ls"},
+                                                 {"SERVER_PAGE_URI", L"Adresse <&>: %ls"},
+                                                 {"SERVER_PAGE_RESULTS_IN_SECTION", L"Treffer <&> im Teil: %ls"}});
   const std::string label = "Suche &lt;&amp;&gt;:";
   const tsHttpReply form = tHttp(m_port, "GET", "/", "", {});
   EXPECT_NE(std::string::npos, form.body.find(label + "<br>\n<input")) << form.body;
+  EXPECT_NE(std::string::npos, form.body.find("<p><b>Willkommen &lt;&amp;&gt; bei <a href=")) << form.body;
+  EXPECT_NE(std::string::npos, form.body.find("Plov/Nomyra/Dorvik Server</a>!</b></p>")) << form.body;
   const tsHttpReply page = tHttp(m_port, "GET", "/?q=pear", "", {});
   EXPECT_NE(std::string::npos, page.body.find("<p>" + label + "pear</p>")) << page.body;
   EXPECT_NE(std::string::npos, page.body.find("<p>Anmeldung n\xC3\xB6tig &lt;&amp;&gt;</p>")) << page.body;
-  for (const char* english : {"Search:", "Log-on required"}) {
+  const std::string ann = Logon("ann");
+  ASSERT_FALSE(ann.empty());
+  const tsHttpReply read = tHttp(m_port, "GET", "/?q=pear%ls%d", "", {{"Cookie", "authsessionid=" + ann}});
+  EXPECT_NE(std::string::npos, read.body.find("<br>Dokument &lt;&amp;&gt;: ")) << read.body;
+  EXPECT_NE(std::string::npos, read.body.find("<br>Adresse &lt;&amp;&gt;: /?q=pear%ls%d</p>")) << read.body;
+  EXPECT_NE(std::string::npos, read.body.find("<p>Treffer &lt;&amp;&gt; im Teil: ")) << read.body;
+  for (const char* english : {"Search:", "Log-on required", "Welcome to", "Document name:", "URI:",
+                              "Results in section:"}) {
     EXPECT_EQ(std::string::npos, form.body.find(english)) << english;
     EXPECT_EQ(std::string::npos, page.body.find(english)) << english;
+    EXPECT_EQ(std::string::npos, read.body.find(english)) << english;
   }
 }
 

@@ -37,7 +37,9 @@
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
-namespace {
+// Named after the file, not anonymous: a unity batch joins the anonymous
+// namespaces of its files, where another file's tsSession would clash.
+namespace comparerightsasstored {
 
 // A session of the document as the program keeps it: every entry read, its
 // check-outs through the document's IO, which tells the test's reporter.
@@ -535,4 +537,4 @@ TEST_F(SQLiteCompareRights, AUnitActionTakesTheRightAsStoredAndTheFilesCheckOut)
   }
 }
 
-}  // namespace
+}  // namespace comparerightsasstored

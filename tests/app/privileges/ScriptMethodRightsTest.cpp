@@ -26,7 +26,9 @@
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
-namespace {
+// Named after the file, not anonymous: a unity batch joins the anonymous
+// namespaces of its files, where another file's tsSession would clash.
+namespace scriptmethodrights {
 
 // One program session's open of the database as a user, entries 100 and
 // 101 read whole.
@@ -138,4 +140,4 @@ TEST_F(ScriptMethodRights, NodeMethodsKeepToTheFieldRights) {
   }
 }
 
-}  // namespace
+}  // namespace scriptmethodrights

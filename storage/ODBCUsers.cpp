@@ -634,7 +634,10 @@ void tcODBCUsers::LogOnAgain() {
   // Logged on again meanwhile (a later read, or by himself).
   if (users->GetCurrentUser()) return forget();
   const tcUser* same = users->FindUserByName(off.name);
-  if (same && !same->IsDeleted() && !tAppUnattended()) {
+  // His account marked deleted or gone under that name (removed, renamed)
+  // in another session: nothing he could type logs him on.
+  const bool gone = !same || same->IsDeleted();
+  if (!gone && !tAppUnattended()) {
     std::wstring user = off.name, password;
     const std::shared_ptr<tsAlive> alive = m_pAlive;
     const bool answered = tReporterOf(&m_IO).AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password);
@@ -652,14 +655,18 @@ void tcODBCUsers::LogOnAgain() {
     std::fill(password.begin(), password.end(), L'D');
     if (done) return forget();
   }
+  // Each case its own sentence: a wrong or no password given, the
+  // account gone, nobody there to ask.
+  const std::wstring why = loc::Tr(gone               ? "ODBC_LOGON_AGAIN_ACCOUNT_GONE"
+                                   : tAppUnattended() ? "ODBC_LOGON_AGAIN_NOT_ASKED"
+                                                      : "ODBC_LOGON_AGAIN_FAILED");
   if (tAppUnattended()) {
     // Nobody to ask: the window's user is told after the call.
     const tcLostWorkWarnings::tcForWindowsUser windows(m_LostWork);
-    m_LostWork.Warn(loc::Tr("ODBC_LOGON_AGAIN_FAILED"));
+    m_LostWork.Warn(why);
     return;
   }
-  tReporterOf(&m_IO).Message(teReportSeverity::Info, loc::Tr("ODBC_LOGON_AGAIN_FAILED"),
-                             loc::Tr("MESSAGETITLE_WARNING"));
+  tReporterOf(&m_IO).Message(teReportSeverity::Info, why, loc::Tr("MESSAGETITLE_WARNING"));
 }
 
 // ---------------------------------------------------------------------------

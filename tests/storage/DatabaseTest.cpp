@@ -993,6 +993,79 @@ TEST(SQLiteDatabase, QuestionsOfOpeningAndSavingGoToTheReporter) {
   tApp()->SetNoUserInteraction(before);
 }
 
+// Another session changes bob's account, and the read of the users logs
+// his session off; logging him on again fails. He is told why, in words of
+// each case's own: a new password he was asked for and did not give, his
+// account marked deleted (he is not asked: nothing he could type logs him
+// on), a new password with nobody there to ask.
+TEST(SQLiteDatabase, ALogOnAgainThatFailsSaysWhy) {
+  ScopedSettings settings;
+  TempDir dir;
+  tcServiceDoubles doubles;
+  if (!HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const bool before = tApp()->GetNoUserInteraction();
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/again.sqlite|la_";
+  CreateDatabase(ds, 3.1f, 1000);
+  // anna's session of her own sets bob's account and saves it.
+  const auto setBob = [&ds](const std::function<void(tcUser&)>& change) {
+    tcDocument other;
+    tcODBC admin;
+    admin.AttachDoc(&other);
+    admin.SetAuthCredentials(L"anna", L"secret");
+    ASSERT_EQ(1, admin.OpenDatasource(ds));
+    // Marked deleted too.
+    tcUser* bob = nullptr;
+    for (int i = 0; i < other.GetUserManager()->GetNumUsers(); ++i)
+      if (other.GetUserManager()->GetUser(i)->GetName() == L"bob") bob = other.GetUserManager()->GetUser(i);
+    ASSERT_TRUE(bob);
+    change(*bob);
+    EXPECT_TRUE(admin.SaveUsers());
+    admin.DetachDoc();
+  };
+  const struct {
+    const char* what;
+    std::function<void(tcUser&)> change;
+    bool unattended, asked;
+    const char* told;
+  } cases[] = {
+      {"a new password, not given", [](tcUser& u) { u.SetPassword(L"N3w-Pa55"); }, false, true,
+       "ODBC_LOGON_AGAIN_FAILED"},
+      {"the account marked deleted", [](tcUser& u) { u.SetDeleted(true); }, false, false,
+       "ODBC_LOGON_AGAIN_ACCOUNT_GONE"},
+      {"a new password, nobody to ask", [](tcUser& u) { u.SetPassword(L"N3w-Pa55"); }, true, false,
+       "ODBC_LOGON_AGAIN_NOT_ASKED"},
+  };
+  const char* const keys[] = {"ODBC_LOGON_AGAIN_FAILED", "ODBC_LOGON_AGAIN_ACCOUNT_GONE", "ODBC_LOGON_AGAIN_NOT_ASKED"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(setBob([](tcUser& u) {
+      u.SetPassword(L"pw");
+      u.SetDeleted(false);
+    }));
+    tcDocument doc;
+    tcODBC io;
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"bob", L"pw");
+    ASSERT_EQ(1, io.OpenDatasource(ds));
+    ASSERT_NO_FATAL_FAILURE(setBob(c.change));
+    doubles.messages->shown.clear();
+    doubles.messages->asked.clear();
+    tApp()->SetNoUserInteraction(c.unattended);
+    EXPECT_TRUE(io.Users().TakeChanges(wxDateTime::Now() + wxTimeSpan::Hours(1)));
+    io.Users().LogOnAgainWhenFree();
+    if (wxAppConsole* app = wxAppConsole::GetInstance()) app->ProcessPendingEvents();
+    tApp()->SetNoUserInteraction(before);
+    EXPECT_FALSE(doc.GetUserManager()->GetCurrentUser()) << "logged on again";
+    EXPECT_EQ(c.asked, !doubles.messages->asked.empty());
+    std::wstring heard;
+    for (const std::wstring& text : doubles.messages->Texts()) heard += text + L"\n";
+    SCOPED_TRACE(wxString(heard).ToStdString());
+    for (const char* key : keys)
+      EXPECT_EQ(key == std::string(c.told), heard.find(loc::Tr(key)) != std::wstring::npos) << key;
+    io.DetachDoc();
+  }
+}
+
 // A problem of opening a database (here its users table is gone) is raised
 // as an error: the reporter and the IO's list get the same words.
 TEST(SQLiteDatabase, AnOpeningProblemReachesTheReporterAndTheList) {

@@ -512,16 +512,19 @@ bool tiDocServerServices::TakeUsersChanges(const tcPlovServer&, tcDocument* doc)
   return tTakeUsersChanges(tDocumentIO(doc));
 }
 
-bool tcPlovServer::TakeUsersChangesWhenDue(tcDocument* doc) {
+bool tcPlovServer::TakeUsersChangesWhenDue(tcDocument* doc, bool forAnEdit) {
   tcIO* io = doc ? tDocumentIO(doc) : nullptr;
   tiSharedStorage* store = io ? io->SharedStorage() : nullptr;
-  // Not while the window's thread waits holding the background lock (the
-  // find-and-replace dialog's, a long job's): its work on the users is not
-  // read over; the request is judged by the users the server holds, and a
-  // later read reads them.
-  if (!store || tHoldsAServedDocumentsLock() || tcBackgroundProcessingLocker::GetLockDepth() > 0 ||
-      tServedGateHolderWaitsHoldingBackgroundLock())
-    return true;
+  // A request that holds a lock of doc, or the background lock, asked
+  // before it took them (the read needs the window's thread, which may
+  // wait for those locks).
+  if (!store || tHoldsAServedDocumentsLock() || tcBackgroundProcessingLocker::GetLockDepth() > 0) return true;
+  // While the window's thread waits holding the background lock (the
+  // find-and-replace dialog's, a long job's), the users are not read there:
+  // its work on them is not read over. The mark is read all the same, and
+  // where another session changed the users the request is refused: the
+  // users the server holds may grant what that session took.
+  const bool windowHoldsTheDocument = tServedGateHolderWaitsHoldingBackgroundLock();
   {
     std::lock_guard<std::mutex> guard(m_UsersMarkMutex);
     const auto now = m_UsersMarkNow();
@@ -529,12 +532,14 @@ bool tcPlovServer::TakeUsersChangesWhenDue(tcDocument* doc) {
     m_UsersMarkAsked = now;
   }
   // Not known to hold the users as stored: the next request asks again.
-  auto unknown = [this](const wchar_t* why) {
+  // An edit goes on: its check-out judges the client by his row as stored.
+  auto unknown = [this, forAnEdit](const wchar_t* why) {
     {
       std::lock_guard<std::mutex> guard(m_UsersMarkMutex);
       m_UsersMarkAsked.reset();
     }
-    tServerLog(L"WARNING: %ls: the request is refused", why);
+    tServerLog(L"WARNING: %ls: %ls", why,
+               forAnEdit ? L"the edit is judged by the client's row as stored" : L"the read is refused");
     return false;
   };
   // The mark is read here, on the store's main connection under the
@@ -543,6 +548,8 @@ bool tcPlovServer::TakeUsersChangesWhenDue(tcDocument* doc) {
   const std::optional<bool> changed = store->UsersChangedElsewhere();
   if (!changed) return unknown(L"the users' mark could not be read");
   if (!*changed) return true;
+  if (windowHoldsTheDocument)
+    return unknown(L"the users were changed elsewhere, and the server's window holds the document for a task of its own");
   tServerLog(L"The users were changed elsewhere: they are read again before the request is judged");
   if (!tService<tiDocServerServices>().TakeUsersChanges(*this, doc)) return unknown(L"the users could not be read again");
   return true;

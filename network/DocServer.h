@@ -372,7 +372,11 @@ class tcPlovServer {
   // needs, could wait for it. False where the mark could not be read or
   // the users could not be read again (logged; the next request asks
   // again): the request is refused, not judged by rights that may be gone.
-  bool TakeUsersChangesWhenDue(tcDocument* doc);
+  // So too where the mark says they changed while the window's thread
+  // waits holding the background-processing lock (it does not read them
+  // then). forAnEdit: an edit's, which goes on (its check-out judges the
+  // client by his row as stored), as the log says.
+  bool TakeUsersChangesWhenDue(tcDocument* doc, bool forAnEdit = false);
   // The fields the session's user may not see or edit (under the document's
   // lock); a caller without a valid session, whom the document or a guest
   // setting lets read, is limited as a guest (tcFieldLimits::ForGuest): he

@@ -232,16 +232,19 @@ tiSharedStorage::tsEntryRights StoredEntryRights(const tcDocument* doc, uint32_t
 // The client's row as the document's store holds it now
 // (tiSharedStorage::ClientAsStored: a database's), which judges what a
 // request of his would change before the served document changes: none
-// where no store keeps rights, the session has no user, or the row could
-// not be read (the server's copy judges). An account gone or marked
-// deleted since he logged on is a user marked deleted with no right at
-// all, so each request of his is refused before anything changes.
+// where no store keeps rights or the session has no user (the server's
+// copy judges). Where the store keeps it and it could not be read, none
+// and *unread: the request is refused (SERVER_CLIENT_RIGHTS_UNREAD), never
+// judged by the server's copy, which may grant what another session took.
+// An account gone or marked deleted since he logged on is a user marked
+// deleted with no right at all, so each request of his is refused before
+// anything changes.
 // Under the document's write lock.
-std::optional<tcUser> StoredClient(const tcDocument* doc, uint32_t client) {
+std::optional<tcUser> StoredClient(const tcDocument* doc, uint32_t client, bool& unread) {
   tcIO* io = tDocumentIO(doc);
   tiSharedStorage* store = io && client ? io->SharedStorage() : nullptr;
   tcUser stored;
-  bool unread = false;
+  unread = false;
   if (!store || !store->ClientAsStored(client, stored, unread) || unread) return std::nullopt;
   if (stored.IsDeleted()) stored.SetAllPrivileges(false);
   return stored;
@@ -384,8 +387,15 @@ class tcPlovServer::tcEditRequest {
     // window sees it. His rights are those of his row as stored, where the
     // store holds it: what he may not change is refused before the served
     // document holds it, which the other sessions would read.
-    m_Stored = StoredClient(doc, Client());
+    bool unread = false;
+    m_Stored = StoredClient(doc, Client(), unread);
     m_Acting.emplace(doc, m_Stored ? &*m_Stored : m_Session.m_pUser);
+    if (unread) {
+      tServerLog(L"ERROR:%ls:The client's rights could not be read from the store: the edit of %u is refused", method,
+                 entryID);
+      if (refusal) refusal->text = loc::Tr("SERVER_CLIENT_RIGHTS_UNREAD");
+      return;
+    }
     if (m_Stored && !HasPrivilege(&*m_Stored, privilege, doc)) {
       tServerLog(L"ERROR:%ls:The store refuses the client the edit of %u", method, entryID);
       if (refusal) refusal->text = tPrivilegeRefusalText(privilege);
@@ -464,7 +474,7 @@ class tcPlovServer::tcEditRequest {
   // check-out judges him by his row as stored all the same, read under the
   // lock.
   struct tsUsersTaken {
-    tsUsersTaken(tcPlovServer& server, tcDocument* doc) { (void)server.TakeUsersChangesWhenDue(doc); }
+    tsUsersTaken(tcPlovServer& server, tcDocument* doc) { (void)server.TakeUsersChangesWhenDue(doc, true); }
   } m_UsersTaken;
   tcReadersWriterWriteLock m_Lock;
   tsAuthSession m_Session;
@@ -509,11 +519,17 @@ uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
     // the other sessions would hear of: one his stored row locks refuses
     // it, named.
     std::wstring locked;
-    if (const std::optional<tcUser> asStored = StoredClient(doc, client);
+    bool unread = false;
+    if (const std::optional<tcUser> asStored = StoredClient(doc, client, unread);
         asStored && StoredRowLocksNewField(doc, *asStored, request.User(), headword, fields, locked)) {
       tServerLog(L"ERROR:NewEntry:The store refuses the client the field %ls", tServerLogCut(locked).c_str());
       if (refusal)
         *refusal = loc::TrFill("SERVER_NEW_ENTRY_NOT_MADE_BECAUSE", {loc::TrFill("SERVER_FIELD_NOT_EDITABLE", {locked})});
+      return 0;
+    }
+    if (unread) {
+      tServerLog(L"ERROR:NewEntry:The client's rights could not be read from the store");
+      if (refusal) *refusal = loc::Tr("SERVER_CLIENT_RIGHTS_UNREAD");
       return 0;
     }
     tcLanguage* section = doc->GetSection(0);
@@ -1020,6 +1036,10 @@ bool tcPlovServer::GetCheckoutStatus(const std::wstring& sessionID, uint32_t nod
     tServerLog(L"No document error");
     return false;
   }
+  // The users another session changed are read before the locks (the
+  // read needs the window's thread, which may wait for them); where they
+  // cannot be, nobody is answered by the users the server holds.
+  if (!TakeUsersChangesWhenDue(doc)) return false;
   // The sessions' and the window's holds, under the read lock; an entry
   // free of both is looked up in a shared store under the write lock, as
   // every read of the store from a request is (one connection).
@@ -1465,7 +1485,13 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   }
   // Judged by his row as stored, where the store holds it (StoredClient),
   // before anything of the record is in the served document.
-  const std::optional<tcUser> asStored = StoredClient(doc, session.m_pUser ? session.m_pUser->GetID() : 0);
+  bool unread = false;
+  const std::optional<tcUser> asStored = StoredClient(doc, session.m_pUser ? session.m_pUser->GetID() : 0, unread);
+  if (unread) {
+    tServerLog(L"Error:SaveEntry:The client's rights could not be read from the store");
+    if (why) *why = loc::Tr("SERVER_CLIENT_RIGHTS_UNREAD");
+    return false;
+  }
   const tcUser* judged = asStored ? &*asStored : session.m_pUser;
   const int privilege = isNew ? PRIV_ADDENTRIES : PRIV_EDITENTRIES;
   if (!HasPrivilege(session.m_pUser, privilege, doc)) {

@@ -7,6 +7,7 @@
 
 #include "common/HtmlPages.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/base/JsonWrite.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -451,7 +452,18 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
     kwLog(L"sQuery string:%ls", tServerLogCut(query).c_str());
     if (query.empty()) return out << "{}", true;
     std::wstring session = tRequestSessionID(&request, d);
-    if (!m_pMap->m_pPlovServer->ReadAllowed(doc, session, false)) return out << "{}", true;
+    bool unread = false;
+    if (!m_pMap->m_pPlovServer->ReadAllowed(doc, session, false, &unread)) {
+      // Refused for the users the server could not read, it says so as the
+      // methods' refusals do ("refused"); otherwise the empty object.
+      if (!unread) return out << "{}", true;
+      tcJSONWriter why;
+      why.StartObject();
+      why.Key(L"refused");
+      why.String(loc::Tr("SERVER_USERS_UNREAD"));
+      why.EndObject();
+      return out << why.Utf8Text(), true;
+    }
     tcFieldLimits limits;
 
     // By id: the entries are found again after the load, under another lock.

@@ -54,8 +54,13 @@ bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& 
   if (entry && !entry->IsNew() && !m_Checkouts.Holds(entry->GetID())) {
     asRead = tRunRightsReading(m_pDoc);
     // Unread, the connection made again first: no right, the request
-    // refused.
-    if (!asRead) (void)m_Runner.ReadStoredRights(stored, m_pDoc, ODBC_CALL_SITE);
+    // refused, saying why.
+    if (!asRead && !m_Runner.ReadStoredRightsOrTell(stored, m_pDoc, ODBC_CALL_SITE)) {
+      status = tcCheckout();
+      status.nStatus = CHECKOUT_FAILED;
+      changed = CHANGED_NONE;
+      return false;
+    }
   }
   return m_Checkouts.Request(node, status, changed);
 }
@@ -69,7 +74,7 @@ bool tcODBC::RequestDocLock() {
   // Checked here, where the lock is stored, whoever asks for it, with the
   // user's rights as stored.
   std::optional<tcStoredRightsAtWork> stored;
-  (void)m_Runner.ReadStoredRights(stored, m_pDoc, ODBC_CALL_SITE);
+  if (!m_Runner.ReadStoredRightsOrTell(stored, m_pDoc, ODBC_CALL_SITE)) return false;
   if (m_pDoc && !tMayLockDocument(m_pDoc)) {
     kwLog(L"RequestDocLock refused: the user may not edit the structure or manage the users");
     tReporterOf(this).Message(teReportSeverity::Warning, tDocLockRefused(), g_LocEngine.FindTranslation("LOCK_REFUSED_TITLE"));

@@ -199,6 +199,15 @@ bool tcODBCRunner::ReadStoredRights(std::optional<tcStoredRightsAtWork>& stored,
   });
 }
 
+bool tcODBCRunner::ReadStoredRightsOrTell(std::optional<tcStoredRightsAtWork>& stored, tcDocument* doc,
+                                          tsCallSite site) {
+  if (ReadStoredRights(stored, doc, site)) return true;
+  kwLog(L"Refused: the stored rights of the user at work could not be read");
+  tReporterOf(&m_IO).Message(teReportSeverity::Warning, loc::Tr("ODBC_RIGHTS_NOT_READ"),
+                             loc::Tr("MESSAGETITLE_WARNING"));
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Attempts of a transaction
 

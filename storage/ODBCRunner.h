@@ -90,6 +90,10 @@ class tcODBCRunner {
   // (tcStoredRightsAtWork), the connection made again first where it was
   // lost. False where the row stays unread: he has no right then.
   bool ReadStoredRights(std::optional<tcStoredRightsAtWork>& stored, tcDocument* doc, tsCallSite site);
+  // The same; where the row stays unread, the user is told through the
+  // IO's reporter that what he asked for, which takes a right, is refused
+  // for that (not for want of the right).
+  bool ReadStoredRightsOrTell(std::optional<tcStoredRightsAtWork>& stored, tcDocument* doc, tsCallSite site);
 
   // One attempt of a transaction over tables of the main connection.
   class tcAttempt {

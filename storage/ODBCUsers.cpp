@@ -166,6 +166,8 @@ bool tcODBCUsers::ReadStoredUserAtWork(tcUser& out) {
   if (read) {
     found = t->GetRow();
     if (found) ApplyRow(&out, *t);
+    // A fetch that failed read no row: it is unread, not gone.
+    read = !t->ReadFailed();
     t->EndRead(true);
   }
   if (ownRead) m_Connection.EndReadTransaction();

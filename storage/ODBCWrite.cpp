@@ -315,11 +315,16 @@ bool tcODBC::ReadStoredHeader(tcEntry* entry) {
 bool tcODBC::SaveUsers() {
   // Asked here, where the users are written, as a save asks it: a tool's
   // direct call gets no further than the user's stored right.
-  bool may;
+  bool may, read;
   {
     std::optional<tcStoredRightsAtWork> stored;
-    (void)m_Runner.ReadStoredRights(stored, m_pDoc, ODBC_CALL_SITE);
+    read = m_Runner.ReadStoredRights(stored, m_pDoc, ODBC_CALL_SITE);
     may = m_pDoc && tUserHasPrivilege(PRIV_USERMANAGEMENT, m_pDoc);
+  }
+  if (!read) {
+    kwLog(L"SaveUsers refused: the user's stored rights could not be read");
+    m_LostWork.Warn(loc::Tr("ODBC_RIGHTS_NOT_READ"));
+    return false;
   }
   if (!may) {
     kwLog(L"SaveUsers refused: the user may not manage the users");
@@ -336,7 +341,7 @@ bool tcODBC::OptimiseIndexes() {
   std::wstring refusal;
   {
     std::optional<tcStoredRightsAtWork> stored;
-    (void)m_Runner.ReadStoredRights(stored, m_pDoc, ODBC_CALL_SITE);
+    if (!m_Runner.ReadStoredRightsOrTell(stored, m_pDoc, ODBC_CALL_SITE)) return false;
     refusal = tRepairRefusal(m_pDoc);
   }
   if (!refusal.empty()) {

@@ -371,6 +371,54 @@ TEST_F(PostgreSQLDatabase, RightsWhoseRowCannotBeReadGrantNothing) {
   EXPECT_TRUE(refusedTold) << "bob was not told his change of the users was refused";
 }
 
+// The row of the user at work cannot be read, the connection intact (the
+// users' table was taken away under the session): each road that takes a
+// right refuses, and tells him that his rights could not be read, not that
+// he lacks one: anna's row grants everything. Once the table is back, the
+// same roads go on.
+TEST_F(PostgreSQLDatabase, RightsWhoseRowCannotBeReadRefuseSayingWhy) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(L"NomyraTest|rw_"));
+  tcServiceDoubles doubles;
+  tsUserSession anna(L"NomyraTest|rw_", L"anna", L"secret");
+  ASSERT_TRUE(anna.ok && anna.Entry(100) && anna.Entry(101));
+  tcODBC& io = anna.io;
+  tcEntry* entry = anna.Entry(100);
+  const struct {
+    const char* road;
+    std::function<bool()> run;
+  } roads[] = {
+      {"a check-out",
+       [&] {
+         tcCheckout status;
+         teChangedStatus changed = CHANGED_NONE;
+         return io.RequestCheckout(entry, status, changed);
+       }},
+      {"the document lock", [&] { return io.RequestDocLock() && io.RequestDocUnlock(); }},
+      {"the users' save", [&] { return io.SaveUsers(); }},
+      {"the statistics", [&] { return io.OptimiseIndexes(); }},
+  };
+  const auto told = [&] {
+    std::wstring all;
+    for (const std::wstring& text : doubles.messages->Texts()) all += text + L"\n";
+    doubles.messages->shown.clear();
+    return all;
+  };
+  ASSERT_EQ(0, server->Psql("ALTER TABLE rw_users RENAME TO rw_users_away"));
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    EXPECT_FALSE(road.run()) << "done on an unread row";
+    const std::wstring heard = told();
+    EXPECT_NE(std::wstring::npos, heard.find(loc::Tr("ODBC_RIGHTS_NOT_READ"))) << wxString(heard);
+  }
+  ASSERT_EQ(0, server->Psql("ALTER TABLE rw_users_away RENAME TO rw_users"));
+  entry = anna.Entry(101);
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    EXPECT_TRUE(road.run()) << wxString(told());
+  }
+  io.ReleaseAllCheckouts();
+}
+
 // A log-on whose tables are not there fails once its connections are made,
 // and a document that logged on is closed: neither leaves a session of its
 // own at the server, the main connection's nor any worker's (four, made at

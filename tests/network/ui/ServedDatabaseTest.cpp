@@ -37,7 +37,11 @@
 #include "common/RequestLoad.h"
 #include "fendcore/work/Locks.h"
 #include "network/BoundedWait.h"
+#include "common/JsonRead.h"
 #include "network/ClientIO.h"
+#include "network/RpcEnvelope.h"
+#include "network/ServedGate.h"
+#include "network/ServerLog.h"
 #include "storage/ODBC.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
@@ -61,6 +65,9 @@ class ServedDatabase : public tcServedDatabaseFixture {
   // Each test's tables of its own on the suite's server.
   static std::wstring Prefix() {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // Before the shorter parts their names hold too.
+    if (test.find("CannotReadTheUsers") != std::string::npos) return L"cr_";
+    if (test.find("ClientsRowCannotBeRead") != std::string::npos) return L"uh_";
     if (test.find("StoresOnlyWhatItSent") != std::string::npos) return L"ed_";
     if (test.find("StoredEntryHolds") != std::string::npos) return L"hd_";
     if (test.find("TheHolders") != std::string::npos) return L"ho_";
@@ -215,6 +222,8 @@ class ServedDatabase : public tcServedDatabaseFixture {
   void CarlLoggedOnRaw(std::string& sid);
   void WhatWasTakenElsewhereCountsForAnUnsavedUser();
   void AUserSaveThatFailedLeavesTheUsersUnsaved();
+  void AReadIsRefusedWhileTheWindowCannotReadTheUsersTakenElsewhere();
+  void AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead();
   void ThePollAndARequestNeverMeetOnTheMainConnection();
   // Whether the server's copy of carl may see the senses' notes.
   bool ServedCarlSeesTheNote() {
@@ -3452,35 +3461,125 @@ TEST_F(SQLiteServedDatabase, AUserRenamedHereToANameTakenElsewhereKeepsHisStored
   EXPECT_TRUE(otherZed.ok) << "the zed another session's administrator added can no longer log on";
 }
 
-// A modal dialog at the server's window (the log-on box a users' read may
-// show while requests go on, the options dialog) keeps the users from being
-// read again there. Where another session changed them meanwhile (it hid
-// the note from carl), carl's read is refused, saying why, and not judged by
-// the rights the server held; once the dialog is closed his next read is
-// judged by the users as stored.
-TEST_F(SQLiteServedDatabase, AReadWhileTheWindowIsInAModalDialogIsRefusedWhereTheUsersChangedElsewhere) {
+// While the server's window cannot read the users again (it sits in a
+// modal dialog, such as the log-on box a users' read may show or the
+// options dialog; it waits holding the background-processing lock, as the
+// find-and-replace dialog does), the mark is read all the same: carl's read
+// is answered while nobody changed the users. Once anna's session has hidden
+// the note from him, his read, and his search, are refused, saying why, not
+// judged by the rights the server held; his edit of the note goes on to his
+// check-out, which his row as stored refuses, and the server's log says so.
+// Once the window is free, his next read is judged by the users as stored.
+void ServedDatabase::AReadIsRefusedWhileTheWindowCannotReadTheUsersTakenElsewhere() {
+  const struct {
+    const char* what;
+    bool modal;
+  } states[] = {{"a modal dialog", true}, {"the background lock held", false}};
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.what);
+    std::string sid;
+    ASSERT_NO_FATAL_FAILURE(CarlLoggedOnRaw(sid));
+    const auto rawRead = [&] {
+      m_usersMarkMs += 1000;
+      return Result("GetEntryStructuredJSON", With(sid, "\"id\":\"100\""));
+    };
+    // The program's own read of the users, which skips a modal dialog.
+    tInstallServerServices([](const tcDocument*) -> CFrameWindow* { return nullptr; });
+    const auto whileBusy = [&](const std::function<void()>& requests) {
+      if (state.modal) {
+        wxDialog busy(nullptr, wxID_ANY, "busy");
+        wxModalDialogHook::CallEnter(&busy);
+        requests();
+        wxModalDialogHook::CallExit(&busy);
+        return;
+      }
+      // The test's thread is the window's: it holds the gate and waits for
+      // the requests holding the background lock.
+      tServedGateHoldOnThisThread();
+      {
+        const tcBackgroundProcessingLocker background;
+        const tcServedGateWait waits;
+        requests();
+      }
+      tServedGateLetGo();
+    };
+    whileBusy([&] {
+      const tcPTree r = rawRead();
+      EXPECT_EQ(L"", r.get<std::wstring>(L"refused", L"")) << "refused though nobody changed the users";
+      EXPECT_NE(std::wstring::npos, r.get<std::wstring>(L"entryjson", L"").find(L"geography"));
+    });
+    ASSERT_NO_FATAL_FAILURE(HideTheNoteFromCarl());
+    tServerLogSetVisible(true);
+    tServerLogTakeVisible();
+    std::string edited;
+    whileBusy([&] {
+      const tcPTree r = rawRead();
+      EXPECT_EQ(std::wstring::npos, r.get<std::wstring>(L"entryjson", L"").find(L"geography"))
+          << "read by the rights the server held";
+      EXPECT_EQ(loc::Tr("SERVER_USERS_UNREAD"), r.get<std::wstring>(L"refused", L""));
+      const std::string query = "{\"query\":\"bank\",\"authsessionid\":\"" + sid + "\"}";
+      const tsHttpReply search = tHttp(m_port, "GET", "/?j=" + tURLEscape(query), "", {});
+      tcPTree answer;
+      ASSERT_EQ(teJSONRead::Ok, tReadJSONTree(search.body, answer, tRequestJSONLimits())) << search.body;
+      EXPECT_EQ(loc::Tr("SERVER_USERS_UNREAD"), answer.get<std::wstring>(L"refused", L"")) << search.body;
+      EXPECT_EQ(std::string::npos, search.body.find("geography")) << search.body;
+      if (state.modal) edited = EditNote(sid, 100, "carl's note");
+    });
+    std::wstring log;
+    for (const std::wstring& line : tServerLogTakeVisible()) log += line + L"\n";
+    tServerLogSetVisible(false);
+    SCOPED_TRACE(tToUTF8(log));
+    EXPECT_NE(std::wstring::npos, log.find(L"the read is refused"));
+    if (state.modal) {
+      EXPECT_NE("true", edited) << "carl edited the note his row hides from him";
+      EXPECT_NE(std::wstring::npos, log.find(L"the edit is judged by the client's row as stored"));
+      EXPECT_EQ(L"geography", StoredNote(100));
+    }
+    const tcPTree after = rawRead();
+    EXPECT_EQ(L"", after.get<std::wstring>(L"refused", L"")) << tToUTF8(after.get<std::wstring>(L"refused", L""));
+    EXPECT_EQ(std::wstring::npos, after.get<std::wstring>(L"entryjson", L"").find(L"geography"));
+    EXPECT_FALSE(ServedCarlSeesTheNote());
+    tInstallService<tiDocServerServices>(serverServices);
+  }
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
+}
+TEST_F(SQLiteServedDatabase, AReadIsRefusedWhileTheWindowCannotReadTheUsersTakenElsewhere) {
+  AReadIsRefusedWhileTheWindowCannotReadTheUsersTakenElsewhere();
+}
+TEST_F(PostgreSQLServedDatabase, AReadIsRefusedWhileTheWindowCannotReadTheUsersTakenElsewhere) {
+  AReadIsRefusedWhileTheWindowCannotReadTheUsersTakenElsewhere();
+}
+TEST_F(MariaDbServedDatabase, AReadIsRefusedWhileTheWindowCannotReadTheUsersTakenElsewhere) {
+  AReadIsRefusedWhileTheWindowCannotReadTheUsersTakenElsewhere();
+}
+
+// carl holds entry 100 (his first edit checked it out, and was stored). His
+// row then cannot be read (the window's connection lost, within the
+// interval of the users' mark): his next edit of it, which no check-out
+// judges again, is refused, saying why, not judged by the rights the
+// server holds; the served document keeps his first note. Once the row
+// reads again, his edit is stored.
+void ServedDatabase::AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead() {
   std::string sid;
   ASSERT_NO_FATAL_FAILURE(CarlLoggedOnRaw(sid));
-  const auto rawRead = [&] {
-    m_usersMarkMs += 1000;
-    return Result("GetEntryStructuredJSON", With(sid, "\"id\":\"100\""));
-  };
-  ASSERT_NE(std::wstring::npos, rawRead().get<std::wstring>(L"entryjson", L"").find(L"geography"));
-  ASSERT_NO_FATAL_FAILURE(HideTheNoteFromCarl());
-  tInstallServerServices([](const tcDocument*) -> CFrameWindow* { return nullptr; });
-  {
-    wxDialog busy(nullptr, wxID_ANY, "busy");
-    wxModalDialogHook::CallEnter(&busy);
-    const tcPTree r = rawRead();
-    wxModalDialogHook::CallExit(&busy);
-    EXPECT_EQ(std::wstring::npos, r.get<std::wstring>(L"entryjson", L"").find(L"geography"))
-        << "read by the rights the server held";
-    EXPECT_NE(L"", r.get<std::wstring>(L"refused", L"")) << "refused without a reason";
-  }
-  const tcPTree after = rawRead();
-  EXPECT_EQ(L"", after.get<std::wstring>(L"refused", L"")) << tToUTF8(after.get<std::wstring>(L"refused", L""));
-  EXPECT_EQ(std::wstring::npos, after.get<std::wstring>(L"entryjson", L"").find(L"geography"));
-  EXPECT_FALSE(ServedCarlSeesTheNote());
-  tInstallService<tiDocServerServices>(serverServices);
-  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
+  bool invalidated = false;
+  ASSERT_TRUE(EntryOf(100) && m_io.LoadEntry(EntryOf(100), invalidated));
+  ASSERT_EQ("y", EditNote(sid, 100, "carl's first"));
+  m_io.GetMainConnection()->SetConnectionLost(true);
+  const tcPTree refused = EditNoteAnswer(sid, 100, "carl's second");
+  m_io.GetMainConnection()->SetConnectionLost(false);
+  EXPECT_EQ(L"n", refused.get<std::wstring>(L"succeeded", L"")) << "edited by the rights the server holds";
+  EXPECT_EQ(loc::Tr("SERVER_CLIENT_RIGHTS_UNREAD"), refused.get<std::wstring>(L"refused", L""));
+  EXPECT_EQ(L"carl's first", Note(100)) << "the served document took the refused edit";
+  EXPECT_EQ("y", EditNote(sid, 100, "carl's third"));
+  EXPECT_EQ(L"carl's third", StoredNote(100));
+}
+TEST_F(SQLiteServedDatabase, AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead) {
+  AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead();
+}
+TEST_F(PostgreSQLServedDatabase, AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead) {
+  AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead();
+}
+TEST_F(MariaDbServedDatabase, AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead) {
+  AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead();
 }

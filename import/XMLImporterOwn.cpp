@@ -121,9 +121,24 @@ void tcXMLImporter::StartDictionaryElement(const std::wstring& name, const Attri
     m_abScopePushed[POS_DICTIONARY] = m_PreserveSpaceStack.size() != before;
   }
   tcElement* e1 = dtd->GetElementByID(1);
+  // Merged into a document that has its own dictionary element, the file
+  // brings its entries: the document keeps its own name, description,
+  // creator and the rest of its header, as a CSV or TBX merge keeps them.
+  // Only the file's namespace declarations the document lacks are taken,
+  // which the merged entries' prefixed names need.
+  const bool ownHeader = m_bNewDocument || !m_pDoc->GetDictionary();
+  if (!ownHeader) {
+    props.clear();
+    tcDictionary* open = m_pDoc->GetDictionary();
+    for (auto it = extra.begin(); it != extra.end();) {
+      const tcAttribute* a = e1 ? e1->FindAttributeByName(it->first) : nullptr;
+      const bool declaration = it->first == L"xmlns" || it->first.compare(0, 6, L"xmlns:") == 0;
+      it = declaration && !(a && open->HasAttribute(a)) ? std::next(it) : extra.erase(it);
+    }
+  }
   for (const auto& kv : extra) CreateAttribute(e1, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
 
-  if (m_bNewDocument || !m_pDoc->GetDictionary()) {
+  if (ownHeader) {
     tcDictionary* dict = CreateDictionaryNode();
     if (!dict) return;
     if (idText) {

@@ -42,6 +42,19 @@ class tcImportDialogsDouble {
  public:
   std::shared_ptr<tcRecordingImportWindows> windows = std::make_shared<tcRecordingImportWindows>();
 
+  // The CSV import dialog confirmed with each line's first field as the
+  // headword of a "Lemma", fields split at commas and quoted in ".
+  void AnswerCSVWithHeadwords() {
+    windows->csv = [](tcDocument*, const std::wstring&, tsCSVImportSettings& settings, std::wstring& separator,
+                      std::wstring& qualifier) {
+      settings.bSplitIntoFields = true;
+      settings.aColumns = {{L"Lemma::LemmaSign", 0}};
+      separator = L",";
+      qualifier = L"\"";
+      return true;
+    };
+  }
+
  private:
   tcScopedService<tiImportWindows> m_scope{windows};
 };

@@ -201,14 +201,7 @@ class BadInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     importtest::LoadEnglishCatalog();
-    dialogs.windows->csv = [](tcDocument*, const std::wstring&, tsCSVImportSettings& settings, std::wstring& separator,
-                              std::wstring& qualifier) {
-      settings.bSplitIntoFields = true;
-      settings.aColumns = {{L"Lemma::LemmaSign", 0}};
-      separator = L",";
-      qualifier = L"\"";
-      return true;
-    };
+    dialogs.AnswerCSVWithHeadwords();
   }
   tcServiceDoubles services;
   tcImportDialogsDouble dialogs;

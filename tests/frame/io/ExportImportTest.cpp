@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <wx/filefn.h>
@@ -28,6 +30,8 @@
 #include "frame/ExportImport.h"
 #include "frame/SampleTermbase.h"
 #include "import/ImportCSV.h"
+#include "import/TBXImporter.h"
+#include "import/XMLImporter.h"
 #include "import/WatchFolders.h"
 #include "preview/Format.h"
 #include "support/ImportDoubles.h"
@@ -492,6 +496,103 @@ TEST(Merge, ACSVRunMarksTheDocumentOnlyWhenItChangedIt) {
     EXPECT_NE(std::wstring::npos, problems[0].find(tFromUTF8(path))) << "the user's file is named";
   }
   EXPECT_TRUE(services.messages->asked.empty() && services.messages->shown.empty());
+}
+
+// A merge brings the file's entries; the document keeps its own name,
+// description, creator, copyright, address and sound folder, whatever the
+// merged file says of its own (an own-XML dictionary's attributes, a TBX
+// file's header, a CSV file's nothing), but for a namespace declaration it
+// lacks. Loaded as a document of its own,
+// the own-XML file gives its header (the file does carry one).
+TEST(Merge, TheDocumentKeepsItsOwnHeader) {
+  importtest::LoadEnglishCatalog();
+  tcServiceDoubles services;
+  tcImportDialogsDouble dialogs;
+  dialogs.AnswerCSVWithHeadwords();
+  testsupport::TempDir dir;
+  const std::string glossary = dir.file("glossary.xml"), csv = dir.file("words.csv");
+  testsupport::WriteFile(glossary,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<halvorlexicon>\n"
+                         "  <Dictionary id=\"1\" Name=\"Travel glossary\" Description=\"Words of the road\" "
+                         "CreatedBy=\"The second team\" Copyright=\"(c) Them\" URL=\"http://example.org/g\" "
+                         "SoundPath=\"sounds\" Edition=\"3\" xmlns:x=\"urn:example:x\">\n"
+                         "    <Language Name=\"English\">\n"
+                         "      <Lemma LemmaSign=\"arrival\"/>\n      <Lemma LemmaSign=\"departure\"/>\n"
+                         "    </Language>\n  </Dictionary>\n</halvorlexicon>\n");
+  testsupport::WriteFile(csv, "apple\npear\n");
+  const std::string tbx = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/merge/second.tbx";
+  struct tsHeader {
+    std::wstring name, description, creator, copyright, url, sounds, edition;
+    bool operator==(const tsHeader& o) const {
+      return name == o.name && description == o.description && creator == o.creator && copyright == o.copyright &&
+             url == o.url && sounds == o.sounds && edition == o.edition;
+    }
+  };
+  const auto headerOf = [](const tcDocument& doc) {
+    const tcDictionary* d = doc.GetDictionary();
+    return tsHeader{d->GetDatabaseName(), d->GetDescription(), d->GetCreator(), d->GetCopyright(),
+                    d->GetURL(),          d->GetSoundPath(),   d->GetAttributeSByName(L"Edition")};
+  };
+  const struct {
+    const char* name;
+    bool termbase;  // merged into a termbase, else into a dictionary
+    std::string path;
+    std::function<std::unique_ptr<tcIO>()> io;
+  } cases[] = {
+      {"own XML into a dictionary", false, glossary, [] { return std::make_unique<tcXMLImporter>(); }},
+      {"own XML into a termbase", true, glossary, [] { return std::make_unique<tcXMLImporter>(); }},
+      {"TBX into a termbase", true, tbx, [] { return std::make_unique<tcTBXImporter>(); }},
+      {"CSV into a dictionary", false, csv, [] { return std::make_unique<tcImporterCSV>(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<tcDocument> doc;
+    if (c.termbase) {
+      doc = std::make_unique<tcDocument>();
+      tBuildSampleTermbase(doc.get());
+    } else {
+      doc = importtest::MakeDictionary();
+    }
+    tcDictionary* d = doc->GetDictionary();
+    d->SetDatabaseName(L"Our words");
+    d->SetDescription(L"What we say");
+    d->SetCreator(L"Us");
+    d->SetCopyright(L"(c) Us");
+    d->SetURL(L"http://example.org/ours");
+    d->SetSoundPath(L"ours");
+    const tsHeader before = headerOf(*doc);
+    const int entries = Entries(*doc);
+    std::unique_ptr<tcIO> io = c.io();
+    tcTestReporter reporter;
+    reporter.yesNo = true;  // "lines will be imported"
+    io->SetReporter(&reporter);
+    const tsMergeOutcome out = tMergeIntoDocument(doc.get(), io.get(), tFromUTF8(c.path));
+    io->DetachDoc();
+    EXPECT_EQ(1, out.nResult);
+    EXPECT_GT(out.nEntriesAfter, out.nEntriesBefore) << "nothing merged";
+    EXPECT_GE(Entries(*doc), entries);
+    const tsHeader after = headerOf(*doc);
+    EXPECT_TRUE(before == after) << "now named " << tToUTF8(after.name) << ", described as "
+                                 << tToUTF8(after.description) << ", made by " << tToUTF8(after.creator) << ", "
+                                 << tToUTF8(after.copyright) << ", " << tToUTF8(after.url) << ", sounds in "
+                                 << tToUTF8(after.sounds) << ", edition " << tToUTF8(after.edition);
+    // A namespace declaration the document lacks comes with the entries,
+    // which may be named under it.
+    if (c.path == glossary)
+      EXPECT_EQ(L"urn:example:x", doc->GetDictionary()->GetAttributeSByName(L"xmlns:x"));
+  }
+  // The glossary as a document of its own: its header.
+  tcDocument own;
+  tcXMLImporter io;
+  io.AttachDoc(&own);
+  ASSERT_GT(io.OpenDatasource(tFromUTF8(glossary)), 0);
+  int counter = 0;
+  ASSERT_EQ(0, io.LoadDictionary(counter));
+  io.DetachDoc();
+  const tsHeader file = headerOf(own);
+  EXPECT_TRUE((tsHeader{L"Travel glossary", L"Words of the road", L"The second team", L"(c) Them",
+                        L"http://example.org/g", L"sounds", L"3"} == file))
+      << tToUTF8(file.name) << ", " << tToUTF8(file.description) << ", " << tToUTF8(file.edition);
 }
 
 TEST(Merge, SnapshotSeesStructureAndSectionChanges) {

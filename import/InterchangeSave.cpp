@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -137,6 +138,27 @@ bool IsOtherVocabularyType(const tcElement& e) {
   return !e.FindAttributeByName(L"Term") && name.find(L':') == std::wstring::npos && !IsTBXName(name);
 }
 
+// An attribute TBX has no place for: none of TBX's (an id, a field's type,
+// a cross-reference's target, a code's numbers), of XML's or under a
+// namespace, no line's term, no mark the program keeps to write its file
+// again and no bookkeeping of the program's (an entry's headword and
+// homonym number, its users and dates). A glossary's "Category" of its
+// entries is one: written on a concept, no TBX reader takes it for a field.
+bool IsOtherVocabularyAttribute(const tcAttribute& a) {
+  static const std::set<std::wstring> kNames = {
+      L"id", L"type", L"target", L"datatype", L"i", L"x", L"pos", L"assoc", L"style", L"corresp", L"Term",
+      kTBXLangSetIDAttribute, kTBXLangSetSpellingAttribute, kTBXTermLangAttribute, kTBXTermMarkupAttribute};
+  const int def = a.GetDefType();
+  if (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED) return false;
+  const tcElement* owner = a.GetOwnerElement();
+  if (!owner || owner->GetClass() == NODE_DICTIONARY || owner->GetClass() == NODE_SECTION) return false;
+  const uint32_t id = a.GetID();
+  if (owner->GetClass() == NODE_ENTRY && (id == 1 || id == 6 || id == 8)) return false;
+  const std::wstring& name = a.GetName();
+  return !tIsKeptFileAttribute(&a) && !tIsXMLMachineryAttribute(&a) && name.find(L':') == std::wstring::npos &&
+         !kNames.count(name);
+}
+
 // An element of such a type, but for one the file wrote in no namespace
 // (xmlns=""), which goes back so.
 bool IsOtherVocabulary(const tcNode& n) {
@@ -147,13 +169,18 @@ bool IsOtherVocabulary(const tcNode& n) {
 }
 
 // A termbase read from a TBX file holds what a TBX reader reads as a
-// concept's fields. An entry that came in with elements of another
-// vocabulary (a merge of the program's own XML of a dictionary: its
-// senses, definitions, examples and notes under a concept's terms) would be
-// written with elements no TBX reader takes for fields, in the TBX
-// namespace the file declares: the refusal names such entries and those
-// elements. Elements of a type the file itself held (read with it, below
-// the IDs the read gave) go back as the file had them.
+// concept's fields. An entry that came in with elements or attributes of
+// another vocabulary (a merge of the program's own XML of a dictionary:
+// its senses, definitions, examples and notes under a concept's terms, a
+// category on its entry) would be written with elements no TBX reader
+// takes for fields, in the TBX namespace the file declares, or with
+// attributes TBX does not have: the refusal names such entries and those
+// elements and attributes. Those of a type the file itself held (read with
+// it, below the IDs the read gave) go back as the file had them.
+// A concept is read by its terms, its first term its headword: an entry
+// that came in since with a headword of its own, none of its first term,
+// would come back with another; the refusal names that too. (A homonym
+// number is numbered again from the headwords as the file is read.)
 std::wstring ConceptsWithOtherFields(const tcDocument& doc) {
   if (!ReadFromTBX(doc)) return std::wstring();
   tcProperties* props = doc.GetProperties();
@@ -162,16 +189,51 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc) {
   // Not known which of the termbase's nodes the file gave: every one
   // counts as the file's, as the writer counts them.
   if (readBelow == 0) return std::wstring();
-  // Most termbases have no element type of another vocabulary at all: the
-  // walk of every node is for those that do.
+  // The entries that came in since with a headword of their own (those
+  // without a term are named by ConceptsWithoutTerms).
+  std::set<const tcEntry*> ownHeadword;
+  for (int s = 0; s < doc.GetNumSections(); ++s)
+    for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i) {
+      const tcEntry* e = doc.GetSection(s)->GetEntry(i);
+      if (!e || e->GetID() < readBelow) continue;
+      const std::wstring headword = e->GetLemmaSignL();
+      if (headword.empty() || headword == kTBXHeaderLemma) continue;
+      std::wstring term;  // as the writer writes it first, as the read takes it
+      for (int k = 0; term.empty() && k < e->GetNumChildren(); ++k)
+        if (tIsTermLine(e->GetChild(k))) term = e->GetChild(k)->GetAttributeSByName(L"Term");
+      if (!term.empty() && term != headword) ownHeadword.insert(e);
+    }
+  // Most termbases have no element type or attribute of another
+  // vocabulary at all: the walk of every node is for those that do.
   const tcDTD* dtd = doc.GetDTD();
   bool any = false;
-  for (int i = 0; dtd && !any && i < dtd->GetNumElements(); ++i)
-    any = dtd->GetElement(i) && IsOtherVocabularyType(*dtd->GetElement(i));
-  if (!any) return std::wstring();
+  for (int i = 0; dtd && !any && i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    if (!e) continue;
+    any = IsOtherVocabularyType(*e);
+    for (int k = 0; !any && k < e->GetNumAttributes(); ++k)
+      any = e->GetAttribute(k) && IsOtherVocabularyAttribute(*e->GetAttribute(k));
+  }
+  if (!any && ownHeadword.empty()) return std::wstring();
   std::unordered_map<const tcElement*, bool> other;  // by type: of another vocabulary
-  std::set<const tcElement*> read;                   // types of nodes the file gave
-  std::vector<std::pair<const tcEntry*, const tcElement*>> found;
+  std::unordered_map<const tcAttribute*, bool> otherAttribute;
+  std::set<const void*> read;                        // types and attributes of nodes the file gave
+  // Each entry with the element types and attributes found on it; the
+  // headword as the null one.
+  std::vector<std::pair<const tcEntry*, const void*>> found;
+  std::map<const void*, std::wstring> names;
+  std::vector<const tcAttribute*> stored;
+  const auto attributes = [&](const tcEntry& entry, const tcNode& n) {
+    tStoredAttributes(n, stored);
+    for (const tcAttribute* a : stored) {
+      auto known = otherAttribute.try_emplace(a, false);
+      if (known.second) known.first->second = IsOtherVocabularyAttribute(*a);
+      if (!known.first->second) continue;
+      if (n.GetID() < readBelow) read.insert(a);
+      found.emplace_back(&entry, a);
+      names.try_emplace(a, a->GetName());
+    }
+  };
   const std::function<void(const tcEntry&, const tcNode&)> walk = [&](const tcEntry& entry, const tcNode& n) {
     for (const tcNode* c : n.GetChildren()) {
       const tcElement* e = c->GetElement();
@@ -180,30 +242,42 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc) {
       if (c->GetID() < readBelow) read.insert(e);
       auto known = other.try_emplace(e, false);
       if (known.second) known.first->second = IsOtherVocabulary(*c);
-      if (known.first->second) found.emplace_back(&entry, e);
+      // The attributes of an element named so are its own.
+      if (known.first->second) {
+        found.emplace_back(&entry, e);
+        names.try_emplace(e, e->GetName());
+      } else {
+        attributes(entry, *c);
+      }
       walk(entry, *c);
     }
   };
-  for (const tcEntry* e : tEntriesInTheOrderMade(doc))
-    if (e->GetLemmaSignL() != kTBXHeaderLemma) walk(*e, *e);
-  std::vector<std::wstring> names, elements;
+  for (const tcEntry* e : tEntriesInTheOrderMade(doc)) {
+    if (e->GetLemmaSignL() == kTBXHeaderLemma) continue;
+    if (ownHeadword.count(e)) found.emplace_back(e, nullptr);
+    if (!any) continue;
+    attributes(*e, *e);
+    walk(*e, *e);
+  }
+  names[nullptr] = loc::Tr("INTERCHANGE_OTHER_FIELD_HEADWORD");
+  std::vector<std::wstring> entries, kinds;
   const tcEntry* last = nullptr;
-  for (const auto& [entry, element] : found) {
-    if (read.count(element)) continue;
+  for (const auto& [entry, what] : found) {
+    if (read.count(what)) continue;
     if (entry != last) {
       std::wstring headword = entry->GetLemmaSignL();
-      names.push_back(headword.empty() ? L"c" + std::to_wstring(entry->GetID()) : headword);
+      entries.push_back(headword.empty() ? L"c" + std::to_wstring(entry->GetID()) : headword);
       last = entry;
     }
-    if (std::find(elements.begin(), elements.end(), element->GetName()) == elements.end())
-      elements.push_back(element->GetName());
+    const std::wstring& name = names[what];
+    if (std::find(kinds.begin(), kinds.end(), name) == kinds.end()) kinds.push_back(name);
   }
-  if (names.empty()) return std::wstring();
-  std::wstring kinds;
-  for (size_t i = 0; i < elements.size() && i < 8; ++i) kinds += (i ? L", " : L"") + elements[i];
-  if (elements.size() > 8) kinds += L", \u2026";
+  if (entries.empty()) return std::wstring();
+  std::wstring listed;
+  for (size_t i = 0; i < kinds.size() && i < 8; ++i) listed += (i ? L", " : L"") + kinds[i];
+  if (kinds.size() > 8) listed += L", \u2026";
   return loc::TrFill("INTERCHANGE_REFUSED_ENTRIES_OTHER_FIELDS",
-                     {std::to_wstring(names.size()), Listed(names, 10), kinds});
+                     {std::to_wstring(entries.size()), Listed(entries, 10), listed});
 }
 
 // What keeps a termbase read from a TBX file from being written as TBX:

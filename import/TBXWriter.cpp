@@ -40,6 +40,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeTools.h"
+#include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "import/InterchangeSave.h"
 #include "import/TBXImporter.h"
@@ -876,6 +877,16 @@ class tcTBXWriter {
   // ids).
   void KeepIDs(const std::vector<const tcEntry*>& concepts) {
     for (const tcEntry* e : concepts) KeepIDsBelow(e);
+    // The concepts the termbase's cross-references point at: each is
+    // written with an id for their refs' targets.
+    std::set<uint32_t> written;
+    for (const tcEntry* e : concepts) written.insert(e->GetID());
+    m_Referred.clear();
+    for (const tcEntry* e : concepts)
+      for (const tcNode* c : e->GetChildren())
+        if (c->IsClass(NODE_REFERENCES))
+          for (const tcRef& r : static_cast<const tcReferences*>(c)->GetRefs())
+            if (written.count(r.idEntry)) m_Referred.insert(r.idEntry);
     m_ConceptIDs.clear();
     for (const tcEntry* e : concepts) m_ConceptIDs.push_back(e->GetID());
     std::sort(m_ConceptIDs.begin(), m_ConceptIDs.end());
@@ -934,7 +945,7 @@ class tcTBXWriter {
     // stays as it was. The current form's conceptEntry must have one; a
     // concept made here (in a termbase made here, or added since the file
     // was read) gets one in either form.
-    if (id.empty() && (m_Form.iso || m_bDataCategories || AddedSince(e))) {
+    if (id.empty() && (m_Form.iso || m_bDataCategories || AddedSince(e) || m_Referred.count(e->GetID()))) {
       // "c" and the node's ID, unless a concept has that id already (a
       // file's ids often have that form).
       const std::wstring base = L"c" + std::to_wstring(e->GetID());
@@ -943,6 +954,7 @@ class tcTBXWriter {
       m_UsedIDs.insert(id);
       m_WrittenIDs.insert(id);
     }
+    m_WrittenConceptIDs[e->GetID()] = id;
     // All the file had before the concept where it kept that (its
     // comments and instructions with the white space around them, or its
     // own run); comments and instructions kept alone (the run of the place
@@ -999,7 +1011,10 @@ class tcTBXWriter {
       if (!IsTermLine(c)) {
         const bool relay = FieldRun(*e, i, Kept().markupBefore, e->GetElement(), prev, 0);
         prev = c->GetElement();
-        Node(c);
+        if (c->IsClass(NODE_REFERENCES))
+          CrossReferences(*static_cast<const tcReferences*>(c));
+        else
+          Node(c);
         if (relay) EndRelay();
         continue;
       }
@@ -1099,6 +1114,48 @@ class tcTBXWriter {
     m_sOut += OwnName(e, m_Names.entry);
     m_sOut += '>';
     if (m_bBeside && m_Beside.set && m_Beside.group) m_LastBeside = m_Beside;
+  }
+  // A concept's cross-references to other concepts of the termbase, as TBX
+  // writes one: a ref of the type crossReference whose target is the
+  // concept's id and whose text is its first term. The id is the one the
+  // concept is written with, known once every concept is written
+  // (PutCrossReferenceTargets). A reference to an entry no longer in the
+  // termbase points nowhere and is not written.
+  void CrossReferences(const tcReferences& refs) {
+    const std::string name = tToUTF8(N(L"ref"));
+    // Each after the run the first stands after.
+    std::string run;
+    RunBefore(m_sOut, m_sOut.size(), run);
+    bool first = true;
+    for (int i = 0; i < refs.GetNumRefEntries(); ++i) {
+      const uint32_t to = refs.GetRefEntryID(i);
+      const tcEntry* target = m_Referred.count(to) ? refs.GetRefEntry(i) : nullptr;
+      if (!target) continue;
+      if (!first) m_sOut += run;
+      first = false;
+      std::wstring term;
+      for (int k = 0; term.empty() && k < target->GetNumChildren(); ++k)
+        if (IsTermLine(target->GetChild(k))) term = target->GetChild(k)->GetAttributeSByName(Kept().term);
+      if (term.empty()) term = target->GetLemmaSignL();
+      m_sOut += '<';
+      m_sOut += name;
+      m_sOut += " type=\"crossReference\" target=\"";
+      m_TargetsToPut.emplace_back(m_sOut.size(), to);
+      m_sOut += "\">";
+      PutText(term, false);
+      m_sOut += "</";
+      m_sOut += name;
+      m_sOut += '>';
+    }
+  }
+  // The ids of the concepts the refs written point at, in their places.
+  void PutCrossReferenceTargets() {
+    for (auto it = m_TargetsToPut.rbegin(); it != m_TargetsToPut.rend(); ++it) {
+      std::string id;
+      PutTextTo(id, m_WrittenConceptIDs[it->second], true);
+      m_sOut.insert(it->first, id);
+    }
+    m_TargetsToPut.clear();
   }
   // The run before a concept made here is the one the concept written
   // before it stood after (a blank line that set the file's first two
@@ -1733,6 +1790,9 @@ class tcTBXWriter {
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
   std::vector<const tcAttribute*> m_Stored;        // a node's attributes, in order
   std::vector<const tcAttribute*> m_EmptyWritten;  // given since, written in an empty one's place
+  std::set<uint32_t> m_Referred;                   // the concepts cross-references point at
+  std::unordered_map<uint32_t, std::wstring> m_WrittenConceptIDs;  // each concept's id as written
+  std::vector<std::pair<size_t, uint32_t>> m_TargetsToPut;  // where a ref's target goes, and its concept
 };
 
 bool IsLegacyHeader(const tcEntry* e) { return e && e->GetLemmaSignL() == kHeaderLemma; }
@@ -1925,6 +1985,7 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
     if (!w.KeepsOwnRun(concepts[i]) && (i == 0 || !w.PutRunOfConceptBefore(concepts[i]))) w.Put(gaps[i == 0 ? 3 : 4]);
     w.Entry(concepts[i]);
   }
+  w.PutCrossReferenceTargets();
   if (bodyEndWhole)
     w.Put(bodyEndWhole);
   else

@@ -27,6 +27,8 @@
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/MarkupBeforeLeaving.h"
+#include "fendcore/model/References.h"
+#include "common/LanguageSets.h"
 #include "fendcore/props/Properties.h"
 #include "frame/ExportImport.h"
 #include "import/InterchangeReference.h"
@@ -801,8 +803,11 @@ TEST_F(EveryFixtureEdits, EveryTBXFileTakesAMergeOfASecondFile) {
 // Import and a watch folder bring it: concepts whose terms come with
 // fields of the glossary's own vocabulary (senses, definitions, examples,
 // notes, under the concept or a term) would be written as elements no TBX
-// reader takes for fields, so the save is refused with the entries and
-// those elements named, and the file stays byte for byte as it was. A
+// reader takes for fields, and attributes of its own (a category of its
+// entry, a gender of its term) as attributes TBX has not, and a headword
+// that is not the first term would come back as that term: the save is
+// refused with the entries and those elements and attributes named, and
+// the file stays byte for byte as it was. A
 // concept whose fields are TBX's own (a descrip, a note) is written after
 // the file's concepts, each of which comes back byte for byte (the
 // termbase's elements keep their names, whatever the glossary calls its
@@ -817,6 +822,11 @@ TEST_F(EveryFixtureEdits, EveryTBXFileRefusesToWriteMergedFieldsOfAnotherVocabul
        {L"2 of this termbase's entries", L"\u201Carrival\u201D, \u201Cdeparture\u201D",
         L"with Sense, Definition, Example, Note."}},
       {"glossary-examples.xml", {L"1 of this termbase's entries", L"\u201Cgate\u201D, with Example."}},
+      // Attributes TBX has not: on the concept's start tag, on its term.
+      {"glossary-attributes.xml", {L"1 of this termbase's entries", L"\u201Carrival\u201D, with Category, Gender."}},
+      // A headword the concept would not come back with.
+      {"glossary-headword.xml",
+       {L"1 of this termbase's entries", L"\u201Carrive (to)\u201D, with a headword that is not the first term."}},
       {"glossary-tbx-fields.xml", {}},
   };
   std::vector<std::string> paths;
@@ -896,6 +906,152 @@ TEST_F(EveryFixtureEdits, EveryTBXFileRefusesToWriteMergedFieldsOfAnotherVocabul
     ASSERT_NE(file.end(), arrival) << "the merged concept was not read";
     file.erase(arrival);
     EXPECT_EQ(before, file);
+  }
+}
+
+// The id a unit's start tag as written gives ("" for none).
+std::string RawID(const std::string& unit) {
+  static const std::regex id(R"re(^<[^>]*?\sid=["']([^"']*)["'])re");
+  std::smatch m;
+  return std::regex_search(unit, m, id) ? m[1].str() : std::string();
+}
+
+// The first term of an entry as the termbase holds it.
+std::wstring FirstTermOfEntry(const tcEntry& e) {
+  for (const tcNode* c : e.GetChildren())
+    if (tIsTermLine(c) && !c->GetAttributeSByName(L"Term").empty()) return c->GetAttributeSByName(L"Term");
+  return std::wstring();
+}
+
+// Whether an entry holds the term.
+bool HasTerm(const tcEntry& e, const std::wstring& term) {
+  for (const tcNode* c : e.GetChildren())
+    if (tIsTermLine(c) && c->GetAttributeSByName(L"Term") == term) return true;
+  return false;
+}
+
+// A second termbase merged into every TBX file, its "steam wand" given
+// cross-references (an element of the references kind added to the
+// structure, as the structure dialog adds one) to its "milk pump" and to
+// the file's first concept, and saved back: each reference is written as
+// TBX writes a cross-reference, a ref of the type crossReference whose
+// target is the id of the concept referred to and whose text is its first
+// term.
+// The file's concepts come back byte for byte, the first but for the id it
+// is given where the file gave it none. Opened again, "steam wand" holds
+// both refs, each pointing at the concept of its term, and
+// translate-toolkit reads the two merged concepts beside the file's.
+TEST_F(EveryFixtureEdits, EveryTBXFileWritesACrossReferenceAsTBXWritesOne) {
+  tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
+  const std::string second = Folder() + "/merge/second.tbx";
+  std::vector<std::string> paths{second};
+  int index = 0, checked = 0;
+  for (const std::string& name : FilesOf(tKind::TBX)) {
+    SCOPED_TRACE(name);
+    const std::string original = Folder() + "/" + name;
+    const std::string path = dir.file("references-" + std::to_string(index++) + "-" + name);
+    tcDocument doc;
+    std::unique_ptr<tcIO> io = LoadedCopy(tKind::TBX, name, path, doc);
+    if (!io) continue;
+    const std::vector<const tcEntry*> own = tEntriesInTheOrderMade(doc);
+    if (own.empty()) continue;
+    const std::wstring firstTerm = FirstTermOfEntry(*own.front());
+    {
+      tcTBXImporter merge;
+      merge.AttachDoc(&doc);
+      merge.OpenDatasource(tFromUTF8(second));
+      int counter = 0;
+      EXPECT_EQ(0, merge.LoadMerge(counter));
+      merge.DetachDoc();
+    }
+    tcEntry *wand = nullptr, *pump = nullptr;
+    for (const tcEntry* e : tEntriesInTheOrderMade(doc)) {
+      if (HasTerm(*e, L"steam wand")) wand = const_cast<tcEntry*>(e);
+      if (HasTerm(*e, L"milk pump")) pump = const_cast<tcEntry*>(e);
+    }
+    ASSERT_TRUE(wand && pump) << "not merged";
+    const std::wstring pumpTerm = FirstTermOfEntry(*pump);  // as the termbase orders its languages
+    tcElement* kind = doc.GetDTD()->AddElement(L"References", NODE_REFERENCES);
+    ASSERT_NE(nullptr, kind);
+    wand->GetElement()->AddChildElement(kind);
+    tcNode* refs = doc.AllocateElement(kind);
+    ASSERT_TRUE(refs && refs->IsClass(NODE_REFERENCES));
+    wand->AddChildLast(refs);
+    ASSERT_TRUE(static_cast<tcReferences*>(refs)->AddRefEntry(pump, 1));
+    ASSERT_TRUE(static_cast<tcReferences*>(refs)->AddRefEntry(own.front(), 1));
+    EXPECT_EQ(L"", tInterchangeSaveRefusal(doc, teInterchange::TBX));
+    std::vector<tcEntry*> none;
+    EXPECT_GE(io->Save(none), 0);
+    for (const std::wstring& e : io->GetSaveErrors())
+      if (e.find(L" the DOCTYPE w") == std::wstring::npos) ADD_FAILURE() << "the save told: " << tToUTF8(e);
+    io->DetachDoc();
+    const std::string in = testsupport::ReadFile(original), out = testsupport::ReadFile(path);
+    if (in.compare(0, 2, "\xFE\xFF") != 0 && in.compare(0, 2, "\xFF\xFE") != 0) {
+      const std::vector<std::string> rawIn = RawUnits(in), rawOut = RawUnits(out);
+      ASSERT_EQ(rawIn.size() + 2, rawOut.size()) << out;
+      for (size_t u = 0; u < rawIn.size(); ++u) {
+        std::string want = rawIn[u];
+        // The first concept, referred to, has an id now.
+        if (u == 0 && RawID(want).empty()) {
+          const size_t end = want.find_first_of(" \t\r\n/>", 1);
+          want.insert(end, " id=\"" + RawID(rawOut[0]) + "\"");
+          EXPECT_NE("", RawID(rawOut[0])) << "the concept referred to has no id";
+        }
+        EXPECT_TRUE(want == rawOut[u]) << "unit " << u << Parting(want, rawOut[u]);
+      }
+      const std::string& pumpUnit = rawOut[rawOut.size() - 2];
+      const std::string& wandUnit = rawOut.back();
+      // Each ref's target is the id of its concept as written.
+      for (const std::string& id : {RawID(pumpUnit), RawID(rawOut[0])}) {
+        static const std::regex ref(R"re(<((?:[\w.-]+:)?)ref type=(["'])crossReference\2 target=\2([^"']*)\2>[^<]*</\1ref>)re");
+        bool found = false;
+        for (auto m = std::sregex_iterator(wandUnit.begin(), wandUnit.end(), ref); m != std::sregex_iterator(); ++m)
+          found = found || (*m)[3].str() == id;
+        EXPECT_TRUE(found) << "no ref to " << id << " in: " << wandUnit;
+      }
+    }
+    // Opened again: the refs of "steam wand" point at the concepts of
+    // their terms.
+    tcDocument again;
+    std::unique_ptr<tcIO> reread = Loaded(tKind::TBX, path, again);
+    ASSERT_TRUE(reread) << out;
+    reread->DetachDoc();
+    std::map<std::wstring, std::wstring> termOfID;
+    const tcEntry* readWand = nullptr;
+    for (const tcEntry* e : tEntriesInTheOrderMade(again)) {
+      termOfID[e->GetAttributeSByName(L"id")] = FirstTermOfEntry(*e);
+      if (HasTerm(*e, L"steam wand")) readWand = e;
+    }
+    ASSERT_NE(nullptr, readWand);
+    std::vector<std::wstring> pointedAt;
+    for (const tcNode* c : readWand->GetChildren()) {
+      std::wstring element = c->GetElement() ? c->GetElementName() : std::wstring();
+      if (const size_t colon = element.find(L':'); colon != std::wstring::npos) element.erase(0, colon + 1);
+      if (element == L"ref" && c->GetAttributeSByName(L"type") == L"crossReference") {
+        pointedAt.push_back(termOfID[c->GetAttributeSByName(L"target")]);
+        EXPECT_EQ(tToUTF8(pointedAt.back()), tToUTF8(c->GetText())) << "the ref's text is the term";
+      }
+    }
+    EXPECT_EQ((std::vector<std::wstring>{pumpTerm, firstTerm}), pointedAt);
+    ++checked;
+    paths.push_back(original);
+    paths.push_back(path);
+  }
+  EXPECT_GT(checked, 0);
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  std::vector<std::vector<std::string>> readings;
+  TranslateToolkitReadings(dir.path(), paths, "tbx", readings);
+  ASSERT_EQ(paths.size(), readings.size());
+  const std::vector<std::string>& merged = readings[0];
+  ASSERT_EQ(2u, merged.size());
+  for (size_t i = 1; i + 1 < readings.size(); i += 2) {
+    SCOPED_TRACE(paths[i]);
+    const std::vector<std::string>& before = readings[i];
+    if (!before.empty() && before.back().compare(0, 1, "[") != 0) continue;  // translate-toolkit cannot read the file
+    std::vector<std::string> want = before;
+    want.insert(want.end(), merged.begin(), merged.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(want, readings[i + 1]);
   }
 }
 

@@ -1,5 +1,6 @@
-// Every TBX, TMX and XLIFF file of tests/data/interchange (listed from the
-// folder, so a file put there joins), opened and edited as a user edits it
+// Every TBX, TMX and XLIFF file of tests/data/interchange, and those of
+// the round trips and the imports (tests/data/interop, tests/data/import;
+// listed from the folders, so a file put there joins), opened and edited as a user edits it
 // (FixtureEdits.h: a text changed to one holding "<&>\"" and a character
 // outside the BMP, a note added, a unit deleted, a unit added) and saved
 // back in its own format: read by a DOM reader, every unit the edits did
@@ -53,14 +54,37 @@ const std::set<std::string> kUnitNames = {"termEntry", "conceptEntry", "tu", "tr
 
 std::string Folder() { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange"; }
 
-// The files of the folder of the kind, by name.
+// The files of the kind, by name: the folder's, then those of the round
+// trips and the imports (tests/data/interop, tests/data/import), named
+// with their folder. But for the imports' termbase.tbx, which holds a
+// concept TBX's schemas do not allow (a language set naming no language,
+// another tool's element after the language sets) that saving writes in
+// the format's form (TBXImportTest, InterchangeFidelityTest), so it does
+// not come back byte for byte.
 std::vector<std::string> FilesOf(tKind kind) {
   const std::string ext = kind == tKind::TBX ? ".tbx" : kind == tKind::TMX ? ".tmx" : ".xlf";
   std::vector<std::string> out;
-  for (const auto& f : std::filesystem::directory_iterator(Folder()))
-    if (f.is_regular_file() && f.path().extension() == ext) out.push_back(f.path().filename().string());
-  std::sort(out.begin(), out.end());
+  for (const char* folder : {"", "interop/", "import/"}) {
+    std::vector<std::string> names;
+    const std::string at = *folder ? std::string(NOMYRA_TESTDATA_DIR) + "/" + folder : Folder();
+    for (const auto& f : std::filesystem::directory_iterator(at))
+      if (f.is_regular_file() && f.path().extension() == ext && folder + f.path().filename().string() != "import/termbase.tbx")
+        names.push_back(folder + f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    out.insert(out.end(), names.begin(), names.end());
+  }
   return out;
+}
+
+// Where the file of that name is.
+std::string Source(const std::string& name) {
+  return name.find('/') == std::string::npos ? Folder() + "/" + name : std::string(NOMYRA_TESTDATA_DIR) + "/" + name;
+}
+
+// The name as a file of the test's folder takes it.
+std::string Flat(std::string name) {
+  std::replace(name.begin(), name.end(), '/', '-');
+  return name;
 }
 
 // The unit's id as its start tag gives it, for the messages.
@@ -247,7 +271,7 @@ std::unique_ptr<tcIO> Loaded(tKind kind, const std::string& path, tcDocument& do
 // A copy of the fixture name at path, read into doc as by Loaded; null,
 // the failure added, where it could not be read.
 std::unique_ptr<tcIO> LoadedCopy(tKind kind, const std::string& name, const std::string& path, tcDocument& doc) {
-  testsupport::WriteFile(path, testsupport::ReadFile(Folder() + "/" + name));
+  testsupport::WriteFile(path, testsupport::ReadFile(Source(name)));
   std::unique_ptr<tcIO> io = Loaded(kind, path, doc);
   if (!io) ADD_FAILURE() << "not read";
   return io;
@@ -287,6 +311,7 @@ class EveryFixtureEdits : public ::testing::Test {
   void EveryFileOf(tKind kind, fixtureedits::tsPlan plan = {});
   void OneFile(tKind kind, const std::string& name, int index, fixtureedits::tsPlan plan);
   void ReplaceAllInEveryFileOf(tKind kind);
+  void ExpectTheSecondFilesConceptsBeside(const std::vector<std::string>& paths);
 
   tsSettingsWithoutUser settings;
   testsupport::TempDir dir;
@@ -309,8 +334,8 @@ class EveryFixtureEdits : public ::testing::Test {
 
 void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index, fixtureedits::tsPlan plan) {
   SCOPED_TRACE(name);
-  const std::string original = Folder() + "/" + name;
-  const std::string path = dir.file(std::to_string(index) + "-" + name);
+  const std::string original = Source(name);
+  const std::string path = dir.file(std::to_string(index) + "-" + Flat(name));
   testsupport::WriteFile(path, testsupport::ReadFile(original));
   const tsReferenceFile before = reader.Read(original, kUnitNames);
   ASSERT_TRUE(before.ok) << "the file is well formed";
@@ -325,7 +350,7 @@ void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index, 
   const tsEdits edits = fixtureedits::MakeEdits(doc, kind, before.units, plan);
   const bool entitiesAsTexts = SavedWithEntitiesAsTexts(*io);
   // Saved as another file of the format then: the two alike, byte for byte.
-  const std::string savedAs = dir.file(std::to_string(index) + "-as-" + name);
+  const std::string savedAs = dir.file(std::to_string(index) + "-as-" + Flat(name));
   io->ClearSaveErrors();
   EXPECT_GE(io->SaveAs(tFromUTF8(savedAs)), 0);
   for (const std::wstring& e : io->GetSaveErrors())
@@ -633,8 +658,8 @@ void EveryFixtureEdits::ReplaceAllInEveryFileOf(tKind kind) {
   int index = 0, changed = 0;
   for (const std::string& name : files) {
     SCOPED_TRACE(name);
-    const std::string original = Folder() + "/" + name;
-    const std::string path = dir.file("replaced-" + std::to_string(index++) + "-" + name);
+    const std::string original = Source(name);
+    const std::string path = dir.file("replaced-" + std::to_string(index++) + "-" + Flat(name));
     tcDocument doc;
     std::unique_ptr<tcIO> io = LoadedCopy(kind, name, path, doc);
     if (!io) continue;
@@ -737,6 +762,27 @@ namespace everyfixture {
 // does, saved back: each concept the file had comes back byte for byte,
 // the merged concepts follow them, and translate-toolkit reads the file's
 // concepts and the second file's, unit by unit.
+// translate-toolkit's readings of paths: the second file (first), then
+// each file and the file saved with the second merged, two by two. Each
+// saved file reads as the file's concepts and the second file's.
+void EveryFixtureEdits::ExpectTheSecondFilesConceptsBeside(const std::vector<std::string>& paths) {
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  std::vector<std::vector<std::string>> readings;
+  TranslateToolkitReadings(dir.path(), paths, "tbx", readings);
+  ASSERT_EQ(paths.size(), readings.size());
+  const std::vector<std::string>& merged = readings[0];
+  ASSERT_EQ(2u, merged.size());
+  for (size_t i = 1; i + 1 < readings.size(); i += 2) {
+    SCOPED_TRACE(paths[i]);
+    const std::vector<std::string>& before = readings[i];
+    if (!before.empty() && before.back().compare(0, 1, "[") != 0) continue;  // translate-toolkit cannot read the file
+    std::vector<std::string> want = before;
+    want.insert(want.end(), merged.begin(), merged.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(want, readings[i + 1]);
+  }
+}
+
 TEST_F(EveryFixtureEdits, EveryTBXFileTakesAMergeOfASecondFile) {
   tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
   const std::string second = Folder() + "/merge/second.tbx";
@@ -744,8 +790,8 @@ TEST_F(EveryFixtureEdits, EveryTBXFileTakesAMergeOfASecondFile) {
   int index = 0;
   for (const std::string& name : FilesOf(tKind::TBX)) {
     SCOPED_TRACE(name);
-    const std::string original = Folder() + "/" + name;
-    const std::string path = dir.file("merged-" + std::to_string(index++) + "-" + name);
+    const std::string original = Source(name);
+    const std::string path = dir.file("merged-" + std::to_string(index++) + "-" + Flat(name));
     tcDocument doc;
     std::unique_ptr<tcIO> io = LoadedCopy(tKind::TBX, name, path, doc);
     if (!io) continue;
@@ -759,10 +805,7 @@ TEST_F(EveryFixtureEdits, EveryTBXFileTakesAMergeOfASecondFile) {
         if (e.compare(0, 8, L"Warning:") != 0 && e.compare(0, 5, L"Note:") != 0) ADD_FAILURE() << tToUTF8(e);
       merge.DetachDoc();
     }
-    std::vector<tcEntry*> none;
-    EXPECT_GE(io->Save(none), 0);
-    for (const std::wstring& e : io->GetSaveErrors())
-      if (e.find(L" the DOCTYPE w") == std::wstring::npos) ADD_FAILURE() << "the save told: " << tToUTF8(e);
+    SavedWithEntitiesAsTexts(*io);
     io->DetachDoc();
     // The units as written, where the file is UTF-8 (the others by
     // translate-toolkit alone).
@@ -782,21 +825,7 @@ TEST_F(EveryFixtureEdits, EveryTBXFileTakesAMergeOfASecondFile) {
     paths.push_back(original);
     paths.push_back(path);
   }
-  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
-  std::vector<std::vector<std::string>> readings;
-  TranslateToolkitReadings(dir.path(), paths, "tbx", readings);
-  ASSERT_EQ(paths.size(), readings.size());
-  const std::vector<std::string>& merged = readings[0];
-  ASSERT_EQ(2u, merged.size());
-  for (size_t i = 1; i + 1 < readings.size(); i += 2) {
-    SCOPED_TRACE(paths[i]);
-    const std::vector<std::string>& before = readings[i];
-    if (!before.empty() && before.back().compare(0, 1, "[") != 0) continue;  // translate-toolkit cannot read the file
-    std::vector<std::string> want = before;
-    want.insert(want.end(), merged.begin(), merged.end());
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(want, readings[i + 1]);
-  }
+  ExpectTheSecondFilesConceptsBeside(paths);
 }
 
 // A glossary of the program's own XML merged into every TBX file, as File >
@@ -836,8 +865,8 @@ TEST_F(EveryFixtureEdits, EveryTBXFileRefusesToWriteMergedFieldsOfAnotherVocabul
     const std::string glossary = Folder() + "/merge/" + c.glossary;
     for (const std::string& name : FilesOf(tKind::TBX)) {
       SCOPED_TRACE(name);
-      const std::string original = Folder() + "/" + name;
-      const std::string path = dir.file("glossary-" + std::to_string(index++) + "-" + name);
+      const std::string original = Source(name);
+      const std::string path = dir.file("glossary-" + std::to_string(index++) + "-" + Flat(name));
       tcDocument doc;
       std::unique_ptr<tcIO> io = LoadedCopy(tKind::TBX, name, path, doc);
       if (!io) continue;
@@ -948,8 +977,8 @@ TEST_F(EveryFixtureEdits, EveryTBXFileWritesACrossReferenceAsTBXWritesOne) {
   int index = 0, checked = 0;
   for (const std::string& name : FilesOf(tKind::TBX)) {
     SCOPED_TRACE(name);
-    const std::string original = Folder() + "/" + name;
-    const std::string path = dir.file("references-" + std::to_string(index++) + "-" + name);
+    const std::string original = Source(name);
+    const std::string path = dir.file("references-" + std::to_string(index++) + "-" + Flat(name));
     tcDocument doc;
     std::unique_ptr<tcIO> io = LoadedCopy(tKind::TBX, name, path, doc);
     if (!io) continue;
@@ -980,10 +1009,7 @@ TEST_F(EveryFixtureEdits, EveryTBXFileWritesACrossReferenceAsTBXWritesOne) {
     ASSERT_TRUE(static_cast<tcReferences*>(refs)->AddRefEntry(pump, 1));
     ASSERT_TRUE(static_cast<tcReferences*>(refs)->AddRefEntry(own.front(), 1));
     EXPECT_EQ(L"", tInterchangeSaveRefusal(doc, teInterchange::TBX));
-    std::vector<tcEntry*> none;
-    EXPECT_GE(io->Save(none), 0);
-    for (const std::wstring& e : io->GetSaveErrors())
-      if (e.find(L" the DOCTYPE w") == std::wstring::npos) ADD_FAILURE() << "the save told: " << tToUTF8(e);
+    SavedWithEntitiesAsTexts(*io);
     io->DetachDoc();
     const std::string in = testsupport::ReadFile(original), out = testsupport::ReadFile(path);
     if (in.compare(0, 2, "\xFE\xFF") != 0 && in.compare(0, 2, "\xFF\xFE") != 0) {
@@ -1038,21 +1064,7 @@ TEST_F(EveryFixtureEdits, EveryTBXFileWritesACrossReferenceAsTBXWritesOne) {
     paths.push_back(path);
   }
   EXPECT_GT(checked, 0);
-  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
-  std::vector<std::vector<std::string>> readings;
-  TranslateToolkitReadings(dir.path(), paths, "tbx", readings);
-  ASSERT_EQ(paths.size(), readings.size());
-  const std::vector<std::string>& merged = readings[0];
-  ASSERT_EQ(2u, merged.size());
-  for (size_t i = 1; i + 1 < readings.size(); i += 2) {
-    SCOPED_TRACE(paths[i]);
-    const std::vector<std::string>& before = readings[i];
-    if (!before.empty() && before.back().compare(0, 1, "[") != 0) continue;  // translate-toolkit cannot read the file
-    std::vector<std::string> want = before;
-    want.insert(want.end(), merged.begin(), merged.end());
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(want, readings[i + 1]);
-  }
+  ExpectTheSecondFilesConceptsBeside(paths);
 }
 
 // A second memory merged into every TMX file, a second XLIFF file into
@@ -1067,8 +1079,8 @@ TEST_F(EveryFixtureEdits, EveryTMXAndXLIFFFileRefusesAMergeOfASecondFileAndStays
     const std::string second = Folder() + (kind == tKind::TMX ? "/merge/second.tmx" : "/merge/second.xlf");
     for (const std::string& name : FilesOf(kind)) {
       SCOPED_TRACE(name);
-      const std::string original = Folder() + "/" + name;
-      const std::string path = dir.file("refused-" + std::to_string(index++) + "-" + name);
+      const std::string original = Source(name);
+      const std::string path = dir.file("refused-" + std::to_string(index++) + "-" + Flat(name));
       tcDocument doc;
       std::unique_ptr<tcIO> io = LoadedCopy(kind, name, path, doc);
       if (!io) continue;

@@ -87,10 +87,11 @@ std::wstring tTBXConceptIDsReadText(std::vector<uint32_t> ids) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   std::wstring text;
+  text.reserve(4 * ids.size());
   uint32_t last = 0;
   for (uint32_t id : ids) {
     if (!text.empty()) text += L',';
-    text += std::to_wstring(id - last);
+    tAppendDecimal(text, id - last);
     last = id;
   }
   return text;

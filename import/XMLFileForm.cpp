@@ -653,13 +653,15 @@ bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more, bool* lineE
       more = true;
   }
   // What stands between the declaration and the root, as written: white
-  // space, comments, processing instructions, the DOCTYPE. UTF-8 is decoded
-  // as far as the prolog needs, the first 64 KiB and more while its end is
-  // not among them, each time up to a character's first byte.
+  // space, comments, processing instructions, the DOCTYPE, and the root's
+  // start tag. UTF-8 is decoded as far as they need, the first 4 KiB and
+  // twice as much while their end is not among them, each time up to a
+  // character's first byte (a small file's head is not decoded whole; what
+  // is read is what the whole of the bytes gives).
   size_t decoded = utf8 ? start : b.size();
   for (;;) {
     if (decoded < b.size()) {
-      size_t upTo = decoded == start ? start + 64 * 1024 : start + 2 * (decoded - start);
+      size_t upTo = decoded == start ? start + 4 * 1024 : start + 2 * (decoded - start);
       if (upTo >= b.size()) {
         upTo = b.size();
       } else {
@@ -674,7 +676,10 @@ bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more, bool* lineE
     const int prolog = ReadProlog(text, f, rootEnd);
     // UTF-8 is looked through as bytes (ReadSpelling).
     if (utf8 && rootEnd != std::wstring::npos) rootEnd = tToUTF8(text.substr(0, rootEnd)).size();
-    if (prolog == kPrologNeedsMore && decoded < b.size()) continue;
+    // A root start tag cut by the end of the text decoded is read whole
+    // from more of it.
+    if ((prolog == kPrologNeedsMore || (prolog == kPrologRead && rootEnd == std::wstring::npos)) && decoded < b.size())
+      continue;
     if (prolog == kPrologNeedsMore) {
       more = true;
       if (lineEndOnly) *lineEndOnly = false;
@@ -2267,14 +2272,19 @@ bool tReadXMLFileTail(const std::wstring& path, const tsXMLFileForm& form, std::
   return false;
 }
 
-bool tReadXMLFileEpilogRuns(const std::wstring& path, const tsXMLFileForm& form, std::vector<std::wstring>& runs) {
+namespace {
+
+// tReadXMLFileEpilogRuns from the file's last `want` bytes or so; false
+// where the root's end tag does not lie among them.
+bool EpilogRunsOfLast(const std::wstring& path, const tsXMLFileForm& form, long want, std::vector<std::wstring>& runs) {
   runs.clear();
   std::string bytes;
   tsCodeUnit code;
-  if (!ReadLastCodeUnits(path, form, 64 * 1024, bytes, code)) return false;
+  if (!ReadLastCodeUnits(path, form, want, bytes, code)) return false;
   // The code units as characters: markup and white space are ASCII in
   // every form, what else a comment holds is never taken for them.
   std::u32string text;
+  text.reserve(bytes.size() / code.size);
   for (size_t at = bytes.size() % code.size; at + code.size <= bytes.size(); at += code.size) {
     uint32_t c = 0;
     for (size_t i = 0; i < code.size; ++i)
@@ -2311,6 +2321,15 @@ bool tReadXMLFileEpilogRuns(const std::wstring& path, const tsXMLFileForm& form,
   }
   runs.assign(back.rbegin(), back.rend());
   return true;
+}
+
+}  // namespace
+
+bool tReadXMLFileEpilogRuns(const std::wstring& path, const tsXMLFileForm& form, std::vector<std::wstring>& runs) {
+  // Most files end at their root's end tag, or a comment or two after it:
+  // the last 4 KiB, the walk back from the end being the same in more of
+  // the file; 64 KiB where the root's end tag lies before them.
+  return EpilogRunsOfLast(path, form, 4 * 1024, runs) || EpilogRunsOfLast(path, form, 64 * 1024, runs);
 }
 
 bool tXMLFileHasNoDocumentType(const std::wstring& path) {

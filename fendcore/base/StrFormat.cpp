@@ -523,3 +523,9 @@ std::wstring tIntToString(int v) {
   const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
   return std::wstring(digits, r.ptr);
 }
+
+void tAppendDecimal(std::wstring& text, uint64_t v) {
+  char digits[24];
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+  text.append(digits, r.ptr);
+}

@@ -91,6 +91,9 @@ bool tStreamAppend(wxOutputStream& out, const char* fmt, ...);
 std::wstring tCommafyInt(int64_t v);
 std::wstring tCommafyIntC(uint64_t v);
 std::wstring tIntToString(int v);
+// Appends v's decimal digits to text (as tIntToString, without a text of
+// its own for each number).
+void tAppendDecimal(std::wstring& text, uint64_t v);
 
 // ---------------------------------------------------------------------------
 // Number and truth parsing

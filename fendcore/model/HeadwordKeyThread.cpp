@@ -1,5 +1,6 @@
 #include "fendcore/model/HeadwordKeyThread.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -40,7 +41,10 @@ std::wstring& tcHeadwordKeyThread::Text(uint32_t number) {
 
 void tcHeadwordKeyThread::Add() {
   m_pFilling->ends.push_back((uint32_t)m_pFilling->text.size());
-  if (m_pFilling->numbers.size() >= kPerBatch) Hand();
+  const size_t batch = std::min(kPerBatch, std::max(kFirstBatch, m_nHanded / 8));
+  if (m_pFilling->numbers.size() < batch) return;
+  m_nHanded += m_pFilling->numbers.size();
+  Hand();
 }
 
 void tcHeadwordKeyThread::Hand() {

@@ -28,7 +28,13 @@ struct tsHeadwordKeys {
 
 class tcHeadwordKeyThread {
  public:
-  // Headwords handed over in one batch, so the thread wakes for many.
+  // Headwords handed over in one batch, so the thread wakes for many: the
+  // first batch kFirstBatch, each after it an eighth of those handed over
+  // before, at least kFirstBatch and at most kPerBatch. The thread starts
+  // early in an import of a few thousand entries and keeps up with it, so
+  // what is left for Finish to wait for is a small batch, not up to
+  // kPerBatch headwords made after the parse.
+  static constexpr size_t kFirstBatch = 256;
   static constexpr size_t kPerBatch = 4096;
   // The keys stop being made (Finish says false) once the keys or the
   // headwords pass this size: their ends are 32-bit.
@@ -65,6 +71,7 @@ class tcHeadwordKeyThread {
   const std::wstring m_sLanguage;
   std::unique_ptr<tsBatch> m_pFilling;
   uint32_t m_nNumber = 0;
+  size_t m_nHanded = 0;  // headwords handed over in batches so far
   std::mutex m_mutex;
   std::condition_variable m_cv;
   std::deque<std::unique_ptr<tsBatch>> m_Queue;  // under m_mutex

@@ -2114,9 +2114,10 @@ TEST_F(InterchangeFidelity, ALineLaidOutOtherwiseStaysAsItStood) {
 
 // The comments and instructions after the root come back after the white
 // space the file had before each (none, blanks, blank lines, Windows line
-// ends, in UTF-16 too), the file's end as it was: saved as read, and with
-// a text changed.
+// ends, in UTF-16 too, a comment of several kilobytes), the file's end as
+// it was: saved as read, and with a text changed.
 TEST_F(InterchangeFidelity, WhatFollowsTheRootKeepsItsWhiteSpace) {
+  const std::string longComment = "</martif>\n\n  <!-- " + std::string(6000, 'n') + " -->\t<?tool x?>";
   const struct {
     const char* name;
     tKind kind;
@@ -2136,6 +2137,7 @@ TEST_F(InterchangeFidelity, WhatFollowsTheRootKeepsItsWhiteSpace) {
        "Keep it brief.", nullptr},
       {"layout-comments-martif.tbx", tKind::TBX, "</martif>", "</martif><!-- d\u00e9j\u00e0 vu -->\n <!-- b -->", "delta",
        "gamma", "UTF-16LE"},
+      {"layout-comments-martif.tbx", tKind::TBX, "</martif>", longComment.c_str(), "delta", "gamma", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.epilog);
@@ -3062,6 +3064,29 @@ TEST(XMLFileForm, ACharacterOfAnyPlaneIsToldByHowOftenItStandsAsItIs) {
                                       "\xE4\xB8\xAD</seg>\n</tmx>",
                                       form));
   EXPECT_EQ(L"&#x1D11E;", form.characterReferences);
+}
+
+// A file's head is told whole wherever the first kilobytes decoded for it
+// end: a long comment before the DOCTYPE and the root puts that end in the
+// comment, in a character of two bytes, in "<!DOCTYPE" and in the root's
+// start tag in turn; the prolog, the DOCTYPE and the root's start tag are
+// each time those of the file.
+TEST(XMLFileForm, AHeadIsReadWholeWhereverTheDecodedTextEnds) {
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::string doctype = "<!DOCTYPE martif SYSTEM \"TBXcoreStructV02.dtd\">";
+  const std::string root = "<martif type=\"TBX\" xml:lang=\"en\"\n  xmlns:ext=\"urn:ext\">";
+  for (size_t pad = 4000; pad <= 4200; ++pad) {
+    // "\xC3\xA9" (two bytes) near the pad's end.
+    const std::string comment = "<!--" + std::string(pad - 8, 'x') + "\xC3\xA9" + "yy-->";
+    const std::string doc = declaration + comment + "\n" + doctype + "\n" + root + "\n<text><body/></text></martif>\n";
+    SCOPED_TRACE(pad);
+    tsXMLFileForm form;
+    ASSERT_TRUE(tReadXMLFileFormOfBytes(doc, form));
+    EXPECT_TRUE(form.prologRead);
+    EXPECT_TRUE(form.documentType);
+    EXPECT_EQ(tFromUTF8(comment + "\n" + doctype + "\n"), form.prolog);
+    EXPECT_EQ(tFromUTF8(root), form.rootStartTag);
+  }
 }
 
 // How a file spells its markup is told the same whatever piece of it each

@@ -407,6 +407,7 @@ bool tcODBCSave::PlanEntries() {
   // window's user.
   if (Judged()) {
     const tcClientAtWork client(m_Users, m_IO.GetDoc(), m_nClient);
+    m_bRightsUnread = client.Unread();
     LeaveOutWithoutTheRights();
     if (!m_Planner.LeaveOutLockedFieldChanges(m_Plan)) {
       m_sProblem = loc::Tr("ODBCSAVE_STORED_ENTRIES_UNREADABLE");
@@ -539,6 +540,11 @@ void tcODBCSave::LeaveOutWithoutTheRights() {
     m_LostWork.Warn(loc::TrFill("ODBCSAVE_READ_ONLY_ENTRIES", {tEntryEditsRefusedText(doc), kept}));
     return;
   }
+  if (m_bRightsUnread) {
+    kwLog(L"Entries left out of the save: the user's rights could not be read: %ls", kept.c_str());
+    m_LostWork.Warn(loc::TrFill("ODBCSAVE_ENTRIES_RIGHTS_NOT_READ", {kept}));
+    return;
+  }
   kwLog(L"Entries left out of the save: the user may not add or change them: %ls", kept.c_str());
   m_LostWork.Warn(loc::TrFill("ODBCSAVE_ENTRIES_REFUSED", {kept}));
 }
@@ -598,6 +604,11 @@ bool tcODBCSave::ReadUnwrittenDeletions() {
   if (tDocIsGenericXML(m_IO.GetDoc())) {
     kwLog(L"Deletions left out of the save: the document is read only: %ls", names.c_str());
     m_LostWork.Warn(loc::TrFill("ODBCSAVE_READ_ONLY_DELETIONS", {tEntryEditsRefusedText(m_IO.GetDoc()), names}));
+    return true;
+  }
+  if (m_bRightsUnread) {
+    kwLog(L"Deletions left out of the save: the user's rights could not be read: %ls", names.c_str());
+    m_LostWork.Warn(loc::TrFill("ODBCSAVE_DELETIONS_RIGHTS_NOT_READ", {names}));
     return true;
   }
   kwLog(L"Deletions left out of the save: the user may not delete entries: %ls", names.c_str());

@@ -141,7 +141,8 @@ class tcODBCSave {
   // A save of the whole document writes no entry the user's account may
   // not add, change or delete (a change made around the window's and the
   // scripts' refusals): new and changed ones stay as they are here, and
-  // the user is told; the deletions refused are noted in
+  // the user is told (that his rights could not be read where they were
+  // not: m_bRightsUnread); the deletions refused are noted in
   // m_aRefusedDeletions.
   void LeaveOutWithoutTheRights();
   // Gives the element nodes of the new and changed entries that have no ID
@@ -241,6 +242,9 @@ class tcODBCSave {
   // The users changed here by a user without the right to manage them:
   // not written, and kept marked.
   bool m_bUsersRefused = false;
+  // The client's row (a save of some entries for the document server)
+  // could not be read: nothing takes a right, and the refusals say why.
+  bool m_bRightsUnread = false;
   // A save of these entries alone; null: of the whole document.
   const std::set<uint32_t>* m_pOnly;
   bool Includes(uint32_t id) const { return !m_pOnly || m_pOnly->count(id) != 0; }

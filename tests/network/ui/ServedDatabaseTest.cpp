@@ -68,6 +68,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
     // Before the shorter parts their names hold too.
     if (test.find("CannotReadTheUsers") != std::string::npos) return L"cr_";
     if (test.find("ClientsRowCannotBeRead") != std::string::npos) return L"uh_";
+    if (test.find("SaveWhoseRowCannotBeRead") != std::string::npos) return L"us_";
     if (test.find("StoresOnlyWhatItSent") != std::string::npos) return L"ed_";
     if (test.find("StoredEntryHolds") != std::string::npos) return L"hd_";
     if (test.find("TheHolders") != std::string::npos) return L"ho_";
@@ -3582,4 +3583,31 @@ TEST_F(PostgreSQLServedDatabase, AHeldEntrysEditIsRefusedWhereTheClientsRowCanno
 }
 TEST_F(MariaDbServedDatabase, AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead) {
   AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead();
+}
+
+// carl's edit of the note is judged by his row, read when it comes; his row
+// then cannot be read when the window's thread saves it (the users' table
+// taken away for the save, the connection intact): the save stores nothing
+// for him, and he is told that his rights could not be read, not that he
+// may not change the entry.
+TEST_F(PostgreSQLServedDatabase, AClientsSaveWhoseRowCannotBeReadSaysWhy) {
+  std::string sid;
+  ASSERT_NO_FATAL_FAILURE(CarlLoggedOnRaw(sid));
+  bool invalidated = false;
+  ASSERT_TRUE(EntryOf(100) && m_io.LoadEntry(EntryOf(100), invalidated));
+  const auto saves = serverServices->saveClientsEntries;
+  serverServices->saveClientsEntries = [](tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids,
+                                          const std::wstring& sessionID, uint32_t client,
+                                          std::set<uint32_t>& refused) {
+    EXPECT_EQ(0, s_server->Psql("ALTER TABLE us_users RENAME TO us_users_away"));
+    const bool saved = tSaveServedClientsEntries(server, doc, ids, client, sessionID, refused) == 0;
+    EXPECT_EQ(0, s_server->Psql("ALTER TABLE us_users_away RENAME TO us_users"));
+    return saved;
+  };
+  const tcPTree answer = EditNoteAnswer(sid, 100, "carl's");
+  serverServices->saveClientsEntries = saves;
+  const std::wstring why = answer.get<std::wstring>(L"refused", L"");
+  const std::wstring unread = loc::Tr("ODBCSAVE_ENTRIES_RIGHTS_NOT_READ");
+  EXPECT_EQ(0u, why.find(unread.substr(0, unread.find(L"[%ls]")))) << tToUTF8(why);
+  EXPECT_EQ(L"geography", StoredNote(100));
 }

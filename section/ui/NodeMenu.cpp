@@ -787,7 +787,11 @@ void tsNodeMenuBuilder::TextNodeItems() {
     std::vector<tcCommandItem> combine = {
         tTreeCommand("tree.node.action", Tr("TREE_MENU_BETA_AUTO_COMBINE_FOLLOWING_ADJACENT_TEXT_NODE"),
                      {nodeHandle, L"tcNodeActionCombineAdjacentTextNodes"})};
+    const size_t before = menu->GetMenuItemCount();
     tCreateCommandMenuItems2(menu, combine, handler);
+    // It changes the entry: greyed where no edit is taken.
+    for (size_t i = before; !canEdit && i < menu->GetMenuItemCount(); ++i)
+      menu->FindItemByPosition(i)->Enable(false);
   }
   edit.AddLookupText(static_cast<tcText*>(node)->GetTextStr(), tGetInheritedXMLLang(node));
   std::vector<tcCommandItem> parents;
@@ -812,7 +816,7 @@ void tsNodeMenuBuilder::TextNodeItems() {
   }
   if (!parents.empty()) {
     menu->AppendSeparator();
-    tCreateCommandSubmenu(menu, Tr("TREE_MENU_BETA_NEW_INSERT_PARENT"), parents, handler);
+    GreyUnlessEditable(tCreateCommandSubmenu(menu, Tr("TREE_MENU_BETA_NEW_INSERT_PARENT"), parents, handler));
   }
 }
 

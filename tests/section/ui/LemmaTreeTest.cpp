@@ -745,15 +745,25 @@ TEST_F(LemmaTreeTest, TheRowCommandsAreEnabledWhereTheyActOnTheRow) {
   users->SetEnabled(false);
 }
 
-// The submenus of a row's changes to its entry (the replacements, the edit
-// actions, the rug-style inserts) are greyed rows themselves for a user
-// who may only read: each opened onto rows all greyed. For one who may
-// edit they open.
+// The rows of a row's changes to its entry (the replacements, the edit
+// actions, the rug-style inserts, a text's new parent and its join with
+// the next text) are greyed themselves for a user who may only read, and
+// so is every row of their submenus. For one who may edit they are not.
 TEST_F(LemmaTreeTest, TheSubmenusOfChangesAreGreyedRowsForAReader) {
   tcEntry* e = Entry();
   ASSERT_NE(e, nullptr);
+  // Two texts at the end of a concept that takes text: the first one's
+  // row has "Insert parent" (its first child's type takes text too) and the
+  // join with the next.
+  tcDocument* doc = LetTheConceptTakeText(e);
+  doc->GetDTD()->FindElementByName(e->GetChild(0)->GetElementName())->SetAllowPCDATA(true);
+  tcNode* text = doc->AllocateTextNodeWithValue(L"one");
+  e->AddChildLast(text);
+  e->AddChildLast(doc->AllocateTextNodeWithValue(L"two"));
+  s.window->Tree().RecreateLemmaTree();
+  tree->ThawNow();
   tree->ExpandAll();
-  tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
+  tcUserManager* users = doc->GetUserManager();
   ASSERT_NE(users, nullptr);
   // The entry's row has the inserts, its first child's the others.
   const struct {
@@ -763,6 +773,8 @@ TEST_F(LemmaTreeTest, TheSubmenusOfChangesAreGreyedRowsForAReader) {
       {e, "TREE_MENU_BETA_ADD_NEW_CHILD_RUG_STYLE_INSERT_UNDER_EXISTI"},
       {e->GetChild(0), "TREE_MENU_REPLACE_WITH_TRY_TO_KEEP_ATTRIBUTES_ADVANCED"},
       {e->GetChild(0), "TREE_MENU_EDIT_ACTIONS"},
+      {text, "TREE_MENU_BETA_NEW_INSERT_PARENT"},
+      {text, "TREE_MENU_BETA_AUTO_COMBINE_FOLLOWING_ADJACENT_TEXT_NODE"},
   };
   for (const bool reader : {false, true}) {
     SCOPED_TRACE(reader ? "reader" : "editor");
@@ -776,12 +788,20 @@ TEST_F(LemmaTreeTest, TheSubmenusOfChangesAreGreyedRowsForAReader) {
       tcEvtHandlerTest handler;
       ASSERT_TRUE(tree->RowMenu().Build(row, &menu, &handler));
       wxMenuItem* item = menu.FindItem(FindId(&menu, tStripMenuCodes(g_LocEngine.FindTranslation(c.key))));
-      ASSERT_TRUE(item && item->GetSubMenu()) << c.key;
+      ASSERT_NE(item, nullptr) << c.key;
       EXPECT_EQ(item->IsEnabled(), !reader) << c.key;
+      for (wxMenuItem* inner : item->GetSubMenu() ? item->GetSubMenu()->GetMenuItems() : wxMenuItemList())
+        if (!inner->IsSeparator() && inner->GetId() != wxID_CANCEL)
+          EXPECT_EQ(inner->IsEnabled(), !reader) << c.key << " > " << inner->GetItemLabelText();
     }
   }
   users->Logoff();
   users->SetEnabled(false);
+  for (tcNode* t : {text->GetNext(), text}) {
+    e->RemoveChild(t);
+    doc->DeleteTreeFromMem(t);
+  }
+  s.window->Tree().RecreateLemmaTree();
 }
 
 // A cross-reference row: its menu's "Edit cross-references" and a double

@@ -318,7 +318,9 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   // of it that does what the command says; the window's interface names
   // most of them by a method.
   auto method = [&d](const char* name) { d.ObjectMethod(kSectionInterface, name); };
-  tDeclareSectionCommand(d, "section.tag_range_and_filter_tagged", false,
+  // The range ends at the selected entry, as Tag range's does: a row of a
+  // memory or an XLIFF file is none.
+  tDeclareSectionCommand(d, "section.tag_range_and_filter_tagged", true,
                          [](CSection& s, const tsCommandContext&, int) { tSectionTagRangeAndFilterTagged(s); })
       .Label("SECTION_MENU_TAG_RANGE_AND_FILTER");
   method("TagRangeAndFilterTagged");

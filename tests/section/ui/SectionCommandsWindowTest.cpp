@@ -51,7 +51,10 @@ TEST(SectionCommands, InterfaceAnswersItsMethodsOnly) {
   tcInterface* iface = t.w->GetSectionInterface();
   ASSERT_NE(iface, nullptr);
   // Every listed method answers true, with or without parameters; user
-  // interaction is off, so the dialogs and menus stay closed.
+  // interaction is off, so the dialogs and menus stay closed. An entry is
+  // selected: a tagged range ends at it.
+  t.w->Model().Selection().SelectRow(0, true);
+  ASSERT_NE(t.w->Model().Selection().SelectedEntry(), nullptr);
   for (const std::string& m : tcInterfaceSection::GetMethodNames()) {
     SCOPED_TRACE(m);
     EXPECT_TRUE(iface->ICallMethod0(m.c_str()));

@@ -183,9 +183,9 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   EXPECT_EQ(nb->GetSelection(), 1);
 }
 
-TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
-  SampleWindow t;
-  ASSERT_NE(t.w, nullptr);
+// The sample closed and a memory of two units opened in its place: its
+// window (null where it did not open).
+CSection* OpenAMemoryOfTwoUnits(SampleWindow& t) {
   const std::string tmx = t.s.dir.path() + "/memory.tmx";
   testsupport::WriteFile(tmx,
                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header creationtool=\"t\" "
@@ -195,12 +195,18 @@ TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
                          "Morgen</seg></tuv></tu>"
                          "<tu><tuv xml:lang=\"en\"><seg>thank you</seg></tuv><tuv xml:lang=\"de\"><seg>danke</seg>"
                          "</tuv></tu></body></tmx>\n");
-  ASSERT_TRUE(t.s.frame->Documents().TryCloseCurrentDocument());
+  if (!t.s.frame->Documents().TryCloseCurrentDocument()) return nullptr;
   t.s.frame->Documents().OpenDocument(tFromUTF8(tmx), true, true);
   wxYield();
   CSection* w = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
+  return w && w->Model().List().NumRows() >= 2 ? w : nullptr;
+}
+
+TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
+  SampleWindow t;
+  ASSERT_NE(t.w, nullptr);
+  CSection* w = OpenAMemoryOfTwoUnits(t);
   ASSERT_NE(w, nullptr);
-  ASSERT_GE(w->Model().List().NumRows(), 2);
   const int rebuilds = w->Attributes().GetAttributeRebuildCount();
   w->Model().Selection().SelectRow(1, true);
   tcNode* row = w->Model().List().Row(1)->GetValNode();
@@ -211,6 +217,32 @@ TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
   ZVXMLEditor* editor = tShownXMLEditor(w);
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetEditNode(), row) << "the XML editor holds the row";
+}
+
+// The entry list's "Tag range, then quick-filter tagged entries" tags up
+// to the selected entry: offered with a concept of the termbase selected,
+// greyed with a row of a memory selected (which is no entry to tag), as
+// Tag range is.
+TEST(SelectionAndFocus, ARangeIsTaggedAndFilteredUpToASelectedEntryAlone) {
+  SampleWindow t;
+  ASSERT_NE(t.w, nullptr);
+  // Each looked up when asked: opening a document may declare commands.
+  auto offered = [](CSection* w, const char* name) {
+    const tsCommand* c = tCommands().Find(name);
+    if (!c) return false;
+    tcCommandRegistry::tcTargetScope on(tCommands(), w);
+    return tCommands().Enabled(*c, c->id);
+  };
+  const char* const commands[] = {"section.tag_range_and_filter_tagged", "edit.tag.tag_currentsection_tagrange"};
+  for (const char* name : commands) ASSERT_NE(tCommands().Find(name), nullptr) << name;
+  t.w->Model().Selection().SelectRow(0, true);
+  ASSERT_NE(t.w->Model().Selection().SelectedEntry(), nullptr);
+  for (const char* name : commands) EXPECT_TRUE(offered(t.w, name)) << name << ", a concept selected";
+  CSection* w = OpenAMemoryOfTwoUnits(t);
+  ASSERT_NE(w, nullptr);
+  w->Model().Selection().SelectRow(1, true);
+  ASSERT_NE(w->Model().Selection().SelectedNode(), nullptr);
+  for (const char* name : commands) EXPECT_FALSE(offered(w, name)) << name << ", a memory's row selected";
 }
 
 }  // namespace

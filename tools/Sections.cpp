@@ -246,9 +246,10 @@ std::wstring tSectionEditorRefusal(const tcDocument* doc) {
 
 bool tSectionEditorCommandApplies(const tcDocument* doc, const std::wstring& command, int selectedRow) {
   if (!doc) return false;
-  // A TMX's sections are its languages, as its units hold them: none is
-  // renamed, added, moved or deleted here.
-  if (tDocIsTMX(doc)) return false;
+  // A TMX's sections are its languages, as its units hold them, an XLIFF
+  // file's its files: none of a memory, an XLIFF or another XML document is
+  // renamed, added, moved or deleted here (the operations refuse them).
+  if (tDocIsGenericXML(doc)) return false;
   const int n = doc->GetNumSections();
   if (command == L"MoveUp") return selectedRow >= 1 && selectedRow < n;
   if (command == L"MoveDown") return selectedRow >= 0 && selectedRow + 1 < n;

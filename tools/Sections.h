@@ -41,5 +41,6 @@ int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int sele
 std::wstring tSectionEditorRefusal(const tcDocument* doc);
 // Whether the command has something to act on with the list's selected
 // row, the refusal aside: moving up a row below the first, moving down one
-// above the last, deleting a section of a document that has more than one.
+// above the last, deleting a section of a document that has more than one;
+// none for a TMX, XLIFF or other XML document.
 bool tSectionEditorCommandApplies(const tcDocument* doc, const std::wstring& command, int selectedRow);

@@ -780,32 +780,45 @@ TEST_F(ToolsMenuTest, SectionEditorToolsRunTheEditorsCommands) {
   doc->ClearDirty();
 }
 
-// A TMX's sections are its languages, read from its units: the editor lists
-// its one section with every tool greyed, and a run by name changes nothing.
-TEST_F(ToolsMenuTest, SectionEditorOnATMXGreysEveryTool) {
-  const std::wstring tmx = m_dir.wpath() + L"/memory.tmx";
-  ASSERT_TRUE(wxCopyFile(tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/sample.tmx"), tmx));
-  frame->Documents().OpenDocument(tmx, true, true);
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  ASSERT_NE(doc, nullptr);
-  ASSERT_TRUE(doc->DocumentTypeIs(L"TMX"));
-  const int sections = doc->GetNumSections();
-  ASSERT_EQ(sections, 1);
-  wxDialog dialog(frame, wxID_ANY, "Sections");
-  CEditSections* panel = new CEditSections(&dialog, doc);
-  ASSERT_EQ(panel->GetList()->GetItemCount(), 1);
-  panel->GetList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-  panel->UpdateToolStates();
-  for (const wchar_t* tool : {L"Edit", L"MoveUp", L"MoveDown", L"Delete", L"Add"})
-    EXPECT_FALSE(panel->GetToolBar()->GetToolEnabled(panel->GetToolID(tool))) << tool;
-  tcCommandRegistry& registry = tCommands();
-  {
-    tcCommandRegistry::tcTargetScope on(registry, panel);
-    EXPECT_EQ(registry.Run("section_editor.add"), teCommandRun::NotEnabled);
-    EXPECT_EQ(registry.Run("section_editor.edit"), teCommandRun::NotEnabled);
+// A TMX's sections are its languages, read from its units, an XLIFF
+// file's its files: the editor lists them with every tool greyed (the
+// operations refuse such a document), and a run by name changes nothing.
+TEST_F(ToolsMenuTest, SectionEditorOnAMemoryOrAnXLIFFFileGreysEveryTool) {
+  const struct {
+    const char* file;
+    const wchar_t* type;
+  } files[] = {{"import/sample.tmx", L"TMX"}, {"import/inline12.xlf", L"XLIFF"}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    const std::wstring copy = m_dir.wpath() + L"/" + wxFileName(f.file).GetFullName().ToStdWstring();
+    ASSERT_TRUE(wxCopyFile(tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/" + f.file), copy));
+    frame->Documents().OpenDocument(copy, true, true);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->DocumentTypeIs(f.type));
+    const int sections = doc->GetNumSections();
+    ASSERT_GE(sections, 1);
+    {
+      wxDialog dialog(frame, wxID_ANY, "Sections");
+      CEditSections* panel = new CEditSections(&dialog, doc);
+      ASSERT_EQ(panel->GetList()->GetItemCount(), sections);
+      panel->GetList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+      panel->UpdateToolStates();
+      for (const wchar_t* tool : {L"Edit", L"MoveUp", L"MoveDown", L"Delete", L"Add"})
+        EXPECT_FALSE(panel->GetToolBar()->GetToolEnabled(panel->GetToolID(tool))) << tool;
+      tcCommandRegistry& registry = tCommands();
+      services->messages->shown.clear();
+      {
+        tcCommandRegistry::tcTargetScope on(registry, panel);
+        EXPECT_EQ(registry.Run("section_editor.add"), teCommandRun::NotEnabled);
+        EXPECT_EQ(registry.Run("section_editor.edit"), teCommandRun::NotEnabled);
+      }
+      EXPECT_TRUE(services->messages->shown.empty()) << "nothing was offered to be refused";
+    }
+    EXPECT_EQ(doc->GetNumSections(), sections);
+    EXPECT_FALSE(doc->IsDirty());
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
-  EXPECT_EQ(doc->GetNumSections(), sections);
-  EXPECT_FALSE(doc->IsDirty());
 }
 
 }  // namespace

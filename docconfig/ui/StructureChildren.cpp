@@ -94,7 +94,7 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
   row->Add(m_pElemDirection, 0, wxALL, 2);
   box->Add(row, 0, wxEXPAND);
   for (int offset : {CStructure::ID_CHILD_MOVEUP, CStructure::ID_CHILD_MOVEDOWN, CStructure::ID_CONSTRAINT,
-                     CStructure::ID_CHILD_ADD, CStructure::ID_CHILD_REMOVE})
+                     CStructure::ID_CHILD_ADD, CStructure::ID_CHILD_REMOVE, CStructure::ID_MOVE_IN_DOCUMENT})
     page->FindWindow(ChildId(offset))->Disable();
   const wxFont font = tStructureListFont();
   // The lists as wide as the page leaves them (each scrolls its columns
@@ -184,6 +184,10 @@ void CStructureChildren::UpdateChildControls() {
   for (int offset : {CStructure::ID_CHILD_ADD, CStructure::ID_CHILD_REMOVE, CStructure::ID_CHILD_MOVEUP,
                      CStructure::ID_CHILD_MOVEDOWN})
     m_Host.FindWindow(ChildId(offset))->Enable(m_Host.CommandEnabled(offset));
+  // Whether a move takes the document's data along is a choice of the
+  // moves: greyed with them (no child selected, no right to the structure).
+  m_pMoveInDocument->Enable(m_Host.CommandEnabled(CStructure::ID_CHILD_MOVEUP) ||
+                            m_Host.CommandEnabled(CStructure::ID_CHILD_MOVEDOWN));
 }
 
 void CStructureChildren::UpdateRights() {

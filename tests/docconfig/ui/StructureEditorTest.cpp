@@ -162,7 +162,8 @@ TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
   // Nothing selected: only the element direction choice of the page works.
   for (int id : {CStructure::Id(CStructure::ID_CHILD_ADD), CStructure::Id(CStructure::ID_CHILD_REMOVE), CStructure::Id(CStructure::ID_CHILD_MOVEUP),
                  CStructure::Id(CStructure::ID_CONSTRAINT), CStructure::Id(CStructure::ID_PCDATA), CStructure::Id(CStructure::ID_ATTR_DATATYPE),
-                 CStructure::Id(CStructure::ID_ATTR_DEFTYPE), CStructure::Id(CStructure::ID_ATTR_DEFAULT), CStructure::Id(CStructure::ID_ATTR_DELETE)})
+                 CStructure::Id(CStructure::ID_ATTR_DEFTYPE), CStructure::Id(CStructure::ID_ATTR_DEFAULT), CStructure::Id(CStructure::ID_ATTR_DELETE),
+                 CStructure::Id(CStructure::ID_MOVE_IN_DOCUMENT)})
     EXPECT_FALSE(Enabled(page, id)) << id;
   EXPECT_TRUE(Enabled(page, CStructure::Id(CStructure::ID_ELEM_DIRECTION)));
   EXPECT_FALSE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_RENAME)));
@@ -177,6 +178,13 @@ TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
   EXPECT_FALSE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_MOVEUP)));
   EXPECT_EQ(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_MOVEDOWN)), dtd->GetNumElements() > 3);
   EXPECT_EQ(page->Attributes().GetAttrList()->GetItemCount(), dtd->GetElement(2)->GetNumAttributes());
+  // Its first child row is selected: Move down works, and with it the
+  // choice whether a move takes the document's data along; on its own it
+  // was enabled with no child selected, while the moves were greyed.
+  ASSERT_GT(dtd->GetElement(2)->GetNumChildElements(), 1);
+  EXPECT_FALSE(Enabled(page, CStructure::Id(CStructure::ID_CHILD_MOVEUP)));
+  EXPECT_TRUE(Enabled(page, CStructure::Id(CStructure::ID_CHILD_MOVEDOWN)));
+  EXPECT_TRUE(Enabled(page, CStructure::Id(CStructure::ID_MOVE_IN_DOCUMENT)));
   // The section type contains the entry type: light green.
   EXPECT_EQ(list->GetItemBackgroundColour(1), wxColour(200, 255, 200));
   uitest::Screenshot(dlg, "StructureEditor.png");
@@ -187,6 +195,8 @@ TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
   dlg->SelectElementRow(-1);
   EXPECT_FALSE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_RENAME)));
   EXPECT_EQ(page->GetElement(), nullptr);
+  for (int offset : {CStructure::ID_CHILD_MOVEUP, CStructure::ID_CHILD_MOVEDOWN, CStructure::ID_MOVE_IN_DOCUMENT})
+    EXPECT_FALSE(Enabled(page, CStructure::Id(offset))) << offset << ": no element selected";
   dlg->Destroy();
   tApp()->GetCurrentDoc()->ClearDirty();
 }

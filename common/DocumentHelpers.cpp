@@ -5,6 +5,7 @@
 #include <map>
 
 #include "common/ElementCreation.h"
+#include "common/LanguageSets.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/Reporters.h"
@@ -17,9 +18,11 @@
 #include "fendcore/misc/Shell.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/InterchangeForm.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
@@ -652,6 +655,16 @@ static std::map<const tcDocument*, tcAttribute*> s_aIndexBy;
 bool tDocIsTMX(const tcDocument* doc) { return doc && doc->DocumentTypeIs(L"TMX"); }
 
 bool tDocIsXLIFF(const tcDocument* doc) { return doc && doc->DocumentTypeIs(L"XLIFF"); }
+
+bool tIsIdentifierField(const tcDocument* doc, const tcAttribute* a) {
+  if (!a) return false;
+  const std::wstring& name = a->GetName();
+  if (name == L"xml:id" || a->HasFlag(ATTRFLAG_DTD_NAME)) return true;
+  if (!doc) return false;
+  if (tDocIsTMX(doc)) return name == L"tuid";
+  if (tDocIsXLIFF(doc)) return name == L"id";
+  return (name == L"id" || name == kTBXLangSetIDAttribute) && tReadFromInterchangeFile(*doc, L"/TBX");
+}
 
 namespace {
 void CollectUnits(const tcNode* n, bool tmx, std::vector<const tcNode*>& out) {

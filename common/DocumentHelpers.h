@@ -218,6 +218,15 @@ bool tDocIsTMX(const tcDocument* doc);
 bool tDocIsXLIFF(const tcDocument* doc);
 // XLIFF, TMX or generic XML: shown, but their entries are not edited.
 bool tDocIsGenericXML(const tcDocument* doc);
+// Whether the attribute is an identifier the file the document was read
+// from names or links its elements by, not a text of theirs to look up:
+// xml:id everywhere, and what an XML file's DTD declares as an id, a
+// reference to one or the name of an entity or notation (the import's
+// ATTRFLAG_DTD_NAME); a TMX unit's "tuid"; the "id" of every XLIFF element
+// (file, group, unit, trans-unit, segment, note, ...); in a termbase read
+// from TBX the "id" of its elements (termEntry, conceptEntry, langSec,
+// termSec, tig) and a language set's kept id (langSetId).
+bool tIsIdentifierField(const tcDocument* doc, const tcAttribute* a);
 // The translation units of a TMX or XLIFF document in document order, the
 // rows its entry list shows: TMX's "tu", XLIFF 1.2's "trans-unit", each
 // "segment" of an XLIFF 2 unit; none in an XLIFF file's header or among

@@ -13,6 +13,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -143,6 +144,10 @@ void tGetTextCommandAttributeValues(const tcNode* node, std::vector<std::wstring
     // Numbers, media, users and the stored time stamps of dates are nothing
     // to look up.
     if (def >= ATTRDEF_AUTONUMBER && def <= ATTRDEF_DATECHANGED) continue;
+    // Nor are the ids the file names its elements by (a concept's, a
+    // unit's), nor what the import keeps to write the file back (its
+    // comments and layout, XML's own attributes).
+    if (tIsIdentifierField(doc, a) || tIsKeptFileAttribute(a) || tIsXMLMachineryAttribute(a)) continue;
     const std::wstring value = node->GetAttributeDisplayAsStringByIndex(i);
     if (value.empty()) continue;
     bool seen = false;

@@ -31,8 +31,11 @@ std::wstring tTextCommandsTitle(const std::wstring& text, const std::wstring& la
 
 // Up to 8 attribute values of node as further texts, with the node's
 // inherited xml:lang once per value. Lua-script, autonumber, sound, image,
-// video, user-created and user-changed attributes are left out, as are empty
-// values, values already in texts and fields the user at work may not see
+// video, user-created and user-changed attributes are left out, as are the
+// file's identifiers (tIsIdentifierField: a TBX concept's id, a TMX unit's
+// tuid, an XLIFF unit's id), what an import keeps to write its file back
+// and XML's own attributes (xml:space, namespaces), empty values, values
+// already in texts and fields the user at work may not see
 // (tFieldHiddenFromUser).
 void tGetTextCommandAttributeValues(const tcNode* node, std::vector<std::wstring>& texts,
                                     std::vector<std::wstring>& languages);

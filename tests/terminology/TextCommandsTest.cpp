@@ -9,7 +9,9 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/props/Properties.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/base/Text.h"
@@ -404,4 +406,60 @@ TEST(TextCommandAttributeValues, AtMostEightShownValuesWithoutRepeats) {
   tGetTextCommandAttributeValues(nullptr, texts, languages);
   EXPECT_EQ(texts.size(), 9u);
   tDeleteNode(node);
+}
+
+// The ids a file names its elements by are no text to look up: a TBX
+// concept's id (the entry list offered "Text Commands for: "44351_2490695""),
+// a TMX unit's tuid, an XLIFF unit's id, xml:id, what a DTD declares an id
+// or a reference; nor is what the import keeps to write the file back. The
+// same names are texts of the user's in a termbase of his own, and a
+// tuid of an XLIFF or a TBX file's own "tuid" field is no TMX unit's.
+TEST(TextCommandAttributeValues, TheFilesIdentifiersAreNoTextsToLookUp) {
+  const struct {
+    const wchar_t* type;  // the document's type; "TBX": a termbase read from TBX
+    const wchar_t* element;
+    const wchar_t* attribute;
+    bool dtdName;  // declared an ID, IDREF, ... by the file's DTD
+    bool offered;
+  } cases[] = {
+      {L"TBX", L"termEntry", L"id", false, false},
+      {L"TBX", L"conceptEntry", L"id", false, false},
+      {L"TBX", L"langSec", L"langSetId", false, false},
+      {L"TBX", L"termEntry", L"note", false, true},
+      {L"TBX", L"termEntry", L"tuid", false, true},
+      {L"TMX", L"tu", L"tuid", false, false},
+      {L"TMX", L"tu", L"id", false, true},
+      {L"TMX", L"prop", L"type", false, true},
+      {L"XLIFF", L"trans-unit", L"id", false, false},
+      {L"XLIFF", L"unit", L"id", false, false},
+      {L"XLIFF", L"file", L"original", false, true},
+      {L"XLIFF", L"trans-unit", L"tuid", false, true},
+      {L"XML", L"entry", L"xml:id", false, false},
+      {L"XML", L"entry", L"key", true, false},
+      {L"XML", L"entry", L"id", false, true},
+      {L"", L"Entry", L"id", false, true},
+      {L"", L"Entry", L"xml:id", false, false},
+      {L"", L"Entry", L"nomyra-markupBefore", false, false},
+      {L"", L"Entry", L"xml:space", false, false},
+      {L"", L"Entry", L"xmlns:x", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(std::wstring(c.type) + L" " + c.element + L"/@" + c.attribute));
+    tcDocument doc;
+    doc.CreateEmptyPlovDTD();
+    if (std::wstring(c.type) == L"TBX")
+      doc.GetProperties()->SetString(L"/TBX", L"XMLEncoding", L"UTF-8");
+    else if (*c.type)
+      doc.SetDocumentType(c.type);
+    tcElement* e = doc.GetDTD()->AddElement(c.element, NODE_NODE);
+    tcAttribute* a = e->AddAttribute(c.attribute, ATTR_CDATA, ATTRDEF_IMPLIED);
+    if (c.dtdName) a->EnableFlags(ATTRFLAG_DTD_NAME);
+    tcNode* node = doc.AllocateElement(e);
+    node->SetAttributeSByName(c.attribute, L"44351_2490695");
+    std::vector<std::wstring> texts, languages;
+    tGetTextCommandAttributeValues(node, texts, languages);
+    EXPECT_EQ(c.offered, texts == std::vector<std::wstring>{L"44351_2490695"});
+    EXPECT_EQ(c.offered ? 1u : 0u, texts.size());
+    tDeleteNode(node);
+  }
 }

@@ -21,3 +21,12 @@ std::wstring UnEscapeMenuString(const std::wstring& text) {
   }
   return out;
 }
+
+std::wstring tMenuRowText(const std::wstring& text, size_t maxChars) {
+  if (text.size() <= maxChars || text.back() != L']') return text;
+  const size_t open = text.rfind(L'[');
+  if (open == std::wstring::npos || open == 0) return text;
+  size_t end = open;
+  while (end > 0 && text[end - 1] == L' ') --end;
+  return end > 0 ? text.substr(0, end) : text;
+}

@@ -14,6 +14,8 @@
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -700,4 +702,21 @@ wxString tcColumnTextFitter::Fit(const wxListCtrl& list, const wxString& text, l
   oneLine.Replace(wxT("\n"), wxT(" "));  // as the toolkit's list shows it
   fitted.sCut = wxControl::Ellipsize(oneLine, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE);
   return fitted.sCut;
+}
+
+void tShowMenuHelpInStatusBar(wxMenu& menu, wxWindow& owner) {
+  wxWeakRef<wxWindow> window(&owner);
+  menu.Bind(wxEVT_MENU_HIGHLIGHT, [window, &menu](wxMenuEvent& e) {
+    wxFrame* frame = window ? wxDynamicCast(wxGetTopLevelParent(window.get()), wxFrame) : nullptr;
+    // (The registry's commands have ids below zero.)
+    const int id = e.GetMenuId();
+    const wxMenuItem* item = id != wxID_NONE && id != wxID_SEPARATOR ? menu.FindItem(id) : nullptr;
+    if (!frame || !item) {
+      e.Skip();
+      return;
+    }
+    frame->DoGiveHelp(item->GetHelp(), true);
+  });
+  for (wxMenuItem* item : menu.GetMenuItems())
+    if (wxMenu* sub = item->GetSubMenu()) tShowMenuHelpInStatusBar(*sub, owner);
 }

@@ -13,6 +13,7 @@
 
 class tcUIControlMap;
 class wxListCtrl;
+class wxMenu;
 class wxStaticText;
 
 // Gives each named button of controls the picture folder + file (PNG). A
@@ -23,6 +24,12 @@ int tApplyButtonImages(const std::wstring& folder, const std::map<std::wstring, 
 // The same, with controls and pictures keyed by window id.
 int tApplyButtonImages(const std::wstring& folder, const std::map<int, std::wstring>& imagesById,
                        const std::map<int, wxWindow*>& controlsById);
+
+// Shows the help of the popup menu's rows (of its submenus too) in the
+// status bar of owner's main window while a row is highlighted, as the
+// main window does for its menu bar's rows (it finds no help of a popup's
+// rows); the window puts its own text back as the menu closes.
+void tShowMenuHelpInStatusBar(wxMenu& menu, wxWindow& owner);
 
 // Sets the tooltip of each named control that exists; returns how many.
 int tApplyControlTooltipsByName(const tcUIControlMap& controls, const std::map<std::wstring, std::wstring>& tooltips);

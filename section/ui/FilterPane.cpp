@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "common/MenuStrings.h"
 #include "common/Reporters.h"
 #include "app/AppProperties.h"
 #include "app/Privileges.h"
@@ -887,7 +888,9 @@ std::vector<CFilter::tsMenuRow> CFilter::AdvancedMenuRows() {
     const tsCommand* command = registry.Find(name);
     for (size_t i = 0; command && i < labels.size() && i < static_cast<size_t>(command->count); ++i) {
       const int id = command->id + static_cast<int>(i);
-      rows.push_back({id, labels[i], m_pSection && registry.Enabled(*command, id)});
+      // A text too long for a row shows its start; its help holds it whole.
+      const std::wstring row = tMenuRowText(labels[i]);
+      rows.push_back({id, row, m_pSection && registry.Enabled(*command, id), row == labels[i] ? L"" : labels[i]});
     }
   };
   rows.push_back({-1, Tr("FILTER_PANE_ELEMENT_ACTIONS"), true});
@@ -981,9 +984,11 @@ void CFilter::PopupRows(const std::vector<tsMenuRow>& rows) {
     } else if (r.id == 0) {
       target->AppendSeparator();
     } else {
-      target->Append(r.id, wxString(r.label))->Enable(r.enabled);
+      target->Append(r.id, wxString(r.label), wxString(r.help))->Enable(r.enabled);
     }
   }
+  // A row cut short shows its whole text in the status bar.
+  tShowMenuHelpInStatusBar(menu, *this);
   PopupMenu(&menu);
 }
 

@@ -103,10 +103,13 @@ class CFilter : public wxPanel {
   // a quick filter's id its command's and greyed as its rule says;
   // id 0 for a separator, negative ids open a submenu of the following
   // items up to the next (id -1 ends it).
+  // help: the row's whole text where its label is cut short
+  // (tMenuRowText), shown in the status bar while it is highlighted.
   struct tsMenuRow {
     int id;
     std::wstring label;
     bool enabled;
+    std::wstring help = std::wstring();
   };
   std::vector<tsMenuRow> QuickFiltersMenuRows();
   // The element actions' and special filters' ids are their blocks' (the

@@ -30,6 +30,7 @@
 #include "search/FilterActions.h"
 #include "search/SectionSearch.h"
 #include "section/FilterElementActions.h"
+#include "common/MenuStrings.h"
 #include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
 #include "section/ui/FilterPane.h"
@@ -485,6 +486,48 @@ TEST(FilterPane, QuickFilterRowsAreTheWindowsCommands) {
     EXPECT_EQ(teCommandRun::Ran, registry.Run("section.quick_filter.nothing"));
   }
   EXPECT_EQ(0, t.w->Model().List().NumRows());
+}
+
+// The Advanced menu's rows fit a screen 1024 pixels wide: a menu does not
+// wrap, and two element actions' rows ran past its right edge with their
+// notes ("[ODBC-ready; script must RequestCheckout; auto-save on every ~200
+// entry changes]"). Such a row shows its text up to the note, and its help,
+// shown in the status bar, holds the catalogue's text whole; a row that
+// fits is its text, with no help.
+TEST(FilterPane, AnAdvancedRowTooLongForTheScreenShowsItsStartAndItsWholeTextAsHelp) {
+  DictWindow t({L"ant", L"bee"});
+  CFilter* pane = tShownFilterPane(t.w);
+  ASSERT_NE(nullptr, pane);
+  const std::vector<CFilter::tsMenuRow> rows = pane->AdvancedMenuRows();
+  int cut = 0;
+  for (const tsFilterElementAction& a : tFilterElementActions()) {
+    const std::wstring whole = a.Label();
+    SCOPED_TRACE(tToUTF8(whole));
+    const CFilter::tsMenuRow* row = nullptr;
+    for (const CFilter::tsMenuRow& r : rows)
+      if (!r.label.empty() && whole.rfind(r.label, 0) == 0 && (r.help.empty() ? r.label == whole : r.help == whole))
+        row = &r;
+    ASSERT_NE(nullptr, row) << "no row of the action";
+    EXPECT_LE(row->label.size(), kMenuRowMaxChars);
+    if (row->label != whole) {
+      ++cut;
+      EXPECT_EQ(whole, row->help);
+      EXPECT_NE(L' ', row->label.back());
+    }
+  }
+  EXPECT_EQ(2, cut) << "the two script rows with their long notes";
+  // The cut: the text before its last bracketed note, and only a text too
+  // long that ends in one.
+  const struct {
+    const wchar_t* text;
+    size_t max;
+    const wchar_t* row;
+  } cases[] = {{L"Run it on all nodes [ODBC-ready; auto-save]", 20, L"Run it on all nodes"},
+               {L"Run it on all nodes [ODBC-ready; auto-save]", 60, L"Run it on all nodes [ODBC-ready; auto-save]"},
+               {L"[Caution!] Move [a] nodes to end [not ODBC-ready]", 20, L"[Caution!] Move [a] nodes to end"},
+               {L"Run it on all nodes (ODBC-ready; auto-save)", 20, L"Run it on all nodes (ODBC-ready; auto-save)"},
+               {L"[Only a note]", 5, L"[Only a note]"}};
+  for (const auto& c : cases) EXPECT_EQ(c.row, tMenuRowText(c.text, c.max)) << tToUTF8(c.text);
 }
 
 // The Advanced menu's element actions and special filters are the window's

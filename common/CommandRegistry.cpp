@@ -594,7 +594,9 @@ teCommandRun tcCommandRegistry::CheckArguments(const tsCommand& command, const t
 
 bool tcCommandRegistry::EnabledWith(const tsCommand& command, const tsCommandArguments& arguments) const {
   if (!Enabled(command)) return false;
-  return !command.TakesArguments() || CheckArguments(command, arguments) == teCommandRun::Ran;
+  if (!command.TakesArguments()) return true;
+  if (CheckArguments(command, arguments) != teCommandRun::Ran) return false;
+  return !command.enabledWith || command.enabledWith(State(), arguments);
 }
 
 teCommandRun tcCommandRegistry::RefuseRun(const tsCommand& command, int id, bool chosen) {
@@ -1237,6 +1239,12 @@ tcCommandDeclarations& tcCommandDeclarations::Rights(unsigned rights) {
 
 tcCommandDeclarations& tcCommandDeclarations::When(std::function<bool(const tsCommandState& state)> rule) {
   m_command.enabled = std::move(rule);
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::WhenGiven(
+    std::function<bool(const tsCommandState& state, const tsCommandArguments& arguments)> rule) {
+  m_command.enabledWith = std::move(rule);
   return *this;
 }
 

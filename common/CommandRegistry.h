@@ -419,6 +419,12 @@ struct tsCommand {
   std::function<bool(const tsCommandState& state)> enabled;
   // A block's rule for one of its ids (null: the block's ids alike).
   std::function<bool(const tsCommandState& state, int id)> enabledFor;
+  // A command that takes arguments: its rule on the arguments a menu's row
+  // names with it (null: none), so that a row of nothing to act on is
+  // greyed (EnabledWith: a batch action's scope that holds no entry). A
+  // run with them (a script's) is not refused by it: its handler tells
+  // why it did nothing.
+  std::function<bool(const tsCommandState& state, const tsCommandArguments& arguments)> enabledWith;
   // Why a run its rules say no to is refused, for the user (null, or an
   // empty text: nothing to tell; the run then says NotEnabled). A command
   // greyed by the user's rights tells him so when a script, a shortcut or
@@ -647,7 +653,8 @@ class tcCommandRegistry : public tiService {
   static bool EnabledIn(const tsCommand& command, int id, const tsCommandState& state);
   // Whether it may run now with those arguments: enabled, and given as many
   // as it needs, each of its kind (a menu row whose arguments the run
-  // would refuse is greyed). A command that takes none ignores them.
+  // would refuse is greyed), and its rule on them says yes (a row of
+  // nothing to act on is greyed). A command that takes none ignores them.
   bool EnabledWith(const tsCommand& command, const tsCommandArguments& arguments) const;
   // Whether the arguments are enough and of their kinds for the command
   // (Ran), else what a run with them answers (TooFewArguments, BadArgument).
@@ -905,6 +912,9 @@ class tcCommandDeclarations {
   tcCommandDeclarations& Rights(unsigned rights);
   tcCommandDeclarations& When(std::function<bool(const tsCommandState& state)> rule);
   tcCommandDeclarations& WhenId(std::function<bool(const tsCommandState& state, int id)> rule);
+  // The rule on a menu row's arguments (tsCommand::enabledWith).
+  tcCommandDeclarations& WhenGiven(
+      std::function<bool(const tsCommandState& state, const tsCommandArguments& arguments)> rule);
   tcCommandDeclarations& RefusedWith(std::function<std::wstring(const tsCommandState& state, int id)> why);
   tcCommandDeclarations& Usage(const std::string& line);
   tcCommandDeclarations& Scope(const char* scope);

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <ctime>
 #include <map>
+#include <unordered_set>
 
 #include <wx/datetime.h>
 
 #include "app/AppProperties.h"
+#include "common/EntrySets.h"
 #include "common/DocumentHelpers.h"
 #include "common/FileTargets.h"
 #include "common/PreferenceStore.h"
@@ -50,6 +52,7 @@
 #include "fendcore/work/Locks.h"
 #include "section/EntryScriptActions.h"
 #include "section/ParserActions.h"
+#include "section/SectionModel.h"
 
 tiActionWindow::~tiActionWindow() = default;
 
@@ -112,6 +115,37 @@ void tGetScopeEntries(const tiActionWindow& window, teActionScope scope, std::ve
     case tScopeTagged: window.GetEntriesTagged(out); break;
     case tScopeSelected: window.GetEntriesSelected(out); break;
     default: window.GetEntriesAll(out); break;
+  }
+}
+
+size_t tScopeEntriesShown(const tcSectionModel& model, teActionScope scope, bool any) {
+  const tcLanguage* section = model.Section();
+  if (!section) return 0;
+  switch (scope) {
+    case tScopeSelected: return model.Selection().SelectedEntry() ? 1 : 0;
+    case tScopeTagged: {
+      const tcTagSet& tags = model.Marks().TagSet();
+      if (tags.GetNumTagged() == 0) return 0;
+      // The tags of the entries here (a tag set read from a file may name
+      // others).
+      size_t n = 0;
+      for (int i = 0; i < section->GetNumEntries() && !(any && n > 0); ++i)
+        if (tags.IsTagged(section->GetEntry(i))) ++n;
+      return n;
+    }
+    case tScopeFiltered: {
+      const tcSectionList& list = model.List();
+      std::unordered_set<const tcEntry*> seen;
+      for (int row = 0; row < list.NumRows() && !(any && !seen.empty()); ++row)
+        if (const tcEntry* e = list.RowEntry(row)) seen.insert(e);
+      return seen.size();
+    }
+    default: {
+      size_t n = 0;
+      for (int i = 0; i < section->GetNumEntries() && !(any && n > 0); ++i)
+        if (section->GetEntry(i)) ++n;
+      return n;
+    }
   }
 }
 
@@ -722,6 +756,14 @@ const std::vector<tsEntryActionRow>& tEntryActionRows() {
       {L"Untag", L"", "ENTRYLIST_ACTION_UNTAG_ENTRY_ENTRIES", nullptr},
       {L"SaveTagset", L"", "ENTRYLIST_ACTION_SAVE_TAGSET_TO_FILE", nullptr},
   };
+  return rows;
+}
+
+const std::vector<tsEntryActionScopeRow>& tEntryActionScopeRows() {
+  static const std::vector<tsEntryActionScopeRow> rows = {{"ENTRYLIST_APPLY_TO_SELECTED", L"selected"},
+                                                          {"ENTRYLIST_APPLY_TO_TAGGED", L"tagged"},
+                                                          {"ENTRYLIST_APPLY_TO_FILTERED", L"filtered"},
+                                                          {"ENTRYLIST_APPLY_TO_ALL", L"all"}};
   return rows;
 }
 

@@ -23,6 +23,7 @@ class tcIO;
 class tcNode;
 class tcProgress;
 class tcProperties;
+class tcSectionModel;
 class tcSnapshots;
 
 // What an action needs of the window whose entries it processes.
@@ -74,6 +75,15 @@ struct tsActionCommand {
 tsActionCommand tParseActionCommand(const std::vector<std::wstring>& params);
 // The window's entries of a scope.
 void tGetScopeEntries(const tiActionWindow& window, teActionScope scope, std::vector<tcEntry*>& out);
+// How many entries the scope holds in the window of the model, as the
+// entry list's menu tells them and greys a scope of none: the selected
+// entry, the tagged entries of the section, the entries the list shows
+// (each once, however many rows it has: about those the filter passes,
+// which the run takes), all of the section's. None in a window of no
+// section: a TMX, XLIFF or XML document's rows are its units or nodes,
+// no entries, and the run finds none there either. any: stops at the
+// first (1: it holds some), for a rule asked for every row of a menu.
+size_t tScopeEntriesShown(const tcSectionModel& model, teActionScope scope, bool any = false);
 
 // ---------------------------------------------------------------- runner
 
@@ -323,6 +333,13 @@ struct tsEntryActionRow {
 };
 // The rows, in the menu's order.
 const std::vector<tsEntryActionRow>& tEntryActionRows();
+// A counted scope of those submenus: the catalogue key of its label (its
+// count filled in) and its scope word, in the menu's order.
+struct tsEntryActionScopeRow {
+  const char* labelKey;
+  const wchar_t* word;
+};
+const std::vector<tsEntryActionScopeRow>& tEntryActionScopeRows();
 // The action as its user reads it named: the label of its row (of the
 // kinds given where its rows differ by them), else the name itself, as a
 // script gave it.

@@ -84,23 +84,27 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
     if (!texts.empty()) rows.push_back(tSectionMenuSeparator());
   }
   // The apply-action submenus: one list of actions, the scope appended.
-  std::vector<tcEntry*> sectionEntries;
-  tGetEntriesAll(model.WindowNode(), sectionEntries);
+  // Each scope counts the entries its actions act on, and one of none is
+  // greyed with its actions (a TMX, XLIFF or XML document's rows are its
+  // units or nodes: no scope holds an entry there).
   struct tsScope {
     std::wstring label;
     const wchar_t* word;
+    size_t entries;
   };
-  std::vector<tsScope> scopes = {
-      {loc::TrFill("ENTRYLIST_APPLY_TO_SELECTED", {model.Selection().SelectedEntry() ? L"1" : L"0"}), L"selected"},
-      {loc::TrFill("ENTRYLIST_APPLY_TO_TAGGED", {std::to_wstring(model.Marks().NumTagged())}), L"tagged"},
-      {loc::TrFill("ENTRYLIST_APPLY_TO_FILTERED", {std::to_wstring(model.List().NumRows())}), L"filtered"},
-      {loc::TrFill("ENTRYLIST_APPLY_TO_ALL", {std::to_wstring(sectionEntries.size())}), L"all"}};
+  std::vector<tsScope> scopes;
+  for (const tsEntryActionScopeRow& c : tEntryActionScopeRows()) {
+    const size_t n = tEntryActionScopeEntries(Host(), {c.word});
+    scopes.push_back({loc::TrFill(c.labelKey, {std::to_wstring(n)}), c.word, n});
+  }
   if (Model().Document() && Model().Document()->GetNumSections() > 1)
-    scopes.push_back({Tr("ENTRYLIST_APPLY_TO_ALL_SECTIONS"), L"allsections:all"});
+    scopes.push_back({Tr("ENTRYLIST_APPLY_TO_ALL_SECTIONS"), L"allsections:all",
+                      tEntryActionScopeEntries(Host(), {L"allsections:all"}, true)});
   for (const tsScope& scope : scopes) {
     tsSectionMenuRow sub;
     sub.kind = tsSectionMenuRow::kSubmenu;
     sub.label = scope.label;
+    sub.enabled = scope.entries > 0;
     for (const tsEntryActionRow& a : tEntryActionRows()) {
       const std::wstring label = Tr(a.labelKey);
       if (!*a.action) {

@@ -1,5 +1,6 @@
 #include "section/ui/Section.h"
 #include "section/ui/SectionLinks.h"
+#include "section/ui/SectionMenus.h"
 
 #include "app/ui/CommandMenus.h"
 #include "fendcore/base/UserText.h"
@@ -432,14 +433,9 @@ void CSection::BindCommands() {
 
 
 bool CSection::ApplyActionToEntries(const std::vector<std::wstring>& params) {
-  std::vector<CSection*> sections;
+  const std::vector<CSection*> sections = tEntryActionWindows();
   std::vector<tiActionWindow*> windows;
-  for (int i = 0; i < tGetNumZVWindows(); ++i)
-    if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i))))
-      if (s->GetWindowType() == 0) {
-        sections.push_back(s);
-        windows.push_back(&s->Ops());
-      }
+  for (CSection* s : sections) windows.push_back(&s->Ops());
   const bool ok = tApplyActionToEntries(params, &m_Ops, windows);
   // Moved entries belong to another window's list now.
   if (!params.empty() && params.front() == L"MoveToSection")

@@ -17,6 +17,7 @@
 #include "app/Preferences.h"
 #include "app/Privileges.h"
 #include "app/ui/CommandMenus.h"
+#include "app/ZVWindowList.h"
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
 #include "common/Privileges.h"
@@ -148,6 +149,25 @@ void tPopupSectionRows(CSection* chooser, wxWindow& window, const std::vector<ts
   PopupOn(chooser, window, [&rows](wxMenu* menu, tcEvtHandlerTest* handler) { tAppendSectionMenuRows(menu, rows, handler); });
 }
 
+std::vector<CSection*> tEntryActionWindows() {
+  std::vector<CSection*> windows;
+  for (int i = 0; i < tGetNumZVWindows(); ++i)
+    if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i))))
+      if (s->GetWindowType() == 0) windows.push_back(s);
+  return windows;
+}
+
+size_t tEntryActionScopeEntries(CSection& window, const std::vector<std::wstring>& arguments, bool any) {
+  const tsActionCommand c = tParseActionCommand(arguments);
+  if (!c.allSections) return tScopeEntriesShown(window.Model(), c.scope, any);
+  size_t n = 0;
+  for (CSection* s : tEntryActionWindows()) {
+    n += tScopeEntriesShown(s->Model(), c.scope, any);
+    if (any && n > 0) break;
+  }
+  return n;
+}
+
 void tAppendSectionMenuRows(wxMenu* menu, const std::vector<tsSectionMenuRow>& rows, tcEvtHandlerTest* handler) {
   for (const tsSectionMenuRow& r : rows) {
     switch (r.kind) {
@@ -163,15 +183,21 @@ void tAppendSectionMenuRows(wxMenu* menu, const std::vector<tsSectionMenuRow>& r
         break;
       }
       case tsSectionMenuRow::kCommand: tCreateCommandMenuItems2(menu, {r.command}, handler); break;
-      case tsSectionMenuRow::kSubmenu:
+      case tsSectionMenuRow::kSubmenu: {
+        wxMenu* sub = nullptr;
         if (!r.children.empty()) {
-          wxMenu* sub = new wxMenu;
+          sub = new wxMenu;
           tAppendSectionMenuRows(sub, r.children, handler);
           menu->AppendSubMenu(sub, wxString(r.label), wxString(r.help));
         } else {
-          tCreateCommandSubmenu(menu, r.label, r.command.m_aChildren, handler);
+          sub = tCreateCommandSubmenu(menu, r.label, r.command.m_aChildren, handler);
         }
+        // A submenu of nothing to act on is greyed, as its rows are.
+        if (!r.enabled)
+          for (wxMenuItem* row : menu->GetMenuItems())
+            if (row->GetSubMenu() == sub) row->Enable(false);
         break;
+      }
     }
   }
 }
@@ -461,7 +487,13 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
     CSection* s = tSectionCommandTarget(c);
     if (!s || !s->ApplyActionToEntries(arguments.Texts())) arguments.Refuse(name, L"no such action or entries, or refused");
   };
-  d.Add("section.apply_action").Label("PREVIEW_APPLY_ACTIONS").When(withWindow);
+  // A row of a scope that holds no entry is greyed (a run of it says so):
+  // no entry selected or tagged, a TMX, XLIFF or XML document's units.
+  const auto withEntries = [](const tsCommandState& state, const tsCommandArguments& arguments) {
+    CSection* s = tSectionCommandTarget(state);
+    return s && tEntryActionScopeEntries(*s, arguments.Texts(), true) > 0;
+  };
+  d.Add("section.apply_action").Label("PREVIEW_APPLY_ACTIONS").When(withWindow).WhenGiven(withEntries);
   d.ObjectMethod(kSectionInterface, "ApplyActionToEntries");
   d.RunWith(
       [applyAction](const tsCommandContext& c, const tsCommandArguments& arguments) {
@@ -471,9 +503,11 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   // The entry list's menu offers some actions under commands of their own,
   // greyed by the right they take; each runs only the actions of its kind
   // (a script's ApplyActionToEntries of one is refused by the run itself).
-  const auto actionsOfKind = [&d, withWindow, applyAction](const char* name, const char* label, unsigned rights,
-                                                           bool (*ofKind)(const std::wstring&), const wchar_t* other) {
-    d.Add(name).Label(label).When(withWindow).Rights(rights);
+  const auto actionsOfKind = [&d, withWindow, withEntries, applyAction](const char* name, const char* label,
+                                                                        unsigned rights,
+                                                                        bool (*ofKind)(const std::wstring&),
+                                                                        const wchar_t* other) {
+    d.Add(name).Label(label).When(withWindow).WhenGiven(withEntries).Rights(rights);
     d.RunWith(
         [applyAction, name, ofKind, other](const tsCommandContext& c, const tsCommandArguments& arguments) {
           if (arguments.size() == 0 || !ofKind(arguments[0])) {

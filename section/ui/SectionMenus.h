@@ -49,6 +49,14 @@ int tSectionCommandId(const char* name);
 // Shows the rows as a pop-up menu on window; the commands chosen in it run
 // on chooser (the section window of the part that shows the menu).
 void tPopupSectionRows(CSection* chooser, wxWindow& window, const std::vector<tsSectionMenuRow>& rows);
+// The windows a batch action over the entries of "allsections:" runs in:
+// the section windows of the main window.
+std::vector<CSection*> tEntryActionWindows();
+// How many entries the batch action's arguments (the action's words, then
+// the scope word) name for the window, as the entry list's menu counts
+// them (tScopeEntriesShown), summed over the windows of every section for
+// "allsections:". any: 1 at the first found.
+size_t tEntryActionScopeEntries(CSection& window, const std::vector<std::wstring>& arguments, bool any = false);
 // The labels of the rows, in order, with submenus' rows after their label
 // indented by two blanks; separators are "-" (for tests and the log).
 std::vector<std::wstring> tSectionMenuLabels(const std::vector<tsSectionMenuRow>& rows);

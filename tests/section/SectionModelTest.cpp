@@ -15,6 +15,7 @@
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/work/Locks.h"
+#include "section/EntryActions.h"
 #include "section/SectionModel.h"
 #include "support/ServiceDoubles.h"
 
@@ -550,3 +551,36 @@ TEST(SectionModel, CopyHeadwordSaysWhyThereIsNothingToCopy) {
 }
 
 }  // namespace
+
+// The scopes of the batch actions count the entries they act on, each once:
+// a concept listed by two of its terms is one entry of the filtered scope
+// (the list's rows counted it twice); a window of no section (a TMX, XLIFF or XML document's,
+// whose rows are its units) holds none in any scope.
+TEST(SectionModel, TheActionScopesCountTheEntriesTheyActOn) {
+  tcServiceDoubles services;
+  sectiontest::Termbase t;
+  tcEntry* two = t.Add({L"spell checker", L"speller"}, {L"Rechtschreibprüfung"});
+  tcEntry* one = t.Add({L"hyphenation"}, {L"Silbentrennung"});
+  t.Add({}, {L"Wörterbuch"});
+  tcSectionModel m(t.doc.get(), t.section);
+  m.List().SetSortBy(t.enTerm);
+  m.List().RebuildRows();
+  ASSERT_EQ(m.List().NumRows(), 4);  // two rows of one concept, and one without English terms
+  const auto counts = [&m](bool any) {
+    std::vector<size_t> out;
+    for (teActionScope s : {tScopeSelected, tScopeTagged, tScopeFiltered, tScopeAll})
+      out.push_back(tScopeEntriesShown(m, s, any));
+    return out;
+  };
+  EXPECT_EQ(counts(false), (std::vector<size_t>{0, 0, 3, 3}));
+  m.Selection().SelectEntry(two->GetID(), false);
+  m.Marks().Tag(two);
+  m.Marks().Tag(one);
+  EXPECT_EQ(counts(false), (std::vector<size_t>{1, 2, 3, 3}));
+  EXPECT_EQ(counts(true), (std::vector<size_t>{1, 1, 1, 1}));
+  tcSectionModel root(t.doc.get(), t.doc->GetDocumentRoot());
+  ASSERT_FALSE(root.IsSection());
+  for (bool any : {false, true})
+    for (teActionScope s : {tScopeSelected, tScopeTagged, tScopeFiltered, tScopeAll})
+      EXPECT_EQ(0u, tScopeEntriesShown(root, s, any)) << s;
+}

@@ -50,6 +50,7 @@
 #include "frame/ui/ToolWindowsPart.h"
 #include "network/LinkedMode.h"
 #include "section/EntryActions.h"
+#include "fendcore/loc/Localisation.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/TreeRowMenu.h"
 #include "section/ui/Section.h"
@@ -581,10 +582,38 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
       wxMenu menu;
       tcEvtHandlerTest handler;
       m.build(s, &menu, &handler);
-      std::vector<tsItemSeen> leaves;
-      CollectItems(&menu, m.name, leaves);
+      std::vector<tsItemSeen> leaves, submenus;
+      CollectItems(&menu, m.name, leaves, &submenus);
       ASSERT_FALSE(leaves.empty()) << m.name;
       tcSectionChoosingScope chosenIn(s);
+      // The entries a batch action's scope holds, as its run takes them
+      // (every section window's for "allsections:"); none in a memory,
+      // whose rows are its units.
+      const auto inScope = [](CSection* w, const std::wstring& word) {
+        const tsActionCommand c = tParseActionCommand({word});
+        size_t n = 0;
+        for (CSection* o : c.allSections ? tEntryActionWindows() : std::vector<CSection*>{w}) {
+          std::vector<tcEntry*> entries;
+          tGetScopeEntries(o->Ops(), c.scope, entries);
+          n += entries.size();
+        }
+        return n;
+      };
+      // Each scope's row counts them, and one of none is greyed.
+      if (std::string(m.name) == "Entry list") {
+        int seen = 0;
+        for (const tsEntryActionScopeRow& scope : tEntryActionScopeRows()) {
+          const size_t n = inScope(s, scope.word);
+          if (state == teWalkState::TMX) EXPECT_EQ(0u, n) << "a memory's units are no entries";
+          const std::string label = tToUTF8(loc::TrFill(scope.labelKey, {std::to_wstring(n)}));
+          for (const tsItemSeen& sub : submenus)
+            if (sub.path == std::string(m.name) + " > " + label) {
+              ++seen;
+              EXPECT_EQ(n > 0, sub.item->IsEnabled()) << label;
+            }
+        }
+        EXPECT_EQ(4, seen) << "a scope's row that does not count what its actions act on";
+      }
       // File > Export as the bar has it: the entry list's exports of the
       // entries are greyed by the same right (a reader has none).
       bool mayExport = false;
@@ -605,15 +634,19 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
         }
         const tsCommandArguments arguments(handler.GetTables().GetCommandArguments(seen.item->GetId()));
         EXPECT_EQ(tCommands().EnabledWith(*c, arguments), seen.item->IsEnabled());
+        // A batch action is greyed where its scope holds no entry.
+        const bool holds = arguments.size() == 0 || inScope(s, arguments.Texts().back()) > 0;
         if (arguments.size() > 0 && tActionWritesEntriesOut(arguments[0])) {
           ++exports;
-          EXPECT_EQ(mayExport, seen.item->IsEnabled()) << "an export of the entries, File > Export "
-                                                       << (mayExport ? "enabled" : "greyed");
+          EXPECT_EQ(mayExport && holds, seen.item->IsEnabled()) << "an export of the entries, File > Export "
+                                                                << (mayExport ? "enabled" : "greyed");
         }
         if (arguments.size() > 0 && tActionChangesEntries(arguments[0])) {
           ++changes;
-          EXPECT_EQ(mayEdit, seen.item->IsEnabled()) << "an action that changes the entries";
+          EXPECT_EQ(mayEdit && holds, seen.item->IsEnabled()) << "an action that changes the entries";
         }
+        if (arguments.size() > 0 && std::wstring(arguments[0]) == L"Tag")
+          EXPECT_EQ(holds, seen.item->IsEnabled()) << "tagging the entries of the scope";
       }
       if (std::string(m.name) == "Entry list") {
         EXPECT_GE(exports, 20) << "five exports in each scope's submenu";

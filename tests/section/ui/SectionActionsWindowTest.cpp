@@ -3,6 +3,7 @@
 // entries, takes an instant full snapshot, edits an entry, looks at the
 // differences and keeps the tag set.
 #include <gtest/gtest.h>
+#include <wx/menu.h>
 
 #include <set>
 
@@ -37,6 +38,8 @@
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/SectionMenus.h"
+#include "section/ui/SectionPart.h"
+#include "app/ui/CommandMenus.h"
 #include "fendcore/base/StrUtil.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
@@ -212,6 +215,32 @@ TEST(SectionActions, MenuContents) {
   std::vector<std::wstring> labels = tSectionMenuLabels(rows);
   EXPECT_TRUE(Has(labels, L"Apply action to selected entry(ies) (0)"));
   EXPECT_TRUE(Has(labels, L"Apply action to all entries (2)"));
+  // A scope of no entry is greyed, its actions with it; one of some is not.
+  const auto scopeRow = [](const std::vector<tsSectionMenuRow>& menu, const std::wstring& label) {
+    for (const tsSectionMenuRow& r : menu)
+      if (r.kind == tsSectionMenuRow::kSubmenu && r.label == label) return r.enabled ? 1 : 0;
+    return -1;
+  };
+  EXPECT_EQ(0, scopeRow(rows, L"Apply action to selected entry(ies) (0)"));
+  EXPECT_EQ(0, scopeRow(rows, L"Apply action to tagged entries (0)"));
+  EXPECT_EQ(1, scopeRow(rows, L"Apply action to filtered entries (~2)"));
+  EXPECT_EQ(1, scopeRow(rows, L"Apply action to all entries (2)"));
+  {
+    // Built as the window's popup builds it, its commands judged on it.
+    tcSectionChoosingScope chosenIn(t.w);
+    wxMenu menu;
+    tcEvtHandlerTest handler;
+    tAppendSectionMenuRows(&menu, rows, &handler);
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+      if (!item->GetSubMenu() || item->GetItemLabelText().Find("Apply action to") == wxNOT_FOUND) continue;
+      const bool some = item->GetItemLabelText().Find("(0)") == wxNOT_FOUND;
+      EXPECT_EQ(some, item->IsEnabled()) << item->GetItemLabelText();
+      for (wxMenuItem* action : item->GetSubMenu()->GetMenuItems()) {
+        const std::vector<std::wstring> arguments = handler.GetTables().GetCommandArguments(action->GetId());
+        if (!arguments.empty() && arguments[0] == L"Tag") EXPECT_EQ(some, action->IsEnabled()) << item->GetItemLabelText();
+      }
+    }
+  }
   EXPECT_FALSE(Has(labels, L"[All sections]"));
   EXPECT_TRUE(Has(labels, L"  Create instant full snapshot backup (text+html+xml)"));
   // One section: no side-by-side item in the preview menu.

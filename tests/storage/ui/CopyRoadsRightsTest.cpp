@@ -100,17 +100,18 @@ void Write(const std::wstring& path, const std::wstring& text) {
 
 // The entry list's menu as the window builds it: each export of the
 // entries (in every scope's submenu) enabled or greyed as File > Export,
-// the other actions (Tag) enabled whatever his right to export.
+// the other actions (Tag) enabled whatever his right to export; a scope
+// that holds no entry greys both.
 void ExpectEntryListExports(CSection* w, bool enabled) {
   int exports = 0, tags = 0;
   for (const tsEntryListAction& a : EntryListActions(w)) {
     SCOPED_TRACE(a.label);
     if (tActionWritesEntriesOut(a.words[0])) {
       ++exports;
-      EXPECT_EQ(enabled, a.enabled) << "an export of the entries";
+      EXPECT_EQ(enabled && a.inScope, a.enabled) << "an export of the entries";
     } else if (a.words[0] == L"Tag") {
       ++tags;
-      EXPECT_TRUE(a.enabled) << "tagging exports nothing";
+      EXPECT_EQ(a.inScope, a.enabled) << "tagging exports nothing";
     }
   }
   EXPECT_GE(exports, 20) << "five exports in each scope's submenu";

@@ -18,6 +18,7 @@
 #include "fendcore/model/Users.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
+#include "section/EntryActions.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionMenus.h"
@@ -81,13 +82,24 @@ inline std::vector<std::wstring> ListRows(CSection* section) {
 }
 
 // The entry list's batch actions as the window's menu offers them (in every
-// scope's submenu): each item's words (the action, its scope) and whether
-// it is enabled.
+// scope's submenu): each item's words (the action, its scope), whether it
+// is enabled, and whether its scope holds an entry as the run takes them
+// (a row of a scope of none is greyed whatever the user's rights).
 struct tsEntryListAction {
   std::vector<std::wstring> words;
   bool enabled;
   std::string label;
+  bool inScope = true;
 };
+inline bool ScopeHoldsEntries(CSection* section, const std::vector<std::wstring>& words) {
+  const tsActionCommand c = tParseActionCommand(words);
+  for (CSection* w : c.allSections ? tEntryActionWindows() : std::vector<CSection*>{section}) {
+    std::vector<tcEntry*> entries;
+    tGetScopeEntries(w->Ops(), c.scope, entries);
+    if (!entries.empty()) return true;
+  }
+  return false;
+}
 inline std::vector<tsEntryListAction> EntryListActions(CSection* section) {
   wxMenu menu;
   tcEvtHandlerTest handler;
@@ -101,8 +113,10 @@ inline std::vector<tsEntryListAction> EntryListActions(CSection* section) {
         continue;
       }
       std::vector<std::wstring> words = handler.GetTables().GetCommandArguments(item->GetId());
-      if (!words.empty())
-        actions.push_back({std::move(words), item->IsEnabled(), item->GetItemLabelText().ToStdString()});
+      if (!words.empty()) {
+        const bool inScope = ScopeHoldsEntries(section, words);
+        actions.push_back({std::move(words), item->IsEnabled(), item->GetItemLabelText().ToStdString(), inScope});
+      }
     }
   };
   walk(&menu);

@@ -336,12 +336,13 @@ TEST_F(WindowCommandRights, TheEntryListGreysItsChangesOfTheEntriesForAReader) {
     int changes = 0, others = 0;
     for (const tsEntryListAction& a : EntryListActions(w)) {
       SCOPED_TRACE(a.label);
+      // (A scope that holds no entry greys every action in it.)
       if (tActionChangesEntries(a.words[0])) {
         ++changes;
-        EXPECT_EQ(who == kAnna, a.enabled) << "an action that changes the entries";
+        EXPECT_EQ(who == kAnna && a.inScope, a.enabled) << "an action that changes the entries";
       } else if (tActionWritesEntriesOut(a.words[0]) || a.words[0] == L"Tag") {
         ++others;
-        EXPECT_TRUE(a.enabled) << "changes no entry";
+        EXPECT_EQ(a.inScope, a.enabled) << "changes no entry";
       }
     }
     EXPECT_GE(changes, 20) << "five such actions in each scope's submenu";

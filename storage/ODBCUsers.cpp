@@ -101,6 +101,9 @@ bool tcODBCUsers::Read() {
   int32_t last = 0;
   while (t->GetRow()) {
     const int32_t id = t->GetInt(0);
+    // A row not taken keeps its ID all the same: a user added later must
+    // not be given it, which would write his row over that one.
+    last = std::max(last, id);
     const std::wstring name = t->GetString(1).ToStdWstring();
     const std::string hash = t->GetString(2).ToStdString(wxConvUTF8);
     tcUser* user = users->AddUserLoad(static_cast<uint32_t>(id), name, std::string());
@@ -111,7 +114,6 @@ bool tcODBCUsers::Read() {
     }
     ApplyRow(user, *t);
     TakeStoredPassword(*user, hash);
-    last = id;
   }
   t->EndRead(true);
   users->SetNextID(static_cast<uint32_t>(last) + 1);
@@ -498,6 +500,12 @@ void tcODBCUsers::TakeRows(const std::vector<tsRow>& rows) {
         // his reads and for this session's save alike: the stricter of
         // both.
         TakeStricterRights(*u, row.user);
+        // A password the other session set (an administrator's reset)
+        // where this session left his as it was stored is taken: the
+        // save must not bring the old one back.
+        const std::string& before = m_Stored[id];
+        const std::string storedBefore = before.substr(before.rfind('\n') + 1);
+        if (StoredPasswordOf(*u) == storedBefore && row.password != storedBefore) TakeStoredPassword(*u, row.password);
       }
       m_Stored[id] = text;
       continue;

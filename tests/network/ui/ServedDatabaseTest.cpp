@@ -3462,6 +3462,74 @@ TEST_F(SQLiteServedDatabase, AUserRenamedHereToANameTakenElsewhereKeepsHisStored
   EXPECT_TRUE(otherZed.ok) << "the zed another session's administrator added can no longer log on";
 }
 
+// The window holds an unsaved change of carl's notes; anna's session resets
+// carl's password. The window's save of his notes keeps the reset (the old
+// password no longer logs on) where the window left his password as it was;
+// a password the window set itself is its own change and is saved.
+TEST_F(SQLiteServedDatabase, APasswordResetElsewhereHoldsOverTheWindowsSaveOfAnotherChange) {
+  for (const bool setHereToo : {false, true}) {
+    SCOPED_TRACE(setHereToo ? "the window set carl's password too" : "the window changed carl's notes only");
+    ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}},
+                                             [](tcUser& u) { u.SetPassword(L"pw"); }));
+    ASSERT_TRUE(m_io.TakeUsersChanges());
+    tcUserManager* users = m_doc.GetUserManager();
+    tcUser* carl = users->FindUserByName(L"carl");
+    ASSERT_TRUE(carl);
+    carl->SetNotes(L"the window's note on carl");
+    if (setHereToo) carl->SetPassword(L"window-pw");
+    m_doc.SetDirty(true);
+    m_doc.m_cUsersChanged = 1;
+    ASSERT_NO_FATAL_FAILURE(
+        SetStoredLacking(Source(), {{L"carl", {}}}, [](tcUser& u) { u.SetPassword(L"reset-pw"); }));
+    tcWindowsMessages window;
+    ASSERT_TRUE(m_io.TakeUsersChanges());
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, m_io.Save(saved));
+    EXPECT_NE(std::wstring::npos,
+              window.Heard().find(loc::TrFill("ODBC_USERS_CHANGED_HERE_AND_ELSEWHERE", {L"carl"})))
+        << tToUTF8(window.Heard());
+    const std::wstring expected = setHereToo ? L"window-pw" : L"reset-pw";
+    for (const wchar_t* password : {L"pw", L"reset-pw", L"window-pw"}) {
+      tsUserSession session(Source(), L"carl", password);
+      EXPECT_EQ(expected == password, session.ok) << "carl with " << tToUTF8(password);
+    }
+    tsInstance other(Source());
+    ASSERT_TRUE(other.doc.GetUserManager()->FindUserByName(L"carl"));
+    EXPECT_EQ(L"the window's note on carl", other.doc.GetUserManager()->FindUserByName(L"carl")->GetNotes());
+  }
+}
+
+// A users table holding a row this program cannot take (two rows of one
+// name, as another tool or an older version may have written): the row's
+// ID is not given to a user added later, whose save would write over it.
+TEST_F(SQLiteServedDatabase, ARowNotTakenKeepsItsIDFromTheNextUserAdded) {
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
+  uint32_t highest = 0;
+  {
+    tsInstance before(Source());
+    const tcUserManager* stored = before.doc.GetUserManager();
+    for (int i = 0; i < stored->GetNumUsers(); ++i) highest = std::max(highest, stored->GetUser(i)->GetID());
+  }
+  {
+    std::wstring prefix, error;
+    const std::unique_ptr<tcDb> db = ConnectionOf(Source(), prefix, error);
+    ASSERT_TRUE(db) << tToUTF8(error);
+    const std::wstring sql = L"UPDATE " + prefix + L"users SET name = 'bob' WHERE user_id = " + std::to_wstring(highest);
+    ASSERT_TRUE(db->ExecSql(sql)) << tToUTF8(sql);
+    ASSERT_TRUE(db->CommitTrans());
+  }
+  tsUserSession admin(Source(), L"anna", L"secret");
+  ASSERT_TRUE(admin.ok);
+  tcUser* yan = admin.doc.GetUserManager()->AddUser(L"yan", L"yan-pw", nullptr);
+  ASSERT_TRUE(yan);
+  EXPECT_GT(yan->GetID(), highest) << "the new user was given the ID of a stored row";
+  admin.doc.m_cUsersChanged = 1;
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, admin.io.Save(saved));
+  tsUserSession yanSession(Source(), L"yan", L"yan-pw");
+  EXPECT_TRUE(yanSession.ok);
+}
+
 // While the server's window cannot read the users again (it sits in a
 // modal dialog, such as the log-on box a users' read may show or the
 // options dialog; it waits holding the background-processing lock, as the

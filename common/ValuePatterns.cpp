@@ -94,8 +94,7 @@ void GetChildPatternCountsOf(const std::vector<tcNode*>& instances, tChildPatter
   }
 }
 
-void FindAllTEs(tcDocument* doc, const tcLanguage* section, const tcNode* node, std::vector<std::wstring>& out,
-                bool shownToUser) {
+void FindAllTEs(tcDocument* doc, const tcLanguage* section, const tcNode* node, std::vector<std::wstring>& out) {
   tcDebugInfo scope("FindAllTEs");
   if (!doc || !section || !node) return;
   for (const tcAttributeDesc& d : section->m_aTEDesc) {
@@ -103,7 +102,7 @@ void FindAllTEs(tcDocument* doc, const tcLanguage* section, const tcNode* node, 
     if (!e) continue;
     if (d.attr_id != 0) {
       const tcAttribute* a = e->FindAttributeByID(d.attr_id);
-      if (a && !(shownToUser && tFieldHiddenFromUser(doc, e, a))) GetAttrValues(node, e, a, out);
+      if (a && !tFieldHiddenFromUser(doc, e, a)) GetAttrValues(node, e, a, out);
     } else if (e->AllowsPCDATA()) {
       for (tcNode* n : Descendants(node, e)) out.push_back(tQuery(n, L"text()"));
     }
@@ -161,7 +160,7 @@ bool FindFanouts(tcDocument* doc, tcIO* io, tcNode* node, std::vector<tcEntry*>&
     for (const tcAttributeDesc& d : special->aDesc) {
       const tcElement* e = doc->GetDTD()->GetElementByID(d.element_id);
       const tcAttribute* a = e ? e->FindAttributeByID(d.attr_id) : nullptr;
-      if (!a) continue;
+      if (!a || tFieldHiddenFromUser(doc, e, a)) continue;
       std::vector<std::wstring> mine;
       GetAttrValues(node, e, a, mine);
       auto values = [&](tcEntry* entry) {

@@ -31,12 +31,13 @@ void GetChildPatternCounts(tcDocument* doc, const tcNode* node, const tcElement*
 // The same for given instances of the element type.
 void GetAttrPatternCountsOf(const std::vector<tcNode*>& instances, const tcElement* element, tAttrPatternCounts& counts);
 void GetChildPatternCountsOf(const std::vector<tcNode*>& instances, tChildPatternCounts& counts, bool includeText);
-// Appends the node's translation equivalents by the section's fields;
-// shownToUser: only those of fields the user at work may see.
-void FindAllTEs(tcDocument* doc, const tcLanguage* section, const tcNode* node, std::vector<std::wstring>& out,
-                bool shownToUser = false);
+// Appends the node's translation equivalents by the section's fields, of
+// the fields the user at work may see (tFieldHiddenFromUser): what a list,
+// a page or a script is given of them tells nothing of a hidden one.
+void FindAllTEs(tcDocument* doc, const tcLanguage* section, const tcNode* node, std::vector<std::wstring>& out);
 // Appends (once each) the other entries of the node's section that share a
 // fan-out value (termbase: the fan-out fields; else: the translation
-// equivalents). False when an entry could not be loaded or the termbase has
+// equivalents), by the fields the user at work may see alone: an entry is
+// never found by a value hidden from him. False when an entry could not be loaded or the termbase has
 // no fan-out fields.
 bool FindFanouts(tcDocument* doc, tcIO* io, tcNode* node, std::vector<tcEntry*>& out);

@@ -72,7 +72,7 @@ void tcTEIndex::Build(tcDocument* doc, const tcLanguage* other, const tcLanguage
   for (int i = 0; i < other->GetNumEntries(); ++i) {
     tcEntry* e = other->GetEntry(i);
     tes.clear();
-    FindAllTEs(doc, other, e, tes, true);
+    FindAllTEs(doc, other, e, tes);
     for (const std::wstring& t : tes) m_Index.emplace(t, e);
   }
 }

@@ -630,13 +630,18 @@ bool tcWordLookup::RenderEntry(const tsWordMatch& m, const tcDocument* current, 
   tcHTMLGeneratorCustom gen;
   gen.InitGenerator(m_nHTMLEngine);
   std::unique_ptr<tcExportFormatted> x(tAllocExporter(0));
-  if (!x || !x->Init(doc, static_cast<wxOutputStream*>(nullptr), PaneExportOptions(), &gen)) return true;
+  // The fields the user at work may not see stay out of the pane, as out
+  // of the preview.
+  SExportOptions options = PaneExportOptions();
+  tLeaveOutHiddenFields(options, doc);
+  if (!x || !x->Init(doc, static_cast<wxOutputStream*>(nullptr), options, &gen)) return true;
   x->SetLanguage(m.section);
   const tcStyles* styles = doc->GetCurrentStyles();
   if (tIsTermDocument(doc)) {
     bool first = true;
     for (const tcAttribute* a : tTermAttributes(doc)) {
       const tcElement* e = a->GetOwnerElement();
+      if (tFieldHiddenFromUser(doc, e, a)) continue;  // neither shown nor offered to insert
       std::vector<tcNode*> lines;
       m.node->FindDescendantsOfElementType(e->GetID(), lines);
       bool firstOfElement = true;
@@ -676,7 +681,8 @@ bool tcWordLookup::RenderEntry(const tsWordMatch& m, const tcDocument* current, 
       m.node->FindDescendantsOfElementType(10, nodes);
       for (const tcNode* n : nodes) {
         const tcAttribute* a = n->GetElement() ? n->GetElement()->FindAttributeByID(1) : nullptr;
-        const std::wstring v = a ? n->GetAttributeDisplayAsString(a, L",") : std::wstring();
+        const bool shown = a && !tFieldHiddenFromUser(doc, n->GetElement(), a);
+        const std::wstring v = shown ? n->GetAttributeDisplayAsString(a, L",") : std::wstring();
         if (!v.empty()) equivalents.push_back(v);
       }
     }
@@ -698,8 +704,11 @@ void tWordSearchDocument(const tcDocument* doc, const std::wstring& text, const 
   std::vector<const tcAttribute*> terms;
   if (termbase) {
     const tcAttribute* indexBy = tIndexByOf(doc);
+    // A term the user at work may not see finds nothing: the match would
+    // tell him its value.
     for (const tcAttribute* a : tTermAttributes(doc))
-      if (how.allTermLanguages || !indexBy || a == indexBy) terms.push_back(a);
+      if ((how.allTermLanguages || !indexBy || a == indexBy) && !tFieldHiddenFromUser(doc, a->GetOwnerElement(), a))
+        terms.push_back(a);
   }
   auto add = [&](int s, tcNode* node, const std::wstring& found) {
     tsWordMatch m;
@@ -730,13 +739,13 @@ void tWordSearchDocument(const tcDocument* doc, const std::wstring& text, const 
       if (!found.empty()) add(s, node, found);
       return;
     }
-    const std::wstring h = entry->GetLemmaSignL();
+    const std::wstring h = tHeadwordShownToUser(entry);
     if (tStrToLower(h) == wanted) add(s, node, h);
     if (!how.subentries) return;
     nodes.clear();
     node->FindDescendantsOfClassType(NODE_SUBENTRY, nodes);
     for (tcNode* sub : nodes) {
-      const std::wstring sh = static_cast<const tcEntry*>(sub)->GetLemmaSignL();
+      const std::wstring sh = tHeadwordShownToUser(static_cast<const tcEntry*>(sub));
       if (tStrToLower(sh) == wanted) add(s, sub, sh);
     }
   });

@@ -757,7 +757,9 @@ void RefTypeDeletionCountsTheEntriesNotLoaded(const std::function<std::wstring(c
 // anna's session hides it, and gives the neutral value, or is refused,
 // after. The fields' count and descriptions are the element's, the same
 // for a node of no value, and whether a node holds a value, or is empty,
-// counts the hidden note as none: no road tells that it is there.
+// counts the hidden note as none, nor is an entry found as sharing its
+// value (the note stands as the translation equivalent): no road tells
+// that it is there.
 void AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad(
     const std::function<std::wstring(const std::wstring& prefix)>& source) {
   const testsupport::TempDir dir;
@@ -792,6 +794,12 @@ void AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad(
        L"local n = g_pDoc:AllocateElementByID(5) return tostring(s:GetNumAttributes() == n:GetNumAttributes()"
        L" and s:GetAttrDesc(0):GetName() == 'Note' and n:GetAttrDesc(0):GetName() == 'Note')",
        L"true", L"true"},
+      {"the translation equivalents",
+       L"local v = vector_wxString_() FindAllTEs(g_pDoc, g_pDoc:GetSection(0), E(100), v)"
+       L" local t = { } for i = 0, v:size() - 1 do t[#t + 1] = v[i] end return table.concat(t, '|')",
+       L"geography|", L""},
+      {"the entries that share a translation equivalent",
+       L"local v = vector_tcEntry__() FindFanouts(g_pDoc, nil, E(100), v) return v:size()", L"1", L"0"},
       {"an XML export", L"return tostring(Test_ExportXML(g_pDoc, '" + files + L"/hl_{}.xml'))", nullptr, L"-1",
        files + L"/hl_{}.xml"},
       {"an HTML export",
@@ -807,6 +815,10 @@ void AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad(
   for (const uint32_t id : {100u, 101u, 102u, 200u}) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated)) << id;
   const tcElement* senseElement = bob.doc.GetDTD()->GetElementByID(5);
   ASSERT_TRUE(senseElement && senseElement->FindAttributeByID(3));
+  // The note is the section's translation equivalent, and entry 101's
+  // sense shares its value in his window.
+  bob.doc.GetSection(0)->m_aTEDesc = {tcAttributeDesc(5, 3)};
+  bob.Entry(101)->GetChild(0)->SetAttributeSByID(3, L"geography");
   for (const bool after : {false, true}) {
     SCOPED_TRACE(after ? "after" : "before");
     if (after) {

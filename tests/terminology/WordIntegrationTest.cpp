@@ -465,3 +465,60 @@ TEST(WordIntegration, DictionaryEntriesShowTheirEquivalentsAndAMissingEntryKeeps
   EXPECT_EQ(lookup.GetPage(), page);
   EXPECT_FALSE(lookup.Tick()) << "built again only after the next change";
 }
+
+// A field the user at work may not see tells him nothing by the lookup: a
+// headword or a term hidden from him finds no entry, and an equivalent or
+// a definition hidden from him stays off the pane (and out of what the
+// pane offers to insert); the others are found and shown as ever.
+TEST(WordIntegration, AFieldTheUserMayNotSeeFindsNothingAndStaysOffThePane) {
+  tsWordDict w;
+  w.Add(L"bank", {L"Ufer"});
+  w.Add(L"shore", {}, L"land along the edge of water");
+  tcUserManager* users = w.doc.GetUserManager();
+  tcUser* anna = users->AddUser(L"anna", L"pw");
+  ASSERT_NE(anna, nullptr);
+  users->SetEnabled(true);
+  ASSERT_TRUE(users->Logon(L"anna", L"pw"));
+  const tcElement* definition = w.doc.GetDTD()->GetElementByID(10);
+  ASSERT_TRUE(definition && definition->FindAttributeByID(1));
+  struct tsHidden {
+    uint32_t element, attribute;
+  };
+  const tsHidden headword{NODE_ENTRY, 1}, equivalent{w.te->GetID(), w.teText->GetID()}, definitionText{10, 1};
+  const struct {
+    const char* what;
+    bool termbase;
+    std::vector<tsHidden> hidden;
+    const wchar_t* word;
+    size_t found;
+    const char* shown;   // on the pane (null: nothing found)
+    const char* absent;  // not on it
+  } cases[] = {
+      {"every field shown", false, {}, L"bank", 1, "Ufer", nullptr},
+      {"the equivalent hidden", false, {equivalent}, L"bank", 1, ">bank<", "Ufer"},
+      {"the definition hidden", false, {definitionText}, L"shore", 1, ">shore<", "land along"},
+      {"the headword hidden", false, {headword}, L"bank", 0, nullptr, nullptr},
+      {"a termbase: the term shown", true, {}, L"Ufer", 1, "Ufer", nullptr},
+      {"a termbase: the term hidden", true, {equivalent}, L"Ufer", 0, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.doc.SetDocumentType(c.termbase ? L"Terminology" : L"Plov");
+    if (c.termbase) w.doc.FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(equivalent.element, equivalent.attribute));
+    for (const tsHidden& h : {headword, equivalent, definitionText})
+      anna->SetAttrPrivileges(h.element, h.attribute, ATTRRIGHT_SHOW | ATTRRIGHT_EDIT);
+    for (const tsHidden& h : c.hidden) anna->SetAttrPrivileges(h.element, h.attribute, 0);
+    FakeWordSource source;
+    source.word = c.word;
+    tcWordLookup lookup(&source, WordCommands());
+    lookup.bWordOn = true;
+    lookup.CurrentDocument = [&] { return &w.doc; };
+    lookup.SearchLoaded = [](const std::wstring&, std::vector<tsWordMatch>&) {};
+    ASSERT_TRUE(lookup.Tick());
+    EXPECT_EQ(c.found, lookup.Matches().size());
+    const std::string page = lookup.GetPage();
+    if (c.shown) EXPECT_NE(std::string::npos, page.find(c.shown)) << page;
+    if (c.absent) EXPECT_EQ(std::string::npos, page.find(c.absent)) << page;
+  }
+  users->Logoff();
+}

@@ -11,6 +11,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/props/Properties.h"
@@ -36,6 +37,21 @@ const tcAttribute* AttributeOf(const tcElement* e, const wchar_t* name, const wc
   const tcAttribute* a = e->FindAttributeByName(name);
   if (!a && other) a = e->FindAttributeByName(other);
   return a;
+}
+
+// The termbase's term fields the user at work may see: a term hidden from
+// him is neither compared nor shown, nor is a definition or a part of
+// speech (null for such a field).
+std::vector<const tcAttribute*> ShownTerms(const tcDocument* doc) {
+  std::vector<const tcAttribute*> terms = tTermAttributes(doc);
+  terms.erase(std::remove_if(terms.begin(), terms.end(),
+                             [doc](const tcAttribute* a) { return tFieldHiddenFromUser(doc, a->GetOwnerElement(), a); }),
+              terms.end());
+  return terms;
+}
+
+const tcAttribute* ShownField(const tcDocument* doc, const tcAttribute* a) {
+  return a && !tFieldHiddenFromUser(doc, a->GetOwnerElement(), a) ? a : nullptr;
 }
 
 }  // namespace
@@ -128,23 +144,23 @@ teDupFindResult tDupFind(tcDocument* doc, const tcAttribute* indexBy, const tsDu
                          const std::function<int()>& loadAll) {
   tcLog::Log(L"CDupFinderController::DoFind");
   tcDupResults& results = tcDupResults::Get();
+  results.Clear();
   if (!doc || !tIsTermDocument(doc)) {
     tTellWarning(loc::Tr("DUPFINDER_NOT_A_TERMBASE"));
     return tDupNotTermbase;
   }
-  const std::vector<const tcAttribute*> terms = tTermAttributes(doc);
+  const std::vector<const tcAttribute*> terms = ShownTerms(doc);
   const tcAttribute* searched = nullptr;
   for (const tcAttribute* a : terms)
     if (a == indexBy) searched = a;
   if (!searched && !terms.empty()) searched = terms.front();
   if (!searched || !searched->GetOwnerElement()) {
-    tTellWarning(loc::Tr("DUPFINDER_NO_TERM_TYPE"));
+    tTellWarning(loc::Tr(tTermAttributes(doc).empty() ? "DUPFINDER_NO_TERM_TYPE" : "DUPFINDER_TERMS_HIDDEN"));
     return tDupNoTermType;
   }
   const tcElement* language = searched->GetOwnerElement();
-  const tcAttribute* definition = AttributeOf(language, L"Definition", L"definition");
-  const tcAttribute* pos = AttributeOf(language, L"PartOfSpeech");
-  results.Clear();
+  const tcAttribute* definition = ShownField(doc, AttributeOf(language, L"Definition", L"definition"));
+  const tcAttribute* pos = ShownField(doc, AttributeOf(language, L"PartOfSpeech"));
   if (!loadAll || loadAll() <= 0) return tDupLoadRefused;
   results.SetDocument(doc);
   tcReadLocker lock(doc->GetLock());
@@ -167,14 +183,14 @@ teDupFindResult tDupFind(tcDocument* doc, const tcAttribute* indexBy, const tsDu
 std::vector<std::wstring> tDupLanguageColumns(const tcDocument* doc) {
   std::vector<std::wstring> out;
   if (!doc) return out;
-  for (const tcAttribute* a : tTermAttributes(doc)) out.push_back(a->GetOwnerElement()->GetName());
+  for (const tcAttribute* a : ShownTerms(doc)) out.push_back(a->GetOwnerElement()->GetName());
   return out;
 }
 
 std::vector<tsDupRow> tDupResultRows(const tcDocument* doc) {
   std::vector<tsDupRow> rows;
   const tcDupResults& results = tcDupResults::Get();
-  const std::vector<const tcAttribute*> terms = doc ? tTermAttributes(doc) : std::vector<const tcAttribute*>();
+  const std::vector<const tcAttribute*> terms = doc ? ShownTerms(doc) : std::vector<const tcAttribute*>();
   int group = 0;
   std::vector<tcNode*> lines;
   for (const auto& m : results.m_MatchEntries) {

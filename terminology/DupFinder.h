@@ -78,7 +78,10 @@ class tcFilterDuplicates : public tcFilter {
 enum teDupFindResult { tDupNotTermbase, tDupNoTermType, tDupLoadRefused, tDupDone };
 
 // Runs the search over every section of the termbase on the term attribute
-// indexBy (when it is a term attribute, else the first one). loadAll loads
+// indexBy (when it is a term attribute, else the first one), of the terms,
+// definitions and parts of speech the user at work may see: one hidden
+// from him is neither compared nor shown in the rows and columns below
+// (none he may see: he is told so, tDupNoTermType). loadAll loads
 // on-demand entries first; the search goes on only when it returns more
 // than 0. The results are emptied first. Holds the document's read lock
 // while it walks.

@@ -7,6 +7,8 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/base/Text.h"
 #include "terminology/DupFinder.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -186,4 +188,61 @@ TEST_F(DupFinderTest, SettingsAndTheSearchedLanguage) {
   services.messages->shown.clear();
   EXPECT_EQ(tDupFind(&plain, nullptr, tsDupFinderSettings(), [] { return 1; }), tDupNotTermbase);
   EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{L"<Keine Terminologie>"});
+}
+
+// A term, a definition or a part of speech the user at work may not see is
+// neither compared nor shown: with the English terms hidden the finder
+// searches the French ones and its rows and columns hold no English term;
+// with the English definitions hidden two terms that differ only by them
+// fall into one group; with no term he may see he is told so, and nothing
+// is found.
+TEST_F(DupFinderTest, AFieldTheUserMayNotSeeIsNeitherComparedNorShown) {
+  Add({L"en:bank|river side", L"fr:rive"});
+  Add({L"en:bank|money house", L"fr:rive"});
+  tcUserManager* users = doc.GetUserManager();
+  tcUser* clerk = users->AddUser(L"clerk", L"pw");
+  ASSERT_NE(clerk, nullptr);
+  users->SetEnabled(true);
+  ASSERT_TRUE(users->Logon(L"clerk", L"pw"));
+  const tcElement* en = doc.GetDTD()->FindElementByName(L"English");
+  const tcElement* fr = doc.GetDTD()->FindElementByName(L"French");
+  const tcAttribute* enTerm = en->FindAttributeByName(L"Term");
+  const tcAttribute* enDefinition = en->FindAttributeByName(L"Definition");
+  const tcAttribute* frTerm = fr->FindAttributeByName(L"Term");
+  tsDupFinderSettings defs;
+  defs.bIncludeDefinitions = true;
+  const struct {
+    const char* what;
+    std::vector<const tcAttribute*> hidden;
+    teDupFindResult result;
+    std::set<std::wstring> groups;
+    std::vector<std::wstring> columns;
+    const wchar_t* absent;  // in no row
+  } cases[] = {
+      {"every field shown", {}, tDupDone, {}, {L"English", L"French"}, nullptr},
+      {"the English definitions hidden", {enDefinition}, tDupDone, {L"bank"}, {L"English", L"French"}, L"money"},
+      {"the English terms hidden", {enTerm}, tDupDone, {L"rive"}, {L"French"}, L"bank"},
+      {"no term shown", {enTerm, frTerm}, tDupNoTermType, {}, {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const tcAttribute* a : {enTerm, enDefinition, frTerm})
+      clerk->SetAttrPrivileges(a->GetOwnerElement()->GetID(), a->GetID(), ATTRRIGHT_SHOW | ATTRRIGHT_EDIT);
+    for (const tcAttribute* a : c.hidden) clerk->SetAttrPrivileges(a->GetOwnerElement()->GetID(), a->GetID(), 0);
+    tcServiceDoubles services;
+    EXPECT_EQ(c.result, tDupFind(&doc, enTerm, defs, [] { return 1; }));
+    EXPECT_EQ(c.groups, Groups());
+    EXPECT_EQ(c.columns, tDupLanguageColumns(&doc));
+    const std::vector<tsDupRow> rows = tDupResultRows(&doc);
+    EXPECT_EQ(c.groups.empty() ? 0u : 2u, rows.size());
+    for (const tsDupRow& r : rows) {
+      EXPECT_EQ(c.columns.size(), r.aLanguages.size());
+      std::wstring shown = r.sMatch;
+      for (const std::wstring& v : r.aLanguages) shown += L" " + v;
+      if (c.absent) EXPECT_EQ(std::wstring::npos, shown.find(c.absent)) << tToUTF8(shown);
+    }
+    if (c.result == tDupNoTermType)
+      EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{loc::Tr("DUPFINDER_TERMS_HIDDEN")});
+  }
+  users->Logoff();
 }

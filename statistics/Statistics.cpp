@@ -170,8 +170,12 @@ class tcStatsCalc {
     if (!m_bExtended) return;
     if (inScope) tStatsInc(rec.mapNumChildren, n->GetNumChildren());
     CountChildren(n, rec, inScope);
+    const tcDocument* doc = tGetNodeDoc(n);
     for (int j = 0; j < e->GetNumAttributes() && j < static_cast<int>(rec.aAttr.size()); ++j) {
       const tcAttribute* a = e->GetAttribute(j);
+      // A field the user at work may not see counts nothing, not even
+      // whether it holds a value.
+      if (tFieldHiddenFromUser(doc, e, a)) continue;
       tsAttrStats& as = rec.aAttr[static_cast<size_t>(j)];
       if (tAttributeHasValue(n, a)) ++(inScope ? as.nCount : as.nCountTotal);
       if (!a->GetList()) continue;

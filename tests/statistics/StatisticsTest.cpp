@@ -7,6 +7,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
 #include "statistics/Statistics.h"
 #include "statistics/StatsFixture.h"
 #include "support/HardLinks.h"
@@ -211,4 +212,41 @@ TEST(StatsSaveText, AFileWithAnotherNameIsToldOf) {
   ASSERT_TRUE(tStatsSaveText(f.doc.GetDictionary(), f.secA, true, tFromUTF8(dir.file("Statistics.txt")), reporter));
   EXPECT_NE(testsupport::ReadFile(dir.file("Statistics.txt")).find("\t"), std::string::npos);
   linked.ExpectLeftAndTold(reporter);
+}
+
+// A field the user at work may not see counts nothing in the statistics,
+// not even how many of its instances hold a value or how many items they
+// hold: "limited", who may not see the terms' part of speech and tags, gets
+// no counts of them, while "reader" gets those above; the number field
+// counts the same for both.
+TEST(StatsCalc, AFieldTheUserMayNotSeeCountsNothing) {
+  tsStatsFixture f;
+  tcUserManager* users = f.doc.GetUserManager();
+  ASSERT_NE(nullptr, users);
+  users->SetEnabled(true);
+  for (const wchar_t* name : {L"reader", L"limited"}) {
+    tcUser* u = users->AddUser(name, L"pw");
+    ASSERT_NE(nullptr, u);
+    u->SetAllPrivileges(true);
+  }
+  for (const tcAttribute* a : {f.pos, f.tags})
+    users->FindUserByName(L"limited")->SetAttrPrivileges(f.term->GetID(), a->GetID(), 0);
+  for (const wchar_t* name : {L"reader", L"limited"}) {
+    SCOPED_TRACE(tToUTF8(name));
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(name, L"pw"));
+    const bool sees = std::wstring(name) == L"reader";
+    tsCalc c(f, true);
+    const tsElementStats* term = Rec(c.el, f.term);
+    ASSERT_NE(nullptr, term);
+    auto attr = [&](const tcAttribute* a) -> const tsAttrStats& {
+      return term->aAttr[static_cast<size_t>(f.term->FindAttributeIndex(a))];
+    };
+    EXPECT_EQ(sees ? 2u : 0u, attr(f.pos).nCount);
+    EXPECT_EQ(sees ? 3u : 0u, attr(f.pos).nCountTotal);
+    EXPECT_EQ(sees, !attr(f.tags).mapNumListItems.empty());
+    EXPECT_EQ((tcStatsCountMap{{static_cast<int>(f.seven), 1}}), attr(f.num).mapListItems) << "a field he may see";
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }

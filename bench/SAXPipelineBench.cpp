@@ -350,18 +350,33 @@ void BM_SpellingsAfterADeletion(benchmark::State& state) {
 }
 BENCHMARK(BM_SpellingsAfterADeletion)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A memory saved after k units of the other tool far apart were deleted
-// (spread evenly over it; each unit's fr text its own, so that every
-// place can be told): the same rounds and counters.
-void BM_SpellingsAfterScatteredDeletions(benchmark::State& state) {
+// k units of the other tool deleted from a memory of state.range(0)
+// units (k: state.range(1)), spread evenly over it.
+void SpellingsAfterEvenDeletions(benchmark::State& state, int period) {
   const int units = static_cast<int>(state.range(0)), k = static_cast<int>(state.range(1));
   std::set<int> deleted;
   for (int d = 1; d <= k; ++d) deleted.insert(units / (k + 1) * d + 1);
-  SpellingsAfterDeletionsRounds(state, units, 0, deleted);
+  SpellingsAfterDeletionsRounds(state, units, period, deleted);
 }
+
+// A memory saved after k units of the other tool far apart were deleted
+// (spread evenly over it; each unit's fr text its own, so that every
+// place can be told): the same rounds and counters.
+void BM_SpellingsAfterScatteredDeletions(benchmark::State& state) { SpellingsAfterEvenDeletions(state, 0); }
 BENCHMARK(BM_SpellingsAfterScatteredDeletions)
     ->Args({100000, 1})
     ->Args({100000, 15})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The same memory with its fr texts said again every 3 units, k units
+// deleted one in 66 units or closer (one in 20): the same rounds and
+// counters.
+void BM_SpellingsAfterDenseDeletions(benchmark::State& state) { SpellingsAfterEvenDeletions(state, 3); }
+BENCHMARK(BM_SpellingsAfterDenseDeletions)
+    ->Args({20000, 300})
+    ->Args({20000, 1000})
+    ->Args({100000, 1500})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -1770,6 +1770,72 @@ class tcSurroundingHash {
   size_t m_Items = 0;
 };
 
+// The children of the element with the most children (a memory's units, a
+// termbase's entries), each as its first item's place among all items
+// after the root's start tag, how many items it takes and a hash of what
+// they say (ItemHash of each, in order, however they are spelt). Told the
+// same way of the file as it was read and of the writer's text, so that a
+// unit the user left alone is known in the writer's text by what it says
+// and its place among the units, not by a guess at how far the items
+// before it moved.
+struct tsUnitSpan {
+  size_t first = 0;
+  size_t length = 0;
+  uint32_t hash = 0;
+  bool operator==(const tsUnitSpan& o) const { return hash == o.hash && length == o.length; }
+};
+
+class tcUnitSpans {
+ public:
+  // An item handed on in order: depthAfter as tcItemScanner::Depth() tells
+  // it after the item; tag and startTag as tsWritersElements::Add takes them.
+  void Add(long depthAfter, bool startTag, bool tag, uint64_t hash) {
+    const long before = depthAfter - (startTag ? 1 : 0);
+    const size_t at = m_Items++;
+    if (m_Open.empty()) m_Open.emplace_back();  // the root's content
+    while (m_Open.size() > 1 && static_cast<long>(m_Open.size()) - 1 > before) Close(at);
+    if (tag) ++m_Open.back().children;
+    if (tag && startTag) {
+      m_Open.emplace_back();
+      m_Open.back().first = at;
+    } else if (tag) {
+      m_Open.back().spans.push_back({at, 1, Fold(Mixed(kBasis, hash))});
+    }
+    tsOpen& into = m_Open.back();
+    into.hash = Mixed(into.hash, hash);
+  }
+  // After the last item: the children of the element with the most.
+  std::vector<tsUnitSpan> Take() {
+    while (m_Open.size() > 1) Close(m_Items);
+    if (!m_Open.empty() && m_Open.back().children > m_Most.children) m_Most = std::move(m_Open.back());
+    m_Open.clear();
+    if (m_Most.children < 2) return {};
+    return std::move(m_Most.spans);
+  }
+
+ private:
+  static constexpr uint64_t kBasis = 1469598103934665603ull;
+  static uint64_t Mixed(uint64_t h, uint64_t x) { return (h ^ x) * 1099511628211ull + (x >> 29); }
+  static uint32_t Fold(uint64_t h) { return static_cast<uint32_t>(h ^ (h >> 32)); }
+  struct tsOpen {
+    size_t children = 0, first = 0;
+    uint64_t hash = kBasis;
+    std::vector<tsUnitSpan> spans;
+  };
+  // The innermost element open ends before the item at end.
+  void Close(size_t end) {
+    tsOpen done = std::move(m_Open.back());
+    m_Open.pop_back();
+    tsOpen& parent = m_Open.back();
+    parent.spans.push_back({done.first, end - done.first, Fold(done.hash)});
+    parent.hash = Mixed(parent.hash, done.hash);
+    if (done.children > m_Most.children) m_Most = std::move(done);
+  }
+  size_t m_Items = 0;
+  std::vector<tsOpen> m_Open;
+  tsOpen m_Most;
+};
+
 // The items of a file spelt otherwise than the writers would, each as
 // "<index> <count>/<before>/<after>/<surroundings before>/<surroundings
 // after> <length>:<item as written>" (tsXMLFileForm::spellings; a
@@ -1778,7 +1844,7 @@ template <class Ch>
 class tcSpellingKeeper {
  public:
   tcSpellingKeeper(size_t from, const tsXMLFileForm& f, size_t most)
-      : m_Most(f), m_Counts(kItemSlots, 0), m_Scanner(from, [this](const std::basic_string<Ch>& s, bool, size_t) { Item(s); }),
+      : m_Most(f), m_Counts(kItemSlots, 0), m_Scanner(from, [this](const std::basic_string<Ch>& s, bool tag, size_t) { Item(s, tag); }),
         m_MostKept(most) {}
   void Feed(const Ch* text, size_t n, bool last) { m_Scanner.Feed(text, n, last); }
   // "<items>;" (how many items the file holds), then each item kept.
@@ -1789,6 +1855,26 @@ class tcSpellingKeeper {
     // block is let go of once it is in, so that the bytes and the wide
     // text are not held whole at once.
     std::wstring wide = std::to_wstring(m_Items) + L';';
+    // The units, "#<gap>,<length>,<hash>." each (gap: the items between
+    // the one before and it; hash in hex), then ";".
+    const std::vector<tsUnitSpan> units = m_Units.Take();
+    if (!units.empty()) {
+      wide.reserve(wide.size() + m_Bytes + 16 * units.size());
+      wide += L'#';
+      size_t end = 0;
+      wchar_t hex[9];
+      for (const tsUnitSpan& u : units) {
+        wide += std::to_wstring(u.first - end);
+        wide += L',';
+        wide += std::to_wstring(u.length);
+        wide += L',';
+        for (int d = 0; d < 8; ++d) hex[d] = L"0123456789abcdef"[(u.hash >> (28 - 4 * d)) & 0xF];
+        wide.append(hex, 8);
+        wide += L'.';
+        end = u.first + u.length;
+      }
+      wide += L';';
+    }
     wide.reserve(wide.size() + m_Bytes);
     for (std::string& block : m_Blocks) {
       tFromUTF8Append(wide, block.data(), block.size());
@@ -1808,10 +1894,12 @@ class tcSpellingKeeper {
   }
 
  private:
-  void Item(const std::basic_string<Ch>& s) {
+  void Item(const std::basic_string<Ch>& s, bool tag) {
     // Most texts and tags are spelt as the writers spell them: counted alone.
     uint64_t hash = 0;
+    const bool startTag = tag && s.size() > 1 && s[s.size() - 2] != Ch('/');
     if (PlainItemHash(s, m_Most, hash)) {
+      m_Units.Add(m_Scanner.Depth(), startTag, tag, hash);
       ++m_Counts[hash % kItemSlots];
       ++m_Items;
       if (!IsBlankItem(s)) {
@@ -1824,6 +1912,7 @@ class tcSpellingKeeper {
     tsItem item;
     if (!ReadItem(written, item)) return;
     hash = ItemHash(item);
+    m_Units.Add(m_Scanner.Depth(), startTag, tag, hash);
     const uint32_t count = m_Counts[hash % kItemSlots]++;
     const size_t index = m_Items++;
     // White space written as references ("&#32;") is white space too.
@@ -1891,6 +1980,7 @@ class tcSpellingKeeper {
   using tcHandle = std::function<void(const std::basic_string<Ch>&, bool, size_t)>;
   const tcMostPlacesSpelling m_Most;
   std::vector<uint32_t> m_Counts;
+  tcUnitSpans m_Units;
   tcItemScanner<Ch, tcHandle> m_Scanner;
   // In UTF-8 while they are gathered, a byte for most characters: a
   // quarter of the memory of the wide text they become at the end. In
@@ -3119,7 +3209,8 @@ struct tsKeptSpelling {
 
 // The items spellings keeps, in the order it holds them, and how many
 // items the file held; false where it holds nothing that can be read.
-bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items, std::vector<tsKeptSpelling>& kept) {
+bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items, std::vector<tsKeptSpelling>& kept,
+                       std::vector<tsUnitSpan>* units = nullptr) {
   const auto number = [&](size_t& i, const wchar_t* after, unsigned long long& n) {
     wchar_t* end = nullptr;
     n = std::wcstoull(spellings.c_str() + i, &end, 10);
@@ -3131,6 +3222,37 @@ bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items,
   size_t i = 0;
   items = 0;
   if (!number(i, L";", items)) return false;
+  // The units (a document of before has none; one that cannot be read
+  // tells nothing of them).
+  if (i < spellings.size() && spellings[i] == L'#') {
+    std::vector<tsUnitSpan> read;
+    size_t end = 0;
+    bool whole = true;
+    for (++i; i < spellings.size() && spellings[i] != L';';) {
+      unsigned long long gap = 0, length = 0;
+      if (!number(i, L",", gap) || !number(i, L",", length) || i + 9 > spellings.size() || spellings[i + 8] != L'.') {
+        whole = false;
+        break;
+      }
+      uint32_t hash = 0;
+      for (size_t d = 0; d < 8 && whole; ++d) {
+        const wchar_t c = spellings[i + d];
+        whole = std::iswxdigit(c) != 0;
+        hash = (hash << 4) | static_cast<uint32_t>(c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10);
+      }
+      if (!whole) break;
+      i += 9;
+      read.push_back({end + static_cast<size_t>(gap), static_cast<size_t>(length), hash});
+      end = read.back().first + read.back().length;
+    }
+    if (!whole) {
+      i = spellings.find(L';', i);
+      if (i == std::wstring::npos) return false;
+      read.clear();
+    }
+    ++i;
+    if (units && end <= items) *units = std::move(read);
+  }
   while (i < spellings.size()) {
     unsigned long long index = 0, count = 0, length = 0, before = 0, after = 0;
     if (!number(i, L" ", index) || !number(i, L" /", count)) return false;
@@ -3789,6 +3911,177 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
   }
 }
 
+// The units of a and b paired by a shortest edit script between the two
+// (Myers' O(ND) difference in linear space, each half's middle snake
+// found from both ends): the pairs (i, j) of units alike, in order; false
+// where finding them takes more than budget steps (so many units changed
+// that the pairing would cost more than it spares).
+class tcUnitPairing {
+ public:
+  tcUnitPairing(const std::vector<tsUnitSpan>& a, const std::vector<tsUnitSpan>& b, long long budget)
+      : m_A(a), m_B(b), m_Budget(budget) {}
+  bool Pair(std::vector<std::pair<size_t, size_t>>& out) {
+    out.clear();
+    m_Out = &out;
+    const size_t most = m_A.size() + m_B.size() + 3;
+    m_Forward.assign(most + 2, 0);
+    m_Backward.assign(most + 2, 0);
+    return Run(0, static_cast<long>(m_A.size()), 0, static_cast<long>(m_B.size()));
+  }
+
+ private:
+  bool Same(long i, long j) const { return m_A[static_cast<size_t>(i)] == m_B[static_cast<size_t>(j)]; }
+  // The alike ends are paired from the end first: where one of two alike
+  // units next to each other went, the first is taken for it (the one
+  // left keeps the spelling of the one after it).
+  bool Run(long a0, long a1, long b0, long b1) {
+    long tail = 0;
+    while (a0 < a1 - tail && b0 < b1 - tail && Same(a1 - 1 - tail, b1 - 1 - tail)) ++tail;
+    while (a0 < a1 - tail && b0 < b1 - tail && Same(a0, b0)) m_Out->emplace_back(a0++, b0++);
+    if (a0 < a1 - tail && b0 < b1 - tail) {
+      long x = 0, y = 0, u = 0, v = 0;
+      if (!Middle(a0, a1 - tail, b0, b1 - tail, x, y, u, v)) return false;
+      if (!Run(a0, a0 + x, b0, b0 + y)) return false;
+      for (long k = 0; k < u - x; ++k) m_Out->emplace_back(a0 + x + k, b0 + y + k);
+      if (!Run(a0 + u, a1 - tail, b0 + v, b1 - tail)) return false;
+    }
+    for (long k = tail; k > 0; --k) m_Out->emplace_back(a1 - k, b1 - k);
+    return true;
+  }
+  // The middle snake of a[a0, a1) against b[b0, b1), both not empty and
+  // neither's first nor last alike: from (x, y) to (u, v) along a diagonal.
+  bool Middle(long a0, long a1, long b0, long b1, long& x, long& y, long& u, long& v) {
+    const long n = a1 - a0, m = b1 - b0, delta = n - m;
+    const bool odd = (delta & 1) != 0;
+    const long most = (n + m + 1) / 2;
+    const long off = most + 1;
+    long* f = m_Forward.data();
+    long* r = m_Backward.data();
+    f[off + 1] = 0;
+    r[off + 1] = 0;
+    for (long d = 0; d <= most; ++d) {
+      if ((m_Steps += 2 * d + 1) > m_Budget) return false;
+      for (long k = -d; k <= d; k += 2) {
+        long px = k == -d || (k != d && f[off + k - 1] < f[off + k + 1]) ? f[off + k + 1] : f[off + k - 1] + 1;
+        long py = px - k;
+        const long sx = px, sy = py;
+        while (px < n && py < m && Same(a0 + px, b0 + py)) ++px, ++py;
+        m_Steps += px - sx;
+        f[off + k] = px;
+        const long c = delta - k;
+        if (odd && c >= -(d - 1) && c <= d - 1 && px + r[off + c] >= n) {
+          x = sx, y = sy, u = px, v = py;
+          return true;
+        }
+      }
+      for (long k = -d; k <= d; k += 2) {
+        long px = k == -d || (k != d && r[off + k - 1] < r[off + k + 1]) ? r[off + k + 1] : r[off + k - 1] + 1;
+        long py = px - k;
+        const long sx = px, sy = py;
+        while (px < n && py < m && Same(a1 - 1 - px, b1 - 1 - py)) ++px, ++py;
+        m_Steps += px - sx;
+        r[off + k] = px;
+        const long c = delta - k;
+        if (!odd && c >= -d && c <= d && px + f[off + c] >= n) {
+          x = n - px, y = m - py, u = n - sx, v = m - sy;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  const std::vector<tsUnitSpan>& m_A;
+  const std::vector<tsUnitSpan>& m_B;
+  const long long m_Budget;
+  long long m_Steps = 0;
+  std::vector<long> m_Forward, m_Backward;
+  std::vector<std::pair<size_t, size_t>>* m_Out = nullptr;
+};
+
+// The places of the kept items where the file's units were kept with its
+// spellings: the units the user left alone are paired with the writer's
+// units that say the same, in order (tcUnitPairing), and each kept item of
+// such a unit takes the place it had in it, whatever was added or deleted
+// around it, however alike the units are. A kept item of no such unit (of
+// one edited or deleted, or between units) keeps the place the choice
+// above gave it only where that lies between the writer's units paired
+// with the nearest units before it and after it that were left alone; one
+// between two units left alone, as many items between them as in the file,
+// takes its own place there. A text taken for a kept one changed is not
+// one in a unit left alone. saysAt(at, hash): the writer's item at says
+// what an item of hash says.
+template <class SaysAt>
+void PlaceByUnits(const std::vector<tsKeptSpelling>& kept, const std::vector<tsUnitSpan>& fileUnits,
+                  const std::vector<tsUnitSpan>& writersUnits, unsigned long long items, size_t written,
+                  std::vector<size_t>& placeOf, std::unordered_map<size_t, size_t>& editedAt, SaysAt saysAt) {
+  constexpr size_t kNone = std::wstring::npos;
+  if (fileUnits.empty() || writersUnits.empty()) return;
+  // Past so many steps, too many units changed for the pairing to be worth
+  // its time (a tenth of a second or so): the choice above stands.
+  const long long budget = 64LL * static_cast<long long>(fileUnits.size() + writersUnits.size()) + 32000000LL;
+  std::vector<std::pair<size_t, size_t>> pairs;
+  if (!tcUnitPairing(fileUnits, writersUnits, budget).Pair(pairs) || pairs.empty()) return;
+  std::vector<size_t> pairOf(fileUnits.size(), kNone);
+  std::vector<bool> writersPaired(writersUnits.size(), false);
+  for (const auto& [i, j] : pairs) {
+    pairOf[i] = j;
+    writersPaired[j] = true;
+  }
+  const size_t units = fileUnits.size();
+  // The nearest paired units at or before each file unit and at or after it.
+  std::vector<size_t> pairedUpTo(units), pairedFrom(units + 1, kNone);
+  for (size_t i = 0, last = kNone; i < units; ++i) pairedUpTo[i] = last = pairOf[i] != kNone ? i : last;
+  for (size_t i = units; i-- > 0;) pairedFrom[i] = pairOf[i] != kNone ? i : pairedFrom[i + 1];
+  const auto endOf = [](const tsUnitSpan& u) { return u.first + u.length; };
+  // The writer's unit whose span holds at, paired; false where none.
+  const auto inPairedUnit = [&](size_t at) {
+    const auto after = std::upper_bound(writersUnits.begin(), writersUnits.end(), at,
+                                        [](size_t p, const tsUnitSpan& u) { return p < u.first; });
+    if (after == writersUnits.begin()) return false;
+    const size_t j = static_cast<size_t>(after - writersUnits.begin()) - 1;
+    return at < endOf(writersUnits[j]) && writersPaired[j];
+  };
+  size_t u = 0;  // the first file unit that does not end before the kept item
+  std::vector<bool> inPairedFileUnit(kept.size(), false);
+  for (size_t n = 0; n < kept.size(); ++n) {
+    const tsKeptSpelling& k = kept[n];
+    const size_t x = k.index;
+    while (u < units && endOf(fileUnits[u]) <= x) ++u;
+    const bool inside = u < units && fileUnits[u].first <= x;
+    if (inside && pairOf[u] != kNone) {
+      const size_t at = writersUnits[pairOf[u]].first + (x - fileUnits[u].first);
+      placeOf[n] = k.neighbours && saysAt(at, k.hash) ? at : kNone;
+      inPairedFileUnit[n] = true;
+      continue;
+    }
+    // The paired units nearest before it and after it, and the writer's
+    // items between theirs.
+    const size_t before = u > 0 ? pairedUpTo[u - 1] : kNone;
+    const size_t after = inside ? pairedFrom[u + 1] : pairedFrom[u];
+    const size_t fileFrom = before == kNone ? 0 : endOf(fileUnits[before]);
+    const size_t fileTo = after == kNone ? static_cast<size_t>(items) : fileUnits[after].first;
+    const size_t from = before == kNone ? 0 : endOf(writersUnits[pairOf[before]]);
+    const size_t to = after == kNone ? written : writersUnits[pairOf[after]].first;
+    // Between two units left alone and next to each other on both sides
+    // (or the file's start or end), as many items between as in the file.
+    const bool nextToEachOther =
+        !inside && (before == kNone ? u == 0 && (after == kNone || pairOf[after] == 0)
+                                    : (after == kNone ? before + 1 == units && pairOf[before] + 1 == writersUnits.size()
+                                                      : after == before + 1 && pairOf[after] == pairOf[before] + 1));
+    if (nextToEachOther && k.neighbours && fileTo - fileFrom == to - from && saysAt(from + (x - fileFrom), k.hash)) {
+      placeOf[n] = from + (x - fileFrom);
+      continue;
+    }
+    if (placeOf[n] != kNone && (placeOf[n] < from || placeOf[n] >= to)) placeOf[n] = kNone;
+  }
+  for (auto e = editedAt.begin(); e != editedAt.end();) {
+    if (inPairedFileUnit[e->second] || inPairedUnit(e->first))
+      e = editedAt.erase(e);
+    else
+      ++e;
+  }
+}
+
 // A text as written, piece by piece: each character as it stands or as
 // its reference, and each reference to an entity ("&org;", no character's),
 // which is known by its name.
@@ -3865,7 +4158,8 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
   using tsKept = tsKeptSpelling;
   std::vector<tsKept> kept;
   unsigned long long items = 0;
-  if (!ReadKeptSpellings(spellings, items, kept)) return;
+  std::vector<tsUnitSpan> fileUnits;
+  if (!ReadKeptSpellings(spellings, items, kept, &fileUnits)) return;
   std::stable_sort(kept.begin(), kept.end(), [](const tsKept& a, const tsKept& b) { return a.index < b.index; });
   std::unordered_set<uint64_t> keptHashes;
   for (const tsKept& k : kept) keptHashes.insert(k.hash);
@@ -3910,7 +4204,9 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
   std::vector<uint32_t> neighbourHashes;
   std::vector<bool> blanks;
   tsWritersElements elements;
+  std::vector<tsUnitSpan> writersUnits;
   {
+    tcUnitSpans units;
     std::vector<uint32_t> counts(kItemSlots, 0);
     const tcItemScanner<wchar_t, tcHandle>* scanning = nullptr;
     size_t waiting = 0;  // all's places from here on wait for the item after them
@@ -3923,7 +4219,9 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       const size_t at = written++;
       const uint32_t count = counts[hash % kItemSlots]++;
       const bool blank = read ? !item.tag && IsBlankItem(item.name) : IsBlankItem(s);
-      elements.Add(scanning->Depth(), tag && s.size() > 1 && s[s.size() - 2] != L'/', tag);
+      const bool startTag = tag && s.size() > 1 && s[s.size() - 2] != L'/';
+      elements.Add(scanning->Depth(), startTag, tag);
+      if (!fileUnits.empty()) units.Add(scanning->Depth(), startTag, tag, hash);
       neighbourHashes.push_back(blank ? 0 : NeighbourHash(hash));
       blanks.push_back(blank);
       if (!blank) {
@@ -3938,6 +4236,7 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
     scanning = &counter;
     counter.Feed(xml.data() + start, xml.size() - start, true);
     elements.Done();
+    if (!fileUnits.empty()) writersUnits = units.Take();
   }
   // Each kept item's place in the writer's text (written: none). First
   // those whose neighbours on both sides are as they were, in the order of
@@ -4301,6 +4600,12 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       }
     }
   }
+  PlaceByUnits(kept, fileUnits, writersUnits, items, written, placeOf, editedAt,
+               [&](size_t at, uint64_t hash) {
+                 const auto there = std::lower_bound(all.begin(), all.end(), at,
+                                                     [](const tsPlace& p, size_t i) { return p.index < i; });
+                 return there != all.end() && there->index == at && there->hash == hash;
+               });
   std::unordered_map<size_t, const tsKept*> byPlace;
   for (size_t n = 0; n < kept.size(); ++n)
     if (placeOf[n] != std::wstring::npos) byPlace.emplace(placeOf[n], &kept[n]);

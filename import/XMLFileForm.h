@@ -85,7 +85,11 @@ struct tsXMLFileForm {
   // units beside another's), each text and start tag after the root's
   // that it spells otherwise than the writers write it in the ways above,
   // as written, line ends as line feeds: "<items>;" (how many texts and
-  // tags the file holds), then "<index> <count>/<before>/<after>/<around
+  // tags the file holds), then "#" and each child of the element with the
+  // most children (a unit) as "<gap>,<length>,<hash>." (gap: the items
+  // between the child before and it; length: its items; hash: 8 hex
+  // digits of what they say) and ";" (a document of before lacks them),
+  // then "<index> <count>/<before>/<after>/<around
   // before>/<around after> <length>:<as written>" for each, one after the
   // other (index: its place among all of the file's; count: how many items
   // of its hash came before it; before and after: a hash of the nearest

@@ -211,15 +211,8 @@ TEST(StatsDetails, FromCollectedInstancesAsFromTheWalk) {
 // the same for both.
 TEST(StatsTally, AFieldTheUserMayNotSeeCountsNothing) {
   tsStatsFixture f;
+  ASSERT_NO_FATAL_FAILURE(tAddReaderAndLimited(f, {f.pos}));
   tcUserManager* users = f.doc.GetUserManager();
-  ASSERT_NE(nullptr, users);
-  users->SetEnabled(true);
-  for (const wchar_t* name : {L"reader", L"limited"}) {
-    tcUser* u = users->AddUser(name, L"pw");
-    ASSERT_NE(nullptr, u);
-    u->SetAllPrivileges(true);
-  }
-  users->FindUserByName(L"limited")->SetAttrPrivileges(f.term->GetID(), f.pos->GetID(), 0);
   for (const wchar_t* name : {L"reader", L"limited"}) {
     SCOPED_TRACE(tToUTF8(name));
     users->Logoff();

@@ -221,16 +221,8 @@ TEST(StatsSaveText, AFileWithAnotherNameIsToldOf) {
 // counts the same for both.
 TEST(StatsCalc, AFieldTheUserMayNotSeeCountsNothing) {
   tsStatsFixture f;
+  ASSERT_NO_FATAL_FAILURE(tAddReaderAndLimited(f, {f.pos, f.tags}));
   tcUserManager* users = f.doc.GetUserManager();
-  ASSERT_NE(nullptr, users);
-  users->SetEnabled(true);
-  for (const wchar_t* name : {L"reader", L"limited"}) {
-    tcUser* u = users->AddUser(name, L"pw");
-    ASSERT_NE(nullptr, u);
-    u->SetAllPrivileges(true);
-  }
-  for (const tcAttribute* a : {f.pos, f.tags})
-    users->FindUserByName(L"limited")->SetAttrPrivileges(f.term->GetID(), a->GetID(), 0);
   for (const wchar_t* name : {L"reader", L"limited"}) {
     SCOPED_TRACE(tToUTF8(name));
     users->Logoff();

@@ -7,6 +7,8 @@
 // a2 with an empty Term and an error node (type 7).
 // Section B: entry b1 with Term("gamma"; pos=verb), a Note and a
 // References node with one reference.
+#include <gtest/gtest.h>
+
 #include "common/CommandRegistry.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
@@ -91,7 +93,22 @@ struct tsStatsFixture {
 
 #include "common/CommandRegistry.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/model/Users.h"
 #include "support/StandInCommands.h"
+
+// The fixture's users, with user management on: "reader", who may see
+// every field, and "limited", who may not see the Term fields hidden.
+inline void tAddReaderAndLimited(tsStatsFixture& f, const std::vector<const tcAttribute*>& hidden) {
+  tcUserManager* users = f.doc.GetUserManager();
+  ASSERT_NE(nullptr, users);
+  users->SetEnabled(true);
+  for (const wchar_t* name : {L"reader", L"limited"}) {
+    tcUser* u = users->AddUser(name, L"pw");
+    ASSERT_NE(nullptr, u);
+    u->SetAllPrivileges(true);
+  }
+  for (const tcAttribute* a : hidden) users->FindUserByName(L"limited")->SetAttrPrivileges(f.term->GetID(), a->GetID(), 0);
+}
 
 // The commands the statistics view's command bar links to, as the document
 // window declares them (its page words under the catalogue keys it gives

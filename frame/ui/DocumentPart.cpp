@@ -214,7 +214,14 @@ void CDocumentPart::DeclareCommands() {
     CDocumentPart* p = DocumentsOf(tCommandFrame(s));
     return p && p->Document() && formatRefusal(s, id).empty();
   });
-  d.RefusedWith(formatRefusal);
+  // A copy under another name is an export of the document: greyed for a
+  // user who may not export, as Export and Save a copy are (the save asks
+  // the right again as the store holds it).
+  d.Rights(kRightExport);
+  d.RefusedWith([formatRefusal](const tsCommandState& s, int id) {
+    const std::wstring format = formatRefusal(s, id);
+    return !format.empty() || !s.document || (s.rights & kRightExport) ? format : tSaveAsNoPrivilegeMessage();
+  });
   // A menu's row asks for the file; a script (CFrameWindow:SaveAs,
   // DoSaveAs, tDoCommand) names it, and a second argument true lets a file
   // there be replaced. A save that did not go answers the script false.
@@ -226,7 +233,18 @@ void CDocumentPart::DeclareCommands() {
           c.NotDone(L"nothing was saved");
       },
       {teArgumentKind::Text, teArgumentKind::Flag});
+  // A backup of a shared document is a copy of it, which takes the right
+  // to export (CDocumentBackups::OnFileBackup): greyed without it, a run by
+  // name told why. Of a file of his own anyone may make one.
   d.Add("file.backup", kFileBackup).Label("MENU_FILE_CREATEBACKUP").Needs(doc).Usage(tFrameUsage("OnFileBackup"));
+  const auto backupRefusal = [](const tsCommandState& s, int) {
+    CDocumentPart* p = DocumentsOf(tCommandFrame(s));
+    const tcDocument* open = p ? p->Document() : nullptr;
+    const bool copy = open && tIsSharedIO(tDocumentIO(open));
+    return copy && !(s.rights & kRightExport) ? tPrivilegeRefusalText(PRIV_EXPORT) : std::wstring();
+  };
+  d.When([backupRefusal](const tsCommandState& s) { return backupRefusal(s, 0).empty(); });
+  d.RefusedWith(backupRefusal);
   d.Scope("OnFileBackup").Run([](const tsCommandContext& c, int) {
     if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->m_Backups.OnFileBackup(c);
   });

@@ -1326,7 +1326,8 @@ TEST_F(ScriptWindows, ACopyOfTheWholeDocumentTakesTheRightToExport) {
   const struct {
     const char* command;
     std::wstring refusal;
-  } commands[] = {{"file.save_as", tSaveAsNoPrivilegeMessage()}, {"file.backup", tExportNoPrivilegeMessage()}};
+  } commands[] = {{"file.save_as", tSaveAsNoPrivilegeMessage()},
+                  {"file.backup", L"Your user account may not export this document."}};
   for (const auto& c : commands) {
     SCOPED_TRACE(c.command);
     services->messages->shown.clear();

@@ -168,6 +168,10 @@ TEST_F(ReaderDocument, TheCommandsThatWouldChangeItAreGreyedOrReadOnlyForAReader
       {"file.save", changeNothing + L"\"Save\" was not run."},
       {"file.compare", changeNothing + L"\"Compare/Merge\" was not run."},
       {"file.compare_output_text", changeNothing + L"\"Compare/Merge\" was not run."},
+      // A copy of the whole document under another name, a backup: an
+      // export, which he may not make.
+      {"file.save_as", tSaveAsNoPrivilegeMessage()},
+      {"file.backup", L"Your user account may not export this document."},
   };
   for (bool reader : {false, true}) {
     SCOPED_TRACE(reader ? "bob (no rights)" : "anna (every right)");

@@ -153,16 +153,25 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
   tDeclarePartCommand<CFilterPart>(d, "section.filter.reset", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.ResetChosen(); })
       .Label("FILTER_RESET");
-  // Its Go to next, Tag matches and Untag matches.
+  // Its Go to next, Tag matches and Untag matches, which walk the section's
+  // entries: greyed where the rows are the units or nodes of a TMX, XLIFF
+  // or XML document, which has none to go to or tag.
+  const auto entryRows = [](const tsCommandState& state) {
+    CSection* window = tSectionCommandTarget(state);
+    return window && tSectionPart<CFilterPart>(window) && !window->Model().NodeRows();
+  };
   tDeclarePartCommand<CFilterPart>(d, "section.filter.goto_next", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.Filter_Goto(); })
-      .Label("CMD_SECTION_FILTER_GOTO_NEXT");
+      .Label("CMD_SECTION_FILTER_GOTO_NEXT")
+      .When(entryRows);
   tDeclarePartCommand<CFilterPart>(d, "section.filter.tag_matches", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.Filter_Tag(); })
-      .Label("CMD_SECTION_FILTER_TAG_MATCHES");
+      .Label("CMD_SECTION_FILTER_TAG_MATCHES")
+      .When(entryRows);
   tDeclarePartCommand<CFilterPart>(d, "section.filter.untag_matches", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.Filter_Untag(); })
-      .Label("CMD_SECTION_FILTER_UNTAG_MATCHES");
+      .Label("CMD_SECTION_FILTER_UNTAG_MATCHES")
+      .When(entryRows);
   // Its Advanced menu's element actions, each for a user with its
   // privilege (a user without it is told), and its special filters.
   auto rowOf = [](const char* block, int id) {

@@ -202,6 +202,15 @@ CSection* OpenAMemoryOfTwoUnits(SampleWindow& t) {
   return w && w->Model().List().NumRows() >= 2 ? w : nullptr;
 }
 
+// Whether the command of the name is enabled on the window, looked up when
+// asked: opening a document may declare commands.
+bool Offered(CSection* w, const char* name) {
+  const tsCommand* c = tCommands().Find(name);
+  if (!c) return false;
+  tcCommandRegistry::tcTargetScope on(tCommands(), w);
+  return tCommands().Enabled(*c, c->id);
+}
+
 TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
   SampleWindow t;
   ASSERT_NE(t.w, nullptr);
@@ -226,23 +235,31 @@ TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
 TEST(SelectionAndFocus, ARangeIsTaggedAndFilteredUpToASelectedEntryAlone) {
   SampleWindow t;
   ASSERT_NE(t.w, nullptr);
-  // Each looked up when asked: opening a document may declare commands.
-  auto offered = [](CSection* w, const char* name) {
-    const tsCommand* c = tCommands().Find(name);
-    if (!c) return false;
-    tcCommandRegistry::tcTargetScope on(tCommands(), w);
-    return tCommands().Enabled(*c, c->id);
-  };
   const char* const commands[] = {"section.tag_range_and_filter_tagged", "edit.tag.tag_currentsection_tagrange"};
   for (const char* name : commands) ASSERT_NE(tCommands().Find(name), nullptr) << name;
   t.w->Model().Selection().SelectRow(0, true);
   ASSERT_NE(t.w->Model().Selection().SelectedEntry(), nullptr);
-  for (const char* name : commands) EXPECT_TRUE(offered(t.w, name)) << name << ", a concept selected";
+  for (const char* name : commands) EXPECT_TRUE(Offered(t.w, name)) << name << ", a concept selected";
   CSection* w = OpenAMemoryOfTwoUnits(t);
   ASSERT_NE(w, nullptr);
   w->Model().Selection().SelectRow(1, true);
   ASSERT_NE(w->Model().Selection().SelectedNode(), nullptr);
-  for (const char* name : commands) EXPECT_FALSE(offered(w, name)) << name << ", a memory's row selected";
+  for (const char* name : commands) EXPECT_FALSE(Offered(w, name)) << name << ", a memory's row selected";
+}
+
+// The filter pane's Go to next, Tag matches and Untag matches walk the
+// section's entries: offered in the termbase, greyed in a memory, whose
+// rows are units.
+TEST(SelectionAndFocus, TheFilterPanesWalksOverMatchesAreOfferedWhereRowsAreEntries) {
+  SampleWindow t;
+  ASSERT_NE(t.w, nullptr);
+  const char* const commands[] = {"section.filter.goto_next", "section.filter.tag_matches",
+                                  "section.filter.untag_matches"};
+  for (const char* name : commands) EXPECT_TRUE(Offered(t.w, name)) << name << ", in the termbase";
+  CSection* w = OpenAMemoryOfTwoUnits(t);
+  ASSERT_NE(w, nullptr);
+  for (const char* name : commands) EXPECT_FALSE(Offered(w, name)) << name << ", in a memory";
+  EXPECT_TRUE(Offered(w, "section.filter.apply")) << "a filter is still applied as ever";
 }
 
 }  // namespace

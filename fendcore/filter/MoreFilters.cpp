@@ -29,9 +29,11 @@ bool IsEntryNode(const tcNode* n) { return n && n->IsKindOfClass(NODE_ENTRY); }
 // The section is sorted by headword, so a binary search finds them; should e
 // not be among the found ones (a section not yet re-sorted after its sort
 // method changed) the whole section is scanned instead.
+// A headword the user at work may not see makes its entry its own lone
+// homonym: which entries share it is none of his to learn.
 std::vector<tcEntry*> SameHeadword(tcEntry* e) {
   tcLanguage* s = e->GetSection();
-  if (!s) return {e};
+  if (!s || tEntryFieldHiddenFromUser(e, kHeadwordAttributeID)) return {e};
   const std::wstring hw = e->GetLemmaSignL();
   std::vector<tcEntry*> out;
   s->FindEntries(hw, out);
@@ -308,7 +310,9 @@ std::wstring tcFilterSiblingPatternAdjacent::GetFilterString() {
 
 bool tcFilterNItemsCount::NodeMatch(tcNode* node) {
   if (!node || !m_pElement || !m_pAttr || node->GetElement() != m_pElement) return false;
-  return static_cast<int>(node->GetAttributeListIDs(m_pAttr).size()) == m_nCount;
+  // A field the user at work may not see counts as holding no item.
+  const bool hidden = tFieldHiddenFromUser(tGetNodeDoc(node), m_pElement, m_pAttr);
+  return static_cast<int>(hidden ? 0 : node->GetAttributeListIDs(m_pAttr).size()) == m_nCount;
 }
 
 std::wstring tcFilterNItemsCount::GetFilterString() {
@@ -360,7 +364,7 @@ std::wstring tcFilterNodeNestedDepth::GetFilterString() {
 
 bool tcFilterAttrListItem::NodeMatch(tcNode* node) {
   return node && m_pElement && m_pAttr && m_nItemID && node->GetElement() == m_pElement &&
-         node->HasAttributeListID(m_pAttr, m_nItemID);
+         !tFieldHiddenFromUser(tGetNodeDoc(node), m_pElement, m_pAttr) && node->HasAttributeListID(m_pAttr, m_nItemID);
 }
 
 std::wstring tcFilterAttrListItem::GetFilterString() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "DocFixture.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/filter/FilterExpr.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/filter/MoreFilters.h"
@@ -270,6 +271,49 @@ TEST_F(MoreFiltersTest, DoublesCountAFieldTheUserMayNotSeeAsEmpty) {
     std::vector<tcNode*> found;
     for (const tsHighlight& x : h) found.push_back(x.pNode);
     EXPECT_EQ(found, c.doubles);
+  }
+  users->Logoff();
+  users->SetEnabled(false);
+}
+
+TEST_F(MoreFiltersTest, AListOrAHeadwordTheUserMayNotSeeTellsNothingToAFilter) {
+  // The senses of "cat" hold the item noun, and "cat" is the headword of
+  // two entries: a user who may not see the senses' part of speech and the
+  // headwords finds no sense by its item or its number of items (it holds
+  // none for him), and each entry is its own lone homograph.
+  tcUserManager* users = doc.GetUserManager();
+  users->SetEnabled(true);
+  tcUser* sees = users->AddUser(L"sees them", L"pw");
+  tcUser* blind = users->AddUser(L"may not see them", L"pw");
+  ASSERT_TRUE(sees && blind);
+  for (tcUser* u : {sees, blind}) u->SetAllPrivileges(true);
+  blind->SetAttrPrivileges(sense->GetID(), posAttr->GetID(), ATTRRIGHT_EDIT);
+  blind->SetAttrPrivileges(lemma->GetID(), headword->GetID(), ATTRRIGHT_EDIT);
+  tcAttrList* pos = posAttr->GetList();
+  const uint32_t noun = pos->FindIDByText(L"noun");
+  ASSERT_NE(0u, noun);
+  tcFilterAttrListItem byItem(sense, posAttr, noun);
+  tcFilterNItemsCount oneItem(sense, posAttr, pos, 1), noItem(sense, posAttr, pos, 0);
+  tcFilterHomographs homographs;
+  tcFilterNOfEach firstOfEach(1);
+  struct Case {
+    const char* what;
+    tcFilter* filter;
+    tcEntry* entry;
+    bool passesForWhoSees, passesForTheOther;
+  } const cases[] = {
+      {"the item noun", &byItem, cat, true, false},
+      {"one item", &oneItem, cat, true, false},
+      {"no item", &noItem, cat, false, true},
+      {"homographs", &homographs, cat, true, false},
+      {"the first of each headword, the second cat", &firstOfEach, cat2, false, true},
+  };
+  for (tcUser* u : {sees, blind}) {
+    SCOPED_TRACE(tToUTF8(u->GetName()));
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(u->GetName(), L"pw"));
+    for (const Case& c : cases)
+      EXPECT_EQ(u == sees ? c.passesForWhoSees : c.passesForTheOther, c.filter->Pass(c.entry, nullptr)) << c.what;
   }
   users->Logoff();
   users->SetEnabled(false);

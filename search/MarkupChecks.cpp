@@ -5,6 +5,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Node.h"
 
 namespace {
@@ -76,8 +77,10 @@ bool ErrCheck_MarkupNesting(tcNode* node, void* data) {
   if (node->IsClass(NODE_TEXTNODE) && !tCheckMarkupNesting(static_cast<tcText*>(node)->GetTextW()))
     errors->push_back({node, nullptr});
   const tcElement* e = node->GetElement();
+  const tcDocument* doc = tGetNodeDoc(node);
   for (int i = 0; e && i < e->GetNumAttributes(); ++i) {
     tcAttribute* a = e->GetAttribute(i);
+    if (tFieldHiddenFromUser(doc, e, a)) continue;  // as the whitespace check below
     if (IsTextAttribute(a) && !tCheckMarkupNesting(node->GetAttributePStrValue(a).value_or(std::wstring()))) errors->push_back({node, a});
   }
   return true;
@@ -108,11 +111,15 @@ bool tCheckRedundantWhitespace(tcDocument* doc, tcNode* node, bool fix) {
     const tcElement* e = n->GetElement();
     for (int i = 0; e && i < e->GetNumAttributes(); ++i) {
       tcAttribute* a = e->GetAttribute(i);
+      // A field the user at work may not see is none of the check's: what
+      // it finds there would tell him of its value.
+      if (tFieldHiddenFromUser(doc, e, a)) continue;
       const std::optional<std::wstring> value = IsTextAttribute(a) ? n->GetAttributePStrValue(a) : std::nullopt;
       if (!value || !HasRedundantSpaces(*value)) continue;
       found = true;
-      // A fixed value belongs to the structure: it stays, and stays faulty.
-      if (!fix || a->GetDefaultType() == ATTRDEF_FIXED) continue;
+      // A fixed value belongs to the structure, and a field the user may
+      // not edit is not his to change: either stays, and stays faulty.
+      if (!fix || a->GetDefaultType() == ATTRDEF_FIXED || tFieldLockedForUser(doc, e, a)) continue;
       n->SetAttributeS(a, tRemoveRedundantWhitespace(*value));
       tNodeModified(doc, n, true, true);
     }

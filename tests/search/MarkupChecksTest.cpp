@@ -9,6 +9,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "search/MarkupChecks.h"
 
 TEST(MarkupChecks, Nesting) {
@@ -116,4 +117,37 @@ TEST(MarkupChecks, MarkupFilterHighlightsEachFailure) {
   EXPECT_EQ(t.text, highlights[1].pNode);
   EXPECT_EQ(BORDER_DOUBLE, highlights[1].style.BorderB.nStyle);
   EXPECT_EQ(L"404090", highlights[1].style.BorderT.sColour);
+}
+
+// The checks follow the rights of the user at work: a field he may not see
+// is neither checked nor fixed (what they found there would tell him of its
+// value), and a field he may see but not edit is found faulty and left as
+// it is, as a fixed one is.
+TEST(MarkupChecks, AFieldTheUserMayNotSeeOrEditIsNeitherToldOfNorChanged) {
+  tsEntry t;
+  tcUserManager* users = t.doc.GetUserManager();
+  users->SetEnabled(true);
+  tcUser* clerk = users->AddUser(L"clerk", L"pw");
+  ASSERT_NE(nullptr, clerk);
+  clerk->SetAllPrivileges(true);
+  ASSERT_TRUE(users->Logon(L"clerk", L"pw"));
+  const struct {
+    const char* what;
+    int rights;  // the clerk's of the note
+    bool found;  // by the whitespace and the markup checks
+    const wchar_t* after;
+  } cases[] = {
+      {"seen and edited", ATTRRIGHT_SHOW | ATTRRIGHT_EDIT, true, L"(note"},
+      {"seen, not edited", ATTRRIGHT_SHOW, true, L" (note "},
+      {"not seen", ATTRRIGHT_EDIT, false, L" (note "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clerk->SetAttrPrivileges(t.sense->GetID(), t.note->GetID(), c.rights);
+    t.Sense()->SetAttributeS(t.note, L" (note ");
+    EXPECT_EQ(c.found, tcFilterMarkupOrBracketError().Pass(t.entry, nullptr));
+    EXPECT_EQ(c.found, tCheckRedundantWhitespace(&t.doc, t.entry, true));
+    EXPECT_EQ(c.after, t.Sense()->GetAttributeS(t.note));
+  }
+  users->Logoff();
 }

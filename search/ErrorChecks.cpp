@@ -5,6 +5,7 @@
 #include "common/ValuePatterns.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Validate.h"
@@ -160,9 +161,13 @@ void tFindUndefinedEntities(tcLanguage* section, std::vector<tcNode*>& out) {
       for (const std::wstring& name : tEntityReferences(static_cast<tcText*>(n)->GetTextW()))
         if (!tIsEntityDefined(dtd, name)) out.push_back(n);
     }
-    for (int a = 0; a < n->GetNumAttributes(); ++a)
+    // A field the user at work may not see is not looked into: a node
+    // listed by it would tell him of its value.
+    for (int a = 0; a < n->GetNumAttributes(); ++a) {
+      if (tFieldHiddenFromUser(doc, n->GetElement(), n->GetAttributeDescriptor(a))) continue;
       for (const std::wstring& name : tEntityReferences(n->GetAttributeDisplayAsStringByIndex(a)))
         if (!tIsEntityDefined(dtd, name)) out.push_back(n);
+    }
   });
 }
 
@@ -174,7 +179,7 @@ void tFindInvalidInlineRefs(tcLanguage* section, std::vector<tcNode*>& out) {
     const tcElement* e = n->GetElement();
     for (int a = 0; e && a < n->GetNumAttributes(); ++a) {
       const tcAttribute* attr = n->GetAttributeDescriptor(a);
-      if (!attr || !special->IsSelected(e->GetID(), attr->GetID())) continue;
+      if (!attr || !special->IsSelected(e->GetID(), attr->GetID()) || tFieldHiddenFromUser(doc, e, attr)) continue;
       if (section->FindEntries(n->GetAttributeDisplayAsString(attr)).empty()) out.push_back(n);
     }
   });

@@ -7,7 +7,9 @@
 #include "SectionDocs.h"
 #include "common/ElementCreation.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Users.h"
 #include "preview/Format.h"
 #include "search/ErrorChecks.h"
 #include "section/ErrorCheckReport.h"
@@ -232,4 +234,36 @@ TEST(ErrorCheckReport, RelationsOrdersAndRequiredAttributesSummedAndDetailed) {
   page = tErrCheckReport(t.doc.get(), t.section, r, o);
   EXPECT_EQ(page.find("FIX_ELEMENTORDERINDTD"), std::string::npos);
   EXPECT_NE(page.find("/\">Lemma:Sense-Notes</a>)</b><br>"), std::string::npos);
+}
+
+// A field the user at work may not see is not looked into by the checks:
+// an undefined entity in a note, or a cross-reference field naming no
+// headword, lists its node for a user who may see the field and for none
+// who may not, whose list would tell him of its value.
+TEST(ErrorCheckReport, AFieldTheUserMayNotSeeListsNoNode) {
+  tsChecks t;
+  t.lemma->AddChildElement(t.sense, CHILD_ZEROORMORE);
+  const tcAttribute* note = t.sense->AddAttribute(L"Note");
+  const tcAttribute* target = t.sense->AddAttribute(L"Target");
+  t.doc->FindSpecial(SPECIAL_REFTARGET, true)->Select(tcAttributeDesc(t.sense->GetID(), target->GetID()));
+  tcNode* s = t.AddSense(t.Find(L"alpha"), L"text");
+  s->SetAttributeS(note, L"&nope;");
+  s->SetAttributeS(target, L"no such headword");
+  tcUserManager* users = t.doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* clerk = users->AddUser(L"clerk", L"pw");
+  ASSERT_NE(nullptr, clerk);
+  clerk->SetAllPrivileges(true);
+  ASSERT_TRUE(users->Logon(L"clerk", L"pw"));
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden");
+    for (const tcAttribute* a : {note, target})
+      clerk->SetAttrPrivileges(t.sense->GetID(), a->GetID(), shown ? ATTRRIGHT_SHOW | ATTRRIGHT_EDIT : ATTRRIGHT_EDIT);
+    std::vector<tcNode*> entities, refs;
+    tFindUndefinedEntities(t.section, entities);
+    tFindInvalidInlineRefs(t.section, refs);
+    EXPECT_EQ(shown ? std::vector<tcNode*>{s} : std::vector<tcNode*>{}, entities);
+    EXPECT_EQ(shown ? std::vector<tcNode*>{s} : std::vector<tcNode*>{}, refs);
+  }
+  users->Logoff();
 }

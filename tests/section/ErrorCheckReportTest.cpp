@@ -9,10 +9,10 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
-#include "fendcore/model/Users.h"
 #include "preview/Format.h"
 #include "search/ErrorChecks.h"
 #include "section/ErrorCheckReport.h"
+#include "support/UserAtWork.h"
 
 using sectiontest::Dict;
 
@@ -249,21 +249,16 @@ TEST(ErrorCheckReport, AFieldTheUserMayNotSeeListsNoNode) {
   tcNode* s = t.AddSense(t.Find(L"alpha"), L"text");
   s->SetAttributeS(note, L"&nope;");
   s->SetAttributeS(target, L"no such headword");
-  tcUserManager* users = t.doc->GetUserManager();
-  users->SetEnabled(true);
-  tcUser* clerk = users->AddUser(L"clerk", L"pw");
-  ASSERT_NE(nullptr, clerk);
-  clerk->SetAllPrivileges(true);
-  ASSERT_TRUE(users->Logon(L"clerk", L"pw"));
+  tcUserAtWork clerk(t.doc.get(), L"clerk");
+  ASSERT_TRUE(clerk.LoggedOn());
   for (const bool shown : {true, false}) {
     SCOPED_TRACE(shown ? "shown" : "hidden");
-    for (const tcAttribute* a : {note, target})
-      clerk->SetAttrPrivileges(t.sense->GetID(), a->GetID(), shown ? ATTRRIGHT_SHOW | ATTRRIGHT_EDIT : ATTRRIGHT_EDIT);
+    if (!shown)
+      for (const tcAttribute* a : {note, target}) clerk.LockField(t.sense->GetID(), a->GetID());
     std::vector<tcNode*> entities, refs;
     tFindUndefinedEntities(t.section, entities);
     tFindInvalidInlineRefs(t.section, refs);
     EXPECT_EQ(shown ? std::vector<tcNode*>{s} : std::vector<tcNode*>{}, entities);
     EXPECT_EQ(shown ? std::vector<tcNode*>{s} : std::vector<tcNode*>{}, refs);
   }
-  users->Logoff();
 }

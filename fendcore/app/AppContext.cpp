@@ -139,8 +139,15 @@ void tcPlovAppContext::AddSectionSlots(const std::vector<tcSection>* slots) {
     m_aWindowSlots.push_back(slots);
 }
 
+int tcPlovAppContext::SelectedSectionOf(const std::vector<tcSection>* slots) const {
+  if (slots == m_pSelectedSlots) return nSelectedSection;
+  const auto it = m_SelectedOf.find(slots);
+  return it == m_SelectedOf.end() ? -1 : it->second;
+}
+
 void tcPlovAppContext::RemoveSectionSlots(const std::vector<tcSection>* slots) {
   m_aWindowSlots.erase(std::remove(m_aWindowSlots.begin(), m_aWindowSlots.end(), slots), m_aWindowSlots.end());
+  m_SelectedOf.erase(slots);
   if (m_pSelectedSlots == slots) {
     m_pSelectedSlots = nullptr;
     nSelectedSection = -1;

@@ -7,6 +7,7 @@
 // and deletes them and tells the context. The one exception is an IO a
 // script made and handed over (AppTakeIO).
 #include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -157,7 +158,14 @@ class tcPlovAppContext : public tcAppContext {
   void SetSelectedSection(int index, std::vector<tcSection>* slots = nullptr) {
     nSelectedSection = index;
     m_pSelectedSlots = slots;
+    m_SelectedOf[slots] = index;
   }
+  // The slots the selected section is one of (null: aSections).
+  const std::vector<tcSection>* SelectedSlots() const { return m_pSelectedSlots; }
+  // The section last selected among these slots, -1 for none: a main
+  // window's own selected section while another main window's is the
+  // selected one.
+  int SelectedSectionOf(const std::vector<tcSection>* slots) const;
   // The selected section's slot, or null when none is selected or the index
   // is out of range.
   tcSection* GetSelectedSectionSlot();
@@ -173,6 +181,7 @@ class tcPlovAppContext : public tcAppContext {
  private:
   std::vector<const std::vector<tcSection>*> m_aWindowSlots;
   std::vector<tcSection>* m_pSelectedSlots = nullptr;
+  std::map<const std::vector<tcSection>*, int> m_SelectedOf;
 };
 
 tcPlovAppContext* tApp();

@@ -119,12 +119,21 @@ void CSectionWindowsPart::MoveWindow(CZVWindowBase* w, int index) {
   InsertWindow(index, w);
 }
 
-void CSectionWindowsPart::SetSelected(int index) {
-  m_nSelected = index;
-  tApp()->SetSelectedSection(index, m_pSlots.get());
+void CSectionWindowsPart::SetSelected(int index) { tApp()->SetSelectedSection(index, m_pSlots.get()); }
+
+void CSectionWindowsPart::PublishSelection() {
+  // The one last selected here, by the user's click into a window too.
+  tApp()->SetSelectedSection(tApp()->SelectedSectionOf(m_pSlots.get()), m_pSlots.get());
 }
 
-void CSectionWindowsPart::PublishSelection() { tApp()->SetSelectedSection(m_nSelected, m_pSlots.get()); }
+int CSectionWindowsPart::SelectedIndex() const {
+  // While another main window's section is the selected one, this main
+  // window's own stays its commands' and keys' target; a selection that
+  // names no main window's slots (a script's) is every window's.
+  const std::vector<tcSection>* chosen = tApp()->SelectedSlots();
+  if (chosen && chosen != m_pSlots.get()) return tApp()->SelectedSectionOf(m_pSlots.get());
+  return tApp()->nSelectedSection;
+}
 
 void CSectionWindowsPart::CloseDocumentWindow(CZVWindowBase* w) {
   w->OnWindowClosing();
@@ -355,7 +364,7 @@ std::vector<CZVWindowBase*> CSectionWindowsPart::List() const {
 
 CZVWindow* CSectionWindowsPart::GetSelectedSectionWindow() {
   const std::vector<CZVWindowBase*> windows = List();
-  const int selected = tApp()->nSelectedSection;
+  const int selected = SelectedIndex();
   if (selected < 0 || selected >= (int)windows.size()) return nullptr;
   return CZVWindow::FromBase(windows[selected]);
 }

@@ -50,8 +50,11 @@ class CSectionWindowsPart : public CFramePart {
   // Tells the application context the window selected here last (another
   // main window had told it its own).
   void PublishSelection();
-  // The section window whose ordinal among the section windows equals the
-  // application context's selected-section index.
+  // The index of this main window's selected section window, -1 for none:
+  // the application context's selected section, or while another main
+  // window's is that, the one selected here last.
+  int SelectedIndex() const;
+  // The section window at that ordinal among the section windows.
   CZVWindow* GetSelectedSectionWindow();
   // Its section; without one the document's first section; else null.
   tcNode* GetSelectedSection();
@@ -161,7 +164,6 @@ class CSectionWindowsPart : public CFramePart {
   std::shared_ptr<std::vector<tcSection>> m_pSlots;
   void ResetSlots(const tcDocument* doc);
   // The position of the window this main window selected last (-1: none).
-  int m_nSelected = -1;
   bool m_bTabbedMode = true;
   CTabs* m_pTabs = nullptr;
   std::shared_ptr<std::function<void(int, int)>> m_pTabChangedCallback;

@@ -346,7 +346,8 @@ void CEntryListPart::DoIdleWork() {
       // The selected one of its own main window's: the program's list
       // holds the windows of every main window.
       CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(Window()->GetParent());
-      CZVWindowBase* selected = frame ? frame->GetSectionWindowByIndex(std::max(tApp()->nSelectedSection, 0)) : nullptr;
+      CZVWindowBase* selected = frame ? frame->GetSelectedSectionWindowBase() : nullptr;
+      if (!selected && frame) selected = frame->GetSectionWindowByIndex(0);
       // A section window (of type 0) takes it.
       if (selected && selected->GetWindowType() == 0)
         if (wxWindow* w = dynamic_cast<wxWindow*>(selected)) w->SetFocus();

@@ -13,6 +13,7 @@
 #include <wx/dir.h>
 
 #include <cwctype>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1571,4 +1572,57 @@ TEST_F(TwoMainWindowsTest, AnEditOfANodeNoWindowShowsFreezesItsDocumentsMainWind
   EXPECT_TRUE(ownFrozen) << "the document's own main window was not frozen";
   EXPECT_FALSE(otherFrozen) << "the other main window was frozen";
   EXPECT_FALSE(frame->IsFrozen()) << "left frozen";
+}
+
+// Each main window keeps its own selected document window while another
+// main window's is the program's selected one: a command run for the first
+// (its menu, a script, a link, the stress tester) acts on the window chosen
+// there, by the user's click into it too, and the first publishes that one
+// again when it is the main window left. It took the other main window's
+// index into its own list of windows.
+TEST_F(TwoMainWindowsTest, EachMainWindowsCommandsActOnTheDocumentWindowSelectedInIt) {
+  first->GetDictionary()->AddLanguage(L"French");
+  frame->SectionWindows().OnSectionsChanged();
+  ASSERT_EQ(2, frame->SectionWindows().NumWindows());
+  CSection* own0 = dynamic_cast<CSection*>(frame->SectionWindows().WindowAt(0));
+  CSection* own1 = dynamic_cast<CSection*>(frame->SectionWindows().WindowAt(1));
+  ASSERT_TRUE(own0 && own1);
+  ASSERT_GT(own0->Model().List().NumRows(), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  second->Documents().Document()->GetDictionary()->AddLanguage(L"French");
+  second->SectionWindows().OnSectionsChanged();
+  ASSERT_EQ(2, second->SectionWindows().NumWindows());
+  tcCommandRegistry& registry = tCommands();
+  const struct {
+    const char* how;
+    std::function<void()> select;  // chooses the first main window's first window
+  } cases[] = {
+      {"the main window's selection", [&] { frame->SectionWindows().SetSelected(0); }},
+      {"the user's click into the window", [&] { own0->OnZVSetFocus(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    frame->SectionWindows().SetSelected(1);
+    c.select();
+    // The other main window's document window is selected after it.
+    second->SectionWindows().SetSelected(1);
+    ASSERT_EQ(second->SectionWindows().WindowAt(1), second->SectionWindows().GetSelectedSectionWindow());
+    EXPECT_EQ(own0, frame->SectionWindows().GetSelectedSectionWindow()) << "the other main window's selection chose it";
+    own0->Tags().ClearAllTags();
+    own1->Tags().ClearAllTags();
+    {
+      tcCommandRegistry::tcHostScope host(registry, frame);
+      ASSERT_EQ(teCommandRun::Ran, registry.Run("edit.tag.tag_currentsection_tagall", tsCommandArguments(), true));
+    }
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(static_cast<size_t>(own0->Model().List().NumRows()), own0->Tags().GetNumTagged());
+    EXPECT_EQ(0u, own1->Tags().GetNumTagged()) << "the command tagged the window the other main window's index names";
+    own0->Tags().ClearAllTags();
+    own1->Tags().ClearAllTags();
+  }
+  // The first main window, the one left, makes its own selection the program's.
+  CloseSecond();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(0, tApp()->nSelectedSection);
+  EXPECT_EQ(own0, frame->SectionWindows().GetSelectedSectionWindow());
 }

@@ -687,6 +687,57 @@ std::vector<const tcNode*> tTranslationUnits(const tcDocument* doc) {
   return out;
 }
 
+tsLineInfo tSegmentLine(const tcNode* n, const std::wstring& label) {
+  tsLineInfo l;
+  l.runs = tSegmentReadingRuns(n);
+  l.sText = tSegmentRunsText(l.runs);
+  l.sLang = label;
+  return l;
+}
+
+std::vector<tsLineInfo> tUnitLines(const tcDocument* doc, const tcNode* unit) {
+  std::vector<tsLineInfo> lines;
+  if (!unit) return lines;
+  auto notes = [&lines](const tcNode* holder) {
+    for (const tcNode* c : holder->GetChildren())
+      if (c->GetElement() && c->GetElementName() == L"note") lines.push_back(tSegmentLine(c, L"note"));
+  };
+  if (tDocIsTMX(doc)) {
+    for (const tcNode* c : unit->GetChildren()) {
+      if (!c->GetElement()) continue;
+      if (c->GetElementName() == L"tuv") {
+        const tcElement* tuv = c->GetElement();
+        tcAttribute* lang = tuv->FindAttributeByName(L"xml:lang");
+        if (!lang) lang = tuv->FindAttributeByName(L"lang");
+        for (const tcNode* s : c->GetChildren()) {
+          if (!s->GetElement() || s->GetElementName() != L"seg") continue;
+          tsLineInfo line = tSegmentLine(s, lang ? c->GetAttributeDisplayAsString(lang, L",") : std::wstring());
+          if (!line.sText.empty()) lines.push_back(std::move(line));
+        }
+      } else if (c->GetElementName() == L"note") {
+        lines.push_back(tSegmentLine(c, L"note"));
+      }
+    }
+    return lines;
+  }
+  for (const tcNode* c : unit->GetChildren()) {
+    if (!c->GetElement()) continue;
+    const std::wstring& name = c->GetElementName();
+    if (name == L"source" || name == L"target")
+      lines.push_back(tSegmentLine(c, tXLIFFLanguage(c, name == L"target")));
+    else if (name == L"note")
+      lines.push_back(tSegmentLine(c, L"note"));
+  }
+  if (unit->GetElement() && unit->GetElementName() == L"segment")
+    for (const tcNode* whole = unit->GetParent(); whole; whole = whole->GetParent()) {
+      if (!whole->GetElement() || whole->GetElementName() != L"unit") continue;
+      for (const tcNode* c : whole->GetChildren())
+        if (c->GetElement() && c->GetElementName() == L"notes") notes(c);
+      break;
+    }
+  return lines;
+}
+
 bool tDocIsGenericXML(const tcDocument* doc) {
   return doc && (doc->DocumentTypeIs(L"XLIFF") || doc->DocumentTypeIs(L"TMX") || doc->DocumentTypeIs(L"XML"));
 }

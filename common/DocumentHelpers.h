@@ -16,6 +16,7 @@
 
 #include "common/Services.h"
 #include "fendcore/io/Reporter.h"
+#include "fendcore/render/ResultsHTML.h"
 
 class tcDocument;
 class tcIO;
@@ -232,6 +233,17 @@ bool tIsIdentifierField(const tcDocument* doc, const tcAttribute* a);
 // "segment" of an XLIFF 2 unit; none in an XLIFF file's header or among
 // alternative translations. Nothing for other documents.
 std::vector<const tcNode*> tTranslationUnits(const tcDocument* doc);
+// The lines a translation unit shows its reader (the preview's box of it,
+// the unit on an exported page): of a TMX unit each language's segment,
+// labelled by its language, then its notes; of an XLIFF unit its source and
+// target, labelled by their languages, and its notes (an XLIFF 2 segment's
+// those of its unit). Each segment as tSegmentReadingRuns reads it, its
+// codes by their markers; the unit's own attributes and the file's header
+// are no line. Empty segments of a memory are left out.
+std::vector<tsLineInfo> tUnitLines(const tcDocument* doc, const tcNode* unit);
+// A segment's line: the node's text and its inline elements as the reader
+// reads them (tSegmentReadingRuns), under the label (a language, "note").
+tsLineInfo tSegmentLine(const tcNode* n, const std::wstring& label);
 
 // The attribute the windows of the document index their entry lists by:
 // the choice (its main window's toolbar's) for that document; null when

@@ -11,6 +11,7 @@
 #include "export/ExportCommon.h"
 #include "export/ExportPageOptions.h"
 #include "common/Reporters.h"
+#include "common/DocumentHelpers.h"
 #include "common/FileTargets.h"
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
@@ -357,6 +358,35 @@ std::wstring PageTitle(const tcDocument* doc, const std::wstring& path) {
   return title;
 }
 
+// The translation units a memory's or an XLIFF file's entry holds, each as
+// the preview shows it: a paragraph per line, its language before its
+// segment, the segment's codes by their markers. The file's header and the
+// units' own attributes (tuid, the creation tool) are the file's
+// bookkeeping and stay out of the reader's text.
+void WriteUnits(const tcDocument* doc, tcOutputGenerator& gen, const tcEntry* entry) {
+  const tcStyle plain;
+  for (const tcNode* unit : tTranslationUnits(doc)) {
+    const tcNode* top = unit;
+    while (top && top != entry) top = top->GetParent();
+    if (!top) continue;
+    gen.ArticleBegin(unit);
+    for (const tsLineInfo& line : tUnitLines(doc, unit)) {
+      gen.ParagraphBegin(plain);
+      if (!line.sLang.empty()) gen.Text(tTextToPercentMarkup(line.sLang) + L": ");
+      for (const tsSegmentRun& run : line.runs)
+        if (run.IsCode())
+          gen.CodeMarker(run.text, run.marker);
+        else
+          gen.Text(run.text);
+      gen.ParagraphEnd();
+    }
+    gen.ArticleEnd();
+    // A unit's lines stand apart from the next unit's (a blank line in a
+    // text file; markup ignores it).
+    gen.WriteStr("\n");
+  }
+}
+
 // Writes the entries which accepts (null: all) of one section (-1: every
 // section) that the options let out; with letters each run of one initial
 // starts with a heading of it.
@@ -376,6 +406,9 @@ void WriteEntries(tcDocument* doc, tcOutputGenerator& gen, const std::wstring& t
     if (section < 0 || s == section) allRightToLeft = allRightToLeft && tSectionIsRightToLeft(doc, doc->GetSection(s));
   gen.Header(title, allRightToLeft);
   bool firstLetter = true;
+  // A memory's or an XLIFF file's entries hold its units; no letter heads them.
+  const bool units = tDocIsTMX(doc) || tDocIsXLIFF(doc);
+  if (units) letters = teLetters::None;
   for (int s = 0; s < doc->GetNumSections(); ++s) {
     if (section >= 0 && s != section) continue;
     x.WriteLanguage(s);
@@ -396,7 +429,10 @@ void WriteEntries(tcDocument* doc, tcOutputGenerator& gen, const std::wstring& t
         }
         firstLetter = false;
       }
-      x.WriteArticle(entry);
+      if (units)
+        WriteUnits(doc, gen, entry);
+      else
+        x.WriteArticle(entry);
     }
     gen.SectionEnd();
   }

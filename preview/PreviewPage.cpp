@@ -191,17 +191,6 @@ tcNode* EnclosingNamed(tcNode* n, const wchar_t* name) {
   return nullptr;
 }
 
-// A segment's line: the text of the node and its inline elements in the
-// model's markup, each code by its marker (the lines' writer shows it as
-// the user reads it).
-tsLineInfo SegmentLine(const tcNode* n, const std::wstring& second) {
-  tsLineInfo l;
-  l.runs = tSegmentReadingRuns(n);
-  l.sText = tSegmentRunsText(l.runs);
-  l.sLang = second;
-  return l;
-}
-
 bool IsXLIFFFile(const tcNode* n) { return n && n->GetElement() && n->GetElementName() == L"file"; }
 
 // An XLIFF file's row: the file's name and attributes, then what its header
@@ -229,7 +218,7 @@ void XLIFFFileHeading(const tcNode* file, std::string& page) {
     for (const tcNode* h : c->GetChildren()) {
       if (!h->GetElement()) continue;
       attributes(h, h->GetElementName());
-      const tsLineInfo line = SegmentLine(h, h->GetElementName());
+      const tsLineInfo line = tSegmentLine(h, h->GetElementName());
       if (!line.sText.empty()) lines.push_back(line);
     }
   }
@@ -248,23 +237,7 @@ void XLIFFSegments(const tsPreviewContext& ctx, std::string& page) {
       for (tcNode* c : whole->GetChildren())
         if (!u && c->GetElement() && c->GetElementName() == L"segment") u = c;
     if (!u) u = n;
-    std::vector<tsLineInfo> lines;
-    auto notes = [&](const tcNode* holder) {
-      for (const tcNode* c : holder->GetChildren())
-        if (c->GetElement() && c->GetElementName() == L"note") lines.push_back(SegmentLine(c, L"note"));
-    };
-    for (const tcNode* c : u->GetChildren()) {
-      if (!c->GetElement()) continue;
-      const std::wstring& name = c->GetElementName();
-      if (name == L"source" || name == L"target")
-        lines.push_back(SegmentLine(c, tXLIFFLanguage(c, name == L"target")));
-      else if (name == L"note")
-        lines.push_back(SegmentLine(c, L"note"));
-    }
-    if (u->GetElement() && u->GetElementName() == L"segment")
-      if (const tcNode* whole = EnclosingNamed(u, L"unit"))
-        for (const tcNode* c : whole->GetChildren())
-          if (c->GetElement() && c->GetElementName() == L"notes") notes(c);
+    const std::vector<tsLineInfo> lines = tUnitLines(ctx.doc, u);
     SegmentLines(page, lines);
   };
   // A file's row shows the file, then the first units it holds.
@@ -293,25 +266,10 @@ void TMXUnit(const tsPreviewContext& ctx, std::string& page) {
     page += Esc8(Tr("PREVIEW_TMX_NO_TUV_OR_SEG")) + "</div>";
     return;
   }
-  tcAttribute* lang = tuv->FindAttributeByName(L"xml:lang");
-  if (!lang) lang = tuv->FindAttributeByName(L"lang");
   // The whole unit: every language's segment and the unit's notes.
   tcNode* unit = EnclosingNamed(ctx.selectedNode, L"tu");
   if (!unit) unit = ctx.selectedNode;
-  std::vector<tsLineInfo> lines;
-  for (tcNode* c : unit->GetChildren()) {
-    if (!c->GetElement()) continue;
-    if (c->GetElement() == tuv) {
-      for (tcNode* s : c->GetChildren()) {
-        if (s->GetElement() != seg) continue;
-        const tsLineInfo line = SegmentLine(s, lang ? c->GetAttributeDisplayAsString(lang, L",") : std::wstring());
-        if (line.sText.empty()) continue;
-        lines.push_back(line);
-      }
-    } else if (c->GetElementName() == L"note") {
-      lines.push_back(SegmentLine(c, L"note"));
-    }
-  }
+  const std::vector<tsLineInfo> lines = tUnitLines(ctx.doc, unit);
   SegmentLines(page, lines);
 }
 

@@ -23,6 +23,9 @@
 #include "common/PreferenceStore.h"
 #include "docconfig/DocumentProperties.h"
 #include "export/ExportCSV.h"
+#include "export/ExportPageOptions.h"
+#include "export/FormattedFileExport.h"
+#include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -1012,6 +1015,78 @@ TEST_F(InteropRoundTrip, CSVOfAMemoryIsARowPerUnit) {
     const std::string csv = tGenerateCSV(*a->doc, 0, SExportOptions());
     EXPECT_EQ(c.rows, ParseCSV(csv)) << csv;
     EXPECT_EQ(std::string::npos, csv.find("Header note")) << "the header is no unit";
+  }
+}
+
+// The text and HTML export of a memory or an XLIFF file write what the
+// preview shows of each unit: its segments by language, their codes by
+// their markers, escaped; never the file's header, the units' own
+// attributes or a code's native markup.
+TEST_F(InteropRoundTrip, TextAndHTMLOfAMemoryAreItsUnitsAsThePreviewShowsThem) {
+  const std::string inlineTMX =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header creationtool=\"hand\" "
+      "creationtoolversion=\"7\" segtype=\"sentence\" o-tmf=\"none\" adminlang=\"en\" srclang=\"en\" datatype=\"html\"/>"
+      "<body><tu tuid=\"41\"><tuv xml:lang=\"en\"><seg>Press <bpt i=\"1\" type=\"bold\">&lt;b&gt;</bpt>Enter<ept "
+      "i=\"1\">&lt;/b&gt;</ept> now<ph x=\"2\">&lt;br/&gt;</ph></seg></tuv><tuv xml:lang=\"fr\"><seg>Appuyez sur <bpt "
+      "i=\"1\" type=\"bold\">&lt;b&gt;</bpt>Entr\xc3\xa9" "e<ept i=\"1\">&lt;/b&gt;</ept><ph x=\"2\">&lt;br/&gt;</ph></seg>"
+      "</tuv></tu></body></tmx>";
+  const std::string inlineTMXPath = dir.file("inline.tmx");
+  testsupport::WriteFile(inlineTMXPath, inlineTMX);
+  const struct {
+    Kind kind;
+    std::string path;
+    std::string text;                  // the text export, unit by unit
+    std::vector<std::string> html;     // on the HTML page, in this order
+    std::vector<std::string> notShown;  // in neither export
+  } cases[] = {
+      {Kind::TMX, inlineTMXPath,
+       "en: Press [bpt 1]Enter[ept 1] now[ph 2]\nfr: Appuyez sur [bpt 1]Entr\u00e9e[ept 1][ph 2]\n\n",
+       {"en: " + OnPage(L"Press [bpt 1]Enter[ept 1] now[ph 2]"),
+        "fr: " + OnPage(L"Appuyez sur [bpt 1]Entr\u00e9e[ept 1][ph 2]")},
+       {"hand", "sentence", "41", "1.4", "<b>", "&lt;b&gt;", "<br/>"}},
+      {Kind::TMX, Fixture("memory.tmx"),
+       "en: Dialog is locked.\nClick to make changes\nde: Dialog ist gesperrt.\nZum \u00c4ndern klicken\n\n"
+       "note: A note with \"quotes\"\nen: \"%s\" could not be opened\nde: \u201e%s\u201c konnte nicht ge\u00f6ffnet "
+       "werden\n\n"
+       "en: Name:\t<%s> & 100% done\nar: \u200F\u0627\u0644\u0627\u0633\u0645: <%s>\n\n"
+       "en: Tea \U0001F375 'time'\nja: \u304a\u8336\u306e\u6642\u9593\n\n"
+       "en: Save [bpt 1]all[ept 1]\nzh: \u5168\u90e8\u4fdd\u5b58\n\n",
+       {"en: Dialog is locked.", "note: A note with &quot;quotes&quot;", "en: Name:\t&lt;%s&gt; &amp; 100% done",
+        "en: Save " + OnPage(L"[bpt 1]all[ept 1]")},
+       {"Header note", "fixture", "plaintext", "menu", "x-context", "<b>"}},
+      {Kind::XLIFF, Fixture("strings.xlf"),
+       "en: \"%s\" could not be saved\nfr: \u00ab %s \u00bb n'a pas pu \u00eatre enregistr\u00e9\nnote: Shown when "
+       "<saving> fails\n\n"
+       "en: %d file\nfr: %d fichier\n\nen: %d files\nfr: %d fichiers\n\n"
+       "en: Line one\nLine two\ttabbed\nfr: Ligne un\nLigne deux\ttab\n\n"
+       "en: Tea \U0001F375 & 'cake'\nfr: Th\u00e9 \U0001F375 & \u00ab g\u00e2teau \u00bb\n\n",
+       {"en: &quot;%s&quot; could not be saved", "note: Shown when &lt;saving&gt; fails", "en: %d files",
+        "en: Tea \U0001F375 &amp; &#39;cake&#39;"},
+       {"Header note", "app.po", "x-gettext-plurals", "2[1]", "preserve"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto a = Open(c.kind, c.path);
+    std::vector<std::wstring> written;
+    std::wstring error;
+    const std::wstring txt = tFromUTF8(dir.file("units.txt")), html = tFromUTF8(dir.file("units.html"));
+    ASSERT_TRUE(tExportTextFiles(a->doc.get(), txt, SExportOptions(), false, written, error, tMessagesReporter()))
+        << tToUTF8(error);
+    ASSERT_TRUE(tExportHTMLFiles(a->doc.get(), html, SExportOptions(), tsHTMLExportOptions(), written, error,
+                                 tMessagesReporter()))
+        << tToUTF8(error);
+    const std::string text = testsupport::ReadFile(tToUTF8(txt)), page = testsupport::ReadFile(tToUTF8(html));
+    EXPECT_EQ(c.text, text);
+    size_t at = 0;
+    for (const std::string& shown : c.html) {
+      at = page.find(shown, at);
+      EXPECT_NE(std::string::npos, at) << shown << " in " << page;
+      if (at == std::string::npos) break;
+    }
+    for (const std::string& gone : c.notShown) {
+      EXPECT_EQ(std::string::npos, text.find(gone)) << gone;
+      EXPECT_EQ(std::string::npos, page.substr(page.find("<body")).find(gone)) << gone << " in " << page;
+    }
   }
 }
 

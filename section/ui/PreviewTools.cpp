@@ -245,7 +245,9 @@ void CPreviewToolsPart::AppendPreviewHeaderToolbar(std::string& page) const {
       in.customRow = tToUTF8(result);
   }
   const tcEntryRows& rows = model.List().Rows();
-  if (model.Filtering().IsFiltered()) {
+  // A filter picks entries: over the units or nodes of a TMX, XLIFF or XML
+  // document's rows it picks none, and the header claims no count of them.
+  if (model.Filtering().IsFiltered() && !model.NodeRows()) {
     in.filtered = true;
     in.matches = rows.m_bCountMatches ? rows.m_nFilterMatches : 0;
     in.passed = rows.m_nRowsCounted;

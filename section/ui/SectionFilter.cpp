@@ -139,10 +139,17 @@ void CFilterPart::SetModes(int include, int exclude) {
 void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
   // The filter pane's Apply, Unapply and Reset: the pane's buttons run them
   // on their window, enabled as the rules say (Unapply while the section is
-  // filtered).
+  // filtered). A filter picks entries: where the rows are the units or
+  // nodes of a TMX, XLIFF or XML document, which holds none, it has nothing
+  // to pick from and Apply is greyed, as the walks over its matches are.
+  const auto entryRows = [](const tsCommandState& state) {
+    CSection* window = tSectionCommandTarget(state);
+    return window && tSectionPart<CFilterPart>(window) && !window->Model().NodeRows();
+  };
   tDeclarePartCommand<CFilterPart>(d, "section.filter.apply", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.ApplyChosen(); })
-      .Label("FILTER_APPLY");
+      .Label("FILTER_APPLY")
+      .When(entryRows);
   tDeclarePartCommand<CFilterPart>(d, "section.filter.unapply", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.UnapplyChosen(); })
       .Label("FILTER_UNAPPLY")
@@ -154,12 +161,7 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.ResetChosen(); })
       .Label("FILTER_RESET");
   // Its Go to next, Tag matches and Untag matches, which walk the section's
-  // entries: greyed where the rows are the units or nodes of a TMX, XLIFF
-  // or XML document, which has none to go to or tag.
-  const auto entryRows = [](const tsCommandState& state) {
-    CSection* window = tSectionCommandTarget(state);
-    return window && tSectionPart<CFilterPart>(window) && !window->Model().NodeRows();
-  };
+  // entries: greyed where the rows are no entries (entryRows).
   tDeclarePartCommand<CFilterPart>(d, "section.filter.goto_next", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.Filter_Goto(); })
       .Label("CMD_SECTION_FILTER_GOTO_NEXT")

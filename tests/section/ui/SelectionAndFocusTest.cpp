@@ -247,19 +247,22 @@ TEST(SelectionAndFocus, ARangeIsTaggedAndFilteredUpToASelectedEntryAlone) {
   for (const char* name : commands) EXPECT_FALSE(Offered(w, name)) << name << ", a memory's row selected";
 }
 
-// The filter pane's Go to next, Tag matches and Untag matches walk the
-// section's entries: offered in the termbase, greyed in a memory, whose
-// rows are units.
-TEST(SelectionAndFocus, TheFilterPanesWalksOverMatchesAreOfferedWhereRowsAreEntries) {
+// The filter pane's Apply, Go to next, Tag matches and Untag matches pick
+// or walk the section's entries: offered in the termbase, greyed in a
+// memory, whose rows are units (Apply there filtered nothing and the page
+// claimed no unit matched); a script's apply is refused with them.
+TEST(SelectionAndFocus, TheFilterPanesApplyAndWalksAreOfferedWhereRowsAreEntries) {
   SampleWindow t;
   ASSERT_NE(t.w, nullptr);
-  const char* const commands[] = {"section.filter.goto_next", "section.filter.tag_matches",
+  const char* const commands[] = {"section.filter.apply", "section.filter.goto_next", "section.filter.tag_matches",
                                   "section.filter.untag_matches"};
   for (const char* name : commands) EXPECT_TRUE(Offered(t.w, name)) << name << ", in the termbase";
   CSection* w = OpenAMemoryOfTwoUnits(t);
   ASSERT_NE(w, nullptr);
   for (const char* name : commands) EXPECT_FALSE(Offered(w, name)) << name << ", in a memory";
-  EXPECT_TRUE(Offered(w, "section.filter.apply")) << "a filter is still applied as ever";
+  tcCommandRegistry::tcTargetScope on(tCommands(), w);
+  EXPECT_NE(teCommandRun::Ran, tCommands().Run("section.filter.apply")) << "no route reaches Apply around its rule";
+  EXPECT_FALSE(w->Model().Filtering().IsFiltered());
 }
 
 }  // namespace

@@ -562,6 +562,23 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     if (at == std::wstring::npos) return tEscapeHTMLUTF8(text) + " " + link;
     return tEscapeHTMLUTF8(text.substr(0, at)) + link + tEscapeHTMLUTF8(text.substr(at + 3));
   }
+  // The entry list a visitor may read: each section's name, then the
+  // labels of its entries (those whose headword he may see), escaped.
+  static void EntryListPage(tcPlovServer& server, tcDocument* doc, const std::wstring& session, std::ostream& out) {
+    std::vector<std::vector<tsEntryRow>> sections;
+    server.EntryLists(session, sections);
+    std::vector<std::wstring> names;
+    {
+      tcReadersWriterReadLock lock(doc->GetLock());
+      for (int s = 0; s < doc->GetNumSections(); ++s) names.push_back(doc->GetSection(s)->GetName());
+    }
+    for (size_t s = 0; s < sections.size(); ++s) {
+      out << "<p>" << tEscapeHTMLUTF8(s < names.size() ? names[s] : std::wstring()) << "</p><ul>";
+      for (const tsEntryRow& row : sections[s])
+        if (!row.label.empty()) out << "<li>" << tEscapeHTMLUTF8(row.label) << "</li>";
+      out << "</ul>";
+    }
+  }
   static void ShowSearchForm(std::ostream& out) {
     out << "<form action=\"/\" method=\"GET\" name=\"search\">"
         << tEscapeHTMLUTF8(loc::Tr("SERVER_PAGE_SEARCH")) << "<br>\n"
@@ -576,22 +593,39 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
         << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" >\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>Plov/Nomyra/Dorvik Web Server</title></head><body style=\"font-family:Arial;\">"
-        << "<p><b>" << WelcomeLine() << "</b></p>"
-        << "<p><a href=\"/?c=entrylist\">entry list</a></p>";
-    ShowSearchForm(out);
-    out << "<p>";
-    const tcServedUse served(*m_pMap->m_pPlovServer);
+        << "<p><b>" << WelcomeLine() << "</b></p>";
+    tcPlovServer& server = *m_pMap->m_pPlovServer;
+    const tcServedUse served(server);
     tcDocument* doc = served.Document();
-    if (!doc) {
-      out << "No document open</p></body></html>";
-      return true;
-    }
     std::string rest = request.target.size() > 1 ? request.target.substr(1) : std::string();
     bool hasQuery = rest.compare(0, 3, "?q=") == 0;
     std::string queryText = hasQuery ? rest.substr(3) : std::string();
     tcPTree params;
     PageSession(request, hasQuery, queryText, params);
     const std::wstring session = tRequestSessionID(&request, params);
+    // The entry list is offered to a visitor who may read it (a guest only
+    // where guests may list entries); one who follows its address all the
+    // same is told why it is not shown.
+    bool usersUnread = false;
+    const bool lists = doc && server.ReadAllowed(doc, session, server.m_bGuestAllowEntryList, &usersUnread);
+    if (lists) out << "<p><a href=\"/?c=entrylist\">" << tEscapeHTMLUTF8(loc::Tr("SERVER_PAGE_ENTRY_LIST")) << "</a></p>";
+    const bool listPage = rest == "?c=entrylist";
+    if (listPage && doc) {
+      if (lists)
+        EntryListPage(server, doc, session, out);
+      else
+        out << "<p>"
+            << tEscapeHTMLUTF8(usersUnread       ? loc::Tr("SERVER_USERS_UNREAD")
+                               : session.empty() ? loc::Tr("SERVER_PAGE_ENTRY_LIST_NOT_FOR_GUESTS")
+                                                 : tNoSessionText(teSessionFor::Reading))
+            << "</p>";
+    }
+    ShowSearchForm(out);
+    out << "<p>";
+    if (!doc) {
+      out << "No document open</p></body></html>";
+      return true;
+    }
     std::wstring query = tFromUTF8(queryText);
     // The page repeats its address without the session id.
     const std::string shownTarget = hasQuery ? "/?q=" + queryText : request.target;

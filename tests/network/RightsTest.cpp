@@ -399,6 +399,51 @@ TEST_F(RightsTest, TheSearchPageSpeaksTheCataloguesLanguage) {
   }
 }
 
+// The search page offers its entry list to a visitor who may read it: a
+// user logged on, a guest only where guests may list entries. There the
+// link leads to the sections' entries, escaped; a guest who follows its
+// address where he may not is told why, in the catalogue's words.
+TEST_F(RightsTest, TheSearchPageOffersTheEntryListWhereItIsShown) {
+  const testsupport::tcScopedTranslation words(
+      {{"SERVER_PAGE_ENTRY_LIST", L"entries <&>"}, {"SERVER_PAGE_ENTRY_LIST_NOT_FOR_GUESTS", L"not for guests <&>"}});
+  const std::string link = "<a href=\"/?c=entrylist\">entries &lt;&amp;&gt;</a>";
+  const std::string refused = "<p>not for guests &lt;&amp;&gt;</p>";
+  // The entries are listed by their terms (an entry without one by "-").
+  tcElement* term = m_doc.GetDTD()->FindElementByName(L"Term");
+  tcAttribute* text = term->FindAttributeByName(L"Text");
+  m_doc.FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(term->GetID(), text->GetID()));
+  tcNode* apple = m_doc.AllocateElement(term, true, false);
+  apple->SetAttributeS(text, L"apple <i>&</i>");
+  m_doc.FindNodeInTree(12)->AddChildLast(apple);
+  m_secB->SetName(L"B <&>");
+  const std::string listed = "<p>A</p><ul><li>apple &lt;i&gt;&amp;&lt;/i&gt;</li><li>pear</li><li>-</li></ul>"
+                             "<p>B &lt;&amp;&gt;</p><ul><li>-</li></ul>";
+  const std::string ann = Logon("ann");
+  ASSERT_FALSE(ann.empty());
+  const std::vector<std::pair<std::string, std::string>> logged = {{"Cookie", "authsessionid=" + ann}};
+  for (const std::string& target : {std::string("/"), std::string("/?c=entrylist")}) {
+    SCOPED_TRACE(target);
+    const bool listPage = target != "/";
+    const tsHttpReply guest = tHttp(m_port, "GET", target, "", {});
+    EXPECT_EQ(std::string::npos, guest.body.find("href=\"/?c=entrylist\"")) << guest.body;
+    EXPECT_EQ(listPage, guest.body.find(refused) != std::string::npos) << guest.body;
+    EXPECT_EQ(std::string::npos, guest.body.find("pear")) << guest.body;
+    const tsHttpReply user = tHttp(m_port, "GET", target, "", logged);
+    EXPECT_NE(std::string::npos, user.body.find(link)) << user.body;
+    EXPECT_EQ(listPage, user.body.find(listed) != std::string::npos) << user.body;
+    EXPECT_EQ(std::string::npos, user.body.find(refused)) << user.body;
+  }
+  // Where guests may list entries, a guest is offered the list and reads it.
+  tStopPlovServer();
+  m_store.SetProperty(1, L"/Server/Permissions", L"GuestAllowEntryList", L"ON");
+  ASSERT_TRUE(tStartPlovServer(false, &m_doc));
+  m_port = tDocServerPort();
+  const tsHttpReply front = tHttp(m_port, "GET", "/", "", {});
+  EXPECT_NE(std::string::npos, front.body.find(link)) << front.body;
+  const tsHttpReply list = tHttp(m_port, "GET", "/?c=entrylist", "", {});
+  EXPECT_NE(std::string::npos, list.body.find(listed)) << list.body;
+}
+
 // Values no client of the program sends, in each request: IDs, counts and
 // section numbers that are no decimal number of the range (signs, blanks,
 // other characters, exponents, numbers past 32 bits, thousands of digits,

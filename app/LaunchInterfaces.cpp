@@ -281,6 +281,10 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   d.Add("section.load_tagged").LookedUp(L"ENTRYLIST_LOAD_TAGGED_ENTRIES_BETA", L"ENTRYLIST_SAFELY_LOAD_TAGGED_ENTRIES_I_E_WITHOUT_BACKGROUN").Method("TmpWasFrm", "section/LoadTagged").Run([](const tsCommandContext& c, int) {
     Launch().SectionLoadTagged(tSectionWindowOf(c));
   });
+  // Greyed with no entry of the window tagged (a TMX, XLIFF or XML window
+  // holds none to tag); run anyway, it says so.
+  d.When([](const tsCommandState& s) { return s.entryRows && s.tagged > 0; })
+      .RefusedWith([](const tsCommandState&, int) { return loc::Tr("LAUNCH_NO_TAGGED_ENTRY"); });
   d.Add("tools.corpus_tool").Label("MENU_TOOLS_CORPUS_TOOL").Method("Launch", "Sarvio").Run([](const tsCommandContext&, int) { tLaunch_Sarvio(); });
   d.Add("tools.corpus_tool_linked").Label("MENU_TOOLS_CORPUS_TOOL_LINKED").Method("Launch", "SarvioLinked").Run([](const tsCommandContext&, int) { tLaunch_SarvioLinked(); });
 }

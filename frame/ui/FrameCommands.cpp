@@ -274,7 +274,13 @@ void DeclareEditCommands(tcCommandDeclarations& d) {
   d.Add("edit.tag", kEditTag).Label("MENU_EDIT_TAG").Icon(L"Tag.png").Shortcut(L"Ctrl+T").Needs(Ent).Tool(L"Tag.png", L"TOOLBAR_TAG_ENTRY");
   d.Usage(tFrameUsage("OnTagEntry")).Scope("Tag").Run(On([](CFrameWindow& w, CSection* s, const tsCommandContext&, int) { w.ToggleTagOfCurrentNode(s); }));
   const auto entryRows = [](const tsCommandState& s) { return s.entryRows; };
-  d.Add("edit.next_tagged", kEditNextTagged).Label("MENU_EDIT_NEXT_TAGGED").Needs(Win).When(entryRows);
+  // Stepping to and viewing the tagged entries: greyed with none tagged in
+  // the window; run anyway (a script), they say so.
+  const auto someTagged = [](const tsCommandState& s) { return s.entryRows && s.tagged > 0; };
+  const auto noneTagged = [](const tsCommandState& s, int) {
+    return s.entryRows ? Tr("SECTION_NO_TAGGED_ENTRIES") : std::wstring();
+  };
+  d.Add("edit.next_tagged", kEditNextTagged).Label("MENU_EDIT_NEXT_TAGGED").Needs(Win).When(someTagged).RefusedWith(noneTagged);
   d.Usage(tFrameUsage("OnNextTagged"));
   d.Run(On([](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
     if (SayNothingTagged(w, s)) return;
@@ -283,7 +289,7 @@ void DeclareEditCommands(tcCommandDeclarations& d) {
   d.Add("edit.view_tagged", kEditViewTagged)
       .Label("CMD_EDIT_VIEW_TAGGED");
   // With nothing tagged it says so.
-  d.Needs(Win).When(entryRows).Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Tags().ViewTagged(); }));
+  d.Needs(Win).When(someTagged).RefusedWith(noneTagged).Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Tags().ViewTagged(); }));
   // The text styling of the main toolbar's tools: an edit of the focused
   // field, which a reader and a memory's document don't take.
   d.Add("edit.bold", kEditBold).Label("STYLE_BOLD").Needs(Win).Rights(kRightEditEntries).Usage(tFrameUsage("OnBold")).Tool(L"Bold.png", L"SHORT_BOLD");

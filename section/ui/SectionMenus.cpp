@@ -350,17 +350,25 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
                          [](CSection& s, const tsCommandContext&, int) { tSectionTagRangeAndFilterTagged(s); })
       .Label("SECTION_MENU_TAG_RANGE_AND_FILTER");
   method("TagRangeAndFilterTagged");
+  // What works on the window's entries: a window that lists units or
+  // nodes (a TMX, XLIFF or XML document) has none to filter, tag, check
+  // out, take a snapshot of or load.
+  const auto withEntryRows = [](const tsCommandState& state) {
+    CSection* s = tSectionCommandTarget(state);
+    return s && !tDocIsGenericXML(s->Model().Document());
+  };
   tDeclarePartCommand<CTagsPart>(d, "section.load_tagset", false, [](CTagsPart& t, const tsCommandContext&, int) { t.LoadTagset(); })
-      .Label("SECTION_MENU_LOAD_TAGSET");
+      .Label("SECTION_MENU_LOAD_TAGSET")
+      .When(withEntryRows);
   method("LoadTagset");
   // Greyed where the document hides a field from the user: a snapshot file
   // does not say which of its texts are a field's. Run anyway, it tells him.
   tDeclarePartCommand<CSnapshotPart>(d, "section.load_snapshots", false,
                                      [](CSnapshotPart& p, const tsCommandContext& c, int) { p.LoadSnapshots(*c.reporter); })
       .Label("SECTION_MENU_LOAD_SNAPSHOTS")
-      .When([](const tsCommandState& state) {
+      .When([withEntryRows](const tsCommandState& state) {
         CSection* s = tSectionCommandTarget(state);
-        return s && tSnapshotFileRefusal(s->Model().Document()).empty();
+        return withEntryRows(state) && tSnapshotFileRefusal(s->Model().Document()).empty();
       })
       .RefusedWith([](const tsCommandState& state, int) {
         CSection* s = tSectionCommandTarget(state);
@@ -379,13 +387,6 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
                 "SECTION_MENU_QF_MODIFIED"},
                {"section.quick_filter.new_or_modified", &CQuickFilterPart::QuickFilterNewOrModified, "QuickFilterNewOrModified",
                 "SECTION_MENU_QF_NEW_OR_MODIFIED"}};
-  // What works on the window's entries: a window that lists units or
-  // nodes (a TMX, XLIFF or XML document) has none to filter, check out,
-  // take a snapshot of or load.
-  const auto withEntryRows = [](const tsCommandState& state) {
-    CSection* s = tSectionCommandTarget(state);
-    return s && !tDocIsGenericXML(s->Model().Document());
-  };
   for (const auto& q : quick) {
     void (CQuickFilterPart::*run)() = q.run;
     tDeclarePartCommand<CQuickFilterPart>(d, q.name, false, [run](CQuickFilterPart& f, const tsCommandContext&, int) { (f.*run)(); })
@@ -427,7 +428,8 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   method("ExportSettings");
   tDeclareSectionCommand(d, "section.load_all", false, [](CSection& w, const tsCommandContext&, int) {
     if (tRequestLoadAll(w.Model().Document(), nullptr, true) == 1) tSetMainStatusText(w.Model().Document(), Tr("SECTION_ALL_ENTRIES_LOADED"));
-  }).Label("ENTRYLIST_LOAD_ALL_ENTRIES_ALL_SECTIONS_IN_DOCUMENT");
+  }).Label("ENTRYLIST_LOAD_ALL_ENTRIES_ALL_SECTIONS_IN_DOCUMENT")
+      .When(withEntryRows);
   method("LoadAll");
   tDeclareSectionCommand(d, "section.load_all_of_section", false, [](CSection& s, const tsCommandContext&, int) { tSectionLoadAllOfSection(s); })
       .Label("ENTRYLIST_LOAD_ALL_ENTRIES_THIS_SECTION_ONLY")

@@ -71,12 +71,13 @@ class LaunchInterfacesTest : public ::testing::Test {
   std::unique_ptr<tcServiceDoubles> services;
   std::shared_ptr<tcRecordingLaunch> launch = std::make_shared<tcRecordingLaunch>();
   tcScopedService<tiLaunchWindows> launchScope{launch};
-  // The host's state: a document window open, where the user may add
-  // entries while mayAdd.
+  // The host's state: a document window of entries open, one of them
+  // tagged, where the user may add entries while mayAdd.
   bool mayAdd = true;
   tsCommandState HostState() const {
     tsCommandState state;
-    state.document = state.sectionWindow = true;
+    state.document = state.sectionWindow = state.entryRows = true;
+    state.tagged = 1;
     state.rights = mayAdd ? kRightAddEntries : 0;
     return state;
   }
@@ -313,6 +314,8 @@ TEST_F(LaunchInterfacesTest, WindowCommandsWorkOnTheDocumentAndWindowOfTheirCont
   named.switches = &switches;
   int host = 0;
   commands->SetContextSource(&host, [&named] { return named; });
+  // A window with a tagged entry: the load is not greyed.
+  commands->SetStateSource(&host, [this] { return HostState(); });
   const struct {
     tiCommandTarget* target;
     CZVWindowBase* loaded;

@@ -5,7 +5,7 @@
 // command's rule says, and as a user expects of the items listed below;
 // every enabled item, chosen, does something a user sees (a dialog, a
 // window, a message, a change of the document, the selection, a setting or
-// a check mark): never silently nothing. The stress tester's menu
+// a check mark): never silently nothing, and never only a refusal. The stress tester's menu
 // commands, node menus and its own actions that a command does, chosen as
 // it chooses them, keep to the same rules. Once the main window is up, GTK
 // complains of no window or dialog the walk opens (testsupport::ToolkitWatch).
@@ -470,8 +470,18 @@ class MenuWalkTest : public FrameTestFixture {
   // something to happen (long enough for a loaded two-processor machine:
   // an item that acts ends the wait at once). False, with what was
   // chosen, when nothing did.
+  // What a choice told the user (its messages, the status bar's first
+  // field), and whether it asked him first (a dialog, a file, a question).
+  struct tsTold {
+    std::vector<std::string> texts;
+    bool asked = false;
+  };
+  size_t AskedSoFar(const uitest::ModalAnswers& modals) const {
+    return modals.titles.size() + services->files->titles.size() + services->messages->asked.size() +
+           static_cast<size_t>(m_frameDialogsAsked) + static_cast<size_t>(m_frameDialogs.dialogs->optionsShown);
+  }
   ::testing::AssertionResult ChooseAndSeeItAct(const std::string& path, const std::function<void()>& choose,
-                                               bool windowMenus = false) {
+                                               bool windowMenus = false, tsTold* told = nullptr) {
     // GTK's complaints are told with the item whose choice printed them
     // (or before which they were printed: as a state was entered, or the
     // windows of the item before closed).
@@ -479,11 +489,21 @@ class MenuWalkTest : public FrameTestFixture {
     uitest::ModalAnswers cancelEveryDialog({});
     LogCapture log;
     const std::string before = Picture(cancelEveryDialog, log, windowMenus);
+    const size_t shownBefore = services->messages->shown.size(), askedBefore = AskedSoFar(cancelEveryDialog);
+    const wxString statusBefore = frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(0) : wxString();
     tApp()->SetNoUserInteraction(false);
     choose();
     const bool acted = uitest::PumpUntil(
         [&] { return !tFrameWindow() || Picture(cancelEveryDialog, log, windowMenus) != before; }, 20000);
     tApp()->SetNoUserInteraction(true);
+    if (told && tFrameWindow()) {
+      for (size_t i = shownBefore; i < services->messages->shown.size(); ++i)
+        told->texts.push_back(tToUTF8(services->messages->shown[i].text));
+      if (wxStatusBar* bar = frame->GetStatusBar())
+        if (bar->GetStatusText(0) != statusBefore && !bar->GetStatusText(0).empty())
+          told->texts.push_back(bar->GetStatusText(0).ToStdString());
+      told->asked = AskedSoFar(cancelEveryDialog) != askedBefore;
+    }
     if (m_toolkit) EXPECT_EQ(m_toolkit->TakeComplaints(), "") << "GTK's complaints as " << path << " was chosen";
     if (acted) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << path << ": chosen, nothing happened";
@@ -613,6 +633,46 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
             }
         }
         EXPECT_EQ(4, seen) << "a scope's row that does not count what its actions act on";
+        // What acts on the window's entries is greyed in a memory, whose
+        // rows are units: a tag set and snapshots name entries, and there
+        // is none to load. The walk's entry is tagged by none.
+        const struct {
+          const char* row;
+          const char* states;  // as kExpected's, from the termbase on
+        } entryRows[] = {
+            {"Load entry-tag set from file", "ynyy"},
+            {"Load HTML snapshots from file", "ynyy"},
+            {"Load all entries (all sections in document)", "ynyy"},
+            {"Load all entries (this section only)", "ynyy"},
+            {"Load tagged entries [beta]", "nnnn"},
+        };
+        for (const auto& e : entryRows) {
+          const std::string path = std::string(m.name) + " > " + e.row;
+          int found = 0;
+          for (const tsItemSeen& l : leaves)
+            if (l.path == path) {
+              ++found;
+              EXPECT_EQ(e.states[column - 1] == 'y', l.item->IsEnabled()) << path;
+            }
+          EXPECT_EQ(1, found) << path;
+        }
+        // With an entry tagged its load is offered.
+        if (state != teWalkState::TMX) {
+          s->Tags().Tag(s->Model().Selection().SelectedEntry());
+          wxMenu tagged;
+          tcEvtHandlerTest taggedHandler;
+          m.build(s, &tagged, &taggedHandler);
+          std::vector<tsItemSeen> rows;
+          CollectItems(&tagged, m.name, rows);
+          int found = 0;
+          for (const tsItemSeen& l : rows)
+            if (l.path == std::string(m.name) + " > Load tagged entries [beta]") {
+              ++found;
+              EXPECT_TRUE(l.item->IsEnabled()) << "one entry tagged";
+            }
+          EXPECT_EQ(1, found);
+          s->Tags().ClearAllTags();
+        }
       }
       // File > Export as the bar has it: the entry list's exports of the
       // entries are greyed by the same right (a reader has none).
@@ -682,13 +742,70 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
   }
 }
 
+// What a refusal says: the command did not run, there was nothing to act
+// on, the user's account may not.
+bool IsRefusal(const std::string& text) {
+  static const std::regex refusal(
+      "refused|^There is no |^No [a-z ]*(entry|entries|unit|units|node|nodes|section|document)\\b|may not |"
+      "was not run|is not available now|not available in|cannot be ",
+      std::regex::icase);
+  return std::regex_search(text, refusal);
+}
+
+// Items that tell a refusal and are no fault, each with why: its refusal
+// can only be known after the user's own choice (a file picked, a dialog's
+// answer), or it does its work and tells what it leaves out. State "*" is
+// every state.
+struct tsRefusedAfterAChoice {
+  const char* path;
+  const char* state;
+  const char* why;
+};
+const std::vector<tsRefusedAfterAChoice> kRefusedAfterAChoice = {
+    {"Edit > Find and replace...", "a read-only user",
+     "its window opens and finds; the note tells that it does not replace for a reader"},
+};
+// Items this walk finds enabled where they only refuse, not greyed yet:
+// each one is a fault to mend, listed so that none is silent.
+const std::vector<tsRefusedAfterAChoice> kNotGreyedYet = {
+    {"Tools > Folders, data sources and caches > Open application log folder", "*",
+     "a run without a log file (as under test) has no folder to open"},
+    {"Tools > Advanced > [Advanced] Add a new section", "a database document", "sections are not edited in a database"},
+    {"Tools > Advanced > [Advanced] Edit section", "a database document", "sections are not edited in a database"},
+    {"Tools > Advanced > [Advanced] Delete selected section", "a database document", "sections are not edited in a database"},
+};
+
+// A fault, or nothing: what the item told, chosen in the state.
+std::string JudgeWhatItTold(const std::string& path, teWalkState state, const std::vector<std::string>& texts, bool asked) {
+  std::string refusal;
+  for (const std::string& t : texts)
+    if (IsRefusal(t)) refusal = t;
+  if (refusal.empty()) return std::string();
+  for (const std::vector<tsRefusedAfterAChoice>* table : {&kRefusedAfterAChoice, &kNotGreyedYet})
+    for (const tsRefusedAfterAChoice& r : *table)
+      if (path == r.path && (std::string(r.state) == "*" || std::string(r.state) == StateName(state)))
+        return std::string();
+  return path + " (" + StateName(state) + "): enabled, " + (asked ? "asked, then " : "") + "refused: " + refusal;
+}
+
 // In each state every enabled item of the menu bar and of the document
-// window's menus, chosen, does something a user sees. Left out: what waits
+// window's menus, chosen, does something a user sees, and not only refuse:
+// an item that can only refuse is greyed by its command's rule. Left out: what waits
 // for the user in a popup menu of its own (the quick settings) and ending
 // the program; the Tools menu's plug-ins are one command, tried on those
 // that start nothing outside a test.
 TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
   size_t chosen = 0;
+  // What each choice told, and the items that only refused.
+  std::ostringstream record;
+  std::vector<std::string> faults;
+  const auto judge = [&](const std::string& path, teWalkState state, const tsTold& told) {
+    record << StateName(state) << " | " << path << (told.asked ? " | asked" : "");
+    for (const std::string& t : told.texts) record << " | " << t;
+    record << "\n";
+    const std::string fault = JudgeWhatItTold(path, state, told.texts, told.asked);
+    if (!fault.empty()) faults.push_back(fault);
+  };
   for (teWalkState state : kStates) {
     SCOPED_TRACE(StateName(state));
     if (state == teWalkState::Database && !m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
@@ -708,11 +825,13 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
       if (item->IsCheckable() && item->IsChecked() && c->kind == teCommandKind::Radio) continue;
       SCOPED_TRACE(path);
       const int id = item->GetId();
+      tsTold told;
       EXPECT_TRUE(ChooseAndSeeItAct(path, [this, id] {
         wxCommandEvent e(wxEVT_MENU, id);
         e.SetEventObject(frame);
         frame->GetEventHandler()->ProcessEvent(e);
-      }));
+      }, false, &told));
+      judge(path, state, told);
       ++chosen;
       ASSERT_NE(nullptr, tFrameWindow()) << path << " closed the main window";
       // The main window is left as it came.
@@ -767,13 +886,15 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
           continue;
         SCOPED_TRACE(path);
         const int id = item->GetId();
+        tsTold told;
         EXPECT_TRUE(ChooseAndSeeItAct(path, [w, id, &handler] {
           tcSectionChoosingScope chosenIn(w);
           if (!handler.GetTables().DispatchCommand(id)) {
             wxCommandEvent e(wxEVT_MENU, id);
             w->GetEventHandler()->ProcessEvent(e);
           }
-        }, true));
+        }, true, &told));
+        judge(path, state, told);
         ++chosen;
         ASSERT_NE(nullptr, tFrameWindow()) << path << " closed the main window";
         CloseOtherWindows();
@@ -781,6 +902,35 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
     }
   }
   EXPECT_GT(chosen, 300u);
+  std::string list;
+  for (const std::string& f : faults) list += f + "\n";
+  EXPECT_TRUE(faults.empty()) << "enabled items that only refused:\n" << list << "\nwhat every choice told:\n" << record.str();
+}
+
+// The classification of what a choice told: a refusal of an item that asked
+// nothing is a fault; one listed as refusing after a choice is not, when
+// it asked; what is no refusal is none.
+TEST(MenuWalkRefusals, ARefusalIsTold) {
+  const struct {
+    const char* text;
+    bool refusal;
+  } cases[] = {
+      {"\"Load tagged entries [beta]\" is not available now.", true},
+      {"No entry of this section is tagged.", true},
+      {"There is no entry to apply the action to.", true},
+      {"Your user account may not edit entries of this document.", true},
+      {"The export was refused: the file is read only.", true},
+      {"All entries are loaded.", false},
+      {"12 entries tagged", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.refusal, IsRefusal(c.text)) << c.text;
+  EXPECT_EQ("", JudgeWhatItTold("File > Save", teWalkState::Termbase, {"Saved."}, false));
+  EXPECT_EQ("", JudgeWhatItTold("Edit > Find and replace...", teWalkState::ReadOnlyUser,
+                                {"Read only: your account may not edit entries."}, false));
+  EXPECT_NE("", JudgeWhatItTold("Edit > Find and replace...", teWalkState::Termbase,
+                                {"Read only: your account may not edit entries."}, false));
+  EXPECT_NE("", JudgeWhatItTold("File > Save", teWalkState::Termbase, {"Saved.", "\"Save\" is not available now."}, false));
 }
 
 // In each state every command that waits for the user in a popup menu of

@@ -47,7 +47,7 @@ CTreePart::CTreePart(CSection& host, CPreviewPart& preview, std::function<void()
   tcSectionModel& model = Model();
   // The tree shows the selected entry (node): it follows every selection
   // and every rebuild of the rows, which drops the selection.
-  Follow(model.Selection().EntrySelected, [this](tcEntry*) { RecreateLemmaTree(); });
+  Follow(model.Selection().EntrySelected, [this](tcEntry*) { RecreateForRow(); });
   Follow(model.List().RowsRebuilt, [this] { RecreateLemmaTree(); });
   Follow(model.EntryChanged, [this](tcEntry* entry) {
     if (entry == Model().Selection().SelectedEntry()) RecreateLemmaTree();
@@ -164,10 +164,25 @@ void CTreePart::ShowAndFocus() {
   if (m_pTree) m_pTree->SetFocus();
 }
 
+void CTreePart::RecreateForRow() {
+  m_pBuiltFrom = nullptr;
+  RecreateLemmaTree();
+}
+
 void CTreePart::RecreateLemmaTree() {
   if (!m_pTree) return;
   const tcSectionModel& model = Model();
   tcNode* root = model.NodeRows() ? model.Selection().SelectedNode() : model.Selection().SelectedEntry();
+  if (model.NodeRows()) {
+    // A node selected in the tree (a code, a segment) is no new root: the
+    // tree stays built from the node it was, which holds it.
+    for (tcNode* n = root; n && m_pBuiltFrom; n = n->GetParent())
+      if (n == m_pBuiltFrom) {
+        root = n;
+        break;
+      }
+    m_pBuiltFrom = root;
+  }
   tcDocument* doc = model.Document();
   const tcStyles* styles = doc ? doc->GetCurrentStyles() : nullptr;
   if (styles) m_pTree->SetBackgroundColour(HexToColour(wxString(tGetColourB(styles))));

@@ -40,8 +40,10 @@ class CTreePart : public CSectionPart {
   // Shows the tree view (made when missing) and gives it the focus.
   void ShowAndFocus();
   bool IsShown() const { return m_pTree != nullptr; }
-  // Builds the tree of the selected entry (of the selected node in a
-  // section-less document) again.
+  // Builds the tree of the selected entry again; where rows are nodes (a
+  // TMX, XLIFF or XML document), from the node it was built from while that
+  // holds the selected node (a code or a segment clicked in it stays
+  // selected in the whole of it), else from the selected node.
   void RecreateLemmaTree();
   // The tree reads its settings and fonts again and is built again.
   void ApplySettings();
@@ -96,7 +98,12 @@ class CTreePart : public CSectionPart {
   std::function<void()> m_UpdateLayout;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   void AddTreeSettingsButton(wxSizer* sizer);
+  // A row chosen in the list: the tree is built from its node.
+  void RecreateForRow();
   CLemmaTree* m_pTree = nullptr;
+  // Where rows are nodes, the node the tree was built from (compared only
+  // with the selected node's ancestors, never read: it may have gone).
+  const tcNode* m_pBuiltFrom = nullptr;
   wxPanel* m_pTreeHeader = nullptr;
   wxStaticText* m_pTreeTitle = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/notebook.h>
 
+#include <functional>
 #include <map>
 #include <regex>
 
@@ -15,6 +16,7 @@
 #include "fendcore/render/ResultsHTML.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/sort/SortedEntry.h"
+#include "common/CommandRegistry.h"
 #include "common/ui/TextCtrl.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameCommands.h"
@@ -22,6 +24,7 @@
 #include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
+#include "section/SectionModel.h"
 #include "support/HtmlViewText.h"
 #include "support/TestSupport.h"
 
@@ -55,6 +58,35 @@ class TMXSearchStoryTest : public DailyFixture {
     EXPECT_EQ(segment.rfind(L"mrk", 0) == 0 ? std::wstring(L"target") : segment,
               SegmentOf(tree->NodeOfItem(tree->GetRootItem())))
         << "the tree's root";
+  }
+  // The entry tree's first row whose label begins so, in the rows' order,
+  // selected as by a click: the selected node and the attributes pane's
+  // are its node (null: no such row).
+  const tcNode* ClickTreeRow(const wxString& label) {
+    CLemmaTree* tree = tShownEntryTree(Window());
+    if (!tree) return nullptr;
+    std::vector<wxTreeItemId> todo{tree->GetRootItem()};
+    while (!todo.empty()) {
+      const wxTreeItemId item = todo.back();
+      todo.pop_back();
+      if (!item.IsOk()) continue;
+      if (tree->GetItemText(item).StartsWith(label)) {
+        tree->SelectItem(item);
+        Settle();
+        const tcNode* node = tree->NodeOfItem(item);
+        EXPECT_EQ(Window()->Model().Selection().SelectedNode(), node) << "the selected node";
+        EXPECT_EQ(Window()->Attributes().AttrPane_NodeToShow(), node) << "the pane's";
+        return node;
+      }
+      // In the rows' order: the first child taken next.
+      std::vector<wxTreeItemId> children;
+      wxTreeItemIdValue cookie;
+      for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie))
+        children.push_back(c);
+      todo.insert(todo.end(), children.rbegin(), children.rend());
+    }
+    ADD_FAILURE() << "no row " << label;
+    return nullptr;
   }
   std::vector<Result> Results() {
     std::vector<Result> out;
@@ -424,34 +456,7 @@ TEST_F(TMXSearchStoryTest, AClickOnAUnitsNodeInTheTreeKeepsTheUnitsPage) {
   ASSERT_NE(Window(), nullptr);
   ClickRow(1);
   Settle();
-  // The tree's row whose label begins so, and the attributes pane's node
-  // once it is selected as by a click.
-  const auto click = [&](const wxString& label) -> const tcNode* {
-    CLemmaTree* tree = tShownEntryTree(Window());
-    if (!tree) return nullptr;
-    std::vector<wxTreeItemId> todo{tree->GetRootItem()};
-    while (!todo.empty()) {
-      const wxTreeItemId item = todo.back();
-      todo.pop_back();
-      if (!item.IsOk()) continue;
-      if (tree->GetItemText(item).StartsWith(label)) {
-        tree->SelectItem(item);
-        Settle();
-        const tcNode* node = tree->NodeOfItem(item);
-        EXPECT_EQ(Window()->Model().Selection().SelectedNode(), node) << "the selected node";
-        EXPECT_EQ(Window()->Attributes().AttrPane_NodeToShow(), node) << "the pane's";
-        return node;
-      }
-      // In the rows' order: the first child taken next.
-      std::vector<wxTreeItemId> children;
-      wxTreeItemIdValue cookie;
-      for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie))
-        children.push_back(c);
-      todo.insert(todo.end(), children.rbegin(), children.rend());
-    }
-    ADD_FAILURE() << "no row " << label;
-    return nullptr;
-  };
+  const auto click = [&](const wxString& label) { return ClickTreeRow(label); };
   // The unit's page, not the document's statistics.
   const auto unitShown = [&] {
     std::string page;
@@ -488,6 +493,84 @@ TEST_F(TMXSearchStoryTest, AClickOnAUnitsNodeInTheTreeKeepsTheUnitsPage) {
   EXPECT_EQ(Told(), "");
 }
 
+
+// A node clicked in the entry tree of a unit (a code, a segment of the
+// target) stays selected when the tree is built again: after a change of
+// the window's format, a notice that the tree is stale and the tree's own
+// rebuild command, the tree shows all it showed, from the node it showed
+// (the row's segment; the target Find next showed), the clicked node's row
+// selected, and the pane on it. A row chosen next is the tree's root again.
+TEST_F(TMXSearchStoryTest, ATreeBuiltAgainShowsAllOfItWithTheClickedNode) {
+  const struct {
+    const char* file;
+    std::string (*content)();
+    long row;               // the list's row clicked, from 0
+    const char* find;       // Find next first (null: none)
+    const wchar_t* clicked;  // the label of the tree's row clicked
+    const wchar_t* root;     // the tree's root (as SegmentOf names it)
+  } cases[] = {
+      {"tool12.xlf", SegmentedXLIFF12, 1, nullptr, L"bpt", L"source"},
+      {"tool12.xlf", SegmentedXLIFF12, 1, "Dann", L"mrk", L"target"},
+      {"tool12.xlf", SegmentedXLIFF12, 1, "Speichern", L"ept", L"target"},
+      {"tool20.xlf", SegmentsXLIFF20, 1, nullptr, L"pc", L"source"},
+      {"tools14b.tmx", ToolsMemory, 2, nullptr, L"bpt", L"en-US"},
+      {"tools14b.tmx", ToolsMemory, 2, nullptr, L"ph", L"en-US"},
+  };
+  const std::map<std::string, std::string> files = {
+      {"tool12.xlf", SegmentedXLIFF12()}, {"tool20.xlf", SegmentsXLIFF20()}, {"tools14b.tmx", ToolsMemory()}};
+  std::string opened;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + tToUTF8(c.clicked) + (c.find ? std::string(" after Find next ") + c.find : ""));
+    if (opened != c.file) {
+      if (Window()) ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+      OpenFile(Write(c.file, files.at(c.file)));
+      opened = c.file;
+    }
+    ASSERT_NE(Window(), nullptr);
+    ClickRow(c.row);
+    Settle();
+    if (c.find) {
+      frame->ToolWindows().OpenFindDialog(1);
+      auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
+      ASSERT_NE(dialog, nullptr);
+      dialog->GetFindCtrl()->SetValue(c.find);
+      Press(dialog, FindDialogId(ID_FIND_NEXT));
+      dialog->Close();
+      Settle();
+    }
+    CLemmaTree* tree = tShownEntryTree(Window());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tToUTF8(c.root), tToUTF8(SegmentOf(tree->NodeOfItem(tree->GetRootItem())))) << "before the click";
+    const std::vector<std::wstring> shown = TreeLabels();
+    const tcNode* node = ClickTreeRow(c.clicked);
+    ASSERT_NE(node, nullptr);
+    const std::function<void()> rebuilds[] = {
+        [&] { Window()->Model().Settings().ChangeFormat([](SFormat&) {}); },
+        [&] { Window()->Model().Refresh(kViewTree); },
+        [&] { EXPECT_EQ(teCommandRun::Ran, tCommands().Run("section.rebuild_tree", tsCommandArguments(), true)); },
+    };
+    for (const auto& rebuild : rebuilds) {
+      SCOPED_TRACE("rebuild " + std::to_string(&rebuild - rebuilds));
+      rebuild();
+      Settle();
+      tree = tShownEntryTree(Window());
+      ASSERT_NE(tree, nullptr);
+      EXPECT_EQ(tToUTF8(c.root), tToUTF8(SegmentOf(tree->NodeOfItem(tree->GetRootItem())))) << "the tree's root";
+      EXPECT_EQ(shown, TreeLabels());
+      EXPECT_EQ(node, tree->NodeOfItem(tree->GetSelection())) << "the tree's selected row";
+      EXPECT_EQ(node, Window()->Model().Selection().SelectedNode());
+      EXPECT_EQ(node, Window()->Attributes().AttrPane_NodeToShow()) << "the pane's";
+    }
+    if (&c == cases + 1) uitest::Screenshot(frame, "xliff-tree-rebuilt-on-clicked-mrk.png");
+    // Another row chosen: its own tree.
+    ClickRow(c.row + 1);
+    Settle();
+    tree = tShownEntryTree(Window());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->NodeOfItem(tree->GetRootItem()), Window()->Model().Selection().SelectedNode()) << "the next row's";
+  }
+  EXPECT_EQ(Told(), "");
+}
 }  // namespace
 // A unit clicked in a translation memory selects that unit's node and no
 // entry (the memory is one entry holding every unit): the commands on the

@@ -61,6 +61,14 @@ bool IsSegment(const tcNode* n) {
   return name == L"seg" || name == L"source" || name == L"target";
 }
 
+// A segment of an XLIFF 1.2 source split into segments: a seg-source's
+// mrk mtype="seg". Its line shows its words and codes as a segment's.
+bool IsSourceSegment(const tcNode* n) {
+  if (!n->GetElement() || tLocalElementName(n) != L"mrk" || n->GetAttributeSByName(L"mtype") != L"seg") return false;
+  const tcNode* p = n->GetParent();
+  return p && p->GetElement() && tLocalElementName(p) == L"seg-source";
+}
+
 // Whether n (a hit's node: a text, or the element of an attribute) is
 // something a segment's reader does not read: a code of a segment or what
 // it holds (the tool's code, its subflows: its marker stands for them), or
@@ -437,7 +445,8 @@ void tAppendSearchUnitHTML(std::string& page, const tcNode* unit, const std::vec
   for (const tcNode* n : all) {
     if (!n->GetElement() || IsUnread(n, unit)) continue;
     bool inSegment = false;
-    for (const tcNode* p = n->GetParent(); p && p != unit && !inSegment; p = p->GetParent()) inSegment = IsSegment(p);
+    for (const tcNode* p = n->GetParent(); p && p != unit && !inSegment; p = p->GetParent())
+      inSegment = IsSegment(p) || IsSourceSegment(p);
     if (!inSegment) holders.push_back(n);
   }
   bool first = true;
@@ -453,7 +462,7 @@ void tAppendSearchUnitHTML(std::string& page, const tcNode* unit, const std::vec
           const std::wstring text = static_cast<const tcText*>(c)->GetTextW();
           if (text.find_first_not_of(L" \t\r\n") != std::wstring::npos) hasText = true;
           line += MarkedUserTextHTML(text, rangesOf(c, nullptr));
-        } else if (ownTextOnly || !IsSegment(holder)) {
+        } else if (ownTextOnly || !(IsSegment(holder) || IsSourceSegment(holder))) {
           continue;
         } else if (tSegmentCodeMarker(c, code)) {
           line += tToUTF8(tCodeMarkerHTML(code.marker));
@@ -470,7 +479,18 @@ void tAppendSearchUnitHTML(std::string& page, const tcNode* unit, const std::vec
     appendTexts(holder);
     if (!hasText) continue;
     std::wstring label = UnitLineLanguage(holder, unit);
-    if (label.empty()) label = holder->GetElementName();
+    if (IsSourceSegment(holder)) {
+      const std::wstring mid = holder->GetAttributeSByName(L"mid");
+      label = mid.empty() ? loc::Tr("SEARCH_UNIT_SOURCE_SEGMENT") : loc::TrFill("SEARCH_UNIT_SOURCE_SEGMENT_NUMBERED", {mid});
+    } else if (label.empty()) {
+      // An element of another vocabulary than the file's format (a
+      // tool's extension) by its name and its prefix.
+      const std::wstring& name = holder->GetElementName();
+      const size_t colon = name.find(L':');
+      label = colon == std::wstring::npos || colon == 0
+                  ? name
+                  : loc::TrFill("SEARCH_UNIT_EXTENSION_ELEMENT", {name.substr(colon + 1), name.substr(0, colon)});
+    }
     page += first ? "" : "<br>";
     page += "<b>" + tEscapeHTMLUTF8(label) + "</b>: " + line;
     first = false;

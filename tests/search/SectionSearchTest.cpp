@@ -3,6 +3,7 @@
 // breakdown links, the quick-sets and the pane's layout.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/search/Highlight.h"
+#include "fendcore/render/ResultsHTML.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -660,6 +662,105 @@ TEST(SectionSearch, UnitsOfAListOfNodes) {
   // Searched as a whole, the element holds the inner text too.
   search(L"pump", xml, false, r);
   EXPECT_EQ(r.m_Entries[0].hits.size(), 3u);
+}
+
+// An XLIFF 1.2 unit as filters write it, its source split into segments
+// (seg-source) and a tool's extension element: on the search page each
+// source segment is a line named as such, its codes by their markers as in
+// the source's line; the extension element is named by its name and its
+// prefix, readably; texts and names escaped, in the catalogue's words.
+TEST(SectionSearch, AnXLIFFUnitsSourceSegmentsAndExtensionsAreNamedForTheReader) {
+  tcDocument doc;
+  doc.CreateEmptyPlovDTD();
+  tcDTD* dtd = doc.GetDTD();
+  const auto element = [&](const wchar_t* name, std::initializer_list<const wchar_t*> attributes) {
+    tcElement* e = dtd->AddElement(name, NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+    for (const wchar_t* a : attributes) e->AddAttribute(a);
+    return e;
+  };
+  tcElement* file = element(L"file", {L"source-language", L"target-language"});
+  tcElement* unitType = element(L"trans-unit", {L"id"});
+  tcElement* source = element(L"source", {});
+  tcElement* segSource = element(L"seg-source", {});
+  tcElement* target = element(L"target", {});
+  tcElement* mrk = element(L"mrk", {L"mtype", L"mid"});
+  tcElement* bpt = element(L"bpt", {L"id"});
+  tcElement* ept = element(L"ept", {L"id"});
+  tcElement* note = element(L"note", {});
+  tcElement* extensions = element(L"okp:notes", {});
+  tcElement* extension = element(L"okp:note", {});
+  doc.CreateDoc(L"Catalog");
+  // An element with its attributes and children (a text for a string).
+  struct tsPart {
+    tcElement* type = nullptr;
+    std::vector<std::pair<std::wstring, std::wstring>> values;
+    std::vector<tsPart> children;
+    std::wstring text;
+  };
+  const std::function<tcNode*(const tsPart&)> make = [&](const tsPart& p) -> tcNode* {
+    if (!p.type) return doc.AllocateTextNodeWithValue(p.text);
+    tcNode* n = doc.AllocateElement(p.type);
+    for (const auto& v : p.values) n->SetAttributeS(p.type->FindAttributeByName(v.first), v.second);
+    for (const tsPart& c : p.children) n->AddChildLast(make(c));
+    return n;
+  };
+  const auto text = [](const wchar_t* t) { return tsPart{nullptr, {}, {}, t}; };
+  const auto bold = [&](const std::vector<tsPart>& inner) {
+    std::vector<tsPart> out{{bpt, {{L"id", L"1"}}, {text(L"{\\b ")}}};
+    out.insert(out.end(), inner.begin(), inner.end());
+    out.push_back({ept, {{L"id", L"1"}}, {text(L"}")}});
+    return out;
+  };
+  const auto segment = [&](const wchar_t* mid, std::vector<tsPart> children) {
+    return tsPart{mrk, {{L"mtype", L"seg"}, {L"mid", mid}}, std::move(children)};
+  };
+  std::vector<tsPart> sourceText{text(L"Press ")}, firstSegment{text(L"Press ")}, targetSegment{text(L"Dr\u00FCcken Sie ")};
+  for (const tsPart& p : bold({text(L"Save")})) sourceText.push_back(p), firstSegment.push_back(p);
+  for (const tsPart& p : bold({text(L"Speichern")})) targetSegment.push_back(p);
+  sourceText.push_back(text(L" now. Then quit & go <now>."));
+  firstSegment.push_back(text(L" now."));
+  targetSegment.push_back(text(L" jetzt."));
+  tcNode* unit = make(tsPart{
+      unitType,
+      {{L"id", L"1"}},
+      {{source, {}, sourceText},
+       {segSource, {}, {segment(L"1", firstSegment), text(L" "), segment(L"2", {text(L"Then quit & go <now>.")})}},
+       {target, {}, {segment(L"1", targetSegment)}},
+       {note, {}, {text(L"Checked twice.")}},
+       {extensions, {}, {{extension, {}, {text(L"engine <memo>")}}}}}});
+  tcNode* f = make(tsPart{file, {{L"source-language", L"en"}, {L"target-language", L"de"}}});
+  f->AddChildLast(unit);
+  doc.GetDictionary()->AddChildLast(f);
+
+  const std::string mark = "<span style=\"background-color:#FFE066\">";
+  const auto marker = [](const wchar_t* label) { return tToUTF8(tCodeMarkerHTML(label)); };
+  const auto shown = [&](const wchar_t* searched) {
+    tsSectionSearchRun run;
+    run.nEntries = 1;
+    run.unitAt = [&](int) { return unit; };
+    tcSectionSearchResults r;
+    r.m_sSearchText = searched;
+    EXPECT_TRUE(tRunSectionSearch(searched, tsSearchContext(), run, r));
+    std::string row;
+    if (r.m_Entries.size() == 1) tAppendSearchUnitHTML(row, unit, r.m_Entries[0].hits, false);
+    return row;
+  };
+  const std::string codes = marker(L"bpt 1") + mark + "Save</span>" + marker(L"ept 1");
+  EXPECT_EQ("<b>en</b>: Press " + codes + " now. Then quit &amp; go &lt;now&gt;."
+            "<br><b>Source segment 1</b>: Press " + codes + " now."
+            "<br><b>Source segment 2</b>: Then quit &amp; go &lt;now&gt;."
+            "<br><b>de</b>: Dr\xC3\xBC" "cken Sie " + marker(L"bpt 1") + "Speichern" + marker(L"ept 1") + " jetzt."
+            "<br><b>note</b>: Checked twice."
+            "<br><b>note (okp extension)</b>: engine &lt;memo&gt;",
+            shown(L"Save"));
+  // A code's own text is no word of the segment.
+  EXPECT_EQ("", shown(L"\\b"));
+  // In the catalogue's words, escaped.
+  const testsupport::tcScopedTranslation localised({{"SEARCH_UNIT_SOURCE_SEGMENT_NUMBERED", L"Quelle <%ls> & Co"},
+                                                    {"SEARCH_UNIT_EXTENSION_ELEMENT", L"%ls \u00ABvon %ls\u00BB"}});
+  const std::string page = shown(L"memo");
+  EXPECT_TRUE(Has(page, "<b>Quelle &lt;2&gt; &amp; Co</b>: Then quit &amp; go &lt;now&gt;.")) << page;
+  EXPECT_TRUE(Has(page, "<b>note \xC2\xABvon okp\xC2\xBB</b>: engine &lt;" + mark + "memo</span>&gt;")) << page;
 }
 
 // A field the user at work may not see finds nothing, in the counts as in

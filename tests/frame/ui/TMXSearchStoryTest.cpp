@@ -203,6 +203,14 @@ TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
                  Marker(L"/pc 2") + " user" + Marker(L"/pc 1") + Marker(L"ph 3") + " to  Nomyra!",
              "<b>ja-JP</b>: "}}}},
       {"codes21.xlf", CodesXLIFF2, "<b>", "0 [0]", {}},
+      // A source split into segments: each segment named as such, its
+      // codes by their markers; a tool's extension element by its name
+      // and its prefix.
+      {"tool12.xlf", SegmentedXLIFF12, "Save", "2 [in 1 unit(s)]",
+       {{2, {"<b>en</b>: Press " + Marker(L"bpt 1") + kMark + "Save</span>" + Marker(L"ept 1") + " now. Then quit.",
+             "<br><b>Source segment 1</b>: Press " + Marker(L"bpt 1") + kMark + "Save</span>" + Marker(L"ept 1") +
+                 " now.<br><b>Source segment 2</b>: Then quit.<br><b>de</b>: ",
+             "<br><b>note (okp extension)</b>: engine memo"}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.searched);
@@ -229,6 +237,11 @@ TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
     }
     if (std::string(c.file) == "memory.tmx" && std::string(c.searched) == "pump")
       uitest::Screenshot(frame, "tmx-f3-search.png", 300);
+    if (std::string(c.file) == "tool12.xlf") {
+      EXPECT_EQ(std::string::npos, page.find("<b>mrk</b>")) << page;
+      EXPECT_EQ(std::string::npos, page.find("okp:note")) << page;
+      uitest::Screenshot(frame, "xliff-f3-source-segments.png", 300);
+    }
     if (std::string(c.file) == "tools14b.tmx" && std::string(c.searched) == "terms")
       uitest::Screenshot(frame, "tmx-codes-f3-search.png", 300);
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());

@@ -297,6 +297,32 @@ bool tInterchangeFieldText(const tcDocument* doc, const tcNode* node, int firstC
   return true;
 }
 
+std::wstring tInterchangePlainFieldText(const std::wstring& fileText) {
+  if (fileText.find(L"&#") == std::wstring::npos || fileText.find(L'<') != std::wstring::npos) return fileText;
+  // Each character reference on its own: one that reads as a character
+  // that stands as it is in the file's text. A markup character's ("&#60;")
+  // stays a reference, as "&lt;" and "&amp;" do: the field shows the
+  // file's markup characters as the file has them.
+  const auto readsAsItself = [](wchar_t c) {
+    return c != L'<' && c != L'&' && c != L'>' && c != L'\r' && c != kUserLineBreakMark &&
+           (c >= 0x20 || c == L'\t' || c == L'\n') && !(c >= 0x7F && c <= 0x9F);
+  };
+  std::wstring out;
+  out.reserve(fileText.size());
+  size_t copied = 0;
+  for (size_t at = fileText.find(L"&#"); at != std::wstring::npos; at = fileText.find(L"&#", at + 1)) {
+    const size_t end = fileText.find(L';', at);
+    if (end == std::wstring::npos) break;
+    const std::wstring read = tExpandEntities(fileText.substr(at, end + 1 - at), tcEntityMap());
+    if (read.empty() || read.size() > 1 || !readsAsItself(read[0])) continue;
+    out.append(fileText, copied, at - copied);
+    out += read[0] == L'\n' ? kUserLineBreakMark : read[0];
+    copied = end + 1;
+  }
+  out.append(fileText, copied, std::wstring::npos);
+  return out;
+}
+
 std::wstring tStripNodeIDs(const std::wstring& text) {
   static const std::wstring open = L" id=\"";
   std::wstring out;

@@ -107,6 +107,15 @@ std::wstring tPlainFieldEditorXML(const std::wstring& shown);
 // empty elements and escaping, no hidden IDs), a line break as the line
 // mark. False, text untouched, for a node of any other document.
 bool tInterchangeFieldText(const tcDocument* doc, const tcNode* node, int firstChild, std::wstring& text);
+// Such a field of text only (a text node, an element whose one child is
+// its text) shows that text with the file's character references read
+// ("Dr&#xFC;cken" is "Dr\u00FCcken", "&#233;" an "\u00E9"; a line feed's as
+// the line mark), as the user reads them. The markup characters stay as
+// the file writes them ("&lt;", "&amp;", "&#60;"), as do a reference to a
+// carriage return, the line mark or a control character (which would read
+// as something else), a text holding markup (a CDATA section) and an
+// entity of the file's own.
+std::wstring tInterchangePlainFieldText(const std::wstring& fileText);
 
 // Text as it goes to the clipboard: every ID attribute (` id="digits"`)
 // removed.

@@ -375,7 +375,8 @@ void ZVXMLEditor::DisplayNode() {
     }
   }
   // A read-only field of a translation memory or an XLIFF file reads as
-  // the file has it; no ID is hidden in it, none typed back.
+  // the file has it (a field of text only: as the user reads that text);
+  // no ID is hidden in it, none typed back.
   m_bFileText = node && m_bActive && !hidden && m_bPaneField && m_bReadOnly &&
                 tInterchangeFieldText(m_pDoc, node, m_nFirstChild, text);
   if (node && m_bActive && !hidden && !m_bFileText) {
@@ -387,7 +388,7 @@ void ZVXMLEditor::DisplayNode() {
   // return as a character shows its markup: as text, either would read back
   // as a line break.
   m_bPlainText = m_bPlainWanted && (m_bFileText || !tHoldsLineCharacterReference(text));
-  if (m_bPlainText && !m_bFileText) text = tPlainFieldShownText(text);
+  if (m_bPlainText) text = m_bFileText ? tInterchangePlainFieldText(text) : tPlainFieldShownText(text);
   if (text != GetWholeText()) {
     SetShownText(wxString(text));
     // The node's text now, not the page's: the history before it is of a

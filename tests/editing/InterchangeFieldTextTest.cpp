@@ -333,4 +333,35 @@ TEST_F(InterchangeFieldText, ALineBreakReadsAsTheMarkAndOtherDocumentsAsBefore) 
   EXPECT_EQ(L"untouched", shown);
 }
 
+// A field of text only shows the file's text with its character
+// references read as the user reads them, a line feed's as the line mark.
+// The markup characters stay as the file writes them, by entity or by
+// number; so does what would read otherwise: a reference to a carriage
+// return or to the line mark (either would read as a line break), to a
+// control character, an entity of the file's own, a CDATA section, what
+// is no reference.
+TEST(InterchangePlainFieldText, ReadsTheFilesCharacterReferences) {
+  const std::wstring mark(1, kUserLineBreakMark);
+  const struct {
+    std::wstring file, shown;
+  } cases[] = {
+      {L"Dr&#xFC;cken Sie ", L"Dr\u00FCcken Sie "},
+      {L"Caf&#233; &#x00E9;t&#xe9;", L"Caf\u00E9 \u00E9t\u00E9"},
+      {L"R&amp;D &lt;b&gt; &#60;i&#62; &#38; &#xE9;", L"R&amp;D &lt;b&gt; &#60;i&#62; &#38; \u00E9"},
+      {L"&#x1F600; smile", L"\U0001F600 smile"},
+      {L"one&#10;two" + mark + L"three", L"one" + mark + L"two" + mark + L"three"},
+      {L"tab&#9;stop", L"tab\tstop"},
+      {L"no reference", L"no reference"},
+      {L"", L""},
+      {L"Press &#x21B5; now", L"Press &#x21B5; now"},
+      {L"end&#xD;" + mark, L"end&#xD;" + mark},
+      {L"bell&#x7;&#x85;", L"bell&#x7;&#x85;"},
+      {L"&org; &#xE9;", L"&org; \u00E9"},
+      {L"<![CDATA[a &#xE9; b]]>", L"<![CDATA[a &#xE9; b]]>"},
+      {L"&#xZZ; as written &#xE9", L"&#xZZ; as written &#xE9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tToUTF8(c.shown), tToUTF8(tInterchangePlainFieldText(c.file))) << tToUTF8(c.file);
+}
+
 }  // namespace
+

@@ -12,6 +12,7 @@
 #include <wx/filefn.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -29,6 +30,7 @@
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
@@ -1369,4 +1371,73 @@ TEST_F(InterchangeSaveTest, ATermPastedIntoALanguageSetSpelledOtherwiseKeepsTheS
     EXPECT_TRUE(services->messages->Texts().empty());
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
+}
+
+// The attribute pane over a segment of an XLIFF target whose text the file
+// spells with a character reference ("Dr&#xFC;cken Sie "): the field of
+// that text reads as the user reads it, the field of the markup after it as
+// the file has it. Saved untouched, the file is the one read, byte for
+// byte; the text changed (as a replace changes it), the pane shows the new
+// text and the file holds it in that place, everything else as it was.
+TEST_F(InterchangeSaveTest, APaneFieldOfTextReadsTheFilesReferencesAsCharacters) {
+  const std::string path = OpenCopy("interchange/segmented-prefixed12.xlf", "help.xlf", L"XLIFFImporter");
+  const std::string original = testsupport::ReadFile(path);
+  CSection* w = ShownWithTree();
+  ASSERT_NE(nullptr, w);
+  tcDocument* doc = w->GetDocument();
+  tcText* text = FindText(doc->GetDocumentRoot(), L"Dr\u00FCcken Sie ");
+  ASSERT_NE(nullptr, text);
+  tcNode* segment = text->GetParent();
+  // The pane's fields over the segment: the text's, the markup's after it.
+  const auto fields = [&](std::wstring& own, std::wstring& markup) {
+    // The unit's row, then the segment as Find next shows it.
+    w->Model().Selection().ShowRow(1);
+    w->Model().Selection().SelectRow(1, true);
+    w->Tree().ShowSegmentHolding(segment);
+    wxYield();
+    wxTheApp->ProcessIdle();
+    CAttributes1* f1 = tShownAttributePane(w);
+    ASSERT_NE(nullptr, f1);
+    const tsAttrControl *textRow = nullptr, *markupRow = nullptr;
+    for (const tsAttrControl& r : f1->GetRows()) {
+      if (!r.pXML) continue;
+      if (r.pNode == segment->GetChild(0)) textRow = &r;
+      if (r.pNode == segment) markupRow = &r;
+    }
+    ASSERT_TRUE(textRow && markupRow);
+    EXPECT_EQ(segment, w->Model().Selection().SelectedNode());
+    own = textRow->pXML->GetWholeText();
+    markup = markupRow->pXML->GetWholeText();
+  };
+  std::wstring own, markup;
+  fields(own, markup);
+  EXPECT_EQ(L"Dr\u00FCcken Sie ", own);
+  EXPECT_EQ(L"<xlf:bpt id=\"1\">{\\b </xlf:bpt>Speichern<xlf:ept id=\"1\">}</xlf:ept> jetzt.", markup);
+  uitest::Screenshot(frame, "xliff-pane-text-as-read.png");
+  doc->SetDirty(true);
+  SaveAsked(wxYES);
+  EXPECT_EQ(original, testsupport::ReadFile(path)) << "saved untouched";
+
+  // The text changed as a replace changes it.
+  text->SetText(L"Dr\u00FCcken Sie bitte ");
+  tNodeModified(doc, text, true, true);
+  doc->SetDirty();
+  fields(own, markup);
+  EXPECT_EQ(L"Dr\u00FCcken Sie bitte ", own);
+  SaveAsked(wxYES);
+  const std::string saved = testsupport::ReadFile(path);
+  const std::string open = "<xlf:target state=\"translated\"><xlf:mrk mtype=\"seg\" mid=\"1\">";
+  const size_t at = saved.find(open), end = saved.find("<xlf:bpt", at);
+  ASSERT_TRUE(at != std::string::npos && end != std::string::npos) << saved;
+  const std::string written = saved.substr(at + open.size(), end - at - open.size());
+  EXPECT_EQ(own, tExpandEntities(tFromUTF8(written), tcEntityMap())) << written;
+  std::string expected = original;
+  expected.replace(expected.find(open) + open.size(), std::strlen("Dr&#xFC;cken Sie "), written);
+  EXPECT_EQ(expected, saved);
+  if (testsupport::HaveTranslateToolkit()) {
+    const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines("xliff", path);
+    ASSERT_FALSE(units.empty());
+    EXPECT_NE(std::string::npos, units[0].find("Dr\xC3\xBC" "cken Sie bitte")) << units[0];
+  }
+  EXPECT_TRUE(services->messages->Texts().empty());
 }

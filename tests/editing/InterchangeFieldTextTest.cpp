@@ -24,6 +24,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "import/TMXXLIFFImporter.h"
 #include "support/TestSupport.h"
+#include "support/TranslateToolkit.h"
 
 namespace {
 
@@ -279,6 +280,103 @@ TEST_F(InterchangeFieldText, TwoToolsUnitsReadAsSavedAfterAnEdit) {
       ASSERT_EQ(std::string::npos, expected.find(c.was, at + 1));
       expected.replace(at, std::strlen(c.was), c.now);
       EXPECT_EQ(expected, saved);
+    }
+  }
+}
+
+// Two tools' units, a text added or removed between the same codes of a
+// segment (a replace that empties a text, a script that adds one): the
+// counts of texts between those codes in the unit and in the file no longer
+// agree. Every segment's fields still read as the save writes it, every
+// other segment is saved as the file had it, an untouched text of the
+// edited segment keeps its own spelling, and translate-toolkit reads the
+// saved file with that one unit changed.
+TEST_F(InterchangeFieldText, ATextAddedOrRemovedBetweenCodesReadsAsSaved) {
+  const struct {
+    const char* file;
+    const char* prefix;
+    const char* ttk;
+    size_t segment;       // in AllSegments' order
+    int inner;            // the edit inside that child of the segment (-1: in the segment)
+    int child;            // the child removed, or where the text goes
+    const wchar_t* added;  // null: the child is removed
+    const char* keeps;    // the saved segment still holds it (null: not looked at)
+  } cases[] = {
+      // TMX: bpt/ept; the second and fourth units the other tool's
+      {"mixed-tools-codes14.tmx", "", "tmx", 2, -1, 2, nullptr, "Close the <bpt i='1' type='bold'>"},
+      {"mixed-tools-codes14.tmx", "", "tmx", 2, -1, 4, nullptr, "caf&#233;<ept i='1'>"},
+      {"mixed-tools-codes14.tmx", "", "tmx", 2, -1, 0, nullptr, "caf&#233;"},
+      {"mixed-tools-codes14.tmx", "", "tmx", 3, -1, 4, L" d\u00E9j\u00E0", "caf&#233;"},
+      {"mixed-tools-codes14.tmx", "", "tmx", 6, -1, 4, L" caf\u00E9", "caf&#233;<ept"},
+      {"mixed-tools-codes14.tmx", "", "tmx", 0, -1, 2, nullptr, nullptr},
+      // TMX: ph and hi, a unit's source and target spelt each its own way
+      {"mixed-tools-spellings14.tmx", "", "tmx", 2, -1, 2, nullptr, "Caf&#233; <ph x='1'"},
+      {"mixed-tools-spellings14.tmx", "", "tmx", 3, -1, 2, nullptr, "Caf&#x00E9; <ph x='1'"},
+      {"mixed-tools-spellings14.tmx", "", "tmx", 8, -1, 2, nullptr, "<hi type=\"b\">caf&#xE9;</hi>"},
+      {"mixed-tools-spellings14.tmx", "", "tmx", 6, -1, 2, L" caf\u00E9", "<hi type='b'>caf&#233;</hi>"},
+      // XLIFF 1.2 with a prefix: g, x, mrk
+      {"mixed-tools-prefixed12.xlf", "xlf:", "xliff", 2, -1, 2, nullptr, "caf&#233;</xlf:g>"},
+      {"mixed-tools-prefixed12.xlf", "xlf:", "xliff", 3, -1, 4, nullptr, "caf&#233;</xlf:g>"},
+      {"mixed-tools-prefixed12.xlf", "xlf:", "xliff", 3, 1, 0, nullptr, "<xlf:x id='2' ctype='lb'/>"},
+      {"mixed-tools-prefixed12.xlf", "xlf:", "xliff", 6, -1, 2, L" caf\u00E9", "caf&#233;</xlf:mrk>"},
+      // XLIFF 1.2: bpt/ept and ph
+      {"mixed-tools-codes12.xlf", "", "xliff", 2, -1, 2, nullptr, " menu <ph id='2'>"},
+      {"mixed-tools-codes12.xlf", "", "xliff", 2, -1, 4, nullptr, "caf&#233;<ept id='1'>"},
+      {"mixed-tools-codes12.xlf", "", "xliff", 3, -1, 4, nullptr, "caf&#233;<ept id='1'>"},
+      {"mixed-tools-codes12.xlf", "", "xliff", 6, -1, 4, L" caf\u00E9", "caf&#233;<ept"},
+      {"mixed-tools-codes12.xlf", "", "xliff", 7, -1, 2, nullptr, "Quitter <bpt id='1'>"},
+      {"mixed-tools-codes12.xlf", "", "xliff", 8, -1, 2, nullptr, nullptr},
+      {"mixed-tools-codes12.xlf", "", "xliff", 9, -1, 2, L"caf\u00E9 ", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": segment " + std::to_string(c.segment) + ", child " +
+                 std::to_string(c.child) + (c.added ? " added" : " removed"));
+    Open(c.file);
+    const std::string original = testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + c.file);
+    std::vector<tcNode*> segments = AllSegments();
+    ASSERT_LT(c.segment, segments.size());
+    tcNode* holder = c.inner < 0 ? segments[c.segment] : segments[c.segment]->GetChild(c.inner);
+    ASSERT_NE(nullptr, holder);
+    if (c.added) {
+      ASSERT_LE(c.child, holder->GetNumChildren());
+      tcNode* text = doc->AllocateTextNodeWithValue(c.added);
+      holder->InsertChild(text, c.child);
+      tNodeModified(doc.get(), text, true, true);
+    } else {
+      ASSERT_LT(c.child, holder->GetNumChildren());
+      tcNode* text = holder->GetChild(c.child);
+      ASSERT_TRUE(text->IsClass(NODE_TEXTNODE));
+      tNodeModified(doc.get(), holder, true, true);
+      doc->DeleteTree(text);
+    }
+    doc->SetDirty();
+    const std::string saved = Saved();
+    EXPECT_TRUE(ExpectFieldsAsSaved(saved, c.prefix, nullptr));
+    // The other segments as the file had them.
+    const std::wstring name = tLocalElementName(segments[c.segment]);
+    size_t nth = 0;
+    for (size_t i = 0; i < c.segment; ++i) nth += tLocalElementName(segments[i]) == name;
+    for (const char* other : {"seg", "source", "target"}) {
+      const std::vector<std::string> was = Contents(original, c.prefix + std::string(other)),
+                                     now = Contents(saved, c.prefix + std::string(other));
+      ASSERT_EQ(was.size(), now.size()) << other;
+      for (size_t i = 0; i < was.size(); ++i)
+        if (!(tToUTF8(name) == other && i == nth)) EXPECT_EQ(was[i], now[i]) << other << " " << i;
+        else if (c.keeps) EXPECT_NE(std::string::npos, now[i].find(c.keeps)) << now[i];
+    }
+    if (testsupport::HaveTranslateToolkit()) {
+      const std::string savedPath = dir.file("saved");
+      const std::string originalPath = dir.file(c.file);
+      const std::vector<std::string> before = testsupport::TranslateToolkitUnitLines(c.ttk, originalPath),
+                                     after = testsupport::TranslateToolkitUnitLines(c.ttk, savedPath);
+      ASSERT_EQ(before.size(), after.size());
+      size_t changed = 0;
+      for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i]) {
+          ++changed;
+          if (c.added) EXPECT_NE(std::string::npos, after[i].find(tToUTF8(c.added))) << after[i];
+        }
+      EXPECT_EQ(1u, changed);
     }
   }
 }

@@ -854,8 +854,37 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
     savedWriter().Node(whole, *unit);
     return tItemCount(whole);
   };
+  // What stands before the holder's start tag, back to its part of the
+  // file (an XLIFF <file> from its start tag on, a memory's header and
+  // body): the siblings before each element on the way up, then its
+  // parent's start tag, as far as the items of a kept text's surroundings
+  // reach (a few more).
+  const auto preceding = [&]() -> std::wstring {
+    constexpr size_t kItemsWritten = 16;
+    std::vector<std::wstring> pieces;  // the nearest first
+    size_t items = 0;
+    for (const tcNode* n = holder; n && !n->IsKindOfClass(NODE_ENTRY) && items < kItemsWritten;) {
+      const tcNode* parent = n->GetParent();
+      if (!parent) break;
+      for (int i = n->FindOurIndex() - 1; i >= 0 && items < kItemsWritten; --i) {
+        std::wstring piece;
+        w.Node(piece, *parent->GetChild(i));
+        items += tItemCount(piece);
+        pieces.push_back(std::move(piece));
+      }
+      if (parent->IsKindOfClass(NODE_ENTRY) && !(doc.DocumentTypeIs(L"XLIFF") && parent->GetElement())) break;
+      std::wstring tag;
+      w.StartTag(tag, *parent);
+      pieces.push_back(tag + L">");
+      ++items;
+      n = parent;
+    }
+    std::wstring text;
+    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) text += *p;
+    return text;
+  };
   return tPartSpeltAsWritten(before + out + after, before.size(), before.size() + out.size(), *kept, unitTag,
-                             itemsOfUnit, unitAsWritten);
+                             itemsOfUnit, unitAsWritten, preceding);
 }
 
 void tKeepMarkupBeforeLeavingNode(tcDocument& doc, const tcNode& node) {

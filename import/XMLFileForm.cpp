@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -4724,7 +4725,8 @@ std::shared_ptr<const tcKeptSpellingsIndex> tReadKeptSpellings(const std::wstrin
 std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to,
                                  const tcKeptSpellingsIndex& spellings, const std::wstring& unitTag,
                                  const std::function<size_t(const std::wstring&)>& itemsOfUnit,
-                                 const std::function<size_t(std::wstring&, std::wstring&)>& unitAsWritten) {
+                                 const std::function<size_t(std::wstring&, std::wstring&)>& unitAsWritten,
+                                 const std::function<std::wstring()>& preceding) {
   to = std::min(to, context.size());
   if (from >= to) return std::wstring();
   std::wstring part = context.substr(from, to - from);
@@ -4830,6 +4832,9 @@ std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_
     }
     return there.size() == said && ordinal < said ? there[ordinal] : nullptr;
   };
+  // The neighbour hashes of the items before the context's, in the
+  // file's order (made when first asked).
+  std::optional<std::vector<uint32_t>> precedingItems;
   std::wstring out;
   size_t copied = from;
   size_t nth = 0;  // of the part's items that are no blank
@@ -4886,14 +4891,44 @@ std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_
     const bool inItsOrder = own && own->hash == m.hash;
     const tsKeptSpelling* found = inItsOrder ? own : nullptr;
     int foundScore = found ? 2 : -1;
+    std::vector<size_t> oneSide;  // kept between one of its neighbours as they were
     for (auto k = same.first; k != same.second && !inItsOrder; ++k) {
       const tsKeptSpelling& c = kept[k->second];
       const int score = (c.before == before ? 1 : 0) + (!hasAfter || c.after == after ? 1 : 0);
-      if (score < 2 && ownTag == std::wstring::npos) continue;
+      if (score < 2 && ownTag == std::wstring::npos) {
+        if (score == 1 && hasAfter) oneSide.push_back(k->second);
+        continue;
+      }
       if (score < foundScore || (score == foundScore && c.index > found->index) || !inTheUnit(k->second)) continue;
       {
         found = &c;
         foundScore = score;
+      }
+    }
+    // In a unit whose start tag the file did not keep, a text whose
+    // neighbour after it went or came (a text between the same codes
+    // removed or added since): the kept one between the neighbour before
+    // it as it was, in the same surroundings before it (the items of the
+    // file up to it as they were), as the save finds it in its place.
+    if (!found && !oneSide.empty() && preceding) {
+      tcSurroundingHash around;
+      for (size_t b = n; b-- > 0 && !around.Full();)
+        if (!met[b].blank) around.Add(NeighbourHash(met[b].hash));
+      if (!around.Full()) {
+        if (!precedingItems) {
+          precedingItems.emplace();
+          for (const tsMet& i : itemsOf(preceding()))
+            if (!i.blank && i.begin != std::wstring::npos) precedingItems->push_back(NeighbourHash(i.hash));
+        }
+        for (size_t p = precedingItems->size(); p-- > 0 && !around.Full();) around.Add((*precedingItems)[p]);
+      }
+      std::sort(oneSide.begin(), oneSide.end());
+      for (const size_t k : oneSide) {
+        const tsKeptSpelling& c = kept[k];
+        if (c.before == before && c.surroundings && c.surroundingBefore == around.Value() && inTheUnit(k)) {
+          found = &c;
+          break;
+        }
       }
     }
     tsItem item, was;

@@ -309,13 +309,19 @@ std::shared_ptr<const tcKeptSpellingsIndex> tReadKeptSpellings(const std::wstrin
 // it; asked only where the file kept the unit's start tag), a text of the
 // part between the same neighbours as other texts of its unit is the one
 // the file kept in its order among them, where the unit says as many there
-// as the file kept.
+// as the file kept. Given preceding (it writes what stands before the
+// context in the document, back to the start of the file's part that holds
+// it), a text of a unit whose start tag the file did not keep, whose
+// neighbour after it is no longer the one the file had (a text between the
+// same codes removed or added), is the one the file kept between the same
+// neighbour before it and in the same surroundings before it.
 // The part.
 std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to,
                                  const tcKeptSpellingsIndex& spellings, const std::wstring& unitTag,
                                  const std::function<size_t(const std::wstring&)>& itemsOfUnit,
                                  const std::function<size_t(std::wstring& unitText, std::wstring& unitBefore)>&
-                                     unitAsWritten = nullptr);
+                                     unitAsWritten = nullptr,
+                                 const std::function<std::wstring()>& preceding = nullptr);
 // Whether two items (a start tag, a text, as written) say the same.
 bool tSameItem(const std::wstring& a, const std::wstring& b);
 // How many items (start tags and runs of text, tSpellingsAsWritten's)

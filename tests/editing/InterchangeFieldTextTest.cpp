@@ -203,6 +203,11 @@ TEST_F(InterchangeFieldText, ASegmentsFieldsReadAsTheSavedFileHasIt) {
       // wrote it
       {"mixed-tools-alternating14.tmx", "", 16, "Caf&#233;", true},
       {"mixed-tools-alternating14.tmx", "", 16, "Caf&#xE9;", true},
+      // a text the file kept in its own spelling in one unit, said in
+      // others between the same code before it and another after it:
+      // those read as the file has them
+      {"mixed-tools-one-neighbour14.tmx", "", 4, "<ph x=\"1\">{0}</ph>caf\xC3\xA9 <ph x=\"3\">{2}</ph> two", true},
+      {"mixed-tools-one-neighbour14.tmx", "", 4, "<ph x=\"1\">{0}</ph>caf&#233; <ph x=\"2\">{1}</ph> one", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -319,6 +324,7 @@ TEST_F(InterchangeFieldText, ATextAddedOrRemovedBetweenCodesReadsAsSaved) {
       {"mixed-tools-prefixed12.xlf", "xlf:", "xliff", 3, -1, 4, nullptr, "caf&#233;</xlf:g>"},
       {"mixed-tools-prefixed12.xlf", "xlf:", "xliff", 3, 1, 0, nullptr, "<xlf:x id='2' ctype='lb'/>"},
       {"mixed-tools-prefixed12.xlf", "xlf:", "xliff", 6, -1, 2, L" caf\u00E9", "caf&#233;</xlf:mrk>"},
+      {"mixed-tools-prefixed12.xlf", "xlf:", "xliff", 0, -1, 2, nullptr, "<xlf:g id=\"1\" ctype=\"bold\">caf&#xE9;</xlf:g>"},
       // XLIFF 1.2: bpt/ept and ph
       {"mixed-tools-codes12.xlf", "", "xliff", 2, -1, 2, nullptr, " menu <ph id='2'>"},
       {"mixed-tools-codes12.xlf", "", "xliff", 2, -1, 4, nullptr, "caf&#233;<ept id='1'>"},

@@ -194,7 +194,8 @@ bool tRunToolPluginCommand(tPLUGIN_HANDLER handler, bool chosen) {
 bool tToolPluginNeedsMet(const tcPlugin& plugin, const tsCommandState& state) {
   const auto it = tToolPluginNeeds().find(plugin.GetHandler());
   if (it == tToolPluginNeeds().end()) return true;
-  return tcCommandRegistry::NeedsMet(it->second.need, 0, it->second.rights, state);
+  return tcCommandRegistry::NeedsMet(it->second.need, 0, it->second.rights, state) &&
+         (!it->second.when || it->second.when());
 }
 
 void tShowHelpTopic(const std::wstring& topic) {

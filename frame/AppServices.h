@@ -25,6 +25,9 @@ std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginEnglishNames();
 struct tsToolPluginNeeds {
   teCommandNeed need = teCommandNeed::Nothing;
   unsigned rights = 0;
+  // What else must hold for the tool to act (a server running for the tool
+  // that stops it); null: nothing.
+  bool (*when)() = nullptr;
 };
 std::map<tPLUGIN_HANDLER, tsToolPluginNeeds>& tToolPluginNeeds();
 // Whether the tool plug-in's needs are met in the state.

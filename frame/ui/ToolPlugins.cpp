@@ -595,6 +595,16 @@ std::wstring RowDescription(const tsToolRow& row, const std::wstring& label) {
   return row.description ? std::wstring(row.description) : WithoutShortcut(label);
 }
 
+bool DocumentServerRunning() { return tService<tiControllerWindows>().ServerIsRunning(); }
+
+// What must hold beside a row's needs for its tool to act: the tools that
+// stop a server are greyed while it is not running.
+bool (*RowRule(const tsToolRow& row))() {
+  if (row.handler == &ServerStop) return &DocumentServerRunning;
+  if (row.handler == &ServerStopLinked) return &tSarvioInterfaceServerRunning;
+  return nullptr;
+}
+
 bool Applies(teCondition c, const tsToolConditions& on) {
   switch (c) {
     case kAlways: return true;
@@ -652,7 +662,8 @@ void tRegisterToolPlugins(const tsToolConditions& conditions) {
     // The command line names a tool by its English label, whatever the
     // catalogue in force.
     tToolPluginEnglishNames()[plugin] = g_LocEngine.FindEnglish(row.key);
-    if (row.need != teCommandNeed::Nothing || row.rights) tToolPluginNeeds()[plugin] = {row.need, row.rights};
+    if (row.need != teCommandNeed::Nothing || row.rights || RowRule(row))
+      tToolPluginNeeds()[plugin] = {row.need, row.rights, RowRule(row)};
     if (row.group) tToolPluginGroups()[plugin] = g_LocEngine.FindTranslation(row.group);
   }
 }

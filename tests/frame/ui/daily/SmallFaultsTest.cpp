@@ -22,7 +22,9 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/dtd/DTD.h"
+#include "app/ControllerCommands.h"
 #include "app/ui/CommandMenus.h"
+#include "fendcore/app/Service.h"
 #include "common/CommandItem.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionMenus.h"
@@ -203,18 +205,22 @@ TEST_F(SmallFaultsTest, TheStatusBarSaysHowManyEntriesTheFilterShows) {
   EXPECT_NE(Status(2).utf8_string().find("en: " + total), std::string::npos) << Status(2);
 }
 
+// Whether the Tools menu offers the tool of that label ("missing" where it
+// has none).
+const char* ToolOffered(CFrameWindow& frame, const wchar_t* name) {
+  for (int i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i)
+    if (const tcPlugin* p = g_pPluginRegistry->GetPlugin(i))
+      if (p->GetName() == name) return tToolPluginNeedsMet(*p, tFrameCommandState(frame)) ? "on" : "off";
+  return "missing";
+}
+
 // The Tools menu's commands that change a document are not offered for a
 // translation memory, which is read-only here; they are for a termbase.
 TEST_F(SmallFaultsTest, ToolsThatChangeADocumentAreOffNotForAReadOnlyMemory) {
   ASSERT_NE(g_pPluginRegistry, nullptr);
   const wchar_t* changing[] = {L"[Advanced] Delete selected section", L"[Advanced] Add a new section",
                                L"[Advanced] Convert attribute to PCDATA [beta]", L"Import JSON [beta]"};
-  auto offered = [&](const wchar_t* name) {
-    for (int i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i)
-      if (const tcPlugin* p = g_pPluginRegistry->GetPlugin(i))
-        if (p->GetName() == name) return tToolPluginNeedsMet(*p, tFrameCommandState(*frame)) ? "on" : "off";
-    return "missing";
-  };
+  auto offered = [&](const wchar_t* name) { return ToolOffered(*frame, name); };
   OpenFile(Write("memory.tmx", MemoryTMX()));
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   for (const wchar_t* name : changing) EXPECT_STREQ(offered(name), "off") << tToUTF8(name) << " in a TMX";
@@ -222,6 +228,23 @@ TEST_F(SmallFaultsTest, ToolsThatChangeADocumentAreOffNotForAReadOnlyMemory) {
   Menu(frameid::kFileClose);
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   for (const wchar_t* name : changing) EXPECT_STREQ(offered(name), "on") << tToUTF8(name) << " in a termbase";
+}
+
+// Tools > Servers > "Stop zvServer" is greyed while no document server
+// runs (it stood enabled and only said the server was not running), and
+// offered while one does.
+TEST_F(SmallFaultsTest, StopTheServerIsOfferedWhileOneRuns) {
+  ASSERT_NE(g_pPluginRegistry, nullptr);
+  struct tcServerState : tiControllerWindows {
+    bool running = false;
+    bool ServerIsRunning() override { return running; }
+  };
+  auto state = std::make_shared<tcServerState>();
+  tcScopedService<tiControllerWindows> scope{state};
+  EXPECT_STREQ(ToolOffered(*frame, L"Stop zvServer"), "off");
+  EXPECT_STREQ(ToolOffered(*frame, L"Start zvServer"), "on");
+  state->running = true;
+  EXPECT_STREQ(ToolOffered(*frame, L"Stop zvServer"), "on");
 }
 
 // Every image the entry list's menu names is there (Camera, CheckedOutSelf,

@@ -4,6 +4,7 @@
 #include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/search/Search.h"
@@ -131,6 +132,8 @@ std::vector<tsLineInfo> tGetTermLines(tcDocument* doc, tcNode* entry) {
   for (tcNode* n : all) {
     tcAttributeDesc d;
     if (!n->IsElementNode() || !n->GetElement() || !terms->FindElement(n->GetElement(), d)) continue;
+    // A term the user at work may not see is no line of his results.
+    if (tFieldHiddenFromUser(doc, n->GetElement(), n->GetElement()->FindAttributeByID(d.attr_id))) continue;
     tsLineInfo line;
     line.sText = n->GetAttributeSByID(d.attr_id);
     line.sLang = tValueOrDefault(n, L"xml:lang");
@@ -200,7 +203,7 @@ void SearchTermSection(tcDocument* doc, tcLanguage* section, tsResultsTest& resu
     tsMatchInfo m;
     m.pDoc = doc;
     m.pNode = e;
-    m.sText = e->GetLemmaSignL();
+    m.sText = tHeadwordShownToUser(e);
     if (m.sText.empty())
       for (const tsLineInfo& l : lines)
         if (ctx.Matches(l.sText, options.bPartialTermMatches)) {
@@ -236,6 +239,9 @@ void DoSearchPlov(tcDocument* doc, tcLanguage* section, const std::wstring& quer
   (void)subentrySearch;  // subentries lie inside their entry: searched with it
   if (query.empty()) return;
   tsSearchContext ctx;
+  // A field the user at work may not see is not searched: a match there
+  // would tell him its text.
+  for (const tcAttribute* a : tFieldsHiddenFromUser(doc)) ctx.aExcludedAttributes.push_back(const_cast<tcAttribute*>(a));
   ForEachEntry(doc, section, [&](tcEntry* e) {
     if (!includeIncomplete && e->IsIncomplete()) return;
     std::vector<tsSearchResult> hits;
@@ -243,7 +249,7 @@ void DoSearchPlov(tcDocument* doc, tcLanguage* section, const std::wstring& quer
     tsMatchInfo m;
     m.pDoc = doc;
     m.pNode = e;
-    m.sText = e->GetLemmaSignL();
+    m.sText = tHeadwordShownToUser(e);
     matches.push_back(std::move(m));
     if (counters) {
       ++counters->nEntries;

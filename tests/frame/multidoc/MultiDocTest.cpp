@@ -34,6 +34,7 @@
 #include "common/CharHelper.h"
 #include "frame/Termbase.h"
 #include "search/MultiDocManager.h"
+#include "search/MultiDocSearch.h"
 #include "section/FilterElementActions.h"
 #include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
@@ -480,6 +481,47 @@ TEST_F(MultiDoc, TagAndQuickFilterOnlyTheOpenDocument) {
   iface.SetMatches({m2});
   iface.ICallMethodNew("QuickFilterMatches", {});
   EXPECT_EQ(window.filters.size(), 1u);
+}
+
+// A term the user at work may not see is neither searched nor shown by the
+// multi-document search, in a termbase searched by its terms or by all its
+// values: a German term he may see still finds the concept, whose result
+// then names it by that term and lists no hidden one.
+TEST_F(MultiDoc, ATermHiddenFromTheUserIsNeitherSearchedNorShown) {
+  BuildTermbase({L"alpha", L"beta"});
+  tcEntry* concept = open.GetSection(0)->GetEntry(0);
+  tcNode* german = open.AllocateElement(open.GetDTD()->FindElementByName(L"German"));
+  german->SetAttributeSByName(L"Term", L"alphabet");
+  concept->AddChildLast(german);
+  tcElement* english = open.GetDTD()->FindElementByName(L"English");
+  ASSERT_TRUE(english);
+  const tcAttribute* term = english->FindAttributeByName(L"Term");
+  ASSERT_TRUE(term);
+  tcUserManager* users = open.GetUserManager();
+  users->SetEnabled(true);
+  tcUser* clerk = users->AddUser(L"clerk", L"pw");
+  ASSERT_TRUE(clerk);
+  clerk->SetAllPrivileges(true);
+  ASSERT_TRUE(users->Logon(L"clerk", L"pw"));
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "English terms hidden" : "English terms seen");
+    clerk->SetAttrPrivileges(english->GetID(), term->GetID(), hidden ? ATTRRIGHT_EDIT : ATTRRIGHT_SHOW | ATTRRIGHT_EDIT);
+    tsSearchOptions options;
+    options.bPartialTermMatches = true;
+    tsResultsTest byTerms;
+    DoSearchNomyra(&open, L"alpha", byTerms, options, tcSearchContextTest(L"alpha"));
+    ASSERT_EQ(1u, byTerms.aMatches.size());
+    EXPECT_EQ(hidden ? 1 : 2, byTerms.nFieldMatches);
+    const tsMatchInfo& m = byTerms.aMatches[0];
+    EXPECT_EQ(hidden ? L"alphabet" : L"alpha", m.sText);
+    for (const tsLineInfo& line : m.aLines)
+      if (hidden) EXPECT_NE(L"alpha", line.sText) << "a hidden term listed";
+    EXPECT_EQ(hidden ? 1u : 2u, m.aLines.size());
+    std::vector<tsMatchInfo> byValues;
+    DoSearchPlov(&open, open.GetSection(0), L"beta", byValues, true, false);
+    EXPECT_EQ(hidden ? 0u : 1u, byValues.size()) << "an entry found by a hidden term's text";
+  }
+  users->Logoff();
 }
 
 void RememberSelection(tcEvent*, void* owner, void*, void* p2) { *static_cast<tcNode**>(owner) = static_cast<tcNode*>(p2); }

@@ -210,18 +210,22 @@ void CDocumentPart::DeclareCommands() {
     const teInterchange format = tInterchangeOfTag(p->m_Formats.GetIOTag(type));
     return format == teInterchange::None ? std::wstring() : tInterchangeFormatRefusal(*open, format);
   };
-  d.WhenId([formatRefusal](const tsCommandState& s, int id) {
-    CDocumentPart* p = DocumentsOf(tCommandFrame(s));
-    return p && p->Document() && formatRefusal(s, id).empty();
-  });
-  // A copy under another name is an export of the document: greyed for a
-  // user who may not export, as Export and Save a copy are (the save asks
-  // the right again as the store holds it).
-  d.Rights(kRightExport);
-  d.RefusedWith([formatRefusal](const tsCommandState& s, int id) {
+  // A copy of a shared document under another name is an export of it:
+  // greyed for a user who may not export, as Export and Save a copy are
+  // (the save asks the right again as the store holds it). A document of
+  // this computer's is the user's already, as the save itself says.
+  const auto saveAsRefusal = [formatRefusal](const tsCommandState& s, int id) {
     const std::wstring format = formatRefusal(s, id);
-    return !format.empty() || !s.document || (s.rights & kRightExport) ? format : tSaveAsNoPrivilegeMessage();
+    if (!format.empty() || !s.document || (s.rights & kRightExport)) return format;
+    CDocumentPart* p = DocumentsOf(tCommandFrame(s));
+    const tcDocument* open = p ? p->Document() : nullptr;
+    return open && tIsSharedIO(tDocumentIO(open)) ? tSaveAsNoPrivilegeMessage() : std::wstring();
+  };
+  d.WhenId([saveAsRefusal](const tsCommandState& s, int id) {
+    CDocumentPart* p = DocumentsOf(tCommandFrame(s));
+    return p && p->Document() && saveAsRefusal(s, id).empty();
   });
+  d.RefusedWith(saveAsRefusal);
   // A menu's row asks for the file; a script (CFrameWindow:SaveAs,
   // DoSaveAs, tDoCommand) names it, and a second argument true lets a file
   // there be replaced. A save that did not go answers the script false.

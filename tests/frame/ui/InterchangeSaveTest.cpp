@@ -36,6 +36,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/script/Trust.h"
 #include "import/InterchangeReference.h"
@@ -396,6 +397,29 @@ TEST_F(InterchangeSaveTest, SaveOfferingANomyraFileLeavesTheOriginalAsItWas) {
   ASSERT_NE(nullptr, tApp()->GetCurrentIO());
   EXPECT_EQ(chosenFile, tApp()->GetCurrentIO()->GetDatasource());
   EXPECT_EQ(std::wstring::npos, frame->GetTitle().ToStdWstring().find(L"TBX")) << "a Nomyra file now";
+}
+
+// A termbase file of this computer with users: a reader who may not export
+// still saves it under another name and backs it up, as the save itself
+// lets him (the file is his already); only a shared document's copy takes
+// the right to export. The rows are offered, and Save as writes the copy.
+TEST_F(InterchangeSaveTest, AReaderOfALocalFileSavesItAsAndBacksItUp) {
+  OpenCopy("interchange/iso-basic.tbx", "terms.tbx", L"TBXImporter");
+  tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* reader = users->AddUser(L"reader", L"pw");
+  ASSERT_NE(nullptr, reader);
+  reader->SetAllPrivileges(false);
+  ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+  frame->Menus().UpdateMenuStates();
+  EXPECT_TRUE(SaveAsEnabled(L"TBXImporter"));
+  const tsCommand* backup = tCommands().Find("file.backup");
+  ASSERT_NE(nullptr, backup);
+  EXPECT_TRUE(tCommands().Enabled(*backup));
+  chosenFile = m_dir.wpath() + L"/copy.tbx";
+  Menu(kIOSaveAs + IOIndex(L"TBXImporter"));
+  EXPECT_TRUE(tFileExists(chosenFile)) << "Save as wrote no copy of the reader's own file";
+  users->Logoff();
 }
 
 // A watch folder set up on a TBX termbase saves it as the user's own Save

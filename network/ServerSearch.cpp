@@ -191,6 +191,12 @@ class tcServerSearchRun {
     // field were empty: which entries hold an item of it is not his to
     // learn.
     m_bFilterHidden = m_pFilter && m_Limits.Hidden(m_pFilter->m_pElement->GetID(), m_pFilter->m_pAttr->GetID());
+    // The caller's limits judge the filter's field, not the rights of the
+    // user at the server's window.
+    if (m_pFilter)
+      m_pFilter->m_fHidden = [&limits = m_Limits](const tcElement* e, const tcAttribute* a) {
+        return limits.Hidden(e->GetID(), a->GetID());
+      };
     m_Hidden.assign(m_Languages.size(), false);
   }
 

@@ -364,7 +364,8 @@ std::wstring tcFilterNodeNestedDepth::GetFilterString() {
 
 bool tcFilterAttrListItem::NodeMatch(tcNode* node) {
   return node && m_pElement && m_pAttr && m_nItemID && node->GetElement() == m_pElement &&
-         !tFieldHiddenFromUser(tGetNodeDoc(node), m_pElement, m_pAttr) && node->HasAttributeListID(m_pAttr, m_nItemID);
+         !(m_fHidden ? m_fHidden(m_pElement, m_pAttr) : tFieldHiddenFromUser(tGetNodeDoc(node), m_pElement, m_pAttr)) &&
+         node->HasAttributeListID(m_pAttr, m_nItemID);
 }
 
 std::wstring tcFilterAttrListItem::GetFilterString() {

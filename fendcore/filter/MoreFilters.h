@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fendcore/filter/Filter.h"
+#include "fendcore/model/FieldRights.h"
 
 class tcDocument;
 class tcElement;
@@ -231,6 +232,10 @@ class tcFilterAttrListItem : public tcFilterNode {
   tcElement* m_pElement;
   tcAttribute* m_pAttr;
   uint32_t m_nItemID;
+  // Whether the field is hidden from whom the filter works for: the user at
+  // work when not set (tFieldHiddenFromUser); a server's caller is judged
+  // by his session's limits.
+  tFieldHiddenTest m_fHidden;
 };
 
 // Reference nodes with a reference to an entry that has no reference back

@@ -415,6 +415,21 @@ void DeclareFormatCommands(tcCommandDeclarations& d) {
   d.Usage(tFrameUsage("OnFormatToggleStyleSet")).Run([](const tsCommandContext& c, int) {
     if (c.document && tToggleStyleSet(c.document)) Evt_StylesChanged.Trigger(c.document, nullptr);
   });
+  // The style set of that place (0 up), as the preview header's links
+  // choose it; a place without a style set changes nothing.
+  d.Add("format.style_set").Label("CMD_FORMAT_STYLE_SET").Needs(Doc).When(&TwoStyleSets);
+  d.Usage(tFrameUsage("OnFormatSetStyleSet"));
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        tcDocument* doc = c.document;
+        const long long index = a.Number(0);
+        if (!doc || index < 0 || index >= doc->GetNumStyleSets())
+          return a.Refuse("format.style_set", L"no style set there");
+        if (index == doc->GetCurrentStyleSet()) return;
+        doc->SetCurrentStyleSet(static_cast<int>(index));
+        Evt_StylesChanged.Trigger(doc, nullptr);
+      },
+      {teArgumentKind::Number}, 1);
 }
 
 // The View menu's commands.

@@ -95,11 +95,12 @@ void LinkDocCommand(CSection& w, const std::wstring& args) {
   const std::vector<std::wstring> items = tSplitLinkArgs(args);
   if (items.empty()) return;
   const int command = tStringToInt(items[0]);
-  std::vector<tcVariant> values;
-  for (size_t i = 1; i < items.size(); ++i) values.emplace_back(tStringToInt(items[i]));
   kwLog(L"DOC_CMD:%d", command);
-  tcDocController* dc = tController() ? tController()->GetDocController(w.GetDocument()) : nullptr;
-  if (dc) dc->DoDocCommand(command, values);
+  // The one document command a page names: the style set of a place, run
+  // as the user's choice of the declared command, under its rule.
+  if (command != DOCCMD_SET_STYLESET) return;
+  (void)w;
+  tCommands().Run("format.style_set", tsCommandArguments({items.size() > 1 ? items[1] : L"0"}), true);
 }
 
 }  // namespace

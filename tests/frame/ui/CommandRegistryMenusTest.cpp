@@ -260,12 +260,15 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
     ASSERT_NE(nullptr, command);
     const bool enabled = tCommands().Enabled(*command);
     // The arguments a command needs (the open document's handle for one
-    // that takes a document).
+    // that takes a document, the first place for a number).
     std::wstring arguments;
     for (size_t i = 0; i < command->argumentCount; ++i) {
       ASSERT_LT(i, command->argumentKinds.size());
-      ASSERT_EQ(command->argumentKinds[i], teArgumentKind::Document) << "give this kind of argument here";
-      arguments += L", '" + std::to_wstring(tcLiveObjects::GetHandle(tApp()->GetCurrentDoc(), tLiveDocument)) + L"'";
+      const teArgumentKind kind = command->argumentKinds[i];
+      ASSERT_TRUE(kind == teArgumentKind::Document || kind == teArgumentKind::Number) << "give this kind of argument here";
+      arguments += kind == teArgumentKind::Number
+                       ? std::wstring(L", '0'")
+                       : L", '" + std::to_wstring(tcLiveObjects::GetHandle(tApp()->GetCurrentDoc(), tLiveDocument)) + L"'";
     }
     std::wstring result;
     const std::wstring script =

@@ -60,7 +60,13 @@ std::string Folder() { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange";
 // concept TBX's schemas do not allow (a language set naming no language,
 // another tool's element after the language sets) that saving writes in
 // the format's form (TBXImportTest, InterchangeFidelityTest), so it does
-// not come back byte for byte.
+// not come back byte for byte; and for the attribute pane's memory of one
+// language (mixed-tools-one-neighbour14.tmx), whose units hold no target
+// for the text edit, and whose like texts between the same codes are kept
+// for the pane's own test (InterchangeFieldTextTest).
+bool LeftOutOfTheSweep(const std::string& name) {
+  return name == "import/termbase.tbx" || name == "mixed-tools-one-neighbour14.tmx";
+}
 std::vector<std::string> FilesOf(tKind kind) {
   const std::string ext = kind == tKind::TBX ? ".tbx" : kind == tKind::TMX ? ".tmx" : ".xlf";
   std::vector<std::string> out;
@@ -68,7 +74,7 @@ std::vector<std::string> FilesOf(tKind kind) {
     std::vector<std::string> names;
     const std::string at = *folder ? std::string(NOMYRA_TESTDATA_DIR) + "/" + folder : Folder();
     for (const auto& f : std::filesystem::directory_iterator(at))
-      if (f.is_regular_file() && f.path().extension() == ext && folder + f.path().filename().string() != "import/termbase.tbx")
+      if (f.is_regular_file() && f.path().extension() == ext && !LeftOutOfTheSweep(folder + f.path().filename().string()))
         names.push_back(folder + f.path().filename().string());
     std::sort(names.begin(), names.end());
     out.insert(out.end(), names.begin(), names.end());

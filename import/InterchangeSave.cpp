@@ -138,6 +138,8 @@ bool IsOtherVocabularyType(const tcElement& e) {
   return !e.FindAttributeByName(L"Term") && name.find(L':') == std::wstring::npos && !IsTBXName(name);
 }
 
+bool IsBookkeeping(const tcAttribute* a, bool entry);
+
 // An attribute TBX has no place for: none of TBX's (an id, a field's type,
 // a cross-reference's target, a code's numbers), of XML's or under a
 // namespace, no line's term, no mark the program keeps to write its file
@@ -146,17 +148,12 @@ bool IsOtherVocabularyType(const tcElement& e) {
 // entries is one: written on a concept, no TBX reader takes it for a field.
 bool IsOtherVocabularyAttribute(const tcAttribute& a) {
   static const std::set<std::wstring> kNames = {
-      L"id", L"type", L"target", L"datatype", L"i", L"x", L"pos", L"assoc", L"style", L"corresp", L"Term",
-      kTBXLangSetIDAttribute, kTBXLangSetSpellingAttribute, kTBXTermLangAttribute, kTBXTermMarkupAttribute};
-  const int def = a.GetDefType();
-  if (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED) return false;
+      L"id", L"type", L"target", L"datatype", L"i", L"x", L"pos", L"assoc", L"style", L"corresp", L"Term"};
   const tcElement* owner = a.GetOwnerElement();
   if (!owner || owner->GetClass() == NODE_DICTIONARY || owner->GetClass() == NODE_SECTION) return false;
-  const uint32_t id = a.GetID();
-  if (owner->GetClass() == NODE_ENTRY && (id == 1 || id == 6 || id == 8)) return false;
+  if (IsBookkeeping(&a, owner->GetClass() == NODE_ENTRY)) return false;
   const std::wstring& name = a.GetName();
-  return !tIsKeptFileAttribute(&a) && !tIsXMLMachineryAttribute(&a) && name.find(L':') == std::wstring::npos &&
-         !kNames.count(name);
+  return !tIsXMLMachineryAttribute(&a) && name.find(L':') == std::wstring::npos && !kNames.count(name);
 }
 
 // An element of such a type, but for one the file wrote in no namespace

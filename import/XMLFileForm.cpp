@@ -1865,9 +1865,9 @@ class tcSpellingKeeper {
       size_t end = 0;
       wchar_t hex[9];
       for (const tsUnitSpan& u : units) {
-        wide += std::to_wstring(u.first - end);
+        tAppendDecimal(wide, u.first - end);
         wide += L',';
-        wide += std::to_wstring(u.length);
+        tAppendDecimal(wide, u.length);
         wide += L',';
         for (int d = 0; d < 8; ++d) hex[d] = L"0123456789abcdef"[(u.hash >> (28 - 4 * d)) & 0xF];
         wide.append(hex, 8);

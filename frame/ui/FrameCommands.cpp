@@ -423,11 +423,10 @@ void DeclareFormatCommands(tcCommandDeclarations& d) {
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         tcDocument* doc = c.document;
         const long long index = a.Number(0);
-        if (!doc || index < 0 || index >= doc->GetNumStyleSets())
+        tcDocController* dc = doc && tController() ? tController()->GetDocController(doc) : nullptr;
+        if (!dc || index < 0 || index >= doc->GetNumStyleSets())
           return a.Refuse("format.style_set", L"no style set there");
-        if (index == doc->GetCurrentStyleSet()) return;
-        doc->SetCurrentStyleSet(static_cast<int>(index));
-        Evt_StylesChanged.Trigger(doc, nullptr);
+        dc->DoDocCommand(DOCCMD_SET_STYLESET, {tcVariant(static_cast<int>(index))});
       },
       {teArgumentKind::Number}, 1);
 }

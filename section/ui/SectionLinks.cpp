@@ -90,7 +90,7 @@ void RunLinkScript(CSection& w, const std::wstring& script, bool fromPage) {
   kwLog(L"RET[%ls]", result.c_str());
 }
 
-void LinkDocCommand(CSection& w, const std::wstring& args) {
+void LinkDocCommand(CSection&, const std::wstring& args) {
   tcLog::LogStr("DOC_CMD");
   const std::vector<std::wstring> items = tSplitLinkArgs(args);
   if (items.empty()) return;
@@ -99,7 +99,6 @@ void LinkDocCommand(CSection& w, const std::wstring& args) {
   // The one document command a page names: the style set of a place, run
   // as the user's choice of the declared command, under its rule.
   if (command != DOCCMD_SET_STYLESET) return;
-  (void)w;
   tCommands().Run("format.style_set", tsCommandArguments({items.size() > 1 ? items[1] : L"0"}), true);
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -495,10 +496,29 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
       std::vector<tsMergedFile>& waiting = g_MergedUnsaved[serial];
       waiting.insert(waiting.end(), merged.begin(), merged.end());
     }
-  } else {
-    // Without the step's save the user saves when he will: the files are
-    // done with at once, their content in the document until he saves it.
-    for (const tsMergedFile& m : merged) DoneWith(m, held);
+  } else if (!merged.empty()) {
+    // Without the step's save the user saves when he will. A file moved to
+    // the done folder is still there to merge again, so it goes at once; a
+    // file to delete waits for the save that stores what it brought, as it
+    // would after a failed save: deleted now, a close without saving or a
+    // crash would lose its content with nothing left to merge.
+    std::vector<tsMergedFile> waitForSave;
+    const uint64_t storedAt = tStoredWholeCount(doc);
+    for (tsMergedFile& m : merged) {
+      if (m.action == 1 && doc->IsDirty()) {
+        m.storedAt = storedAt;
+        waitForSave.push_back(std::move(m));
+      } else {
+        DoneWith(m, held);
+      }
+    }
+    if (!waitForSave.empty()) {
+      kwLog(L"WATCHFOLDER: %d merged file(s) to delete wait for the document's save", (int)waitForSave.size());
+      std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
+      std::vector<tsMergedFile>& waiting = g_MergedUnsaved[serial];
+      waiting.insert(waiting.end(), std::make_move_iterator(waitForSave.begin()),
+                     std::make_move_iterator(waitForSave.end()));
+    }
   }
   ioReports.reset();
   tApp()->SetNoUserInteraction(oldNoUI);

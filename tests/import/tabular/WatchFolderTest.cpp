@@ -748,6 +748,37 @@ TEST_F(WatchFolderTest, WithoutAutoSaveAMergedFileGoesAtOnce) {
   EXPECT_TRUE(doc->IsDirty());
 }
 
+// A file to delete is the one copy of what it brought until the user saves:
+// it stays, unmerged again, until his save stores the document, and a close
+// without saving leaves it for the next document.
+TEST_F(WatchFolderTest, WithoutAutoSaveAFileToDeleteWaitsForTheUsersSave) {
+  Props()->SetBool(L"WatchFolders", L"AutoSave", false);
+  Props()->SetInt(L"WatchFolders", L"OnSuccessfulImport", 1);
+  for (const bool saved : {true, false}) {
+    SCOPED_TRACE(saved ? "saved by the user" : "closed without saving");
+    const std::string name = saved ? "kept.xml" : "dropped.xml";
+    Touch(name);
+    g_merged.clear();
+    Tick(5000);
+    EXPECT_EQ(1u, g_merged.size());
+    EXPECT_EQ(0, g_saves);
+    EXPECT_TRUE(Exists(dir.file(name))) << "deleted while its content was only in the unsaved document";
+    Tick(5000);
+    EXPECT_EQ(1u, g_merged.size()) << "merged twice into the document";
+    tcAskableReporter told;
+    if (saved) {
+      doc->ClearDirty();
+      tNoteStoredWhole(doc.get());
+      tWatchFolderDocumentStored(doc.get(), told);
+      EXPECT_FALSE(Exists(dir.file(name))) << "still there once the document was saved";
+    } else {
+      tWatchFolderDocumentClosing(doc.get(), told);
+      EXPECT_TRUE(Exists(dir.file(name))) << "deleted though its content went with the unsaved document";
+    }
+    EXPECT_TRUE(told.Texts(teReportSeverity::Warning).empty());
+  }
+}
+
 TEST_F(WatchFolderTest, AnIntervalOfZeroChecksAtEveryTick) {
   Props()->SetInt(L"WatchFolders", L"CheckIntervalMilliseconds", 0);
   Touch("a.xml");

@@ -100,11 +100,15 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
   if (Model().Document() && Model().Document()->GetNumSections() > 1)
     scopes.push_back({Tr("ENTRYLIST_APPLY_TO_ALL_SECTIONS"), L"allsections:all",
                       tEntryActionScopeEntries(Host(), {L"allsections:all"}, true)});
+  // A menu too tall for the screen keeps the batch actions and what follows
+  // them in sight: the entry's own rows above them (its node commands and
+  // text commands, as many as it has texts) go into "More..." first.
   for (const tsScope& scope : scopes) {
     tsSectionMenuRow sub;
     sub.kind = tsSectionMenuRow::kSubmenu;
     sub.label = scope.label;
     sub.enabled = scope.entries > 0;
+    sub.keptInSight = &scope == &scopes.front();
     for (const tsEntryActionRow& a : tEntryActionRows()) {
       const std::wstring label = Tr(a.labelKey);
       if (!*a.action) {

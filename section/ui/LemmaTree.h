@@ -22,6 +22,7 @@
 #include "common/CommandRegistry.h"
 
 class wxMenu;
+class wxMenuItem;
 class tcEvtHandlerTest;
 class tcDocument;
 class tcLanguage;
@@ -173,7 +174,10 @@ int tMenuRoom(wxWindow* window);
 // into a "More..." submenu just before the clipboard items, so that Cut,
 // Copy, Paste and Delete stay in sight; only a menu that still does not fit
 // has its last rows go, in their order, into a "More..." submenu at its end.
-void tFitMenuIntoHeight(wxMenu* menu, int room, int itemHeight, int separatorHeight);
+// keptInSight, where given, names the rows that stay in sight in their stead
+// (the middle rows are those before the first of them).
+void tFitMenuIntoHeight(wxMenu* menu, int room, int itemHeight, int separatorHeight,
+                        const std::function<bool(const wxMenuItem*)>& keptInSight = {});
 
 // ---------------------------------------------------------------- the tree
 

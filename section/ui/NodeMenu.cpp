@@ -151,10 +151,11 @@ bool IsKeptInSight(const wxMenuItem* item) {
   }
 }
 
-// The position of the menu's first clipboard or delete item, or -1.
-int FirstKeptItem(wxMenu* menu) {
+// The position of the menu's first item kept in sight (by default its first
+// clipboard or delete item), or -1.
+int FirstKeptItem(wxMenu* menu, const std::function<bool(const wxMenuItem*)>& keptInSight) {
   for (int pos = 0; pos < static_cast<int>(menu->GetMenuItemCount()); ++pos)
-    if (IsKeptInSight(RowAt(menu, pos))) return pos;
+    if (keptInSight ? keptInSight(RowAt(menu, pos)) : IsKeptInSight(RowAt(menu, pos))) return pos;
   return -1;
 }
 
@@ -189,7 +190,8 @@ void DropLoneSeparators(wxMenu* menu) {
 
 }  // namespace
 
-void tFitMenuIntoHeight(wxMenu* menu, int room, int itemHeight, int separatorHeight) {
+void tFitMenuIntoHeight(wxMenu* menu, int room, int itemHeight, int separatorHeight,
+                        const std::function<bool(const wxMenuItem*)>& keptInSight) {
   const auto fits = [&] { return MenuHeight(menu, itemHeight, separatorHeight) <= room; };
   if (!menu || fits()) return;
   const wxString more = wxString(Tr("TREEVIEW_MENU_ADD_MORE"));
@@ -212,7 +214,7 @@ void tFitMenuIntoHeight(wxMenu* menu, int room, int itemHeight, int separatorHei
   // Then the rows between the add items and the clipboard items, from the
   // last one up, into a "More..." just before the clipboard items, which
   // stay in sight with their separator.
-  const int kept = FirstKeptItem(menu);
+  const int kept = FirstKeptItem(menu, keptInSight);
   if (kept >= 0) {
     int at = kept > 0 && RowAt(menu, kept - 1)->IsSeparator() ? kept - 1 : kept;
     const int from = AfterAddItems(menu);

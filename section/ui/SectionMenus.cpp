@@ -1,6 +1,7 @@
 // The entry-list context menu and the preview configuration menu.
 #include "section/ui/SectionMenus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -146,7 +147,25 @@ tcCommandItem tSectionMenuCommandItem(const char* name, const std::wstring& labe
 int tSectionCommandId(const char* name) { return SectionCommandId(name); }
 
 void tPopupSectionRows(CSection* chooser, wxWindow& window, const std::vector<tsSectionMenuRow>& rows) {
-  PopupOn(chooser, window, [&rows](wxMenu* menu, tcEvtHandlerTest* handler) { tAppendSectionMenuRows(menu, rows, handler); });
+  // The whole menu on the screen: GTK would scroll a menu taller than the
+  // screen, its last items out of sight.
+  PopupOn(chooser, window,
+          [&](wxMenu* menu, tcEvtHandlerTest* handler) { tBuildSectionPopup(menu, rows, handler, window); });
+}
+
+void tBuildSectionPopup(wxMenu* menu, const std::vector<tsSectionMenuRow>& rows, tcEvtHandlerTest* handler,
+                        wxWindow& window, int room) {
+  // Each row built on its own, to know the items of the rows kept in sight.
+  std::vector<const wxMenuItem*> kept;
+  for (const tsSectionMenuRow& r : rows) {
+    const size_t before = menu->GetMenuItemCount();
+    tAppendSectionMenuRows(menu, {r}, handler);
+    if (r.keptInSight)
+      for (size_t pos = before; pos < menu->GetMenuItemCount(); ++pos) kept.push_back(menu->FindItemByPosition(pos));
+  }
+  const int item = tMenuItemHeight(&window);
+  tFitMenuIntoHeight(menu, room > 0 ? room : tMenuRoom(&window), item, std::max(2, item / 3),
+                     [&kept](const wxMenuItem* i) { return std::find(kept.begin(), kept.end(), i) != kept.end(); });
 }
 
 std::vector<CSection*> tEntryActionWindows() {

@@ -28,10 +28,20 @@ struct tsSectionMenuRow {
   bool checked = false;
   tcCommandItem command;     // kCommand; kSubmenu: command.m_aChildren
   std::vector<tsSectionMenuRow> children;  // kSubmenu of id rows
+  // A pop-up menu too tall for the screen keeps this row and the rows after
+  // it in sight: the rows before it go into "More..." first.
+  bool keptInSight = false;
 };
 
 // Builds the rows into the menu; command items are bound on handler.
 void tAppendSectionMenuRows(wxMenu* menu, const std::vector<tsSectionMenuRow>& rows, tcEvtHandlerTest* handler);
+// Builds the rows into the menu as the window pops them up: fitted into room
+// pixels (0: the work area of the window's display) as the tree's row menu
+// is (tFitMenuIntoHeight), every item kept, the rows before the first one
+// kept in sight going into "More..." first, rows as high as a menu line of
+// the window.
+void tBuildSectionPopup(wxMenu* menu, const std::vector<tsSectionMenuRow>& rows, tcEvtHandlerTest* handler,
+                        wxWindow& window, int room = 0);
 // The rows of the window's menus: a separator, an item of a menu id (a
 // command's id: tSectionCommandId of its name), a check item, an item of a
 // registered command by its name.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include <wx/listctrl.h>
@@ -37,6 +39,7 @@
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionInterface.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionPart.h"
 #include "app/ui/CommandMenus.h"
@@ -269,6 +272,77 @@ TEST(SectionActions, MenuContents) {
   tPopulateAttributesMenuItems(items, nullptr);
   for (const tcCommandItem& i : items) EXPECT_EQ(i.m_sLabel.find(L"Show hidden"), std::wstring::npos);
   EXPECT_EQ(items.back().m_sCommand, "view.wide_tools_window");
+}
+
+// The entry list's menu of a dictionary entry "bank" with a homonym number
+// and a part of speech, which has a text-command submenu for each of its
+// texts ("bank", "1", "noun"), built as the list pops it up: on a screen of
+// 1024x768 or shorter it is no taller than the room it has, every item of it
+// stays with its state and its command, and the batch actions, the load
+// rows and Cancel stay in sight. On a tall screen it is as built.
+TEST(SectionActions, TheEntryListMenuFitsAShortScreenAndKeepsEveryItem) {
+  DictWindow t({L"apple", L"bank", L"cat"});
+  tcAttribute* hom = t.d.lemma->AddAttribute(L"HomNum", ATTR_CDATA, ATTRDEF_IMPLIED);
+  tcAttribute* pos = t.d.lemma->AddAttribute(L"POS", ATTR_CDATA, ATTRDEF_IMPLIED);
+  tcEntry* bank = t.d.Find(L"bank");
+  ASSERT_NE(bank, nullptr);
+  bank->SetAttributeS(hom, L"1");
+  bank->SetAttributeS(pos, L"noun");
+  CSection* w = t.w;
+  w->Model().Selection().SelectRow(1, true);
+  ASSERT_EQ(w->Model().Selection().SelectedEntry(), bank);
+  const std::vector<tsSectionMenuRow> rows = w->Entries().EntryListMenuRows();
+  int texts = 0;
+  for (const tsSectionMenuRow& r : rows) texts += r.label.rfind(L"Search / AI / Text Commands for:", 0) == 0;
+  ASSERT_EQ(texts, 3);
+  const std::wstring more = g_LocEngine.FindTranslation("TREEVIEW_MENU_ADD_MORE");
+  // Every item but the overflows: its label, state and command words.
+  std::function<void(const wxMenu*, tcEvtHandlerTest&, std::multiset<std::wstring>&)> leaves =
+      [&](const wxMenu* m, tcEvtHandlerTest& h, std::multiset<std::wstring>& out) {
+        for (const wxMenuItem* i : m->GetMenuItems()) {
+          if (i->IsSeparator()) continue;
+          const std::wstring label = i->GetItemLabelText().ToStdWstring();
+          if (label != more || !i->GetSubMenu()) {
+            std::wstring words;
+            for (const std::wstring& a : h.GetTables().GetCommandArguments(i->GetId())) words += L" " + a;
+            out.insert(label + (i->IsEnabled() ? L" on" : L" off") + words);
+          }
+          if (i->GetSubMenu()) leaves(i->GetSubMenu(), h, out);
+        }
+      };
+  tcSectionChoosingScope chosenIn(w);
+  wxMenu whole;
+  tcEvtHandlerTest wholeHandler;
+  tAppendSectionMenuRows(&whole, rows, &wholeHandler);
+  std::multiset<std::wstring> all;
+  leaves(&whole, wholeHandler, all);
+  const int itemHeight = tMenuItemHeight(w);
+  const int separatorHeight = std::max(2, itemHeight / 3);
+  const auto height = [&](const wxMenu& m) {
+    int h = itemHeight / 2;
+    for (const wxMenuItem* i : m.GetMenuItems()) h += i->IsSeparator() ? separatorHeight : itemHeight;
+    return h;
+  };
+  ASSERT_GT(height(whole), 768) << "the menu fits a short screen as built: nothing to fit";
+  for (int room : {768, 600}) {
+    wxMenu menu;
+    tcEvtHandlerTest handler;
+    tBuildSectionPopup(&menu, rows, &handler, *w, room);
+    EXPECT_LE(height(menu), room) << "room " << room;
+    std::multiset<std::wstring> fitted;
+    leaves(&menu, handler, fitted);
+    EXPECT_EQ(fitted, all) << "room " << room;
+    std::vector<std::wstring> top;
+    for (const wxMenuItem* i : menu.GetMenuItems()) top.push_back(i->GetItemLabelText().ToStdWstring());
+    for (const wxString& kept : {wxString("Tag entry"), wxString("Apply action to all entries (3)"),
+                                 wxString(g_LocEngine.FindTranslation("DIALOG_CANCEL"))})
+      EXPECT_NE(std::find(top.begin(), top.end(), kept.ToStdWstring()), top.end())
+          << "room " << room << ": " << kept << " went into an overflow";
+  }
+  wxMenu tall;
+  tcEvtHandlerTest tallHandler;
+  tBuildSectionPopup(&tall, rows, &tallHandler, *w, 4000);
+  EXPECT_EQ(tall.GetMenuItemCount(), whole.GetMenuItemCount());
 }
 
 TEST(SectionActions, SectionToolbar) {

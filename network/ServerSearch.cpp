@@ -632,7 +632,11 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
       out << "No document open</p></body></html>";
       return true;
     }
-    std::wstring query = tFromUTF8(queryText);
+    // The query as the page's own form sends it: URL-encoded ("+" for a
+    // blank, "%C3%BC" for "\u00fc"); one that is not well-formed URL
+    // encoding (a stray "%") is searched as it stands.
+    std::string decoded;
+    std::wstring query = tFromUTF8(tURLDecode(queryText, decoded) ? decoded : queryText);
     // The page repeats its address without the session id.
     const std::string shownTarget = hasQuery ? "/?q=" + queryText : request.target;
     // By id: the entries are found again after the load, under another lock.

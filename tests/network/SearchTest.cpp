@@ -317,9 +317,33 @@ TEST_F(SearchTest, SearchPageEscapesWhatItEchoes) {
   EXPECT_NE(std::string::npos, r.body.find("<input maxLength=40 size=20 name=\"q\""));
   EXPECT_EQ(std::string::npos, r.body.find("Results in section"));
   r = Get("/?q=%3Cscript%3E");
-  EXPECT_NE(std::string::npos, r.body.find("<p>Search:%3Cscript%3E</p>"));
+  EXPECT_NE(std::string::npos, r.body.find("<p>Search:&lt;script&gt;</p>"));
   r = Get("/?q=c");
   EXPECT_NE(std::string::npos, r.body.find("<p>Results in section: 1</p><b>c</b>"));
+}
+
+// The page's search form sends its query URL-encoded, as a browser does: the
+// page searches for the text the visitor typed and echoes it decoded (and
+// escaped); its address line keeps the address as it came. A query that is
+// not well-formed URL encoding is searched as it stands.
+TEST_F(SearchTest, TheSearchPageFindsWhatItsFormSends) {
+  const struct {
+    const char* target;
+    const char* echoed;
+    const char* results;
+  } cases[] = {
+      {"/?q=%3Cscript%3Ealert(1)%3C%2Fscript%3E", "<p>Search:&lt;script&gt;alert(1)&lt;/script&gt;</p>",
+       "<p>Results in section: 1</p><b>&lt;script&gt;alert(1)&lt;/script&gt;</b>"},
+      {"/?q=%63", "<p>Search:c</p>", "<p>Results in section: 1</p><b>c</b>"},
+      {"/?q=apple+pie", "<p>Search:apple pie</p>", "<p>Results in section: 0</p>"},
+      {"/?q=c%zz", "<p>Search:c%zz</p>", "<p>Results in section: 0</p>"},
+  };
+  for (const auto& c : cases) {
+    const tsHttpReply r = Get(c.target);
+    EXPECT_NE(std::string::npos, r.body.find(c.echoed)) << c.target << "\n" << r.body;
+    EXPECT_NE(std::string::npos, r.body.find(c.results)) << c.target << "\n" << r.body;
+    EXPECT_NE(std::string::npos, r.body.find(std::string(": ") + c.target + "</p>")) << c.target << "\n" << r.body;
+  }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& fo
   options.apExclude = format.ExportOptions.apExclude;
   options.apHiddenFromReader = format.ExportOptions.apHiddenFromReader;
   options.apHiddenByRights = format.ExportOptions.apHiddenByRights;
+  options.bNoLuaTransforms = format.ExportOptions.bNoLuaTransforms;
 }
 
 void tApplyFormatToOptions(SExportOptions& options, const SFormat& format) {

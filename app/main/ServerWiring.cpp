@@ -277,6 +277,10 @@ bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighligh
   format.bEntities = true;
   format.bExpandTildes = expandTildes;
   format.ExportOptions.bNotes = false;
+  // A style's Lua modifier is not run for a served page: it would run on the
+  // request thread, in the one script state the windows use, and read the
+  // fields by the rights of the user at the server's window, not the caller's.
+  format.ExportOptions.bNoLuaTransforms = true;
   if (styles) {
     tcStyleSetExporter exporter(styles);
     return Entry2HTML(html, entry, &format, highlights, false, false, false, masks, &exporter);

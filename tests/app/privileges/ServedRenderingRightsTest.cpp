@@ -10,6 +10,9 @@
 #include "frame/ui/FrameWindow.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/References.h"
+#include "fendcore/script/Trust.h"
+#include "fendcore/styles/Styles.h"
+#include "lua/LuaAPI.h"
 #include "network/ServerFixture.h"
 
 namespace {
@@ -92,5 +95,62 @@ class ServedTermRenderingRightsTest : public ServedRenderingRightsTest {
 };
 
 TEST_F(ServedTermRenderingRightsTest, AHiddenHeadwordIsInNoPageRenderedForTheUser) { CheckPages(); }
+
+}  // namespace
+
+namespace {
+
+// A trusted document's style with a Lua modifier that shows a field: the
+// served page is rendered without it. Run there, it ran on the request
+// thread and read the field by the rights of the user at the server's
+// window, so carl read the status hidden from him.
+class ServedStyleScriptTest : public ServedRenderingRightsTest {
+ protected:
+  void SetUp() override {
+    ServedRenderingRightsTest::SetUp();
+    ASSERT_EQ(1, tInitLuaAPI());
+    tcLuaTrust::SetTrustAllDocuments(true);
+  }
+  void TearDown() override {
+    tcLuaTrust::SetTrustAllDocuments(false);
+    ServedRenderingRightsTest::TearDown();
+  }
+  void BuildDocument() override {
+    tcServerTest::BuildDocument();
+    Entry(m_secA, L"Quincewort", 40)->SetAttributeS(m_status, L"secret-status");
+    m_doc.GetUserManager()->AddUser(L"carl", L"pw")->SetAttrPrivileges(m_entryElement->GetID(), m_status->GetID(), 0);
+    if (!m_doc.GetCurrentStyles()) {
+      tcStyles* set = new tcStyles(L"Default");
+      set->SetDTD(m_doc.GetDTD());
+      m_doc.AddStyleSet(set);
+      m_doc.SetCurrentStyleSet(0);
+    }
+    tcStyles* set = m_doc.GetCurrentStyles();
+    tcStyleElement* style = set->FindElementStyle(static_cast<int32_t>(m_entryElement->GetID()));
+    if (!style) {
+      style = new tcStyleElement(static_cast<int32_t>(m_entryElement->GetID()));
+      set->AddStyle(style);
+    }
+    style->SetLuaModifier(
+        L"gCurrentStyle.sBeforeO = '[ran:' .. tostring(tGetAttributeAsStringByName(gCurrentNode, 'Status')) .. ']'");
+    m_doc.GetUserManager()->ForceLogon(m_ann->GetID());
+  }
+};
+
+TEST_F(ServedStyleScriptTest, AServedPageRunsNoStyleScript) {
+  const struct {
+    const char* user;
+    bool seesStatus;
+  } users[] = {{"ann", true}, {"carl", false}};
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.user);
+    const std::string session = Logon(u.user);
+    ASSERT_FALSE(session.empty());
+    const std::string page = Call(session, "searchbyid", "{\"id\":\"40\"}");
+    ASSERT_NE(std::string::npos, page.find("Quincewort")) << page;
+    EXPECT_EQ(u.seesStatus, page.find("secret-status") != std::string::npos) << page;
+    EXPECT_EQ(std::string::npos, page.find("[ran:")) << "a style script ran on the request thread: " << page;
+  }
+}
 
 }  // namespace

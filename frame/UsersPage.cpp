@@ -2,6 +2,7 @@
 
 #include "common/Privileges.h"
 
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
@@ -62,6 +63,9 @@ std::vector<tsPrivilegeLine> tUserPrivilegeLines(const tcDocument* doc) {
       // The root's and the sections' attributes are the document's own
       // settings, not fields of entries.
       if (!tFieldTakesRights(e, a)) continue;
+      // Nor are what an interchange import keeps to write its file back,
+      // and XML's own attributes: no user types them.
+      if (tIsKeptFileAttribute(a) || tIsXMLMachineryAttribute(a)) continue;
       tsPrivilegeLine line;
       line.sLabel = L"  (Edit) " + e->GetName() + L": " + a->GetName();
       line.nElement = e->GetID();

@@ -52,9 +52,25 @@ TEST_F(UsersPageTest, PrivilegeLinesListTypesThenTypedFields) {
   for (size_t i = 0; i < types.size(); ++i) EXPECT_EQ(lines[i].nPrivilege, types[i]);
   EXPECT_TRUE(Listed(lines, L"  (Edit) English: Term"));
   EXPECT_TRUE(Listed(lines, L"  (Edit) Concept: Note"));
+  // What a TBX import keeps to write its file back and XML's own
+  // attributes are no fields to give rights on.
+  tcElement* english = nullptr;
+  for (int i = 0; i < doc.GetDTD()->GetNumElements(); ++i)
+    if (doc.GetDTD()->GetElement(i)->GetName() == L"English") english = doc.GetDTD()->GetElement(i);
+  ASSERT_NE(english, nullptr);
+  english->AddAttribute(L"nomyra-markup-end");
+  english->AddAttribute(L"langSetStart");
+  english->AddAttribute(L"xmlns:xlink");
+  english->AddAttribute(L"xml:space");
+  const std::vector<tsPrivilegeLine> withKept = tUserPrivilegeLines(&doc);
+  EXPECT_EQ(withKept.size(), lines.size());
   for (const wchar_t* skipped : {L"  (Edit) Concept: Number", L"  (Edit) Concept: CreatedBy",
-                                 L"  (Edit) Concept: Changed"})
+                                 L"  (Edit) Concept: Changed", L"  (Edit) English: nomyra-markup-end",
+                                 L"  (Edit) English: langSetStart", L"  (Edit) English: xmlns:xlink",
+                                 L"  (Edit) English: xml:space"}) {
     EXPECT_FALSE(Listed(lines, skipped)) << skipped;
+    EXPECT_FALSE(Listed(withKept, skipped)) << skipped;
+  }
   for (const tsPrivilegeLine& l : lines) {
     if (!l.nElement) continue;
     const tcElement* e = doc.GetDTD()->GetElementByID(l.nElement);

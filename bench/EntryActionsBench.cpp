@@ -1,9 +1,13 @@
 // Batch actions over 100,000 entries: the Tag action and the text export
 // through the runner, beside a bare loop that renders every entry with the
 // same plain-text rendering the export uses. The runner's share is the
-// difference between the export and the bare loop.
+// difference between the export and the bare loop. The count of the
+// entries a filtered list shows, as the entry list's right-click counts
+// them for its menu, at a million entries beside the count of every entry.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -20,6 +24,8 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "section/EntryActions.h"
+#include "section/SectionCommands.h"
+#include "section/SectionModel.h"
 
 namespace {
 
@@ -35,7 +41,10 @@ struct Section : tiActionWindow {
   std::vector<tcEntry*> entries;
   tcTagSet tags;
   tcSnapshots snapshots;
-  explicit Section(int n) {
+  // scattered: the headwords in another order than the entries are made
+  // in, so that the list's alphabetical rows meet them scattered over
+  // memory, as a termbase read from a file in its own order is.
+  explicit Section(int n, bool scattered = false) {
     doc.CreateDefaultPlovDTD();
     tcElement* lemma = doc.GetDTD()->FindElementByID(4);
     doc.CreateDoc(L"Bench");
@@ -43,7 +52,8 @@ struct Section : tiActionWindow {
     tcSectionBulkInsert bulk(section);
     for (int i = 0; i < n; ++i) {
       tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
-      e->SetLemmaSign(Word(i));
+      // 48271 is prime to 26^6, so the scattered words are distinct too.
+      e->SetLemmaSign(Word(scattered ? static_cast<int>(static_cast<uint64_t>(i) * 48271 % 308915776) : i));
       section->InsertEntry(e);
       entries.push_back(e);
     }
@@ -127,5 +137,49 @@ void BM_TagAction(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * s.entries.size());
 }
 BENCHMARK(BM_TagAction)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The right-click of the entry list counts the entries of each scope for
+// its menu's labels: here the filtered scope of a million entries (made in
+// another order than their list's) whose filter keeps nine of ten, beside the count of every entry of the
+// section (the loop over the same entries with nothing to tell apart);
+// filtered_ms, all_ms, x_all (median of the rounds' ratios). A count other
+// than the entries the filter keeps, or than the section's, is an error.
+void BM_FilteredScopeCount(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Section s(n, true);
+  tcSectionModel model(&s.doc, s.section);
+  model.Filtering().SetFilter(tNewEntrySetFilter(s.section, [](const tcEntry* e) { return e->GetID() % 10 != 0; }));
+  size_t kept = 0;
+  for (const tcEntry* e : s.entries) kept += e->GetID() % 10 != 0;
+  if (model.List().NumRows() != static_cast<int>(kept)) {
+    state.SkipWithError("the filter did not list the entries it keeps");
+    return;
+  }
+  std::vector<double> filtered, all, ratios;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const size_t shown = tScopeEntriesShown(model, tScopeFiltered);
+    const auto t1 = std::chrono::steady_clock::now();
+    const size_t every = tScopeEntriesShown(model, tScopeAll);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (shown != kept || every != s.entries.size()) {
+      state.SkipWithError("the scopes counted other entries than the list shows");
+      break;
+    }
+    filtered.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    all.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    ratios.push_back(filtered.back() / all.back());
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["filtered_ms"] = median(filtered);
+  state.counters["all_ms"] = median(all);
+  state.counters["x_all"] = median(ratios);
+  state.counters["rows"] = model.List().NumRows();
+}
+BENCHMARK(BM_FilteredScopeCount)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
 
 }  // namespace

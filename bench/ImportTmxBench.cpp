@@ -84,6 +84,16 @@ void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, b
         doc.reset();  // freeing the document is not part of the import
       });
   state.counters["units"] = (double)state.range(0);
+  // The spellings the import keeps of the file (its texts and tags spelt
+  // otherwise than the writers spell them, and then each unit's place),
+  // which the document holds beside its tree: wide characters.
+  {
+    tsXMLFileForm form;
+    tReadXMLFileForm(tFromUTF8(file.path), form);
+    state.counters["kept_spellings_KiB"] = (double)(form.spellings.size() * sizeof(wchar_t)) / 1024.0;
+    state.counters["kept_spellings_x_file"] =
+        (double)(form.spellings.size() * sizeof(wchar_t)) / (state.counters["file_MiB"] * 1048576.0);
+  }
   // A node a unit: an import that made fewer did less than it was timed for.
   if (units != state.range(0)) {
     static std::string why;

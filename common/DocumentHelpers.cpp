@@ -687,6 +687,14 @@ std::vector<const tcNode*> tTranslationUnits(const tcDocument* doc) {
   return out;
 }
 
+std::vector<const tcNode*> tTranslationUnits(const tcDocument* doc, const tcNode* under) {
+  std::vector<const tcNode*> out;
+  const bool tmx = tDocIsTMX(doc);
+  if (!doc || !under || (!tmx && !tDocIsXLIFF(doc))) return out;
+  CollectUnits(under, tmx, out);
+  return out;
+}
+
 tsLineInfo tSegmentLine(const tcNode* n, const std::wstring& label) {
   tsLineInfo l;
   l.runs = tSegmentReadingRuns(n);

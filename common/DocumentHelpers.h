@@ -233,6 +233,8 @@ bool tIsIdentifierField(const tcDocument* doc, const tcAttribute* a);
 // "segment" of an XLIFF 2 unit; none in an XLIFF file's header or among
 // alternative translations. Nothing for other documents.
 std::vector<const tcNode*> tTranslationUnits(const tcDocument* doc);
+// Those of them under one node (an entry), in document order.
+std::vector<const tcNode*> tTranslationUnits(const tcDocument* doc, const tcNode* under);
 // The lines a translation unit shows its reader (the preview's box of it,
 // the unit on an exported page): of a TMX unit each language's segment,
 // labelled by its language, then its notes; of an XLIFF unit its source and

@@ -363,27 +363,49 @@ std::wstring PageTitle(const tcDocument* doc, const std::wstring& path) {
 // segment, the segment's codes by their markers. The file's header and the
 // units' own attributes (tuid, the creation tool) are the file's
 // bookkeeping and stay out of the reader's text.
+// The segments of one XLIFF 2 unit are one unit of the text, their lines in
+// order and the unit's notes once after them.
 void WriteUnits(const tcDocument* doc, tcOutputGenerator& gen, const tcEntry* entry) {
   const tcStyle plain;
-  for (const tcNode* unit : tTranslationUnits(doc)) {
-    const tcNode* top = unit;
-    while (top && top != entry) top = top->GetParent();
-    if (!top) continue;
-    gen.ArticleBegin(unit);
-    for (const tsLineInfo& line : tUnitLines(doc, unit)) {
-      gen.ParagraphBegin(plain);
-      if (!line.sLang.empty()) gen.Text(tTextToPercentMarkup(line.sLang) + L": ");
-      for (const tsSegmentRun& run : line.runs)
-        if (run.IsCode())
-          gen.CodeMarker(run.text, run.marker);
-        else
-          gen.Text(run.text);
-      gen.ParagraphEnd();
-    }
+  auto write = [&gen, &plain](const tsLineInfo& line) {
+    gen.ParagraphBegin(plain);
+    if (!line.sLang.empty()) gen.Text(tTextToPercentMarkup(line.sLang) + L": ");
+    for (const tsSegmentRun& run : line.runs)
+      if (run.IsCode())
+        gen.CodeMarker(run.text, run.marker);
+      else
+        gen.Text(run.text);
+    gen.ParagraphEnd();
+  };
+  // The XLIFF 2 unit a segment belongs to; null for any other unit.
+  auto wholeOf = [](const tcNode* unit) -> const tcNode* {
+    if (!unit->GetElement() || unit->GetElementName() != L"segment") return nullptr;
+    for (const tcNode* p = unit->GetParent(); p; p = p->GetParent())
+      if (p->GetElement() && p->GetElementName() == L"unit") return p;
+    return nullptr;
+  };
+  const std::vector<const tcNode*> units = tTranslationUnits(doc, entry);
+  for (size_t i = 0; i < units.size();) {
+    const tcNode* whole = wholeOf(units[i]);
+    size_t end = i + 1;
+    while (whole && end < units.size() && wholeOf(units[end]) == whole) ++end;
+    gen.ArticleBegin(units[i]);
+    std::vector<tsLineInfo> notes;
+    for (size_t k = i; k < end; ++k)
+      for (tsLineInfo& line : tUnitLines(doc, units[k])) {
+        // A segment's note lines are its unit's, the same for each segment.
+        if (whole && line.sLang == L"note") {
+          if (k == i) notes.push_back(std::move(line));
+          continue;
+        }
+        write(line);
+      }
+    for (const tsLineInfo& line : notes) write(line);
     gen.ArticleEnd();
     // A unit's lines stand apart from the next unit's (a blank line in a
     // text file; markup ignores it).
     gen.WriteStr("\n");
+    i = end;
   }
 }
 

@@ -1032,6 +1032,15 @@ TEST_F(InteropRoundTrip, TextAndHTMLOfAMemoryAreItsUnitsAsThePreviewShowsThem) {
       "</tuv></tu></body></tmx>";
   const std::string inlineTMXPath = dir.file("inline.tmx");
   testsupport::WriteFile(inlineTMXPath, inlineTMX);
+  // An XLIFF 2 unit of two segments is one unit of the text, its note once.
+  const std::string segmentsPath = dir.file("segments.xlf");
+  testsupport::WriteFile(
+      segmentsPath,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" "
+      "version=\"2.0\" srcLang=\"en\" trgLang=\"de\"><file id=\"f1\"><unit id=\"u1\"><notes><note>Only once</note>"
+      "</notes><segment id=\"s1\"><source>First</source><target>Erste</target></segment><segment id=\"s2\"><source>"
+      "Second</source><target>Zweite</target></segment></unit></file><file id=\"f2\"><unit id=\"u2\"><segment>"
+      "<source>Third</source><target>Dritte</target></segment></unit></file></xliff>");
   const struct {
     Kind kind;
     std::string path;
@@ -1063,6 +1072,10 @@ TEST_F(InteropRoundTrip, TextAndHTMLOfAMemoryAreItsUnitsAsThePreviewShowsThem) {
        {"en: &quot;%s&quot; could not be saved", "note: Shown when &lt;saving&gt; fails", "en: %d files",
         "en: Tea \U0001F375 &amp; &#39;cake&#39;"},
        {"Header note", "app.po", "x-gettext-plurals", "2[1]", "preserve"}},
+      {Kind::XLIFF, segmentsPath,
+       "en: First\nde: Erste\nen: Second\nde: Zweite\nnote: Only once\n\nen: Third\nde: Dritte\n\n",
+       {"en: First", "en: Second", "note: Only once", "en: Third"},
+       {"f1", "u2", "s2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -163,7 +163,6 @@ class CSectionWindowsPart : public CFramePart {
   // windows, which publish in them until they go.
   std::shared_ptr<std::vector<tcSection>> m_pSlots;
   void ResetSlots(const tcDocument* doc);
-  // The position of the window this main window selected last (-1: none).
   bool m_bTabbedMode = true;
   CTabs* m_pTabs = nullptr;
   std::shared_ptr<std::function<void(int, int)>> m_pTabChangedCallback;

@@ -1783,6 +1783,10 @@ struct tsUnitSpan {
   size_t first = 0;
   size_t length = 0;
   uint32_t hash = 0;
+  // What its start tag says (its id), folded to 16 bits; unknown of a
+  // document kept before it was.
+  uint16_t start = 0;
+  bool startKnown = false;
   bool operator==(const tsUnitSpan& o) const { return hash == o.hash && length == o.length; }
 };
 
@@ -1799,8 +1803,9 @@ class tcUnitSpans {
     if (tag && startTag) {
       m_Open.emplace_back();
       m_Open.back().first = at;
+      m_Open.back().start = Start(hash);
     } else if (tag) {
-      m_Open.back().spans.push_back({at, 1, Fold(Mixed(kBasis, hash))});
+      m_Open.back().spans.push_back({at, 1, Fold(Mixed(kBasis, hash)), Start(hash), true});
     }
     tsOpen& into = m_Open.back();
     into.hash = Mixed(into.hash, hash);
@@ -1818,8 +1823,10 @@ class tcUnitSpans {
   static constexpr uint64_t kBasis = 1469598103934665603ull;
   static uint64_t Mixed(uint64_t h, uint64_t x) { return (h ^ x) * 1099511628211ull + (x >> 29); }
   static uint32_t Fold(uint64_t h) { return static_cast<uint32_t>(h ^ (h >> 32)); }
+  static uint16_t Start(uint64_t h) { return static_cast<uint16_t>(Fold(h) ^ (Fold(h) >> 16)); }
   struct tsOpen {
     size_t children = 0, first = 0;
+    uint16_t start = 0;
     uint64_t hash = kBasis;
     std::vector<tsUnitSpan> spans;
   };
@@ -1828,7 +1835,7 @@ class tcUnitSpans {
     tsOpen done = std::move(m_Open.back());
     m_Open.pop_back();
     tsOpen& parent = m_Open.back();
-    parent.spans.push_back({done.first, end - done.first, Fold(done.hash)});
+    parent.spans.push_back({done.first, end - done.first, Fold(done.hash), done.start, true});
     parent.hash = Mixed(parent.hash, done.hash);
     if (done.children > m_Most.children) m_Most = std::move(done);
   }
@@ -1856,11 +1863,11 @@ class tcSpellingKeeper {
     // block is let go of once it is in, so that the bytes and the wide
     // text are not held whole at once.
     std::wstring wide = std::to_wstring(m_Items) + L';';
-    // The units, "#<gap>,<length>,<hash>." each (gap: the items between
-    // the one before and it; hash in hex), then ";".
+    // The units, "#<gap>,<length>,<hash>:<start>." each (gap: the items
+    // between the one before and it; hash and start in hex), then ";".
     const std::vector<tsUnitSpan> units = m_Units.Take();
     if (!units.empty()) {
-      wide.reserve(wide.size() + m_Bytes + 16 * units.size());
+      wide.reserve(wide.size() + m_Bytes + 21 * units.size());
       wide += L'#';
       size_t end = 0;
       wchar_t hex[9];
@@ -1871,6 +1878,9 @@ class tcSpellingKeeper {
         wide += L',';
         for (int d = 0; d < 8; ++d) hex[d] = L"0123456789abcdef"[(u.hash >> (28 - 4 * d)) & 0xF];
         wide.append(hex, 8);
+        wide += L':';
+        for (int d = 0; d < 4; ++d) hex[d] = L"0123456789abcdef"[(u.start >> (12 - 4 * d)) & 0xF];
+        wide.append(hex, 4);
         wide += L'.';
         end = u.first + u.length;
       }
@@ -3231,19 +3241,27 @@ bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items,
     bool whole = true;
     for (++i; i < spellings.size() && spellings[i] != L';';) {
       unsigned long long gap = 0, length = 0;
-      if (!number(i, L",", gap) || !number(i, L",", length) || i + 9 > spellings.size() || spellings[i + 8] != L'.') {
+      // (A document kept before the start tags were has none.)
+      if (!number(i, L",", gap) || !number(i, L",", length) || i + 9 > spellings.size() ||
+          (spellings[i + 8] != L'.' && (spellings[i + 8] != L':' || i + 14 > spellings.size() || spellings[i + 13] != L'.'))) {
         whole = false;
         break;
       }
-      uint32_t hash = 0;
-      for (size_t d = 0; d < 8 && whole; ++d) {
-        const wchar_t c = spellings[i + d];
-        whole = std::iswxdigit(c) != 0;
-        hash = (hash << 4) | static_cast<uint32_t>(c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10);
-      }
+      const auto hex = [&](size_t from, size_t digits, uint32_t& out) {
+        out = 0;
+        for (size_t d = 0; d < digits && whole; ++d) {
+          const wchar_t c = spellings[from + d];
+          whole = std::iswxdigit(c) != 0;
+          out = (out << 4) | static_cast<uint32_t>(c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10);
+        }
+      };
+      uint32_t hash = 0, start = 0;
+      hex(i, 8, hash);
+      const bool startKnown = spellings[i + 8] == L':';
+      if (startKnown) hex(i + 9, 4, start);
       if (!whole) break;
-      i += 9;
-      read.push_back({end + static_cast<size_t>(gap), static_cast<size_t>(length), hash});
+      i += startKnown ? 14 : 9;
+      read.push_back({end + static_cast<size_t>(gap), static_cast<size_t>(length), hash, static_cast<uint16_t>(start), startKnown});
       end = read.back().first + read.back().length;
     }
     if (!whole) {
@@ -4008,13 +4026,27 @@ class tcUnitPairing {
 // above gave it only where that lies between the writer's units paired
 // with the nearest units before it and after it that were left alone; one
 // between two units left alone, as many items between them as in the file,
-// takes its own place there. A text taken for a kept one changed is not
-// one in a unit left alone. saysAt(at, hash): the writer's item at says
-// what an item of hash says.
-template <class SaysAt>
+// takes its own place there. The kept items of a unit changed (a note
+// added to it, a text of it edited) that the choice gave no place there
+// are found in the writer's unit that unit became: the units changed and
+// deleted around it shift the items after them, and the choice above may
+// take it for one of those deleted. That is the writer's unit between
+// those paired units whose start tag says what its own said (its id),
+// where no other unit there not paired said it; each of its kept items
+// must find the one item there that says what it says between its
+// neighbours as they were, all in their order, where no other unit's kept
+// items find one: a unit deleted beside one alike in its codes that was
+// changed is known from it by its id alone. Nor does a kept item keep a
+// place the choice gave it in the unit another unit there became. A text
+// taken for a kept one changed is not one in a unit left alone. saysAt(at, hash): the writer's item at says what an item of
+// hash says; onlyLike(k, from, to): the one place among the writer's items
+// from to to that says what k says between its neighbours as they were,
+// npos where none or more do.
+template <class SaysAt, class OnlyLike>
 void PlaceByUnits(const std::vector<tsKeptSpelling>& kept, const std::vector<tsUnitSpan>& fileUnits,
                   const std::vector<tsUnitSpan>& writersUnits, unsigned long long items, size_t written,
-                  std::vector<size_t>& placeOf, std::unordered_map<size_t, size_t>& editedAt, SaysAt saysAt) {
+                  std::vector<size_t>& placeOf, std::unordered_map<size_t, size_t>& editedAt, SaysAt saysAt,
+                  OnlyLike onlyLike) {
   constexpr size_t kNone = std::wstring::npos;
   if (fileUnits.empty() || writersUnits.empty()) return;
   // Past so many steps, too many units changed for the pairing to be worth
@@ -4044,6 +4076,24 @@ void PlaceByUnits(const std::vector<tsKeptSpelling>& kept, const std::vector<tsU
   };
   size_t u = 0;  // the first file unit that does not end before the kept item
   std::vector<bool> inPairedFileUnit(kept.size(), false);
+  // Of the kept items of units changed: the one like place, and the units
+  // of the file and of the writer's text it lies in.
+  struct tsClaim {
+    size_t n, at, fileUnit, writersUnit;
+  };
+  std::vector<tsClaim> claims;
+  std::vector<bool> unitFound(units, true);  // whether each of its kept items found one
+  // The start tags of the units not paired, by the paired unit after them.
+  std::map<std::pair<size_t, uint16_t>, int> starts;
+  for (size_t f = 0; f < units; ++f)
+    if (pairOf[f] == kNone && fileUnits[f].startKnown) ++starts[{pairedFrom[f], fileUnits[f].start}];
+  // The writer's unit that holds at (npos: none).
+  const auto writersUnitAt = [&](size_t at) {
+    const auto holder = std::upper_bound(writersUnits.begin(), writersUnits.end(), at,
+                                         [](size_t p, const tsUnitSpan& w) { return p < w.first; });
+    const size_t j = static_cast<size_t>(holder - writersUnits.begin()) - 1;
+    return at == kNone || holder == writersUnits.begin() || at >= endOf(writersUnits[j]) ? kNone : j;
+  };
   for (size_t n = 0; n < kept.size(); ++n) {
     const tsKeptSpelling& k = kept[n];
     const size_t x = k.index;
@@ -4074,6 +4124,50 @@ void PlaceByUnits(const std::vector<tsKeptSpelling>& kept, const std::vector<tsU
       continue;
     }
     if (placeOf[n] != kNone && (placeOf[n] < from || placeOf[n] >= to)) placeOf[n] = kNone;
+    // Nor in the unit another unit changed or deleted there became, known
+    // by its start tag (a unit of alike codes noted beside the deleted
+    // unit of this item).
+    if (placeOf[n] != kNone && inside && fileUnits[u].startKnown) {
+      const size_t j = writersUnitAt(placeOf[n]);
+      if (j != kNone && writersUnits[j].start != fileUnits[u].start && starts.count({pairedFrom[u], writersUnits[j].start}))
+        placeOf[n] = kNone;
+    }
+    if (placeOf[n] == kNone && inside && k.neighbours) {
+      const size_t at = onlyLike(k, from, to);
+      const size_t j = writersUnitAt(at);
+      if (j == kNone) unitFound[u] = false;
+      else claims.push_back({n, at, u, j});
+    }
+  }
+  // Each unit's claims, where all of its kept items found one, all in one
+  // of the writer's units whose start tag says what its own said, and no
+  // other unit between the same paired ones said, in order, which no other
+  // unit claims; a place another kept item has is not taken.
+  if (!claims.empty()) {
+    for (const tsClaim& c : claims) {
+      const tsUnitSpan& f = fileUnits[c.fileUnit];
+      const tsUnitSpan& w = writersUnits[c.writersUnit];
+      if (!f.startKnown || f.start != w.start || starts[{pairedFrom[c.fileUnit], f.start}] != 1)
+        unitFound[c.fileUnit] = false;
+    }
+    std::unordered_map<size_t, size_t> claimedBy;  // the writer's units: by which file unit (npos: more)
+    for (const tsClaim& c : claims) {
+      const auto [it, made] = claimedBy.emplace(c.writersUnit, c.fileUnit);
+      if (!made && it->second != c.fileUnit) it->second = kNone;
+    }
+    std::unordered_set<size_t> taken;
+    for (size_t n = 0; n < kept.size(); ++n)
+      if (placeOf[n] != kNone) taken.insert(placeOf[n]);
+    for (size_t c = 0; c < claims.size();) {
+      size_t end = c + 1;
+      bool fits = unitFound[claims[c].fileUnit] && claimedBy[claims[c].writersUnit] == claims[c].fileUnit &&
+                  !taken.count(claims[c].at);
+      for (; end < claims.size() && claims[end].fileUnit == claims[c].fileUnit; ++end)
+        fits = fits && claims[end].writersUnit == claims[c].writersUnit && claims[end].at > claims[end - 1].at &&
+               !taken.count(claims[end].at);
+      for (size_t m = c; fits && m < end; ++m) placeOf[claims[m].n] = claims[m].at;
+      c = end;
+    }
   }
   for (auto e = editedAt.begin(); e != editedAt.end();) {
     if (inPairedFileUnit[e->second] || inPairedUnit(e->first))
@@ -4606,6 +4700,23 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
                  const auto there = std::lower_bound(all.begin(), all.end(), at,
                                                      [](const tsPlace& p, size_t i) { return p.index < i; });
                  return there != all.end() && there->index == at && there->hash == hash;
+               },
+               [&](const tsKept& k, size_t from, size_t to) {
+                 // A few of the like items there looked at: in a long run of
+                 // units changed, each kept item would look through all.
+                 constexpr size_t kMostLooked = 256;
+                 size_t found = std::wstring::npos;
+                 const std::vector<size_t>* like = candidates(k);
+                 if (!like) return found;
+                 auto p = std::lower_bound(like->begin(), like->end(), from,
+                                           [&](size_t q, size_t f) { return all[q].index < f; });
+                 for (size_t looked = 0; p != like->end() && all[*p].index < to; ++p) {
+                   if (++looked > kMostLooked) return std::wstring::npos;
+                   if (all[*p].before != k.before || all[*p].after != k.after) continue;
+                   if (found != std::wstring::npos) return std::wstring::npos;
+                   found = all[*p].index;
+                 }
+                 return found;
                });
   std::unordered_map<size_t, const tsKept*> byPlace;
   for (size_t n = 0; n < kept.size(); ++n)

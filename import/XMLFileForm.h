@@ -86,9 +86,11 @@ struct tsXMLFileForm {
   // that it spells otherwise than the writers write it in the ways above,
   // as written, line ends as line feeds: "<items>;" (how many texts and
   // tags the file holds), then "#" and each child of the element with the
-  // most children (a unit) as "<gap>,<length>,<hash>." (gap: the items
-  // between the child before and it; length: its items; hash: 8 hex
-  // digits of what they say) and ";" (a document of before lacks them),
+  // most children (a unit) as "<gap>,<length>,<hash>:<start>." (gap: the
+  // items between the child before and it; length: its items; hash: 8 hex
+  // digits of what they say; start: 4 of what its start tag says, which a
+  // document of before lacks, "<hash>.") and ";" (a document of before
+  // lacks them all),
   // then "<index> <count>/<before>/<after>/<around
   // before>/<around after> <length>:<as written>" for each, one after the
   // other (index: its place among all of the file's; count: how many items

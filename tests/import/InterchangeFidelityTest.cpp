@@ -6428,6 +6428,64 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
+// A memory of two tools whose units say the same texts between like codes,
+// one of them in the other tool's spelling ("caf&#233;" where the rest
+// writes "caf\u00E9"), a note added to one unit and the unit beside it
+// deleted: the unit noted keeps its own spelling, and takes no spelling of
+// the unit deleted beside it, however alike their codes; the file is the
+// one read with those two changes, and translate-toolkit reads the same.
+TEST_F(InterchangeFidelity, AUnitNotedBesideOneDeletedKeepsItsOwnSpelling) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
+      "<header creationtool=\"A\" segtype=\"sentence\" o-tmf=\"a\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
+      "<body>\n";
+  const auto unit = [](const char* id, const char* cafe, const char* code, const char* text) {
+    return std::string("<tu tuid=\"") + id + "\"><tuv xml:lang=\"en\"><seg><ph x=\"1\">{0}</ph>" + cafe + " <ph x=\"" +
+           code + "\">{" + code + "}</ph> " + text + "</seg></tuv></tu>\n";
+  };
+  const auto noted = [](std::string u) { return u.insert(u.find("<tuv"), "<note>Checked</note>"); };
+  const std::string other = "caf&#233;", plain = "caf\u00E9";
+  const std::string rest = unit("3", "caf\u00E9", "3", "three") + "<tu><tuv xml:lang=\"en\"><seg>Th\u00E9, \u00E9t\u00E9</seg></tuv></tu>\n" +
+                           unit("5", "caf\u00E9", "4", "five") + "</body>\n</tmx>\n";
+  // Unit 1 of the other tool's spelling, unit 2 of the file's, their
+  // second codes other; and the two alike in their codes, unit 2 the
+  // other tool's.
+  const std::string one = unit("1", other.c_str(), "2", "one"), two = unit("2", plain.c_str(), "3", "two");
+  const std::string oneAlike = unit("1", plain.c_str(), "2", "one"), twoAlike = unit("2", other.c_str(), "2", "two");
+  const std::string tmx = head + one + two + rest, alike = head + oneAlike + twoAlike + rest;
+  const auto noteTo = [](const wchar_t* id) {
+    return [=](tcDocument& d) { AddTo(d, L"tu", L"tuid", id, NewElement(d, L"note", L"Checked")); };
+  };
+  const auto both = [](std::function<void(tcDocument&)> a, std::function<void(tcDocument&)> b) {
+    return [=](tcDocument& d) {
+      a(d);
+      b(d);
+    };
+  };
+  const struct {
+    const char* label;
+    const std::string& xml;
+    std::function<void(tcDocument&)> edit;
+    std::string before, after;
+  } cases[] = {
+      {"the other tool's unit noted, the unit after it deleted", tmx, both(noteTo(L"1"), DeleteUnit(L"tu", L"2")),
+       one + two, noted(one)},
+      {"the other tool's unit noted, the unit before it deleted", tmx, both(noteTo(L"2"), DeleteUnit(L"tu", L"1")),
+       one + two, noted(two)},
+      {"a unit of the file's spelling noted, the other tool's alike unit after it deleted", alike,
+       both(noteTo(L"1"), DeleteUnit(L"tu", L"2")), oneAlike + twoAlike, noted(oneAlike)},
+      {"the other tool's unit noted, the alike unit before it deleted", alike,
+       both(noteTo(L"2"), DeleteUnit(L"tu", L"1")), oneAlike + twoAlike, noted(twoAlike)},
+  };
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectEditedAsReplaced(tKind::TMX, "noted-beside-deleted", ".tmx", c.xml, c.edit, c.before, c.after, ttk ? "tmx" : nullptr));
+  }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
 // A memory of two tools whose units carry no tuid and say the same source
 // text again and again ("Open caf&#233;" in one tool's spelling, "Open
 // caf&#xE9;" in the other's; two units alike to the letter but for their

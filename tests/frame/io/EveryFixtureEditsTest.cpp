@@ -12,7 +12,8 @@
 // noted one but for the note's own lines), and translate-toolkit reads the
 // same units (ids, sources, targets, notes) as before but for the edits.
 // Each file is edited so once more with a text changed and the unit after
-// it deleted alone.
+// it deleted alone. (A memory of one language has no target to change: it
+// takes the other edits alone.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,13 +61,8 @@ std::string Folder() { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange";
 // concept TBX's schemas do not allow (a language set naming no language,
 // another tool's element after the language sets) that saving writes in
 // the format's form (TBXImportTest, InterchangeFidelityTest), so it does
-// not come back byte for byte; and for the attribute pane's memory of one
-// language (mixed-tools-one-neighbour14.tmx), whose units hold no target
-// for the text edit, and whose like texts between the same codes are kept
-// for the pane's own test (InterchangeFieldTextTest).
-bool LeftOutOfTheSweep(const std::string& name) {
-  return name == "import/termbase.tbx" || name == "mixed-tools-one-neighbour14.tmx";
-}
+// not come back byte for byte.
+bool LeftOutOfTheSweep(const std::string& name) { return name == "import/termbase.tbx"; }
 std::vector<std::string> FilesOf(tKind kind) {
   const std::string ext = kind == tKind::TBX ? ".tbx" : kind == tKind::TMX ? ".tmx" : ".xlf";
   std::vector<std::string> out;
@@ -333,7 +329,7 @@ class EveryFixtureEdits : public ::testing::Test {
   std::vector<tsRead> reads;
   // How many files took each edit.
   struct {
-    int files = 0, texts = 0, notes = 0, deletes = 0, adds = 0, read = 0, raw = 0, rawEdited = 0, rawNoted = 0;
+    int files = 0, texts = 0, withoutTargets = 0, notes = 0, deletes = 0, adds = 0, read = 0, raw = 0, rawEdited = 0, rawNoted = 0;
     int readEditedNoted = 0;  // units edited and noted that translate-toolkit read with the text typed
   } made;
 };
@@ -476,10 +472,12 @@ void EveryFixtureEdits::OneFile(tKind kind, const std::string& name, int index, 
   }
   // A file of one or two units has none to delete; a termbase whose file
   // holds no note nor description has neither in its add menu (its
-  // structure is the file's).
-  for (const std::string& why : edits.notMade)
-    if (why != "no third unit to delete" && why.compare(0, 26, "the add menu offers no not") != 0)
+  // structure is the file's); a memory of one language, no target.
+  for (const std::string& why : edits.notMade) {
+    if (why == "no target to change") ++made.withoutTargets;
+    else if (why != "no third unit to delete" && why.compare(0, 26, "the add menu offers no not") != 0)
       ADD_FAILURE() << "not edited: " << why;
+  }
   reads.push_back({name, original, path, (added ? 1 : 0) - (edits.deleted >= 0 ? 1 : 0), edits.deleted >= 0, added,
                    edits.edited >= 0 && edits.edited == edits.noted});
   ++made.files;
@@ -527,7 +525,7 @@ void EveryFixtureEdits::EveryFileOf(tKind kind, fixtureedits::tsPlan plan) {
   int index = 0;
   for (const std::string& name : files) OneFile(kind, name, index++, plan);
   // Each edit was made to most of the files, and each checked as written.
-  EXPECT_EQ(made.files, made.texts);
+  EXPECT_EQ(made.files, made.texts + made.withoutTargets);
   if (plan.note) EXPECT_GT(made.notes, made.files * 3 / 4);
   // (A unit both noted and edited is checked with its text as typed, where
   // the file is in UTF-8 and wrote the text edited once, as it stands.)

@@ -213,6 +213,7 @@ inline tsEdits MakeEdits(tcDocument& doc, tKind kind, const std::vector<std::str
   };
 
   // 1. A text changed.
+  bool targets = kind == tKind::TBX;  // whether a unit holds a target (a memory of one language holds none)
   for (size_t u = 0; u < nodes.size() && out.edited < 0; ++u) {
     if (kind == tKind::TBX) {
       std::function<tcNode*(tcNode*)> line = [&](tcNode* n) -> tcNode* {
@@ -255,6 +256,7 @@ inline tsEdits MakeEdits(tcDocument& doc, tKind kind, const std::vector<std::str
         if (IsNamed(c, L"tuv") && ++variants == 2) target = FirstOf(c, {L"seg"});
     }
     if (!target) continue;
+    targets = true;
     std::function<tcText*(tcNode*)> text = [&](tcNode* n) -> tcText* {
       for (tcNode* c : n->GetChildren()) {
         if (c->IsClass(NODE_TEXTNODE)) {
@@ -279,7 +281,7 @@ inline tsEdits MakeEdits(tcDocument& doc, tKind kind, const std::vector<std::str
       out.after = tToUTF8(old + kAppended);
     }
   }
-  if (out.edited < 0) out.notMade.push_back("no text to change");
+  if (out.edited < 0) out.notMade.push_back(targets ? "no text to change" : "no target to change");
 
   // 2. A note, in another unit where the file has more than one.
   // (In a file of two units the unit edited, so that the other can go.)

@@ -26,6 +26,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeTools.h"
+#include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "common/LanguageSets.h"
 #include "import/ImportUIHooks.h"
@@ -177,8 +178,14 @@ bool IsOtherVocabulary(const tcNode& n) {
 // A concept is read by its terms, its first term its headword: an entry
 // that came in since with a headword of its own, none of its first term,
 // would come back with another; the refusal names that too. (A homonym
-// number is numbered again from the headwords as the file is read.)
-std::wstring ConceptsWithOtherFields(const tcDocument& doc) {
+// number is numbered again from the headwords as the file is read.) A
+// cross-reference is written as TBX-Basic's one kind of it, a ref of the
+// type crossReference: the entries holding one of a type of its own
+// ("compare", "antonym"; "see" is what crossReference says), which would
+// come back without it, are named with those types in typedReferences, a
+// refusal of its own, found in the same walk.
+std::wstring ConceptsWithOtherFields(const tcDocument& doc, std::wstring& typedReferences) {
+  typedReferences.clear();
   if (!ReadFromTBX(doc)) return std::wstring();
   tcProperties* props = doc.GetProperties();
   const uint32_t readBelow =
@@ -207,7 +214,7 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc) {
   for (int i = 0; dtd && !any && i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);
     if (!e) continue;
-    any = IsOtherVocabularyType(*e);
+    any = IsOtherVocabularyType(*e) || (e->GetClass() == NODE_REFERENCES && dtd->GetNumCrossRefTypes() > 0);
     for (int k = 0; !any && k < e->GetNumAttributes(); ++k)
       any = e->GetAttribute(k) && IsOtherVocabularyAttribute(*e->GetAttribute(k));
   }
@@ -231,10 +238,27 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc) {
       names.try_emplace(a, a->GetName());
     }
   };
+  // The types of cross-reference TBX has no ref for, by ID, and the entries
+  // holding one with its type.
+  std::unordered_map<uint32_t, const tcRefType*> referenceTypes;
+  std::vector<std::pair<const tcEntry*, const tcRefType*>> typed;
+  const auto references = [&](const tcEntry& entry, const tcReferences& refs) {
+    for (int i = 0; i < refs.GetNumRefEntries(); ++i) {
+      if (!refs.GetRefEntry(i)) continue;  // points nowhere: not written
+      const uint32_t id = refs.GetRefType(i);
+      auto known = referenceTypes.try_emplace(id, nullptr);
+      if (known.second) {
+        const tcRefType* type = dtd->GetCrossRefTypeByID(static_cast<int>(id));
+        if (type && type->GetName() != L"see" && type->GetName() != L"crossReference") known.first->second = type;
+      }
+      if (known.first->second) typed.emplace_back(&entry, known.first->second);
+    }
+  };
   const std::function<void(const tcEntry&, const tcNode&)> walk = [&](const tcEntry& entry, const tcNode& n) {
     for (const tcNode* c : n.GetChildren()) {
       const tcElement* e = c->GetElement();
       // Cross-references between entries are the entries' links, no fields.
+      if (e && c->IsClass(NODE_REFERENCES)) references(entry, *static_cast<const tcReferences*>(c));
       if (!e || c->IsClass(NODE_ERROR) || c->IsClass(NODE_REFERENCES)) continue;
       if (c->GetID() < readBelow) read.insert(e);
       auto known = other.try_emplace(e, false);
@@ -257,18 +281,31 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc) {
     walk(*e, *e);
   }
   names[nullptr] = loc::Tr("INTERCHANGE_OTHER_FIELD_HEADWORD");
-  std::vector<std::wstring> entries, kinds;
-  const tcEntry* last = nullptr;
-  for (const auto& [entry, what] : found) {
-    if (read.count(what)) continue;
-    if (entry != last) {
-      std::wstring headword = entry->GetLemmaSignL();
-      entries.push_back(headword.empty() ? L"c" + std::to_wstring(entry->GetID()) : headword);
-      last = entry;
+  // The entries named, and what of theirs, each once in the order found.
+  const auto named = [](const auto& pairs, const auto& nameOf, std::vector<std::wstring>& entries,
+                        std::vector<std::wstring>& kinds) {
+    const tcEntry* last = nullptr;
+    for (const auto& [entry, what] : pairs) {
+      const std::wstring name = nameOf(what);
+      if (name.empty()) continue;
+      if (entry != last) {
+        std::wstring headword = entry->GetLemmaSignL();
+        entries.push_back(headword.empty() ? L"c" + std::to_wstring(entry->GetID()) : headword);
+        last = entry;
+      }
+      if (std::find(kinds.begin(), kinds.end(), name) == kinds.end()) kinds.push_back(name);
     }
-    const std::wstring& name = names[what];
-    if (std::find(kinds.begin(), kinds.end(), name) == kinds.end()) kinds.push_back(name);
-  }
+  };
+  std::vector<std::wstring> typedEntries, types;
+  named(typed, [](const tcRefType* t) { return t->GetName(); }, typedEntries, types);
+  if (!typedEntries.empty())
+    typedReferences = loc::TrFill(
+        "INTERCHANGE_REFUSED_REFERENCE_TYPES",
+        {std::to_wstring(typedEntries.size()), Listed(typedEntries, 10),
+         loc::TrFill(types.size() == 1 ? "INTERCHANGE_REFERENCE_TYPE_ONE" : "INTERCHANGE_REFERENCE_TYPES_MANY",
+                     {Listed(types, 8)})});
+  std::vector<std::wstring> entries, kinds;
+  named(found, [&](const void* what) { return read.count(what) ? std::wstring() : names[what]; }, entries, kinds);
   if (entries.empty()) return std::wstring();
   std::wstring listed;
   for (size_t i = 0; i < kinds.size() && i < 8; ++i) listed += (i ? L", " : L"") + kinds[i];
@@ -278,12 +315,15 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc) {
 }
 
 // What keeps a termbase read from a TBX file from being written as TBX:
-// entries without terms, entries with fields of another vocabulary; each
-// said in a paragraph of its own.
+// entries without terms, entries with fields of another vocabulary,
+// entries with cross-references of a type TBX writes none of; each said in
+// a paragraph of its own.
 std::wstring ConceptsTBXCannotHold(const tcDocument& doc) {
   std::wstring why = ConceptsWithoutTerms(doc, teInterchange::TBX);
-  const std::wstring other = ConceptsWithOtherFields(doc);
-  if (!other.empty()) why += (why.empty() ? L"" : L"\n\n") + other;
+  std::wstring typed;
+  const std::wstring other = ConceptsWithOtherFields(doc, typed);
+  for (const std::wstring* said : {&other, static_cast<const std::wstring*>(&typed)})
+    if (!said->empty()) why += (why.empty() ? L"" : L"\n\n") + *said;
   return why;
 }
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <memory>
@@ -308,12 +309,28 @@ struct tsSettingsWithoutUser {
   tcProperties options;
 };
 
+// A termbase's "steam wand" and "milk pump", merged from second.tbx, and
+// the references node given the wand (MergedSecond).
+struct tsMergedReferences {
+  tcEntry *wand = nullptr, *pump = nullptr;
+  tcReferences* refs = nullptr;
+};
+
 class EveryFixtureEdits : public ::testing::Test {
  protected:
   void EveryFileOf(tKind kind, fixtureedits::tsPlan plan = {});
   void OneFile(tKind kind, const std::string& name, int index, fixtureedits::tsPlan plan);
   void ReplaceAllInEveryFileOf(tKind kind);
   void ExpectTheSecondFilesConceptsBeside(const std::vector<std::string>& paths);
+  // Each TBX file read from a copy with second.tbx merged (and, with
+  // references, "steam wand" given a references node, the files without a
+  // concept of their own left out): check(name, path of the copy, doc, io,
+  // the file's concepts, the merged ones), which saves; then the files and
+  // their saves read by translate-toolkit, second.tbx's concepts beside
+  // the file's.
+  using tMergedCheck = std::function<void(const std::string&, const std::string&, tcDocument&, tcIO&,
+                                          const std::vector<const tcEntry*>&, const tsMergedReferences&)>;
+  void EachTBXFileMerged(const std::string& prefix, bool references, const tMergedCheck& check);
 
   tsSettingsWithoutUser settings;
   testsupport::TempDir dir;
@@ -788,29 +805,11 @@ void EveryFixtureEdits::ExpectTheSecondFilesConceptsBeside(const std::vector<std
 }
 
 TEST_F(EveryFixtureEdits, EveryTBXFileTakesAMergeOfASecondFile) {
-  tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
-  const std::string second = Folder() + "/merge/second.tbx";
-  std::vector<std::string> paths{second};
-  int index = 0;
-  for (const std::string& name : FilesOf(tKind::TBX)) {
-    SCOPED_TRACE(name);
+  EachTBXFileMerged("merged-", false, [&](const std::string& name, const std::string& path, tcDocument&, tcIO& io,
+                                          const std::vector<const tcEntry*>&, const tsMergedReferences&) {
     const std::string original = Source(name);
-    const std::string path = dir.file("merged-" + std::to_string(index++) + "-" + Flat(name));
-    tcDocument doc;
-    std::unique_ptr<tcIO> io = LoadedCopy(tKind::TBX, name, path, doc);
-    if (!io) continue;
-    {
-      tcTBXImporter merge;
-      merge.AttachDoc(&doc);
-      merge.OpenDatasource(tFromUTF8(second));
-      int counter = 0;
-      EXPECT_EQ(0, merge.LoadMerge(counter));
-      for (const std::wstring& e : merge.GetLoadErrors())
-        if (e.compare(0, 8, L"Warning:") != 0 && e.compare(0, 5, L"Note:") != 0) ADD_FAILURE() << tToUTF8(e);
-      merge.DetachDoc();
-    }
-    SavedWithEntitiesAsTexts(*io);
-    io->DetachDoc();
+    SavedWithEntitiesAsTexts(io);
+    io.DetachDoc();
     // The units as written, where the file is UTF-8 (the others by
     // translate-toolkit alone).
     const std::string in = testsupport::ReadFile(original), out = testsupport::ReadFile(path);
@@ -826,10 +825,7 @@ TEST_F(EveryFixtureEdits, EveryTBXFileTakesAMergeOfASecondFile) {
           EXPECT_NE(std::string::npos, added.find(term)) << term;
       }
     }
-    paths.push_back(original);
-    paths.push_back(path);
-  }
-  ExpectTheSecondFilesConceptsBeside(paths);
+  });
 }
 
 // A glossary of the program's own XML merged into every TBX file, as File >
@@ -963,6 +959,61 @@ bool HasTerm(const tcEntry& e, const std::wstring& term) {
   return false;
 }
 
+// second.tbx merged into doc, as File > Import merges it, its "steam
+// wand" given a references node where asked (an element of the references
+// kind added to the structure, as the structure dialog adds one), with its
+// "milk pump"; the node null where not asked or the merge did not bring
+// them.
+tsMergedReferences MergedSecond(tcDocument& doc, const std::string& second, bool references) {
+  tsMergedReferences out;
+  {
+    tcTBXImporter merge;
+    merge.AttachDoc(&doc);
+    merge.OpenDatasource(tFromUTF8(second));
+    int counter = 0;
+    EXPECT_EQ(0, merge.LoadMerge(counter));
+    for (const std::wstring& e : merge.GetLoadErrors())
+      if (e.compare(0, 8, L"Warning:") != 0 && e.compare(0, 5, L"Note:") != 0) ADD_FAILURE() << tToUTF8(e);
+    merge.DetachDoc();
+  }
+  if (!references) return out;
+  for (const tcEntry* e : tEntriesInTheOrderMade(doc)) {
+    if (HasTerm(*e, L"steam wand")) out.wand = const_cast<tcEntry*>(e);
+    if (HasTerm(*e, L"milk pump")) out.pump = const_cast<tcEntry*>(e);
+  }
+  tcElement* kind = doc.GetDTD()->AddElement(L"References", NODE_REFERENCES);
+  if (!out.wand || !out.pump || !kind) return out;
+  out.wand->GetElement()->AddChildElement(kind);
+  tcNode* refs = doc.AllocateElement(kind);
+  if (!refs || !refs->IsClass(NODE_REFERENCES)) return out;
+  out.wand->AddChildLast(refs);
+  out.refs = static_cast<tcReferences*>(refs);
+  return out;
+}
+
+void EveryFixtureEdits::EachTBXFileMerged(const std::string& prefix, bool references, const tMergedCheck& check) {
+  tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
+  const std::string second = Folder() + "/merge/second.tbx";
+  std::vector<std::string> paths{second};
+  int index = 0;
+  for (const std::string& name : FilesOf(tKind::TBX)) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.file(prefix + std::to_string(index++) + "-" + Flat(name));
+    tcDocument doc;
+    std::unique_ptr<tcIO> io = LoadedCopy(tKind::TBX, name, path, doc);
+    if (!io) continue;
+    const std::vector<const tcEntry*> own = tEntriesInTheOrderMade(doc);
+    if (references && own.empty()) continue;
+    const tsMergedReferences merged = MergedSecond(doc, second, references);
+    if (references) ASSERT_TRUE(merged.refs) << "not merged";
+    check(name, path, doc, *io, own, merged);
+    paths.push_back(Source(name));
+    paths.push_back(path);
+  }
+  EXPECT_GT(paths.size(), 1u);
+  ExpectTheSecondFilesConceptsBeside(paths);
+}
+
 // A second termbase merged into every TBX file, its "steam wand" given
 // cross-references (an element of the references kind added to the
 // structure, as the structure dialog adds one) to its "milk pump" and to
@@ -975,46 +1026,17 @@ bool HasTerm(const tcEntry& e, const std::wstring& term) {
 // both refs, each pointing at the concept of its term, and
 // translate-toolkit reads the two merged concepts beside the file's.
 TEST_F(EveryFixtureEdits, EveryTBXFileWritesACrossReferenceAsTBXWritesOne) {
-  tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
-  const std::string second = Folder() + "/merge/second.tbx";
-  std::vector<std::string> paths{second};
-  int index = 0, checked = 0;
-  for (const std::string& name : FilesOf(tKind::TBX)) {
-    SCOPED_TRACE(name);
+  EachTBXFileMerged("references-", true, [&](const std::string& name, const std::string& path, tcDocument& doc,
+                                               tcIO& io, const std::vector<const tcEntry*>& own,
+                                               const tsMergedReferences& merged) {
     const std::string original = Source(name);
-    const std::string path = dir.file("references-" + std::to_string(index++) + "-" + Flat(name));
-    tcDocument doc;
-    std::unique_ptr<tcIO> io = LoadedCopy(tKind::TBX, name, path, doc);
-    if (!io) continue;
-    const std::vector<const tcEntry*> own = tEntriesInTheOrderMade(doc);
-    if (own.empty()) continue;
     const std::wstring firstTerm = FirstTermOfEntry(*own.front());
-    {
-      tcTBXImporter merge;
-      merge.AttachDoc(&doc);
-      merge.OpenDatasource(tFromUTF8(second));
-      int counter = 0;
-      EXPECT_EQ(0, merge.LoadMerge(counter));
-      merge.DetachDoc();
-    }
-    tcEntry *wand = nullptr, *pump = nullptr;
-    for (const tcEntry* e : tEntriesInTheOrderMade(doc)) {
-      if (HasTerm(*e, L"steam wand")) wand = const_cast<tcEntry*>(e);
-      if (HasTerm(*e, L"milk pump")) pump = const_cast<tcEntry*>(e);
-    }
-    ASSERT_TRUE(wand && pump) << "not merged";
-    const std::wstring pumpTerm = FirstTermOfEntry(*pump);  // as the termbase orders its languages
-    tcElement* kind = doc.GetDTD()->AddElement(L"References", NODE_REFERENCES);
-    ASSERT_NE(nullptr, kind);
-    wand->GetElement()->AddChildElement(kind);
-    tcNode* refs = doc.AllocateElement(kind);
-    ASSERT_TRUE(refs && refs->IsClass(NODE_REFERENCES));
-    wand->AddChildLast(refs);
-    ASSERT_TRUE(static_cast<tcReferences*>(refs)->AddRefEntry(pump, 1));
-    ASSERT_TRUE(static_cast<tcReferences*>(refs)->AddRefEntry(own.front(), 1));
+    const std::wstring pumpTerm = FirstTermOfEntry(*merged.pump);  // as the termbase orders its languages
+    ASSERT_TRUE(merged.refs->AddRefEntry(merged.pump, 1));
+    ASSERT_TRUE(merged.refs->AddRefEntry(own.front(), 1));
     EXPECT_EQ(L"", tInterchangeSaveRefusal(doc, teInterchange::TBX));
-    SavedWithEntitiesAsTexts(*io);
-    io->DetachDoc();
+    SavedWithEntitiesAsTexts(io);
+    io.DetachDoc();
     const std::string in = testsupport::ReadFile(original), out = testsupport::ReadFile(path);
     if (in.compare(0, 2, "\xFE\xFF") != 0 && in.compare(0, 2, "\xFF\xFE") != 0) {
       const std::vector<std::string> rawIn = RawUnits(in), rawOut = RawUnits(out);
@@ -1063,12 +1085,45 @@ TEST_F(EveryFixtureEdits, EveryTBXFileWritesACrossReferenceAsTBXWritesOne) {
       }
     }
     EXPECT_EQ((std::vector<std::wstring>{pumpTerm, firstTerm}), pointedAt);
-    ++checked;
-    paths.push_back(original);
-    paths.push_back(path);
-  }
-  EXPECT_GT(checked, 0);
-  ExpectTheSecondFilesConceptsBeside(paths);
+  });
+}
+
+// The same with the cross-references typed as the structure's types: a
+// ref of TBX is a crossReference, which says what "see" says; "steam
+// wand"'s cross-reference of the type "compare" has no ref of TBX that
+// says it, and would come back a plain one: the save is refused with the
+// entry and the type named, and the file stays byte for byte as it was.
+// Typed "see" again, the same is written, a crossReference to each of
+// the two, and translate-toolkit reads the file.
+TEST_F(EveryFixtureEdits, EveryTBXFileRefusesACrossReferenceOfATypeTBXHasNot) {
+  EachTBXFileMerged("typed-", true, [&](const std::string&, const std::string& path, tcDocument& doc, tcIO& io,
+                                          const std::vector<const tcEntry*>& own, const tsMergedReferences& merged) {
+    doc.CreateDefaultRefLabels();
+    const tcRefType* see = doc.GetDTD()->FindCrossRefTypeByName(L"see");
+    const tcRefType* compare = doc.GetDTD()->FindCrossRefTypeByName(L"compare");
+    ASSERT_TRUE(see && compare);
+    ASSERT_TRUE(merged.refs->AddRefEntry(merged.pump, compare->GetID()));
+    ASSERT_TRUE(merged.refs->AddRefEntry(own.front(), see->GetID()));
+    const std::string before = testsupport::ReadFile(path);
+    const std::wstring refusal = tInterchangeSaveRefusal(doc, teInterchange::TBX);
+    for (const std::wstring& n : {std::wstring(L"1 of this termbase's entries hold cross-references of another type"),
+                                  std::wstring(L"\u201Csteam wand\u201D, of the type \u201Ccompare\u201D.")})
+      EXPECT_NE(std::wstring::npos, refusal.find(n)) << tToUTF8(n) << " not in: " << tToUTF8(refusal);
+    std::vector<tcEntry*> none;
+    EXPECT_LT(io.Save(none), 0) << "written";
+    EXPECT_TRUE(before == testsupport::ReadFile(path)) << "the file was changed";
+    io.ClearSaveErrors();
+    ASSERT_TRUE(merged.refs->SetRefType(merged.pump->GetID(), see->GetID()));
+    EXPECT_EQ(L"", tInterchangeSaveRefusal(doc, teInterchange::TBX));
+    SavedWithEntitiesAsTexts(io);
+    io.DetachDoc();
+    const std::string out = testsupport::ReadFile(path);
+    if (out.compare(0, 2, "\xFE\xFF") != 0 && out.compare(0, 2, "\xFF\xFE") != 0) {
+      static const std::regex ref(R"re(<((?:[\w.-]+:)?)ref type=(["'])crossReference\2 target=)re");
+      const std::string wand = RawUnits(out).back();
+      EXPECT_EQ(2, std::distance(std::sregex_iterator(wand.begin(), wand.end(), ref), std::sregex_iterator())) << wand;
+    }
+  });
 }
 
 // A second memory merged into every TMX file, a second XLIFF file into

@@ -298,6 +298,7 @@ int CountEntries(const tcDocument& doc) {
 
 std::wstring tMergeLeftText(const tsMergeOutcome& out) {
   const int added = out.nEntriesAfter - out.nEntriesBefore;
+  if (added == 1) return loc::Tr("DOC_MERGE_ADDED_ENTRIES_ONE");
   if (added > 0) return tFormatCatalogText(loc::Tr("DOC_MERGE_ADDED_ENTRIES"), {std::to_wstring(added)});
   return loc::Tr(out.bChanged ? "DOC_MERGE_ADDED_STRUCTURE" : "DOC_MERGE_ADDED_NOTHING");
 }

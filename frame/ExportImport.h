@@ -149,7 +149,8 @@ tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring&
 // What a merge that failed or stopped part-way left in the open document,
 // for the end of its message: nothing ("DOC_MERGE_ADDED_NOTHING"), the
 // file's element types only ("DOC_MERGE_ADDED_STRUCTURE") or the number of
-// entries added before the error ("DOC_MERGE_ADDED_ENTRIES").
+// entries added before the error ("DOC_MERGE_ADDED_ENTRIES"; one entry:
+// "DOC_MERGE_ADDED_ENTRIES_ONE").
 std::wstring tMergeLeftText(const tsMergeOutcome& outcome);
 // Whether what follows a merge (the entry lists told of new entries, the
 // document's "OnMergeImport" script) is due: only for a merge that ended

@@ -283,8 +283,9 @@ TEST_F(BadInputTest, ImportedIntoTheOpenDocumentKeepsNothingUntold) {
       for (int i = 0; i < doc.GetNumSections(); ++i) entriesAfter += doc.GetSection(i)->GetNumEntries();
       const int added = entriesAfter - entriesBefore;
       const std::wstring told =
-          added > 0 ? tFormatCatalogText(loc::Tr("DOC_MERGE_ADDED_ENTRIES"), {std::to_wstring(added)})
-                    : loc::Tr(changed ? "DOC_MERGE_ADDED_STRUCTURE" : "DOC_MERGE_ADDED_NOTHING");
+          added == 1  ? loc::Tr("DOC_MERGE_ADDED_ENTRIES_ONE")
+          : added > 0 ? tFormatCatalogText(loc::Tr("DOC_MERGE_ADDED_ENTRIES"), {std::to_wstring(added)})
+                      : loc::Tr(changed ? "DOC_MERGE_ADDED_STRUCTURE" : "DOC_MERGE_ADDED_NOTHING");
       ASSERT_FALSE(told.empty());
       const std::vector<tcUnattendedReporter::tsReport> messages = Messages(reporter);
       if (!messages.empty()) {

@@ -18,6 +18,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -593,6 +594,30 @@ TEST(Merge, TheDocumentKeepsItsOwnHeader) {
   EXPECT_TRUE((tsHeader{L"Travel glossary", L"Words of the road", L"The second team", L"(c) Them",
                         L"http://example.org/g", L"sounds", L"3"} == file))
       << tToUTF8(file.name) << ", " << tToUTF8(file.description) << ", " << tToUTF8(file.edition);
+}
+
+// What a merge that stopped part-way left in the document, as its message
+// ends: one entry is told as one, several by their number.
+TEST(Merge, WhatAStoppedMergeLeftIsToldInWords) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  const struct {
+    int added;
+    bool changed;
+    std::wstring told;
+  } cases[] = {
+      {1, true, L"One entry of the file was added to the open document before the error; it stays in it."},
+      {3, true, L"3 entries of the file were added to the open document before the error; they stay in it."},
+      {0, true, g_LocEngine.FindTranslation("DOC_MERGE_ADDED_STRUCTURE")},
+      {0, false, g_LocEngine.FindTranslation("DOC_MERGE_ADDED_NOTHING")},
+  };
+  for (const auto& c : cases) {
+    tsMergeOutcome out;
+    out.nEntriesBefore = 5;
+    out.nEntriesAfter = 5 + c.added;
+    out.bChanged = c.changed;
+    EXPECT_EQ(tToUTF8(tMergeLeftText(out)), tToUTF8(c.told)) << c.added;
+  }
+  g_LocEngine.Clear();
 }
 
 TEST(Merge, SnapshotSeesStructureAndSectionChanges) {

@@ -415,7 +415,11 @@ std::vector<tsSectionMenuRow> CPreviewToolsPart::ConfigMenuRows() {
     rows.push_back(tSectionMenuItem(print->id, tCommandLabel(*print), tCommandHelp(*print), L"Print.png"));
     rows.push_back(tSectionMenuSeparator());
   }
-  rows.push_back(tSectionMenuItem(wxID_CANCEL, Tr("DIALOG_CANCEL"), L""));
+  // A menu too tall for the screen keeps Cancel in sight: the rows before
+  // it go into "More..." first.
+  tsSectionMenuRow cancel = tSectionMenuItem(wxID_CANCEL, Tr("DIALOG_CANCEL"), L"");
+  cancel.keptInSight = true;
+  rows.push_back(cancel);
   return rows;
 }
 

@@ -343,6 +343,25 @@ TEST(SectionActions, TheEntryListMenuFitsAShortScreenAndKeepsEveryItem) {
   tcEvtHandlerTest tallHandler;
   tBuildSectionPopup(&tall, rows, &tallHandler, *w, 4000);
   EXPECT_EQ(tall.GetMenuItemCount(), whole.GetMenuItemCount());
+  // The preview's configuration menu too: fitted, every item kept, Cancel
+  // still its last row in sight.
+  const std::vector<tsSectionMenuRow> config = w->PreviewTools().ConfigMenuRows();
+  wxMenu configWhole;
+  tcEvtHandlerTest configWholeHandler;
+  tAppendSectionMenuRows(&configWhole, config, &configWholeHandler);
+  std::multiset<std::wstring> configAll;
+  leaves(&configWhole, configWholeHandler, configAll);
+  const int room = height(configWhole) - 4 * itemHeight;
+  wxMenu configMenu;
+  tcEvtHandlerTest configHandler;
+  tBuildSectionPopup(&configMenu, config, &configHandler, *w, room);
+  EXPECT_LE(height(configMenu), room);
+  std::multiset<std::wstring> configFitted;
+  leaves(&configMenu, configHandler, configFitted);
+  EXPECT_EQ(configFitted, configAll);
+  ASSERT_GT(configMenu.GetMenuItemCount(), 0u);
+  const wxMenuItem* last = configMenu.FindItemByPosition(configMenu.GetMenuItemCount() - 1);
+  EXPECT_EQ(last->GetItemLabelText().ToStdWstring(), g_LocEngine.FindTranslation("DIALOG_CANCEL"));
 }
 
 TEST(SectionActions, SectionToolbar) {

@@ -166,6 +166,64 @@ bool IsOtherVocabulary(const tcNode& n) {
   return !(none && n.HasAttribute(none));
 }
 
+// The entries named, and what of theirs (nameOf: "" for nothing to
+// name), each once in the order found.
+template <class Pairs, class NameOf>
+void NamedEntries(const Pairs& pairs, const NameOf& nameOf, std::vector<std::wstring>& entries,
+                  std::vector<std::wstring>& kinds) {
+  const tcEntry* last = nullptr;
+  for (const auto& [entry, what] : pairs) {
+    const std::wstring name = nameOf(what);
+    if (name.empty()) continue;
+    if (entry != last) {
+      std::wstring headword = entry->GetLemmaSignL();
+      entries.push_back(headword.empty() ? L"c" + std::to_wstring(entry->GetID()) : headword);
+      last = entry;
+    }
+    if (std::find(kinds.begin(), kinds.end(), name) == kinds.end()) kinds.push_back(name);
+  }
+}
+
+// The cross-references of a type TBX writes no ref for: a TBX writer
+// writes each as TBX-Basic's one kind, a ref of the type crossReference,
+// which says what "see" says (and what one of no type of the structure's
+// says); another type ("compare", "antonym", one of the user's) would be
+// lost. Each entry holding one, with that type, in the order found;
+// types caches the types by ID.
+using tTypedReferences = std::vector<std::pair<const tcEntry*, const tcRefType*>>;
+void NoteTypedReferences(const tcDTD& dtd, const tcEntry& entry, const tcReferences& refs,
+                         std::unordered_map<uint32_t, const tcRefType*>& types, tTypedReferences& out) {
+  for (int i = 0; i < refs.GetNumRefEntries(); ++i) {
+    if (!refs.GetRefEntry(i)) continue;  // points nowhere: not written
+    const uint32_t id = refs.GetRefType(i);
+    auto known = types.try_emplace(id, nullptr);
+    if (known.second) {
+      const tcRefType* type = dtd.GetCrossRefTypeByID(static_cast<int>(id));
+      if (type && type->GetName() != L"see" && type->GetName() != L"crossReference") known.first->second = type;
+    }
+    if (known.first->second) out.emplace_back(&entry, known.first->second);
+  }
+}
+
+// Whether the structure lets an entry hold a cross-reference of a type.
+bool MayHoldTypedReferences(const tcDTD* dtd) {
+  if (!dtd || dtd->GetNumCrossRefTypes() == 0) return false;
+  for (int i = 0; i < dtd->GetNumElements(); ++i)
+    if (dtd->GetElement(i) && dtd->GetElement(i)->GetClass() == NODE_REFERENCES) return true;
+  return false;
+}
+
+// The sentence of key naming the entries of typed and their types.
+std::wstring TypedReferencesText(const char* key, const tTypedReferences& typed) {
+  std::vector<std::wstring> entries, types;
+  NamedEntries(typed, [](const tcRefType* t) { return t->GetName(); }, entries, types);
+  if (entries.empty()) return std::wstring();
+  return loc::TrFill(key, {std::to_wstring(entries.size()), Listed(entries, 10),
+                           loc::TrFill(types.size() == 1 ? "INTERCHANGE_REFERENCE_TYPE_ONE"
+                                                         : "INTERCHANGE_REFERENCE_TYPES_MANY",
+                                       {Listed(types, 8)})});
+}
+
 // A termbase read from a TBX file holds what a TBX reader reads as a
 // concept's fields. An entry that came in with elements or attributes of
 // another vocabulary (a merge of the program's own XML of a dictionary:
@@ -214,10 +272,11 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc, std::wstring& typedR
   for (int i = 0; dtd && !any && i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);
     if (!e) continue;
-    any = IsOtherVocabularyType(*e) || (e->GetClass() == NODE_REFERENCES && dtd->GetNumCrossRefTypes() > 0);
+    any = IsOtherVocabularyType(*e);
     for (int k = 0; !any && k < e->GetNumAttributes(); ++k)
       any = e->GetAttribute(k) && IsOtherVocabularyAttribute(*e->GetAttribute(k));
   }
+  any = any || MayHoldTypedReferences(dtd);
   if (!any && ownHeadword.empty()) return std::wstring();
   std::unordered_map<const tcElement*, bool> other;  // by type: of another vocabulary
   std::unordered_map<const tcAttribute*, bool> otherAttribute;
@@ -238,27 +297,14 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc, std::wstring& typedR
       names.try_emplace(a, a->GetName());
     }
   };
-  // The types of cross-reference TBX has no ref for, by ID, and the entries
-  // holding one with its type.
   std::unordered_map<uint32_t, const tcRefType*> referenceTypes;
-  std::vector<std::pair<const tcEntry*, const tcRefType*>> typed;
-  const auto references = [&](const tcEntry& entry, const tcReferences& refs) {
-    for (int i = 0; i < refs.GetNumRefEntries(); ++i) {
-      if (!refs.GetRefEntry(i)) continue;  // points nowhere: not written
-      const uint32_t id = refs.GetRefType(i);
-      auto known = referenceTypes.try_emplace(id, nullptr);
-      if (known.second) {
-        const tcRefType* type = dtd->GetCrossRefTypeByID(static_cast<int>(id));
-        if (type && type->GetName() != L"see" && type->GetName() != L"crossReference") known.first->second = type;
-      }
-      if (known.first->second) typed.emplace_back(&entry, known.first->second);
-    }
-  };
+  tTypedReferences typed;
   const std::function<void(const tcEntry&, const tcNode&)> walk = [&](const tcEntry& entry, const tcNode& n) {
     for (const tcNode* c : n.GetChildren()) {
       const tcElement* e = c->GetElement();
       // Cross-references between entries are the entries' links, no fields.
-      if (e && c->IsClass(NODE_REFERENCES)) references(entry, *static_cast<const tcReferences*>(c));
+      if (e && c->IsClass(NODE_REFERENCES))
+        NoteTypedReferences(*dtd, entry, *static_cast<const tcReferences*>(c), referenceTypes, typed);
       if (!e || c->IsClass(NODE_ERROR) || c->IsClass(NODE_REFERENCES)) continue;
       if (c->GetID() < readBelow) read.insert(e);
       auto known = other.try_emplace(e, false);
@@ -281,31 +327,9 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc, std::wstring& typedR
     walk(*e, *e);
   }
   names[nullptr] = loc::Tr("INTERCHANGE_OTHER_FIELD_HEADWORD");
-  // The entries named, and what of theirs, each once in the order found.
-  const auto named = [](const auto& pairs, const auto& nameOf, std::vector<std::wstring>& entries,
-                        std::vector<std::wstring>& kinds) {
-    const tcEntry* last = nullptr;
-    for (const auto& [entry, what] : pairs) {
-      const std::wstring name = nameOf(what);
-      if (name.empty()) continue;
-      if (entry != last) {
-        std::wstring headword = entry->GetLemmaSignL();
-        entries.push_back(headword.empty() ? L"c" + std::to_wstring(entry->GetID()) : headword);
-        last = entry;
-      }
-      if (std::find(kinds.begin(), kinds.end(), name) == kinds.end()) kinds.push_back(name);
-    }
-  };
-  std::vector<std::wstring> typedEntries, types;
-  named(typed, [](const tcRefType* t) { return t->GetName(); }, typedEntries, types);
-  if (!typedEntries.empty())
-    typedReferences = loc::TrFill(
-        "INTERCHANGE_REFUSED_REFERENCE_TYPES",
-        {std::to_wstring(typedEntries.size()), Listed(typedEntries, 10),
-         loc::TrFill(types.size() == 1 ? "INTERCHANGE_REFERENCE_TYPE_ONE" : "INTERCHANGE_REFERENCE_TYPES_MANY",
-                     {Listed(types, 8)})});
+  typedReferences = TypedReferencesText("INTERCHANGE_REFUSED_REFERENCE_TYPES", typed);
   std::vector<std::wstring> entries, kinds;
-  named(found, [&](const void* what) { return read.count(what) ? std::wstring() : names[what]; }, entries, kinds);
+  NamedEntries(found, [&](const void* what) { return read.count(what) ? std::wstring() : names[what]; }, entries, kinds);
   if (entries.empty()) return std::wstring();
   std::wstring listed;
   for (size_t i = 0; i < kinds.size() && i < 8; ++i) listed += (i ? L", " : L"") + kinds[i];
@@ -360,6 +384,22 @@ std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format
   if (format == teInterchange::TBX) return ConceptsTBXCannotHold(doc);
   if (format == teInterchange::TMX) return ConceptsWithoutTerms(doc, format);
   return why;
+}
+
+std::wstring tTBXReferenceTypesWrittenPlainText(const tcDocument& doc) {
+  if (!IsTermbase(doc) || ReadFromTBX(doc) || !MayHoldTypedReferences(doc.GetDTD())) return std::wstring();
+  std::unordered_map<uint32_t, const tcRefType*> types;
+  tTypedReferences typed;
+  const std::function<void(const tcEntry&, const tcNode&)> walk = [&](const tcEntry& entry, const tcNode& n) {
+    for (const tcNode* c : n.GetChildren()) {
+      if (c->IsClass(NODE_REFERENCES))
+        NoteTypedReferences(*doc.GetDTD(), entry, *static_cast<const tcReferences*>(c), types, typed);
+      else if (c->GetElement())
+        walk(entry, *c);
+    }
+  };
+  for (const tcEntry* e : tEntriesInTheOrderMade(doc)) walk(*e, *e);
+  return TypedReferencesText("INTERCHANGE_TBX_REFERENCE_TYPES_WRITTEN_PLAIN", typed);
 }
 
 std::wstring tInterchangeMergeRefusal(const tcDocument& doc) {

@@ -41,6 +41,12 @@ std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format
 // not. It reads no entry, so a menu can ask it at every update; what the
 // entries hold is the save's to judge (tInterchangeSaveRefusal).
 std::wstring tInterchangeFormatRefusal(const tcDocument& doc, teInterchange format);
+// The save's warning for a termbase not read from TBX (made here, read from
+// another format) whose cross-references of a type TBX writes no ref for
+// ("compare", "antonym") went into its TBX file as plain ones, their types
+// not with them; empty for none. (Written back to its TBX file, such a
+// termbase is refused: tInterchangeSaveRefusal.)
+std::wstring tTBXReferenceTypesWrittenPlainText(const tcDocument& doc);
 // Empty when a file may be merged into the document; else why not, for
 // the user: a memory read from TMX or a document read from XLIFF is the
 // file's tree, written back as it was read, and takes no second file.

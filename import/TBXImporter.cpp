@@ -2346,6 +2346,8 @@ int tcTBXImporter::SaveWith(tcProgress* progress) {
   } else {
     m_bPartialLoad = m_bIncomplete = m_bStoppedEarly = false;  // the file now holds what the document holds
     if (!linksNotice.empty()) AddSaveProblem(teReportSeverity::Warning, linksNotice);
+    if (const std::wstring plain = tTBXReferenceTypesWrittenPlainText(*m_pDoc); !plain.empty())
+      AddSaveProblem(teReportSeverity::Warning, plain);
     if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
     if (leftOut) AddSaveProblem(teReportSeverity::Warning, tTBXLeftOutText(leftOut));
     if (!formWarning.empty()) AddSaveProblem(teReportSeverity::Warning, formWarning);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "import/InterchangeSave.h"
 #include "import/TBXImporter.h"
@@ -486,6 +489,93 @@ TEST_F(InterchangeSaveTest, ASaveTurnedDownSpeaksTheCatalogue) {
     EXPECT_EQ(f.file, testsupport::ReadFile(path));
     io->DetachDoc();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A termbase made in the program (File > New termbase's structure: a
+// concept of English and French term lines), its concepts given
+// cross-references (an element of the references kind added to the
+// structure, as the structure dialog adds one) of the types named, each
+// "concept:term>term:type", saved as TBX: a TBX file writes every
+// cross-reference as a plain one, a ref of the type crossReference, which
+// says what "see" says. The save warns of those of another type, with the
+// concepts and the types named; a termbase of "see" references alone is
+// saved without a warning. The file holds a crossReference for each, and
+// translate-toolkit reads its concepts.
+TEST_F(InterchangeSaveTest, ATermbaseMadeHereSavedAsTBXWarnsOfCrossReferenceTypesTBXHasNot) {
+  const struct {
+    const char* label;
+    std::vector<std::pair<std::wstring, std::wstring>> refs;  // from, type ("to" the other concept)
+    std::vector<std::wstring> told;                           // in the warning; none: no warning
+  } cases[] = {
+      {"compare and see", {{L"pump", L"compare"}, {L"valve", L"see"}},
+       {L"1 of this termbase's entries hold cross-references of a type TBX writes no ref for",
+        L"\u201Cpump\u201D, of the type \u201Ccompare\u201D."}},
+      {"see alone", {{L"pump", L"see"}, {L"valve", L"see"}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    tcDocument doc;
+    doc.CreateEmptyTermDTD();
+    tcDTD* dtd = doc.GetDTD();
+    tcElement* concept = dtd->GetElementByID(4);
+    tcSpecialType* languages = doc.FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+    tcSpecialType* terms = doc.FindSpecial(SPECIAL_TERM_TERM, true);
+    std::vector<tcElement*> lines;
+    for (const wchar_t* name : {L"English", L"French"}) {
+      tcElement* e = dtd->AddElement(name, NODE_NODE);
+      concept->AddChildElement(e, CHILD_ONEORMORE);
+      languages->Select(tcAttributeDesc(e->GetID(), 0));
+      tcAttribute* term = e->AddAttribute(L"Term", ATTR_CDATA, ATTRDEF_IMPLIED);
+      terms->Select(tcAttributeDesc(e->GetID(), term->GetID()));
+      lines.push_back(e);
+    }
+    tcElement* references = dtd->AddElement(L"References", NODE_REFERENCES);
+    concept->AddChildElement(references);
+    doc.CreateDefaultRefLabels();
+    doc.SetDocumentType(L"Terminology");
+    tcDictionary* root = static_cast<tcDictionary*>(doc.AllocateElement(dtd->GetElementByID(1)));
+    doc.SetDictionary(root);
+    root->CreateMonolingual(L"parts", L"");
+    std::map<std::wstring, tcEntry*> concepts;
+    for (const auto& [en, fr] : {std::pair{L"pump", L"pompe"}, std::pair{L"valve", L"soupape"}}) {
+      tcEntry* e = testsupport::AddTestEntry(doc, doc.GetSection(0), concept, en);
+      for (size_t l = 0; l < lines.size(); ++l)
+        testsupport::AddTestNode(doc, e, lines[l])->SetAttributeSByName(L"Term", l == 0 ? en : fr);
+      concepts[en] = e;
+    }
+    for (const auto& [from, type] : c.refs) {
+      auto* refs = static_cast<tcReferences*>(testsupport::AddTestNode(doc, concepts[from], references));
+      const tcEntry* to = concepts[from == L"pump" ? L"valve" : L"pump"];
+      ASSERT_TRUE(refs->AddRefEntry(to, static_cast<uint32_t>(dtd->FindCrossRefTypeByName(type)->GetID())));
+    }
+    EXPECT_EQ(L"", tInterchangeSaveRefusal(doc, teInterchange::TBX));
+    tcTBXImporter out;
+    out.AttachDoc(&doc);
+    const std::string path = run.dir.file(std::string("made-here-") + c.label + ".tbx");
+    ASSERT_GE(out.SaveAs(tFromUTF8(path)), 0);
+    std::vector<std::wstring> told;
+    for (int i = 0; i < out.GetNumSaveErrors(); ++i) told.push_back(out.GetSaveError(i));
+    out.DetachDoc();
+    if (c.told.empty()) {
+      EXPECT_TRUE(told.empty()) << tToUTF8(told.front());
+    } else {
+      ASSERT_EQ(1u, told.size());
+      for (const std::wstring& t : c.told) EXPECT_NE(std::wstring::npos, told[0].find(t)) << tToUTF8(told[0]);
+    }
+    const std::string written = testsupport::ReadFile(path);
+    size_t crossReferences = 0;
+    for (size_t at = written.find("type=\"crossReference\""); at != std::string::npos;
+         at = written.find("type=\"crossReference\"", at + 1))
+      ++crossReferences;
+    EXPECT_EQ(2u, crossReferences) << written;
+    if (testsupport::HaveTranslateToolkit())
+      EXPECT_EQ(2u, testsupport::TranslateToolkitUnitLines("tbx", path).size()) << written;
+  }
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
 }  // namespace

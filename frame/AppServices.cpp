@@ -116,14 +116,21 @@ void OpenFolderOrSay(const std::wstring& folder, const char* none, const char* a
 
 void tOpenDocumentFolder() { OpenFolderOrSay(tGetDefaultAppDocumentsFolder(), "NO_DOCUMENTS_FOLDER", "NO_DOCUMENTS_FOLDER_AT"); }
 
-void tOpenLogFolder() {
-  std::wstring folder;
-  if (!g_AppFolders.sLogFilename.empty()) {
-    wxFileName f{wxString(g_AppFolders.sLogFilename)};
-    f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
-    folder = f.GetPath().ToStdWstring();
-  }
-  OpenFolderOrSay(folder, "NO_LOG_FOLDER", "NO_LOG_FOLDER_AT");
+namespace {
+// The folder of the run's log file ("" for a run that writes none).
+std::wstring LogFolder() {
+  if (g_AppFolders.sLogFilename.empty()) return std::wstring();
+  wxFileName f{wxString(g_AppFolders.sLogFilename)};
+  f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
+  return f.GetPath().ToStdWstring();
+}
+}  // namespace
+
+void tOpenLogFolder() { OpenFolderOrSay(LogFolder(), "NO_LOG_FOLDER", "NO_LOG_FOLDER_AT"); }
+
+bool tHasLogFolder() {
+  const std::wstring folder = LogFolder();
+  return !folder.empty() && tFolderExists(folder);
 }
 
 std::map<tPLUGIN_HANDLER, tsToolPluginNeeds>& tToolPluginNeeds() {
@@ -195,7 +202,7 @@ bool tToolPluginNeedsMet(const tcPlugin& plugin, const tsCommandState& state) {
   const auto it = tToolPluginNeeds().find(plugin.GetHandler());
   if (it == tToolPluginNeeds().end()) return true;
   return tcCommandRegistry::NeedsMet(it->second.need, 0, it->second.rights, state) &&
-         (!it->second.when || it->second.when());
+         (!it->second.when || it->second.when(state));
 }
 
 void tShowHelpTopic(const std::wstring& topic) {

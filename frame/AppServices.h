@@ -25,9 +25,10 @@ std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginEnglishNames();
 struct tsToolPluginNeeds {
   teCommandNeed need = teCommandNeed::Nothing;
   unsigned rights = 0;
-  // What else must hold for the tool to act (a server running for the tool
-  // that stops it); null: nothing.
-  bool (*when)() = nullptr;
+  // What else must hold in the state for the tool to act (a server running
+  // for the tool that stops it, none for the one that starts it, a log
+  // folder to open); null: nothing.
+  bool (*when)(const tsCommandState&) = nullptr;
 };
 std::map<tPLUGIN_HANDLER, tsToolPluginNeeds>& tToolPluginNeeds();
 // Whether the tool plug-in's needs are met in the state.
@@ -82,6 +83,8 @@ void tGetOpenAI_CustomPrompts(std::vector<std::wstring>& out);
 // the desktop's file manager; without such a folder the user is told.
 void tOpenDocumentFolder();
 void tOpenLogFolder();
+// Whether the run writes a log file whose folder is there to open.
+bool tHasLogFolder();
 // Asks the controller's "ShowHelp" method to show the topic.
 void tShowHelpTopic(const std::wstring& topic);
 // Logs "LuaBreakpoint: <text>" and breaks into an attached debugger.

@@ -29,6 +29,8 @@ void SectionsInfo(const std::wstring& text) { tToolMessage(teReportSeverity::Pla
 // The warning before an operation that changes the document's sections.
 void AdvancedWarning() { SectionsInfo(Tr("TOOL_SECTION_ADVANCED_WARNING")); }
 
+bool HasSectionsOfItsOwn(const tcDocument* doc) { return !tDocIsGenericXML(doc) && doc->GetNumSections() > 0; }
+
 // The checks every section operation on doc makes; the user is told which
 // one failed.
 bool CommonChecks(tcDocument* doc) {
@@ -37,7 +39,7 @@ bool CommonChecks(tcDocument* doc) {
     SectionsInfo(Tr("TOOL_SECTION_NO_DOCUMENT"));
     return false;
   }
-  if (tDocIsGenericXML(doc) || doc->GetNumSections() == 0) {
+  if (!HasSectionsOfItsOwn(doc)) {
     SectionsInfo(Tr("TOOL_SECTION_NOT_MULTI_SECTION"));
     return false;
   }
@@ -99,8 +101,8 @@ std::vector<tsSectionRow> tSectionRows(const tcDocument* doc) {
 
 bool tAddSection(tcDocument* doc) {
   tcLog::LogStr("tAddSection");
-  AdvancedWarning();
   if (!CommonChecks(doc)) return false;
+  AdvancedWarning();
   if (!tToolConfirm(Tr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" + Tr("TOOL_SECTION_ADD_CONFIRM"),
                     "MESSAGETITLE_WARNING"))
     return false;
@@ -168,7 +170,6 @@ bool tDeleteSection(tcDocument* doc, tcLanguage* section) {
                  "MESSAGETITLE_WARNING");
     return false;
   }
-  AdvancedWarning();
   if (!CommonChecks(doc)) return false;
   if (doc->GetNumSections() <= 1) {
     SectionsInfo(Tr("TOOL_SECTION_ONLY_ONE"));
@@ -178,6 +179,7 @@ bool tDeleteSection(tcDocument* doc, tcLanguage* section) {
     SectionsInfo(Tr("TOOL_SECTION_NONE_SELECTED"));
     return false;
   }
+  AdvancedWarning();
   tiReporter& reporter = tReporterOf(tDocumentIO(doc));
   if (!reporter.Ask(Tr("TOOL_SECTION_DELETE_DANGEROUS"), Tr("MESSAGETITLE_CONFIRM"), false)) return false;
   const std::wstring text = loc::TrFill("TOOL_SECTION_DELETE_QUESTION", {section->GetAttributeSByID(1),
@@ -200,6 +202,10 @@ bool tDeleteSection(tcDocument* doc, tcLanguage* section) {
   tcLog::LogStr("tDeleteSelectedSection:Done");
   return true;
 }
+
+bool tSectionsEditableIn(const tcDocument* doc) { return doc && HasSectionsOfItsOwn(doc) && !tIsODBCDocument(doc); }
+
+bool tSectionDeletableIn(const tcDocument* doc) { return tSectionsEditableIn(doc) && doc->GetNumSections() > 1; }
 
 int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int selectedRow) {
   tcLog::LogStr("CEditSections::OnCommandGeneric");

@@ -23,11 +23,18 @@ class tcLanguage;
 // Adds a section to doc; renames, or deletes, the section of doc (null, or
 // a section of another document: the user is told "No selected section").
 // True when the document changed; false when it did not: a check refused
-// it (the user is told why), a question or the form was declined, the
-// edit's form was confirmed as it stood.
+// it (the user is told why, before any warning of what the operation does),
+// a question or the form was declined, the edit's form was confirmed as it
+// stood.
 bool tAddSection(tcDocument* doc);
 bool tEditSection(tcDocument* doc, tcLanguage* section);
 bool tDeleteSection(tcDocument* doc, tcLanguage* section);
+// Whether those operations take doc as a document, whoever asks: one with
+// sections of its own, not a TMX, XLIFF or other XML document, and not
+// stored in an ODBC database (the checks they refuse it by, the user's
+// privilege aside). Deleting needs a second section besides.
+bool tSectionsEditableIn(const tcDocument* doc);
+bool tSectionDeletableIn(const tcDocument* doc);
 
 // The section editor's commands ("Edit", "MoveUp", "MoveDown", "Delete",
 // "Add") for the document with the list's selected row (-1 for none): Edit

@@ -595,13 +595,32 @@ std::wstring RowDescription(const tsToolRow& row, const std::wstring& label) {
   return row.description ? std::wstring(row.description) : WithoutShortcut(label);
 }
 
-bool DocumentServerRunning() { return tService<tiControllerWindows>().ServerIsRunning(); }
+bool DocumentServerRunning(const tsCommandState&) { return tService<tiControllerWindows>().ServerIsRunning(); }
+bool NoDocumentServer(const tsCommandState& s) { return !DocumentServerRunning(s); }
+bool LinkedServerRunning(const tsCommandState&) { return tSarvioInterfaceServerRunning(); }
+bool NoLinkedServer(const tsCommandState& s) { return !LinkedServerRunning(s); }
+bool LogFolderThere(const tsCommandState&) { return tHasLogFolder(); }
+// The open document of the main window the state is of.
+const tcDocument* StateDocument(const tsCommandState& s) {
+  CFrameWindow* frame = tCommandFrame(s);
+  return frame ? frame->Documents().Document() : nullptr;
+}
+bool SectionsEditable(const tsCommandState& s) { return tSectionsEditableIn(StateDocument(s)); }
+bool SectionDeletable(const tsCommandState& s) { return tSectionDeletableIn(StateDocument(s)); }
 
-// What must hold beside a row's needs for its tool to act: the tools that
-// stop a server are greyed while it is not running.
-bool (*RowRule(const tsToolRow& row))() {
+// What must hold beside a row's needs for its tool to act: a server's
+// start is greyed while it runs and its stop while it does not; the log
+// folder's opening while the run writes no log; adding, editing and
+// deleting a section where the document's sections are not edited (a
+// database's, a memory's), deleting one also where it is the last.
+bool (*RowRule(const tsToolRow& row))(const tsCommandState&) {
+  if (row.handler == &ServerStart) return &NoDocumentServer;
   if (row.handler == &ServerStop) return &DocumentServerRunning;
-  if (row.handler == &ServerStopLinked) return &tSarvioInterfaceServerRunning;
+  if (row.handler == &ServerStartLinked) return &NoLinkedServer;
+  if (row.handler == &ServerStopLinked) return &LinkedServerRunning;
+  if (row.handler == &Plain<&tOpenLogFolder>) return &LogFolderThere;
+  if (row.handler == &AddSection || row.handler == &EditSection) return &SectionsEditable;
+  if (row.handler == &DeleteSection) return &SectionDeletable;
   return nullptr;
 }
 

@@ -147,16 +147,30 @@ TEST_F(SectionsTest, AddAndDelete) {
 
 TEST_F(SectionsTest, RefusalsOfTheOperations) {
   tApp()->SetNoUserInteraction(false);
+  EXPECT_TRUE(tSectionsEditableIn(&doc));
+  EXPECT_TRUE(tSectionDeletableIn(&doc));
   for (int i = doc.GetNumSections() - 1; i > 0; --i) {
     tcLanguage* gone = doc.GetSection(i);
     doc.DeleteTreeFromDoc(gone);
     doc.DeleteTreeFromMem(gone);
   }
+  EXPECT_TRUE(tSectionsEditableIn(&doc));
+  EXPECT_FALSE(tSectionDeletableIn(&doc)) << "its last section";
+  // A refused operation tells its refusal alone: no warning of what it
+  // would have done comes before it.
+  services->messages->shown.clear();
   EXPECT_FALSE(tDeleteSection(&doc, section));
   EXPECT_TRUE(WarnedAbout(L"Already only one section"));
+  EXPECT_EQ(services->messages->shown.size(), 1u);
 
   tcDocument xml;
+  EXPECT_FALSE(tSectionsEditableIn(&xml));
+  EXPECT_FALSE(tSectionsEditableIn(nullptr));
   tEditSection(&xml, nullptr);
+  EXPECT_EQ(services->messages->Texts().back().find(L"This is not yet supported for generic XML documents"), 0u);
+  services->messages->shown.clear();
+  EXPECT_FALSE(tAddSection(&xml));
+  ASSERT_EQ(services->messages->shown.size(), 1u);
   EXPECT_EQ(services->messages->Texts().back().find(L"This is not yet supported for generic XML documents"), 0u);
 
   tEditSection(nullptr, section);

@@ -218,21 +218,31 @@ const char* ToolOffered(CFrameWindow& frame, const wchar_t* name) {
 // translation memory, which is read-only here; they are for a termbase.
 TEST_F(SmallFaultsTest, ToolsThatChangeADocumentAreOffNotForAReadOnlyMemory) {
   ASSERT_NE(g_pPluginRegistry, nullptr);
-  const wchar_t* changing[] = {L"[Advanced] Delete selected section", L"[Advanced] Add a new section",
+  const wchar_t* changing[] = {L"[Advanced] Add a new section", L"[Advanced] Edit section",
                                L"[Advanced] Convert attribute to PCDATA [beta]", L"Import JSON [beta]"};
+  const wchar_t* deleteSection = L"[Advanced] Delete selected section";
   auto offered = [&](const wchar_t* name) { return ToolOffered(*frame, name); };
   OpenFile(Write("memory.tmx", MemoryTMX()));
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   for (const wchar_t* name : changing) EXPECT_STREQ(offered(name), "off") << tToUTF8(name) << " in a TMX";
+  EXPECT_STREQ(offered(deleteSection), "off");
   EXPECT_STREQ(offered(L"List missing character glyphs"), "on");
   Menu(frameid::kFileClose);
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   for (const wchar_t* name : changing) EXPECT_STREQ(offered(name), "on") << tToUTF8(name) << " in a termbase";
+  // Its one section is not deleted (the tool only said so): with a second
+  // one it is offered.
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_EQ(doc->GetNumSections(), 1);
+  EXPECT_STREQ(offered(deleteSection), "off") << "the termbase's last section";
+  doc->GetDictionary()->AddLanguage(L"French", 0);
+  EXPECT_STREQ(offered(deleteSection), "on") << "one of two sections";
 }
 
 // Tools > Servers > "Stop zvServer" is greyed while no document server
 // runs (it stood enabled and only said the server was not running), and
-// offered while one does.
+// offered while one does; "Start zvServer" the other way round (it did
+// nothing while one ran).
 TEST_F(SmallFaultsTest, StopTheServerIsOfferedWhileOneRuns) {
   ASSERT_NE(g_pPluginRegistry, nullptr);
   struct tcServerState : tiControllerWindows {
@@ -245,6 +255,29 @@ TEST_F(SmallFaultsTest, StopTheServerIsOfferedWhileOneRuns) {
   EXPECT_STREQ(ToolOffered(*frame, L"Start zvServer"), "on");
   state->running = true;
   EXPECT_STREQ(ToolOffered(*frame, L"Stop zvServer"), "on");
+  EXPECT_STREQ(ToolOffered(*frame, L"Start zvServer"), "off");
+}
+
+// Tools > Folders, data sources and caches > "Open application log folder"
+// is offered while the run's log file has a folder to open, and greyed for
+// a run that writes none or whose folder is gone (it only said so).
+TEST_F(SmallFaultsTest, TheLogFolderIsOfferedWhileThereIsOne) {
+  ASSERT_NE(g_pPluginRegistry, nullptr);
+  const wchar_t* name = L"Open application log folder";
+  const std::wstring kept = g_AppFolders.sLogFilename;
+  const struct {
+    std::wstring log;
+    const char* offered;
+  } cases[] = {
+      {L"", "off"},
+      {m_dir.wpath() + L"/Log64.txt", "on"},
+      {m_dir.wpath() + L"/gone/Log64.txt", "off"},
+  };
+  for (const auto& c : cases) {
+    g_AppFolders.sLogFilename = c.log;
+    EXPECT_STREQ(ToolOffered(*frame, name), c.offered) << tToUTF8(c.log);
+  }
+  g_AppFolders.sLogFilename = kept;
 }
 
 // Every image the entry list's menu names is there (Camera, CheckedOutSelf,

@@ -4,6 +4,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
+#include "frame/DocumentName.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/IORegistry.h"
@@ -244,6 +245,25 @@ bool tMayStoreChanges(const std::function<bool(int privilege)>& hasPrivilege) {
 
 std::wstring tNothingToStoreText(const std::wstring& label) {
   return loc::TrFill("COMMAND_NOT_RUN_NOTHING_TO_STORE", {label});
+}
+
+bool tOpensByImport(const tcIORegistry& formats, const std::map<std::wstring, bool>& mergeOnlyTags,
+                    const std::wstring& tag, bool documentOpen) {
+  const auto found = mergeOnlyTags.find(tag);
+  if (found != mergeOnlyTags.end() && found->second) return true;
+  tGUID type;
+  if (!documentOpen || !formats.GetIOTypeFromTag(tag, type)) return false;
+  const int flags = formats.GetIOFlags(type);
+  return (flags & IOFLAG_IMPORT) && !(flags & IOFLAG_OPEN);
+}
+
+std::wstring tRecentEntryRefusal(const tcIORegistry& formats, const std::map<std::wstring, bool>& mergeOnlyTags,
+                                 const std::wstring& entry, const tcDocument* doc) {
+  if (!doc) return std::wstring();
+  const tsDocumentName name = tParseDocumentName(entry);
+  const std::wstring tag = name.bHasTag ? name.sTag : tIOTagForPlainName(name.sDatasource);
+  if (!tOpensByImport(formats, mergeOnlyTags, tag, true)) return std::wstring();
+  return tMergeRefusal(doc);
 }
 
 bool tPopupItemChecked(const std::vector<uint32_t>& checks, size_t i) {

@@ -107,6 +107,19 @@ bool tMayStoreChanges(const std::function<bool(int privilege)>& hasPrivilege);
 // knows it by in quotes ("Save").
 std::wstring tNothingToStoreText(const std::wstring& label);
 
+// Whether a data source of the type (its IO tag) is imported where it is
+// opened, not opened as the document: a merge-only type (mergeOnlyTags,
+// tsIOMenuPlan::importMergeOnly) always, one that imports but does not
+// open while a document is open (it goes into that document).
+bool tOpensByImport(const tcIORegistry& formats, const std::map<std::wstring, bool>& mergeOnlyTags,
+                    const std::wstring& tag, bool documentOpen);
+// Why opening the recent-files entry ("tag|data source", or a plain file
+// name) does nothing with doc open, in a sentence for the user: it would go
+// into doc (tOpensByImport), which the user may not merge into
+// (tMergeRefusal). Empty: it opens or imports.
+std::wstring tRecentEntryRefusal(const tcIORegistry& formats, const std::map<std::wstring, bool>& mergeOnlyTags,
+                                 const std::wstring& entry, const tcDocument* doc);
+
 // The check state of popup item i in a packed list (32 per word; bit i % 32
 // of word i / 32); false past the end of the list.
 bool tPopupItemChecked(const std::vector<uint32_t>& checks, size_t i);

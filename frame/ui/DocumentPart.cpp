@@ -292,12 +292,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
   // none is open. The open document is kept (not saved or closed first)
   // when the file goes into it.
   auto importInstead = [&](const std::wstring& tag, bool keepRecentList) {
-    const std::map<std::wstring, bool>& mergeOnlyTags = Host().Menus().GetImportMergeOnly();
-    auto found = mergeOnlyTags.find(tag);
-    const bool mergeOnly = found != mergeOnlyTags.end() && found->second;
-    const int flags = m_Formats.GetIOFlags(type);
-    const bool importOnly = (flags & IOFLAG_IMPORT) && !(flags & IOFLAG_OPEN);
-    if (!mergeOnly && !(importOnly && Document())) return false;
+    if (!tOpensByImport(m_Formats, Host().Menus().GetImportMergeOnly(), tag, Document() != nullptr)) return false;
     if (!Document()) {
       if (NewTermbaseForImport()) Host().ExportImport().MergeDatasource(parsed.sDatasource, type, keepRecentList);
     } else if (const std::wstring refusal = tStoredMergeRefusal(Document()); !refusal.empty()) {

@@ -301,11 +301,22 @@ void CMenusPart::RegisterCommands() {
       {teArgumentKind::Text, teArgumentKind::Flag, teArgumentKind::Flag});
   d.Add("file.recent", kRecentFirst).Block(kRecentIds).Label("COMMAND_FILE_RECENT").Usage(tFrameUsage("OnFileMRU"));
   d.OpensOrClosesDocuments();
-  d.WhenId([](const tsCommandState& s, int id) {
+  // An entry that would go into the open document, which the user may not
+  // merge into, is greyed (it would only say so); a script's run is told.
+  const auto recentRefusal = [](const tsCommandState& s, int id) {
+    CFrameWindow* frame = tCommandFrame(s);
+    CMenusPart* p = MenusOf(frame);
+    const int index = tBlockIndex("file.recent", id);
+    if (!p || index < 0 || index >= frame->Documents().Recent().Count()) return std::wstring();
+    return tRecentEntryRefusal(p->m_Formats, p->GetImportMergeOnly(), frame->Documents().Recent().Entry(index),
+                               frame->Documents().Document());
+  };
+  d.WhenId([recentRefusal](const tsCommandState& s, int id) {
     CFrameWindow* frame = tCommandFrame(s);
     const int index = tBlockIndex("file.recent", id);
-    return frame && index >= 0 && index < frame->Documents().Recent().Count();
+    return frame && index >= 0 && index < frame->Documents().Recent().Count() && recentRefusal(s, id).empty();
   });
+  d.RefusedWith(recentRefusal);
   d.Run([](const tsCommandContext& c, int id) {
     if (CMenusPart* p = MenusOf(tCommandFrame(c))) p->OnFileMRU(tBlockIndex("file.recent", id));
   });

@@ -9,6 +9,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/misc/PluginRegistry.h"
 #include "frame/MenuPlan.h"
 #include "frame/ToolbarPlan.h"
@@ -256,6 +257,42 @@ TEST(MenuStates, NoRightsWithoutADocument) {
   const tsDocumentRights none = tDocumentRights(nullptr);
   EXPECT_FALSE(none.addEntries || none.editEntries || none.deleteEntries || none.editStructure);
   EXPECT_EQ(0u, tDocumentCommandRights(nullptr));
+}
+
+// What a recent entry does with a document open: a merge-only type always
+// imports, one that imports but does not open goes into the open document
+// (and opens as a new one without); a document that takes no entries (an
+// XML document, read only here) refuses it, where an entry that opens
+// replaces it.
+TEST_F(MenuPlanTest, ARecentEntryThatWouldGoIntoADocumentTakingNoEntriesIsRefused) {
+  tcIORegistry r;
+  r.RegisterIO(Guid(1), IOFLAG_OPEN | IOFLAG_SAVE, L"zvdict", L"Native", &MakeIO);
+  r.RegisterIO(Guid(2), IOFLAG_IMPORT | IOFLAG_MERGEONLY, L"csv", L"CSV", &MakeIO);
+  r.RegisterIO(Guid(3), IOFLAG_IMPORT, L"xmlgeneric", L"Generic XML", &MakeIO);
+  r.RegisterIO(Guid(4), IOFLAG_OPEN | IOFLAG_IMPORT, L"TBXImporter", L"TBX", &MakeIO);
+  const std::map<std::wstring, bool> mergeOnly = {{L"csv", true}, {L"xmlgeneric", false}, {L"TBXImporter", false}};
+  const struct {
+    const wchar_t* tag;
+    bool withDocument, withoutDocument;
+  } imports[] = {
+      {L"zvdict", false, false}, {L"csv", true, true}, {L"xmlgeneric", true, false},
+      {L"TBXImporter", false, false}, {L"unknown", false, false},
+  };
+  for (const auto& c : imports) {
+    EXPECT_EQ(c.withDocument, tOpensByImport(r, mergeOnly, c.tag, true)) << tToUTF8(c.tag);
+    EXPECT_EQ(c.withoutDocument, tOpensByImport(r, mergeOnly, c.tag, false)) << tToUTF8(c.tag);
+  }
+  tcDocument xml;
+  xml.SetDocumentType(L"XML");
+  tcDocument termbase;
+  for (const wchar_t* entry : {L"xmlgeneric|/tmp/glossary.xml", L"csv|/tmp/terms.csv"}) {
+    EXPECT_NE(L"", tRecentEntryRefusal(r, mergeOnly, entry, &xml)) << tToUTF8(entry);
+    EXPECT_EQ(L"", tRecentEntryRefusal(r, mergeOnly, entry, &termbase)) << tToUTF8(entry);
+    EXPECT_EQ(L"", tRecentEntryRefusal(r, mergeOnly, entry, nullptr)) << tToUTF8(entry);
+  }
+  // A plain name opens by its extension; a tagged one that opens is no merge.
+  for (const wchar_t* entry : {L"/tmp/terms.tbx", L"zvdict|/tmp/own.nomyra", L"/tmp/own.nomyra"})
+    EXPECT_EQ(L"", tRecentEntryRefusal(r, mergeOnly, entry, &xml)) << tToUTF8(entry);
 }
 
 TEST(PopupMenu, PackedCheckStates) {

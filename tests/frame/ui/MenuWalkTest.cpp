@@ -1,6 +1,7 @@
 // The menus a user walks, in each state a user meets: no document, a
-// termbase, a TMX memory, a database document (SQLite through ODBC) and a
-// termbase opened by a user who may only read it. Every item of every menu
+// termbase, a TMX memory, an XLIFF file, another XML document, a database
+// document (SQLite through ODBC) and a termbase opened by a user who may
+// only read it. Every item of every menu
 // of the main window and of a document window is enabled exactly as its
 // command's rule says, and as a user expects of the items listed below;
 // every enabled item, chosen, does something a user sees (a dialog, a
@@ -74,17 +75,34 @@
 
 namespace {
 
-enum class teWalkState { NoDocument, Termbase, TMX, Database, ReadOnlyUser };
-const teWalkState kStates[] = {teWalkState::NoDocument, teWalkState::Termbase, teWalkState::TMX, teWalkState::Database,
+enum class teWalkState { NoDocument, Termbase, TMX, XLIFF, XML, Database, ReadOnlyUser };
+const teWalkState kStates[] = {teWalkState::NoDocument, teWalkState::Termbase, teWalkState::TMX,
+                               teWalkState::XLIFF,      teWalkState::XML,      teWalkState::Database,
                                teWalkState::ReadOnlyUser};
+// A memory's and an XLIFF file's rows are their units, another XML
+// document's its elements: none of them entries, and none takes edits here.
+bool RowsAreUnits(teWalkState s) {
+  return s == teWalkState::TMX || s == teWalkState::XLIFF || s == teWalkState::XML;
+}
 const char* StateName(teWalkState s) {
   switch (s) {
     case teWalkState::NoDocument: return "no document";
     case teWalkState::Termbase: return "a termbase";
     case teWalkState::TMX: return "a TMX memory";
+    case teWalkState::XLIFF: return "an XLIFF file";
+    case teWalkState::XML: return "an XML document";
     case teWalkState::Database: return "a database document";
     default: return "a read-only user";
   }
+}
+
+// A property's name for the state's figures in the test's record
+// (--gtest_output=xml): "chosen_an_XLIFF_file".
+std::string Figure(const char* what, teWalkState s) {
+  std::string name = std::string(what) + "_" + StateName(s);
+  for (char& c : name)
+    if (c == ' ' || c == '-') c = '_';
+  return name;
 }
 
 // What a user expects of an item in each state, in the order of kStates:
@@ -95,64 +113,76 @@ const struct {
   const char* states;
 } kExpected[] = {
     // Importing opens a new document without one; with one it merges
-    // entries into it, which a TMX memory and a reader may not take.
-    {"File > Import >", "yynyn"},
-    {"File > New termbase...", "yyyyy"},
-    {"File > Close", "nyyyy"},
+    // entries into it, which a memory, an XLIFF file, another XML document
+    // and a reader may not take.
+    {"File > Import >", "yynnnyn"},
+    {"File > New termbase...", "yyyyyyy"},
+    {"File > Close", "nyyyyyy"},
     // A reader may change nothing: he has nothing to save, and nothing a
     // merge may bring in.
-    {"File > Save", "nyyyn"},
-    {"File > Create backup...", "nyyyy"},
-    {"File > Compare/Merge...", "nyyyn"},
+    {"File > Save", "nyyyyyn"},
+    {"File > Create backup...", "nyyyyyy"},
+    {"File > Compare/Merge...", "nyyyyyn"},
     // Writing the document out needs the right to export; an entry of its
-    // own (a TMX memory's rows are units, not entries).
-    {"File > Export >", "nyyyn"},
-    {"File > Save a copy >", "nyyyn"},
-    {"File > Export entry >", "nynyn"},
-    {"File > Exit", "yyyyy"},
+    // own (the rows of a memory, an XLIFF file or another XML document are
+    // units or elements, not entries).
+    {"File > Export >", "nyyyyyn"},
+    {"File > Save a copy >", "nyyyyyn"},
+    {"File > Export entry >", "nynnnyn"},
+    {"File > Exit", "yyyyyyy"},
     // Only a database keeps what an entry was before its edits, and the
     // selected entry has none.
-    {"Edit > Restore entry", "nnnnn"},
-    {"Edit > Find...", "nyyyy"},
-    {"Edit > Find and replace...", "nyyyy"},
-    {"Edit > Tag entry", "nynyy"},
-    {"Edit > Copy headword", "nynyy"},
-    {"Edit > Paste Examples From Sarvio", "nynyn"},
-    {"View > Toggle XML view", "nyyyy"},
-    {"View > Go to tree view", "nyyyy"},
-    {"Entry > New entry...", "nynyn"},
-    {"Entry > Duplicate entry", "nynyn"},
-    {"Entry > Delete entry", "nynyn"},
-    {"Entry > Delete tagged entries...", "nynyn"},
-    {"Entry > Toggle incomplete", "nynyn"},
-    {"Entry > First entry", "nyyyy"},
-    {"Entry > Web search", "nynyy"},
-    {"Termbase > Properties...", "nyyyy"},
-    {"Termbase > Customise structure...", "nyyyn"},
+    {"Edit > Restore entry", "nnnnnnn"},
+    {"Edit > Find...", "nyyyyyy"},
+    {"Edit > Find and replace...", "nyyyyyy"},
+    {"Edit > Tag entry", "nynnnyy"},
+    {"Edit > Copy headword", "nynnnyy"},
+    {"Edit > Paste Examples From Sarvio", "nynnnyn"},
+    {"View > Toggle XML view", "nyyyyyy"},
+    {"View > Go to tree view", "nyyyyyy"},
+    {"Entry > New entry...", "nynnnyn"},
+    {"Entry > Duplicate entry", "nynnnyn"},
+    {"Entry > Delete entry", "nynnnyn"},
+    {"Entry > Delete tagged entries...", "nynnnyn"},
+    {"Entry > Toggle incomplete", "nynnnyn"},
+    {"Entry > First entry", "nyyyyyy"},
+    {"Entry > Web search", "nynnnyy"},
+    {"Termbase > Properties...", "nyyyyyy"},
+    {"Termbase > Customise structure...", "nyyyyyn"},
     // Only a shared document takes a lock.
-    {"Termbase > Lock", "nnnyn"},
-    {"Termbase > Users...", "nyyyn"},
-    // The error check reads entries; a memory's units have none.
-    {"Termbase > Error check", "nynyy"},
-    {"Format > Styles...", "nyyyn"},
-    {"Format > Load colour scheme...", "nyyyn"},
-    {"Format > Save colour scheme...", "nyyyy"},
+    {"Termbase > Lock", "nnnnnyn"},
+    {"Termbase > Users...", "nyyyyyn"},
+    // The error check reads entries; a memory's units, an XML document's
+    // elements have none.
+    {"Termbase > Error check", "nynnnyy"},
+    {"Format > Styles...", "nyyyyyn"},
+    {"Format > Load colour scheme...", "nyyyyyn"},
+    {"Format > Save colour scheme...", "nyyyyyy"},
     // The database document has two style sets.
-    {"Format > Next style set", "nnnyn"},
-    {"Tools > Options...", "yyyyy"},
-    {"Tools > Word count", "nyyyy"},
-    {"Tools > Administration...", "nyyyy"},
+    {"Format > Next style set", "nnnnnyn"},
+    {"Tools > Options...", "yyyyyyy"},
+    {"Tools > Word count", "nyyyyyy"},
+    {"Tools > Administration...", "nyyyyyy"},
+    // A run that writes no log file (as under test) has no log folder.
+    {"Tools > Folders, data sources and caches > Open application log folder", "nnnnnnn"},
+    // Sections are added, renamed and deleted in a termbase of the user's
+    // own: not in a memory's or an XLIFF file's, nor in a database.
+    {"Tools > Advanced > [Advanced] Add a new section", "nynnnnn"},
+    {"Tools > Advanced > [Advanced] Edit section", "nynnnnn"},
+    // A server is started while it does not run, and stopped while it does.
+    {"Tools > Servers > Start zvServer", "yyyyyyy"},
+    {"Tools > Servers > Stop zvServer", "nnnnnnn"},
     // Stepping between document windows needs another one to step to: the
     // database document has two sections.
-    {"Window > Next window", "nnnyn"},
-    {"Window > Previous window", "nnnyn"},
-    {"Window > First window", "nnnyn"},
-    {"Window > Last window", "nnnyn"},
-    {"Window > Swap windows", "nnnyn"},
+    {"Window > Next window", "nnnnnyn"},
+    {"Window > Previous window", "nnnnnyn"},
+    {"Window > First window", "nnnnnyn"},
+    {"Window > Last window", "nnnnnyn"},
+    {"Window > Swap windows", "nnnnnyn"},
     // Expanding shows one window of several sections at full size.
-    {"Window > Expanded view", "nnnyn"},
-    {"View > Expanded view", "nnnyn"},
-    {"Help > About Nomyra", "yyyyy"},
+    {"Window > Expanded view", "nnnnnyn"},
+    {"View > Expanded view", "nnnnnyn"},
+    {"Help > About Nomyra", "yyyyyyy"},
 };
 
 struct tsItemSeen {
@@ -255,6 +285,10 @@ class MenuWalkTest : public FrameTestFixture {
     ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(m_pristine)));
     m_tmx = m_dir.wpath() + L"/memory.tmx";
     ASSERT_TRUE(wxCopyFile(NOMYRA_SOURCE_DIR "/tests/data/import/sample.tmx", wxString(m_tmx)));
+    m_xliff = m_dir.wpath() + L"/strings.xlf";
+    ASSERT_TRUE(wxCopyFile(NOMYRA_SOURCE_DIR "/tests/data/interop/strings.xlf", wxString(m_xliff)));
+    m_xml = m_dir.wpath() + L"/glossary.xml";
+    ASSERT_TRUE(wxCopyFile(NOMYRA_SOURCE_DIR "/tests/data/import/glossary.xml", wxString(m_xml)));
     m_haveDatabase = dbtest::HaveSQLite(m_dir.wpath());
     m_database = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/walk.sqlite|zv_";
     if (m_haveDatabase) {
@@ -319,6 +353,9 @@ class MenuWalkTest : public FrameTestFixture {
         frame->Documents().OpenDocument(sample, true, true);
         break;
       case teWalkState::TMX: frame->Documents().OpenDocument(m_tmx, true, true); break;
+      case teWalkState::XLIFF: frame->Documents().OpenDocument(m_xliff, true, true); break;
+      // Read by the generic XML import, as a file of no format it knows.
+      case teWalkState::XML: frame->Documents().OpenDocument(L"xmlgeneric|" + m_xml, true, true); break;
       case teWalkState::Database: frame->Documents().OpenDocument(L"anna:secret?odbc|" + m_database, true, true); break;
     }
     if (state != teWalkState::NoDocument) {
@@ -520,7 +557,7 @@ class MenuWalkTest : public FrameTestFixture {
   std::array<bool, 3> m_savedDebug{};
   std::vector<std::wstring> m_savedOptions;
   bool m_savedNoShell = false;
-  std::wstring m_pristine, m_tmx, m_database;
+  std::wstring m_pristine, m_tmx, m_xliff, m_xml, m_database;
   bool m_haveDatabase = false;
 };
 
@@ -624,7 +661,7 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
         int seen = 0;
         for (const tsEntryActionScopeRow& scope : tEntryActionScopeRows()) {
           const size_t n = inScope(s, scope.word);
-          if (state == teWalkState::TMX) EXPECT_EQ(0u, n) << "a memory's units are no entries";
+          if (RowsAreUnits(state)) EXPECT_EQ(0u, n) << "a memory's or an XLIFF file's units are no entries";
           const std::string label = tToUTF8(loc::TrFill(scope.labelKey, {std::to_wstring(n)}));
           for (const tsItemSeen& sub : submenus)
             if (sub.path == std::string(m.name) + " > " + label) {
@@ -633,18 +670,18 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
             }
         }
         EXPECT_EQ(4, seen) << "a scope's row that does not count what its actions act on";
-        // What acts on the window's entries is greyed in a memory, whose
-        // rows are units: a tag set and snapshots name entries, and there
+        // What acts on the window's entries is greyed in a memory or an
+        // XLIFF file, whose rows are units: a tag set and snapshots name entries, and there
         // is none to load. The walk's entry is tagged by none.
         const struct {
           const char* row;
           const char* states;  // as kExpected's, from the termbase on
         } entryRows[] = {
-            {"Load entry-tag set from file", "ynyy"},
-            {"Load HTML snapshots from file", "ynyy"},
-            {"Load all entries (all sections in document)", "ynyy"},
-            {"Load all entries (this section only)", "ynyy"},
-            {"Load tagged entries [beta]", "nnnn"},
+            {"Load entry-tag set from file", "ynnnyy"},
+            {"Load HTML snapshots from file", "ynnnyy"},
+            {"Load all entries (all sections in document)", "ynnnyy"},
+            {"Load all entries (this section only)", "ynnnyy"},
+            {"Load tagged entries [beta]", "nnnnnn"},
         };
         for (const auto& e : entryRows) {
           const std::string path = std::string(m.name) + " > " + e.row;
@@ -657,7 +694,7 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
           EXPECT_EQ(1, found) << path;
         }
         // With an entry tagged its load is offered.
-        if (state != teWalkState::TMX) {
+        if (!RowsAreUnits(state)) {
           s->Tags().Tag(s->Model().Selection().SelectedEntry());
           wxMenu tagged;
           tcEvtHandlerTest taggedHandler;
@@ -766,14 +803,8 @@ const std::vector<tsRefusedAfterAChoice> kRefusedAfterAChoice = {
      "its window opens and finds; the note tells that it does not replace for a reader"},
 };
 // Items this walk finds enabled where they only refuse, not greyed yet:
-// each one is a fault to mend, listed so that none is silent.
-const std::vector<tsRefusedAfterAChoice> kNotGreyedYet = {
-    {"Tools > Folders, data sources and caches > Open application log folder", "*",
-     "a run without a log file (as under test) has no folder to open"},
-    {"Tools > Advanced > [Advanced] Add a new section", "a database document", "sections are not edited in a database"},
-    {"Tools > Advanced > [Advanced] Edit section", "a database document", "sections are not edited in a database"},
-    {"Tools > Advanced > [Advanced] Delete selected section", "a database document", "sections are not edited in a database"},
-};
+// each one is a fault to mend, listed so that none is silent (none now).
+const std::vector<tsRefusedAfterAChoice> kNotGreyedYet = {};
 
 // A fault, or nothing: what the item told, chosen in the state.
 std::string JudgeWhatItTold(const std::string& path, teWalkState state, const std::vector<std::string>& texts, bool asked) {
@@ -796,6 +827,8 @@ std::string JudgeWhatItTold(const std::string& path, teWalkState state, const st
 // that start nothing outside a test.
 TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
   size_t chosen = 0;
+  // Per state: the items chosen, and those greyed (not chosen).
+  std::map<teWalkState, int> chosenIn, greyedIn;
   // What each choice told, and the items that only refused.
   std::ostringstream record;
   std::vector<std::string> faults;
@@ -817,7 +850,10 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
       if (tApp()->GetCurrentDoc() == nullptr && state != teWalkState::NoDocument) ASSERT_NO_FATAL_FAILURE(Enter(state));
       if (state == teWalkState::NoDocument && tApp()->GetCurrentDoc()) ASSERT_NO_FATAL_FAILURE(Enter(state));
       wxMenuItem* item = EnabledBarItem(path);
-      if (!item) continue;
+      if (!item) {
+        ++greyedIn[state];
+        continue;
+      }
       const tsCommand* c = tCommands().Find(item->GetId());
       ASSERT_NE(nullptr, c) << path;
       if (c->popup || c->endsTheProgram) continue;
@@ -833,6 +869,7 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
       }, false, &told));
       judge(path, state, told);
       ++chosen;
+      ++chosenIn[state];
       ASSERT_NE(nullptr, tFrameWindow()) << path << " closed the main window";
       // The main window is left as it came.
       if (c->name == "view.full_screen" || c->name == "view.status_bar") tCommands().Run(c->name);
@@ -874,7 +911,10 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
         wxMenu menu;
         tcEvtHandlerTest handler;
         wxMenuItem* item = EnabledWindowMenuItem(m, w, path, menu, handler);
-        if (!item) continue;
+        if (!item) {
+          ++greyedIn[state];
+          continue;
+        }
         const tsCommand* c = CommandOfItem(item->GetId(), &handler);
         ASSERT_NE(nullptr, c) << path;
         if (c->popup || c->endsTheProgram || c->name == "menu.cancel") continue;
@@ -896,10 +936,15 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
         }, true, &told));
         judge(path, state, told);
         ++chosen;
+        ++chosenIn[state];
         ASSERT_NE(nullptr, tFrameWindow()) << path << " closed the main window";
         CloseOtherWindows();
       }
     }
+  }
+  for (teWalkState state : kStates) {
+    RecordProperty(Figure("chosen", state), chosenIn[state]);
+    RecordProperty(Figure("greyed", state), greyedIn[state]);
   }
   EXPECT_GT(chosen, 300u);
   std::string list;
@@ -1050,7 +1095,7 @@ TEST_F(MenuWalkTest, EveryEnabledItemOfTheTreesRowMenuActsWhenChosen) {
         ASSERT_NE(nullptr, tree);
         const wxTreeItemId row = rowOf(tree, which);
         // A memory's unit shows its segment's text in its one row.
-        if (which == 1 && !row.IsOk() && state == teWalkState::TMX) continue;
+        if (which == 1 && !row.IsOk() && RowsAreUnits(state)) continue;
         ASSERT_TRUE(row.IsOk());
         wxMenu menu;
         tcEvtHandlerTest handler;
@@ -1253,6 +1298,7 @@ TEST_F(MenuWalkTest, TheStressTestersMenuCommandsKeepToTheirRules) {
     if (named.insert(a.command).second) rows.push_back(a);
   ASSERT_GT(rows.size(), 60u);
   size_t greyed = 0, ran = 0;
+  std::map<teWalkState, int> greyedIn, ranIn, nodeMenuChoices;
   for (teWalkState state : kStates) {
     SCOPED_TRACE(StateName(state));
     if (state == teWalkState::Database && !m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
@@ -1296,6 +1342,7 @@ TEST_F(MenuWalkTest, TheStressTestersMenuCommandsKeepToTheirRules) {
       ASSERT_NE(nullptr, tFrameWindow()) << "the command closed the main window";
       EXPECT_EQ(0u, log.Count("ASSERT:")) << log.Text();
       EXPECT_EQ(enabled ? 0u : 1u, log.Count(refused + why)) << log.Text();
+      ++(enabled ? ranIn : greyedIn)[state];
       if (!enabled) {
         ++greyed;
         EXPECT_FALSE(why.empty());
@@ -1330,10 +1377,16 @@ TEST_F(MenuWalkTest, TheStressTestersMenuCommandsKeepToTheirRules) {
     }
     tSetStressTestRunning(false);
     EXPECT_EQ(0u, log.Count("ASSERT:")) << log.Text();
+    nodeMenuChoices[state] = static_cast<int>(log.Count("[DO:NodeEditMenuCmd:"));
     // A memory's rows are units, not entries: its node menus have nothing
     // to act on.
-    if (state != teWalkState::TMX)
+    if (!RowsAreUnits(state))
       EXPECT_GT(log.Count("[DO:NodeEditMenuCmd:"), 5u) << "the node menus chose next to nothing\n" << log.Text();
+  }
+  for (teWalkState state : kStates) {
+    RecordProperty(Figure("greyed", state), greyedIn[state]);
+    RecordProperty(Figure("ran", state), ranIn[state]);
+    RecordProperty(Figure("node_menu_choices", state), nodeMenuChoices[state]);
   }
   EXPECT_GT(greyed, 20u);
   EXPECT_GT(ran, 100u);

@@ -180,7 +180,11 @@ void tFindInvalidInlineRefs(tcLanguage* section, std::vector<tcNode*>& out) {
     for (int a = 0; e && a < n->GetNumAttributes(); ++a) {
       const tcAttribute* attr = n->GetAttributeDescriptor(a);
       if (!attr || !special->IsSelected(e->GetID(), attr->GetID()) || tFieldHiddenFromUser(doc, e, attr)) continue;
-      if (section->FindEntries(n->GetAttributeDisplayAsString(attr)).empty()) out.push_back(n);
+      // A headword the user at work may not see is none to him: a
+      // reference to it is listed as one to no headword, so the list tells
+      // him nothing of the headwords hidden from him.
+      const std::vector<tcEntry*> found = section->FindEntries(n->GetAttributeDisplayAsString(attr));
+      if (std::none_of(found.begin(), found.end(), tFoundByHeadwordShownToUser)) out.push_back(n);
     }
   });
 }

@@ -70,7 +70,9 @@ std::vector<std::wstring> tEntityReferences(const std::wstring& text);
 // reference in its attributes' display texts.
 void tFindUndefinedEntities(tcLanguage* section, std::vector<tcNode*>& out);
 // Appends each node once per reference-target attribute whose text names
-// no entry of the section. Nothing without a reference-target type.
+// no entry of the section by a headword the user at work may see
+// (tFoundByHeadwordShownToUser); a field he may not see is not looked
+// into. Nothing without a reference-target type.
 void tFindInvalidInlineRefs(tcLanguage* section, std::vector<tcNode*>& out);
 // Whether two of the entry's translation equivalents are equal (case
 // matters; empty texts count).

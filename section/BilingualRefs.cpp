@@ -13,12 +13,6 @@ namespace {
 
 bool Has(const std::vector<tcEntry*>& v, const tcEntry* e) { return std::find(v.begin(), v.end(), e) != v.end(); }
 
-// Whether a value matched the entry by a headword the user at work may see
-// (an empty one hides nothing).
-bool FoundByShownHeadword(const tcEntry* e) {
-  return e && (e->GetLemmaSignL().empty() || !tHeadwordShownToUser(e).empty());
-}
-
 }  // namespace
 
 tsBilingualRefs tFindBilingualReferences(tcDocument* doc, const tcLanguage* section, const tcEntry* entry,
@@ -40,11 +34,11 @@ tsBilingualRefs tFindBilingualReferences(tcDocument* doc, const tcLanguage* sect
       std::vector<tcEntry*> found;
       other->FindEntries(value, found);
       for (tcEntry* e : found)
-        if (!Has(refs.exact, e) && FoundByShownHeadword(e)) refs.exact.push_back(e);
+        if (!Has(refs.exact, e) && tFoundByHeadwordShownToUser(e)) refs.exact.push_back(e);
       found.clear();
       other->FindEntriesInexact(value, found);
       for (tcEntry* e : found)
-        if (!Has(refs.exact, e) && !Has(refs.inexact, e) && FoundByShownHeadword(e)) refs.inexact.push_back(e);
+        if (!Has(refs.exact, e) && !Has(refs.inexact, e) && tFoundByHeadwordShownToUser(e)) refs.inexact.push_back(e);
     }
   }
   return refs;

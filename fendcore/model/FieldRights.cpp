@@ -167,6 +167,10 @@ std::wstring tHeadwordShownToUser(const tcEntry* entry) {
   return entry->GetLemmaSignL();
 }
 
+bool tFoundByHeadwordShownToUser(const tcEntry* entry) {
+  return entry && (entry->GetLemmaSignL().empty() || !tHeadwordShownToUser(entry).empty());
+}
+
 int tHomNumShownToUser(const tcEntry* entry) {
   if (!entry || tEntryFieldHiddenFromUser(entry, kHomNumAttributeID)) return 0;
   return entry->GetHomNum();

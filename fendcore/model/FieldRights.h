@@ -115,6 +115,11 @@ std::wstring tFirstTermNotHidden(const tcEntry* entry, const tFieldHiddenTest& h
 // kept as its first term where he may not see that term.
 bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden);
 int tHomNumShownToUser(const tcEntry* entry);
+// Whether a lookup by headword that found the entry found it by a headword
+// the user at work may see (tHeadwordShownToUser; an entry without a
+// headword hides none): a match by one he may not see is no match for him,
+// or its finding would tell him the headword.
+bool tFoundByHeadwordShownToUser(const tcEntry* entry);
 // The entry's headword as a label for the user at work: the one he may
 // see (tHeadwordShownToUser), else, where he may not see it, its id in
 // brackets, "(102)"; an entry without a headword has an empty label.

@@ -9,6 +9,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/model/FieldRights.h"
 #include "preview/Format.h"
 #include "search/ErrorChecks.h"
 #include "section/ErrorCheckReport.h"
@@ -260,5 +261,32 @@ TEST(ErrorCheckReport, AFieldTheUserMayNotSeeListsNoNode) {
     tFindInvalidInlineRefs(t.section, refs);
     EXPECT_EQ(shown ? std::vector<tcNode*>{s} : std::vector<tcNode*>{}, entities);
     EXPECT_EQ(shown ? std::vector<tcNode*>{s} : std::vector<tcNode*>{}, refs);
+  }
+}
+
+// A cross-reference to a headword the user at work may not see is one to
+// no headword he may see: it is listed as a reference that names none,
+// whether the headword exists or not, so the list tells him nothing of
+// the headwords hidden from him. Where he may see them, only the one that
+// names no headword is listed.
+TEST(ErrorCheckReport, AReferenceToAHeadwordTheUserMayNotSeeNamesNone) {
+  tsChecks t;
+  t.lemma->AddChildElement(t.sense, CHILD_ZEROORMORE);
+  const tcAttribute* target = t.sense->AddAttribute(L"Target");
+  t.doc->FindSpecial(SPECIAL_REFTARGET, true)->Select(tcAttributeDesc(t.sense->GetID(), target->GetID()));
+  tcNode* toBeta = t.AddSense(t.Find(L"alpha"), L"text");
+  toBeta->SetAttributeS(target, L"beta");
+  tcNode* toNone = t.AddSense(t.Find(L"alpha"), L"text");
+  toNone->SetAttributeS(target, L"gamma");
+  tcUserAtWork clerk(t.doc.get(), L"clerk");
+  ASSERT_TRUE(clerk.LoggedOn());
+  ASSERT_NE(nullptr, t.lemma->FindAttributeByID(kHeadwordAttributeID));
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "headwords hidden" : "headwords shown");
+    if (hidden) clerk.LockField(t.lemma->GetID(), kHeadwordAttributeID);
+    std::vector<tcNode*> refs;
+    tFindInvalidInlineRefs(t.section, refs);
+    const std::vector<tcNode*> listed = hidden ? std::vector<tcNode*>{toBeta, toNone} : std::vector<tcNode*>{toNone};
+    EXPECT_EQ(listed, refs);
   }
 }

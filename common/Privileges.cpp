@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/DocumentHelpers.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
@@ -158,6 +159,21 @@ std::wstring tRepairRefusal(const tcDocument* doc) {
   if (!tCanEditEntries(doc)) return tEntryEditsRefusedText(doc);
   if (tSharedStorage(tDocumentIO(doc)) && !tMayLockDocument(doc)) return tDocLockRefused();
   return std::wstring();
+}
+
+bool tLogOnBeside(tcDocument* doc, const tcDocument* beside, tiReporter& reporter) {
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  if (!users || !users->IsEnabled() || users->GetNumActiveUsers() <= 0 || users->GetCurrentUser()) return true;
+  const tcUserManager* besideUsers = beside ? beside->GetUserManager() : nullptr;
+  const tcUser* his = besideUsers ? besideUsers->GetCurrentUser() : nullptr;
+  if (his && users->LogonHashed(his->GetName(), his->GetPasswordHashed())) return true;
+  if (tAppUnattended()) return users->GetAllowWithoutLogon();
+  std::wstring name = his ? his->GetName() : L"";
+  for (;;) {
+    std::wstring password;
+    if (!reporter.AskLogon(loc::Tr("LOGON_TITLE"), name, password)) return users->GetAllowWithoutLogon();
+    if (users->Logon(name, password)) return true;
+  }
 }
 
 bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {

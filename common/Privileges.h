@@ -157,6 +157,16 @@ bool tCheckWholeCopyAllowed(const tcDocument* doc, bool interactive, tiReportMes
 // him tHiddenFieldsExportRefused).
 bool tLimitExportToShownFields(const tcIORegistry& registry, const tGUID& type, const tcDocument* doc,
                                SExportOptions& options);
+// Logs a user on to a document read beside another (the document compared
+// with, one loaded for the multi-document search), whose own users judge
+// what he sees of it: the user logged on to beside logs on where the
+// document knows him by the same name and password; else he is asked
+// (reporter's log-on question, his name pre-filled) until a log-on works
+// or he cancels. True where it needs none (no user management, no active
+// users, a user logged on already) or a log-on worked; on a cancel, or
+// with nobody to ask, only where the document lets in one who has not
+// logged on (who then sees no field that takes rights).
+bool tLogOnBeside(tcDocument* doc, const tcDocument* beside, tiReporter& reporter);
 // Whether the given user holds the privilege (false without a user when
 // user management applies).
 bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc);

@@ -222,24 +222,7 @@ tcLanguage* tcCompareSession::RightSection() const {
 
 tiReporter& tcCompareSession::Reporter() const { return tReporterOf(tDocumentIO(m_pDocLeft)); }
 
-bool tcCompareSession::Logon(tcDocument* right) {
-  tcUserManager* users = right->GetUserManager();
-  if (!users || !users->IsEnabled() || users->GetNumActiveUsers() <= 0 || users->GetCurrentUser()) return true;
-  const tcUserManager* leftUsers = m_pDocLeft ? m_pDocLeft->GetUserManager() : nullptr;
-  if (leftUsers && leftUsers->GetCurrentUser() &&
-      users->LogonHashed(leftUsers->GetCurrentUser()->GetName(), leftUsers->GetCurrentUser()->GetPasswordHashed()))
-    return true;
-  // Nobody to ask: the file is compared only where it lets in one who has
-  // not logged on, as when the user cancels.
-  if (tAppUnattended()) return users->GetAllowWithoutLogon();
-  std::wstring name = leftUsers && leftUsers->GetCurrentUser() ? leftUsers->GetCurrentUser()->GetName() : L"";
-  tiReporter& reporter = Reporter();
-  for (;;) {
-    std::wstring password;
-    if (!reporter.AskLogon(Tr("LOGON_TITLE"), name, password)) return users->GetAllowWithoutLogon();
-    if (users->Logon(name, password)) return true;
-  }
-}
+bool tcCompareSession::Logon(tcDocument* right) { return tLogOnBeside(right, m_pDocLeft, Reporter()); }
 
 bool tcCompareSession::LoadAndDoCompare() {
   tcDebugInfo scope("CDlgCompare::LoadAndDoCompare");

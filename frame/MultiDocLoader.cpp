@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Progress.h"
@@ -79,6 +80,12 @@ bool tcMultiDocumentController::LoadDocument(const std::wstring& path, std::wstr
     for (int i = 0; i < reader->GetNumLoadErrors(); ++i) errors += reader->GetLoadError(i) + L";";
     kwLogWarning(L"Error loading document %ls", errors.c_str());
     if (why) *why = loc::TrFill("MULTIDOC_LOAD_ERROR", {errors});
+  } else if (!tLogOnBeside(doc.get(), tApp()->GetCurrentDoc(), reporter ? *reporter : tMessagesReporter())) {
+    // A file with users of its own is searched as the user logged on to
+    // it; one who may not log on searches none of it.
+    kwLogWarning(L"Not loaded, no user logged on: %ls", path.c_str());
+    if (why) *why = loc::Tr("LOGON_NEEDED_TO_OPEN");
+    result = -1;
   } else {
     doc->SetDocumentType(kind->kind);
     doc->OnLoaded();

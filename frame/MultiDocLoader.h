@@ -22,6 +22,10 @@ class tcMultiDocumentController {
   // True when the path is loaded, now or before (same text: not read
   // again). An unknown kind or a reader's failure adds nothing; why goes
   // to why when given. The reader reports to reporter (null: the windows').
+  // A file with users of its own is searched as the user logged on to it,
+  // whose field rights hold (tLogOnBeside: the open document's user, else
+  // the one who answers the log-on question); where nobody may log on it
+  // is not loaded.
   static bool LoadDocument(const std::wstring& path, std::wstring* why = nullptr, tiReporter* reporter = nullptr);
   // Loads each path in order (empty ones skipped) under a progress of the
   // reporter's; a failing file does not stop the list, a cancel stops

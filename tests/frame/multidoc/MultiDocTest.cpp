@@ -27,6 +27,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "frame/MultiDocLoader.h"
 #include "frame/MultiDocPage.h"
@@ -522,6 +523,93 @@ TEST_F(MultiDoc, ATermHiddenFromTheUserIsNeitherSearchedNorShown) {
     EXPECT_EQ(hidden ? 0u : 1u, byValues.size()) << "an entry found by a hidden term's text";
   }
   users->Logoff();
+}
+
+// A file with users of its own is searched as the user logged on to it,
+// whose field rights hold there: clerk, logged on to the open document and
+// known to the file by the same name and password, or named in answer to
+// the log-on question, finds the concept by the German term he may see and
+// not by the English one hidden from him, nor is it listed. Where nobody
+// logs on (the open document's user unknown to the file, nobody to ask, the
+// question cancelled) the file is not loaded, saying why, unless its users
+// let in one who has not logged on, who then finds nothing by a term.
+TEST_F(MultiDoc, AFileWithUsersIsSearchedAsTheUserLoggedOnToIt) {
+  BuildTermbase({L"alpha"});
+  tcNode* german = open.AllocateElement(open.GetDTD()->FindElementByName(L"German"));
+  german->SetAttributeSByName(L"Term", L"alphabet");
+  open.GetSection(0)->GetEntry(0)->AddChildLast(german);
+  const tcElement* english = open.GetDTD()->FindElementByName(L"English");
+  ASSERT_TRUE(english && english->FindAttributeByName(L"Term"));
+  tcUserManager* users = open.GetUserManager();
+  users->SetEnabled(true);
+  tcUser* clerk = users->AddUser(L"clerk", L"pw");
+  tcUser* stranger = users->AddUser(L"stranger", L"pw2");
+  ASSERT_TRUE(clerk && stranger);
+  clerk->SetAllPrivileges(true);
+  clerk->SetAttrPrivileges(english->GetID(), english->FindAttributeByName(L"Term")->GetID(), ATTRRIGHT_EDIT);
+  tcUser* anna = users->AddUser(L"anna", L"secret");
+  ASSERT_TRUE(anna);
+  anna->SetAllPrivileges(true);
+  ASSERT_TRUE(users->Logon(L"anna", L"secret"));  // who writes the files
+  const auto write = [&](const std::string& name, bool letInWithoutLogOn) {
+    users->SetAllowWithoutLogon(letInWithoutLogOn);
+    const std::wstring path = tFromUTF8(dir.file(name));
+    tcHalvorFile out;
+    out.AttachDoc(&open);
+    EXPECT_EQ(0, out.ExportDictionary(path, SExportOptions()));
+    out.DetachDoc();
+    return path;
+  };
+  const std::wstring closed = write("closed.nomyra", false), letsIn = write("letsin.nomyra", true);
+  // A file whose users do not know the stranger, who is one of the open
+  // document's.
+  ASSERT_TRUE(users->RemoveUser(stranger->GetID()));
+  const std::wstring unknown = write("unknown.nomyra", false);
+  ASSERT_TRUE(users->AddUser(L"stranger", L"pw2"));
+  users->Logoff();
+  struct {
+    const char* what;
+    const std::wstring& file;
+    const wchar_t* loggedOnHere;  // to the open document (pw)
+    std::vector<std::pair<std::wstring, std::wstring>> answers;
+    bool asked;  // someone there to ask (else the run is unattended)
+    int lines;  // -1: not loaded
+  } cases[] = {
+      {"the open document's user", closed, L"clerk", {}, false, 1},
+      {"nobody logged on, nobody to ask", closed, nullptr, {}, false, -1},
+      {"the open document's user unknown to the file", unknown, L"stranger", {}, false, -1},
+      {"the question answered", unknown, L"stranger", {{L"stranger", L"pw2"}, {L"clerk", L"pw"}}, true, 1},
+      {"the question cancelled", closed, nullptr, {{L"clerk", L"wrong"}}, true, -1},
+      {"nobody logged on, let in", letsIn, nullptr, {}, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tMultiDocuments().Clear();
+    if (c.loggedOnHere) ASSERT_TRUE(users->Logon(c.loggedOnHere, std::wstring(c.loggedOnHere) == L"clerk" ? L"pw" : L"pw2"));
+    tApp()->AppSetDoc(&open);
+    if (c.asked) tApp()->SetNoUserInteraction(false);
+    tcTestReporter reporter;
+    reporter.logons.assign(c.answers.begin(), c.answers.end());
+    std::wstring why;
+    const bool loaded = tcMultiDocumentController::LoadDocument(c.file, &why, &reporter);
+    if (c.asked) tApp()->SetNoUserInteraction(true);
+    users->Logoff();
+    EXPECT_EQ(c.asked, !reporter.answered.empty()) << "asked to log on";
+    ASSERT_EQ(c.lines >= 0, loaded) << tToUTF8(why);
+    if (!loaded) {
+      EXPECT_EQ(loc::Tr("LOGON_NEEDED_TO_OPEN"), why);
+      EXPECT_EQ(0, tMultiDocuments().GetNumDocuments());
+      continue;
+    }
+    tsResultsTest r;
+    tMultiDocSearch(nullptr, L"alpha", r);
+    ASSERT_EQ(c.lines > 0 ? 1u : 0u, r.aMatches.size());
+    if (r.aMatches.empty()) continue;
+    EXPECT_EQ(L"alphabet", r.aMatches[0].sText);
+    ASSERT_EQ(1u, r.aMatches[0].aLines.size());
+    EXPECT_EQ(L"alphabet", r.aMatches[0].aLines[0].sText) << "a hidden term listed";
+    EXPECT_EQ(1, r.nFieldMatches);
+  }
 }
 
 void RememberSelection(tcEvent*, void* owner, void*, void* p2) { *static_cast<tcNode**>(owner) = static_cast<tcNode*>(p2); }

@@ -54,7 +54,8 @@ std::wstring tMultiDocKindOfPath(const std::wstring& path) {
   return k ? k->kind : L"";
 }
 
-bool tcMultiDocumentController::LoadDocument(const std::wstring& path, std::wstring* why, tiReporter* reporter) {
+bool tcMultiDocumentController::LoadDocument(const std::wstring& path, std::wstring* why, tiReporter* reporter,
+                                             const tcDocument* openDoc) {
   if (tMultiDocuments().FindDocumentByPath(path)) return true;
   const tsKind* kind = KindOf(path);
   if (!kind) {
@@ -80,7 +81,7 @@ bool tcMultiDocumentController::LoadDocument(const std::wstring& path, std::wstr
     for (int i = 0; i < reader->GetNumLoadErrors(); ++i) errors += reader->GetLoadError(i) + L";";
     kwLogWarning(L"Error loading document %ls", errors.c_str());
     if (why) *why = loc::TrFill("MULTIDOC_LOAD_ERROR", {errors});
-  } else if (!tLogOnBeside(doc.get(), tApp()->GetCurrentDoc(), reporter ? *reporter : tMessagesReporter())) {
+  } else if (!tLogOnBeside(doc.get(), openDoc, reporter ? *reporter : tMessagesReporter())) {
     // A file with users of its own is searched as the user logged on to
     // it; one who may not log on searches none of it.
     kwLogWarning(L"Not loaded, no user logged on: %ls", path.c_str());
@@ -102,7 +103,7 @@ bool tcMultiDocumentController::LoadDocument(const std::wstring& path, std::wstr
 }
 
 void tcMultiDocumentController::LoadDocuments(const std::vector<std::wstring>& paths, tcProgress* progress,
-                                              tiReporter& reporter) {
+                                              tiReporter& reporter, const tcDocument* openDoc) {
   const std::wstring title = g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT");
   const std::wstring first = L"-" + std::wstring(164, L' ');
   std::unique_ptr<tcProgress> own;
@@ -117,7 +118,7 @@ void tcMultiDocumentController::LoadDocuments(const std::vector<std::wstring>& p
     if (paths[i].empty()) continue;
     kwLog(L"FILENAME_MULTI:%ls", paths[i].c_str());
     std::wstring why;
-    if (!LoadDocument(paths[i], &why, &reporter)) failed += L"\n" + paths[i] + L": " + why;
+    if (!LoadDocument(paths[i], &why, &reporter, openDoc)) failed += L"\n" + paths[i] + L": " + why;
   }
   if (!failed.empty())
     reporter.Message(teReportSeverity::Warning, loc::TrFill("MULTIDOC_FILES_NOT_ADDED", {failed}),
@@ -133,9 +134,9 @@ std::vector<std::wstring> tcMultiDocumentController::CollectFolder(const std::ws
 }
 
 void tcMultiDocumentController::AddFolderRecursive(const std::wstring& folder, tiReporter& reporter,
-                                                   tcProgress* progress) {
+                                                   tcProgress* progress, const tcDocument* openDoc) {
   if (folder.empty()) return;
-  LoadDocuments(CollectFolder(folder), progress, reporter);
+  LoadDocuments(CollectFolder(folder), progress, reporter, openDoc);
 }
 
 std::wstring tcMultiDocumentController::FileFilter() {

@@ -317,7 +317,7 @@ void CDlgMultiDocumentManager::LoadChosenFiles() {
   const std::vector<std::wstring> paths =
       tFileChoosers().OpenFiles(std::wstring(), std::wstring(), tcMultiDocumentController::FileFilter(), this);
   if (paths.empty()) return;
-  tcMultiDocumentController::LoadDocuments(paths, nullptr, m_Reporter);
+  tcMultiDocumentController::LoadDocuments(paths, nullptr, m_Reporter, m_fnOpenDocument ? m_fnOpenDocument() : nullptr);
 }
 
 void CDlgMultiDocumentManager::LoadChosenFolder() {
@@ -328,7 +328,7 @@ void CDlgMultiDocumentManager::LoadChosenFolder() {
     wxBusyCursor busy;
     paths = tcMultiDocumentController::CollectFolder(folder);
   }
-  tcMultiDocumentController::LoadDocuments(paths, nullptr, m_Reporter);
+  tcMultiDocumentController::LoadDocuments(paths, nullptr, m_Reporter, m_fnOpenDocument ? m_fnOpenDocument() : nullptr);
 }
 
 void CDlgMultiDocumentManager::OnCommand(wxCommandEvent& evt) {

@@ -540,17 +540,15 @@ TEST_F(MultiDoc, AFileWithUsersIsSearchedAsTheUserLoggedOnToIt) {
   open.GetSection(0)->GetEntry(0)->AddChildLast(german);
   const tcElement* english = open.GetDTD()->FindElementByName(L"English");
   ASSERT_TRUE(english && english->FindAttributeByName(L"Term"));
+  // Each user with every right (as made), clerk without the English terms;
+  // anna writes the files.
   tcUserManager* users = open.GetUserManager();
   users->SetEnabled(true);
   tcUser* clerk = users->AddUser(L"clerk", L"pw");
   tcUser* stranger = users->AddUser(L"stranger", L"pw2");
-  ASSERT_TRUE(clerk && stranger);
-  clerk->SetAllPrivileges(true);
+  ASSERT_TRUE(clerk && stranger && users->AddUser(L"anna", L"secret"));
   clerk->SetAttrPrivileges(english->GetID(), english->FindAttributeByName(L"Term")->GetID(), ATTRRIGHT_EDIT);
-  tcUser* anna = users->AddUser(L"anna", L"secret");
-  ASSERT_TRUE(anna);
-  anna->SetAllPrivileges(true);
-  ASSERT_TRUE(users->Logon(L"anna", L"secret"));  // who writes the files
+  ASSERT_TRUE(users->Logon(L"anna", L"secret"));
   const auto write = [&](const std::string& name, bool letInWithoutLogOn) {
     users->SetAllowWithoutLogon(letInWithoutLogOn);
     const std::wstring path = tFromUTF8(dir.file(name));
@@ -586,12 +584,11 @@ TEST_F(MultiDoc, AFileWithUsersIsSearchedAsTheUserLoggedOnToIt) {
     SCOPED_TRACE(c.what);
     tMultiDocuments().Clear();
     if (c.loggedOnHere) ASSERT_TRUE(users->Logon(c.loggedOnHere, std::wstring(c.loggedOnHere) == L"clerk" ? L"pw" : L"pw2"));
-    tApp()->AppSetDoc(&open);
     if (c.asked) tApp()->SetNoUserInteraction(false);
     tcTestReporter reporter;
     reporter.logons.assign(c.answers.begin(), c.answers.end());
     std::wstring why;
-    const bool loaded = tcMultiDocumentController::LoadDocument(c.file, &why, &reporter);
+    const bool loaded = tcMultiDocumentController::LoadDocument(c.file, &why, &reporter, &open);
     if (c.asked) tApp()->SetNoUserInteraction(true);
     users->Logoff();
     EXPECT_EQ(c.asked, !reporter.answered.empty()) << "asked to log on";

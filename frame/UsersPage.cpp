@@ -13,8 +13,8 @@
 
 namespace {
 int FieldRights(const tcUser* user, uint32_t element, uint32_t attribute) {
-  return (user->HasAttrPrivileges(element, attribute, ATTRRIGHT_EDIT) ? ATTRRIGHT_EDIT : 0) |
-         (user->HasAttrPrivileges(element, attribute, ATTRRIGHT_SHOW) ? ATTRRIGHT_SHOW : 0);
+  return (user->HasAttrPrivilegesAsSet(element, attribute, ATTRRIGHT_EDIT) ? ATTRRIGHT_EDIT : 0) |
+         (user->HasAttrPrivilegesAsSet(element, attribute, ATTRRIGHT_SHOW) ? ATTRRIGHT_SHOW : 0);
 }
 
 // The user's rights changed: the document is marked, and the open windows
@@ -79,8 +79,8 @@ std::vector<tsPrivilegeLine> tUserPrivilegeLines(const tcDocument* doc) {
 
 bool tUserHasLine(const tcUser* user, const tsPrivilegeLine& line) {
   if (!user) return false;
-  if (line.nElement == 0) return line.nPrivilege != 0 && user->HasPrivilege(line.nPrivilege);
-  return user->HasAttrPrivileges(line.nElement, line.nAttribute, line.nKind);
+  if (line.nElement == 0) return line.nPrivilege != 0 && user->HasPrivilegeAsSet(line.nPrivilege);
+  return user->HasAttrPrivilegesAsSet(line.nElement, line.nAttribute, line.nKind);
 }
 
 tcUser* tActingUser(const tcUserManager* users) { return users ? users->GetActingUser() : nullptr; }
@@ -138,7 +138,7 @@ bool tUserPrivilegesAll(const tcUsersChange& change, tcUser* user) {
 bool tUserPrivilegesNone(const tcUsersChange& change, tcUser* user, const std::vector<tsPrivilegeLine>& lines) {
   if (!MayChange(change, user)) return false;
   tcDocument* doc = change.Document();
-  const bool keepManagement = user->HasPrivilege(PRIV_USERMANAGEMENT) &&
+  const bool keepManagement = user->HasPrivilegeAsSet(PRIV_USERMANAGEMENT) &&
                               doc && user == tActingUser(doc->GetUserManager());
   user->SetAllPrivileges(false);
   if (keepManagement) user->SetPrivilege(PRIV_USERMANAGEMENT);

@@ -196,7 +196,9 @@ uint32_t tcODBCwassigner::AssignID() {
 
 bool tcODBCwassigner::StoredUserMayStoreNodes(tcDocument* doc) {
   // The main connection is the main thread's: elsewhere the rights in
-  // memory are asked.
+  // memory are asked, which grant nothing beyond those last read or
+  // written (tcUser::SetStoredRights): a grant the users page made and
+  // did not save claims nothing.
   std::optional<tcStoredRightsAtWork> stored;
   if (doc && wxIsMainThread()) (void)m_pOwner->Runner().ReadStoredRights(stored, doc, ODBC_CALL_SITE);
   return tUserHasPrivilege(PRIV_ADDENTRIES, doc) || tUserHasPrivilege(PRIV_EDITENTRIES, doc);

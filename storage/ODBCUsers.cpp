@@ -55,7 +55,7 @@ std::wstring tPrivilegesToText(const tcDocument*, const tcUser* user) {
   std::wstring text;
   if (!user) return text;
   for (int priv : tcUserManager::GetPrivilegeTypes())
-    if (!user->HasPrivilege(priv)) {
+    if (!user->HasPrivilegeAsSet(priv)) {
       if (!text.empty()) text += L",";
       text += std::to_wstring(priv);
     }
@@ -140,10 +140,21 @@ std::map<uint32_t, std::string> tcODBCUsers::RowTexts() const {
   return texts;
 }
 
-void tcODBCUsers::NoteStored() { m_Stored = RowTexts(); }
+void tcODBCUsers::NoteStored() {
+  m_Stored = RowTexts();
+  TakeStoredRights();
+}
+
+void tcODBCUsers::TakeStoredRights() {
+  tcUserManager* users = m_IO.GetDoc() ? m_IO.GetDoc()->GetUserManager() : nullptr;
+  for (int i = 0; users && i < users->GetNumUsers(); ++i) users->GetUser(i)->SetStoredRights(*users->GetUser(i));
+}
 
 void tcODBCUsers::TakeRowsWritten() {
-  if (m_PendingStored) m_Stored = std::move(*m_PendingStored);
+  if (m_PendingStored) {
+    m_Stored = std::move(*m_PendingStored);
+    TakeStoredRights();
+  }
   m_PendingStored.reset();
 }
 
@@ -163,6 +174,8 @@ bool tcODBCUsers::ReadStoredUserAtWork(tcUser& out) {
   ++m_nStoredUserReads;
   const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
   out = *me;
+  // The row, not what this session last read of it, is what he may do.
+  out.ForgetStoredRights();
   bool read = t->StartRead("", wxString::Format("%s = '%u'", t->Col("user_id"), me->GetID()));
   bool found = false;
   if (read) {
@@ -507,6 +520,9 @@ void tcODBCUsers::TakeRows(const std::vector<tsRow>& rows) {
         const std::string storedBefore = before.substr(before.rfind('\n') + 1);
         if (StoredPasswordOf(*u) == storedBefore && row.password != storedBefore) TakeStoredPassword(*u, row.password);
       }
+      // What this session gave him beyond his row counts once it is
+      // saved.
+      u->SetStoredRights(row.user);
       m_Stored[id] = text;
       continue;
     }
@@ -522,6 +538,7 @@ void tcODBCUsers::TakeRows(const std::vector<tsRow>& rows) {
       if (tSchemaUsesCurrentLayouts(m_Tables.Version())) u->SetFieldPrivileges(row.user.GetFieldPrivileges());
       u->SetDeleted(row.user.IsDeleted());
       TakeStoredPassword(*u, row.password);
+      u->SetStoredRights(*u);
       m_Stored[id] = RowText(*u, StoredPasswordOf(*u));
     }
   }

@@ -199,6 +199,9 @@ class tcODBCUsers {
   // Every user's RowText, as read or written (the users as stored).
   std::map<uint32_t, std::string> RowTexts() const;
   void NoteStored();
+  // Every user's rights as they stand here are his stored ones
+  // (tcUser::SetStoredRights): the users as read or written.
+  void TakeStoredRights();
   // A user kept as changed here takes what another session withdrew from
   // him: its deleted mark, the privileges and field rights its row lacks.
   void TakeStricterRights(tcUser& mine, const tcUser& stored) const;

@@ -125,10 +125,27 @@ namespace {
 uint64_t FieldKey(uint32_t e, uint32_t a) { return (uint64_t)e << 32 | a; }
 }  // namespace
 
+namespace {
+bool FieldGrants(const std::map<uint64_t, int>& rights, uint64_t key, int right) {
+  auto it = rights.find(key);
+  return it == rights.end() || (it->second & right) == right;
+}
+}  // namespace
+
+bool tcUser::HasAttrPrivilegesAsSet(uint32_t element, uint32_t attribute, int right) const {
+  return FieldGrants(m_FieldRights, FieldKey(element, attribute), right);
+}
+
 bool tcUser::HasAttrPrivileges(uint32_t element, uint32_t attribute, int right) const {
-  auto it = m_FieldRights.find(FieldKey(element, attribute));
-  if (it == m_FieldRights.end()) return true;
-  return (it->second & right) == right;
+  const uint64_t key = FieldKey(element, attribute);
+  return FieldGrants(m_FieldRights, key, right) && (!m_pStored || FieldGrants(m_pStored->fields, key, right));
+}
+
+void tcUser::SetStoredRights(const tcUser& stored) {
+  auto rights = std::make_shared<tsRights>();
+  rights->lacking = stored.m_Lacking;
+  rights->fields = stored.m_FieldRights;
+  m_pStored = std::move(rights);
 }
 
 void tcUser::SetAttrPrivileges(uint32_t element, uint32_t attribute, int rights) {

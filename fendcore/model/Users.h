@@ -3,6 +3,7 @@
 // salted PBKDF2-HMAC-SHA256 hashes ("pbkdf2-sha256$iter$salt$hash").
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -52,7 +53,13 @@ class tcUser {
   void SetDeleted(bool b) { m_bDeleted = b; }
 
   // Privileges: by default a user has all of them; lacking ones are kept.
-  bool HasPrivilege(int priv) const { return m_Lacking.count(priv) == 0; }
+  // Asked for what he may do: as set, within his stored rights where a
+  // store keeps them (SetStoredRights).
+  bool HasPrivilege(int priv) const {
+    return m_Lacking.count(priv) == 0 && (!m_pStored || m_pStored->lacking.count(priv) == 0);
+  }
+  // As set here (what the users page shows and a save writes).
+  bool HasPrivilegeAsSet(int priv) const { return m_Lacking.count(priv) == 0; }
   void SetPrivilege(int priv) { m_Lacking.erase(priv); }
   void RemovePrivilege(int priv) { m_Lacking.insert(priv); }
   // Grants (true) or withdraws (false) every privilege type.
@@ -62,7 +69,9 @@ class tcUser {
   bool SetPermissionsText(const std::wstring& text);
 
   // Field rights: without an entry a field may be shown and edited.
+  // Asked as HasPrivilege is: within his stored rights.
   bool HasAttrPrivileges(uint32_t element, uint32_t attribute, int right) const;
+  bool HasAttrPrivilegesAsSet(uint32_t element, uint32_t attribute, int right) const;
   void SetAttrPrivileges(uint32_t element, uint32_t attribute, int rights);
   void ClearAttrPrivileges() { m_FieldRights.clear(); }
   // "elementID:attributeID:rights" entries joined by ";".
@@ -74,8 +83,18 @@ class tcUser {
   // Each field right as (element ID, attribute ID, rights), in ID order.
   std::vector<std::tuple<uint32_t, uint32_t, int>> GetFieldRights() const;
 
-  // Copies everything but ID, name and password.
+  // Copies everything but ID, name and password (and the stored rights).
   void CopyRightsFrom(const tcUser& o);
+
+  // The rights a store that keeps the users (a database document's users
+  // table) last held for him, as read or written: a right granted here
+  // beyond them (the users page's change, not saved yet) lets him do and
+  // see nothing more until it is stored, for every judge of his rights
+  // (his own reads and writes, a document server's client, a store's
+  // claim). What is withdrawn here counts at once. None (the default): the
+  // rights as set are his.
+  void SetStoredRights(const tcUser& stored);
+  void ForgetStoredRights() { m_pStored.reset(); }
 
  private:
   uint32_t m_nID = 0;
@@ -84,6 +103,11 @@ class tcUser {
   bool m_bDeleted = false;
   std::set<int> m_Lacking;
   std::map<uint64_t, int> m_FieldRights;
+  struct tsRights {
+    std::set<int> lacking;
+    std::map<uint64_t, int> fields;
+  };
+  std::shared_ptr<const tsRights> m_pStored;
 };
 
 class tcUserManager {

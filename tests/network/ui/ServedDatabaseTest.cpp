@@ -106,6 +106,8 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("CannotBeAsked") != std::string::npos) return L"ua_";
     if (test.find("PurgedHere") != std::string::npos) return L"ph_";
     if (test.find("TakenElsewhere") != std::string::npos) return L"te_";
+    if (test.find("GrantNotSavedClaims") != std::string::npos) return L"gi_";
+    if (test.find("GrantNotSaved") != std::string::npos) return L"gn_";
     if (test.find("SaveThatFailed") != std::string::npos) return L"sf_";
     if (test.find("SameNameElsewhere") != std::string::npos) return L"sn_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
@@ -222,6 +224,8 @@ class ServedDatabase : public tcServedDatabaseFixture {
   // logged on to the server raw (his session: sid).
   void CarlLoggedOnRaw(std::string& sid);
   void WhatWasTakenElsewhereCountsForAnUnsavedUser();
+  void AGrantNotSavedWidensNoRead();
+  void AGrantNotSavedClaimsNoID();
   void AUserSaveThatFailedLeavesTheUsersUnsaved();
   void AReadIsRefusedWhileTheWindowCannotReadTheUsersTakenElsewhere();
   void AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead();
@@ -3345,6 +3349,98 @@ TEST_F(PostgreSQLServedDatabase, WhatWasTakenElsewhereCountsForAnUnsavedUser) {
 TEST_F(MariaDbServedDatabase, WhatWasTakenElsewhereCountsForAnUnsavedUser) {
   WhatWasTakenElsewhereCountsForAnUnsavedUser();
 }
+
+// Another session hides the senses' note from carl and from anna, the
+// window's user, and the window reads that. The window's users page then
+// gives both the note back without saving: neither carl's client (his read
+// past the interval of the users' mark) nor anna's own window reads it,
+// while the page shows the grants as set. Once the window saves, the
+// grants are stored (a second session reads them) and count.
+void ServedDatabase::AGrantNotSavedWidensNoRead() {
+  std::string sid;
+  ASSERT_NO_FATAL_FAILURE(CarlLoggedOnRaw(sid));
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}, {L"anna", {}}},
+                                           [](tcUser& u) { u.SetAttrPrivileges(5, 3, 0); }));
+  {
+    tsUserSession admin(Source(), L"anna", L"secret");
+    ASSERT_TRUE(admin.ok);
+    admin.doc.GetUserManager()->FindUserByName(L"anna")->SetAttrPrivileges(5, 3, ATTRRIGHT_EDIT);
+    admin.doc.m_cUsersChanged = 1;
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, admin.io.Save(saved));
+  }
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  tcUserManager* users = m_doc.GetUserManager();
+  tcUser* carl = users->FindUserByName(L"carl");
+  tcUser* anna = users->FindUserByName(L"anna");
+  ASSERT_TRUE(carl && anna && users->GetCurrentUser() == anna);
+  const tcElement* sense = m_doc.GetDTD()->GetElementByID(5);
+  ASSERT_TRUE(sense && sense->FindAttributeByID(3));
+  const auto carlReadsTheNote = [&] {
+    m_usersMarkMs += 1000;
+    const std::wstring json =
+        Result("GetEntryStructuredJSON", With(sid, "\"id\":\"100\"")).get<std::wstring>(L"entryjson", L"");
+    EXPECT_NE(L"", json) << "carl's read refused";
+    return json.find(L"geography") != std::wstring::npos;
+  };
+  const auto annaSeesTheNote = [&] { return !tFieldHiddenFromUser(&m_doc, sense, sense->FindAttributeByID(3)); };
+  ASSERT_FALSE(carlReadsTheNote());
+  ASSERT_FALSE(annaSeesTheNote());
+  for (tcUser* u : {carl, anna}) u->SetAttrPrivileges(5, 3, ATTRRIGHT_SHOW | ATTRRIGHT_EDIT);
+  m_doc.SetDirty(true);
+  m_doc.m_cUsersChanged = 1;
+  EXPECT_TRUE(carl->HasAttrPrivilegesAsSet(5, 3, ATTRRIGHT_SHOW)) << "the page lost the grant";
+  EXPECT_FALSE(carlReadsTheNote()) << "a grant not saved widened carl's read";
+  EXPECT_FALSE(annaSeesTheNote()) << "a grant not saved widened the window's own read";
+  EXPECT_FALSE(ServedCarlSeesTheNote());
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, m_io.Save(saved));
+  {
+    tsUserSession other(Source(), L"anna", L"secret");
+    ASSERT_TRUE(other.ok);
+    const tcUser* stored = other.doc.GetUserManager()->FindUserByName(L"carl");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->HasAttrPrivileges(5, 3, ATTRRIGHT_SHOW)) << "the grant was not stored";
+  }
+  EXPECT_TRUE(carlReadsTheNote()) << "the stored grant does not count";
+  EXPECT_TRUE(annaSeesTheNote()) << "the stored grant does not count for the window";
+}
+// A grant a session made and has not saved claims no ID: bob's row lacks
+// the rights to add and edit entries (stored before he logged on); his
+// session's users then give them to him, as the users page would,
+// unsaved. His nodes made on a thread other than his window's, where his
+// row is not read, take local IDs, more than a run of them (each run's end
+// asks the rights again), and the counter every session claims from stays
+// where it was.
+void ServedDatabase::AGrantNotSavedClaimsNoID() {
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}}, {L"carl", {}}}));
+  tsUserSession bob(Source(), L"bob", L"pw");
+  ASSERT_TRUE(bob.ok);
+  auto* window = dynamic_cast<tcODBCwassigner*>(m_doc.GetIDAssigner());
+  auto* his = dynamic_cast<tcODBCwassigner*>(bob.doc.GetIDAssigner());
+  ASSERT_TRUE(window && his);
+  tcUser* user = bob.doc.GetUserManager()->GetCurrentUser();
+  ASSERT_TRUE(user && !tUserHasPrivilege(PRIV_EDITENTRIES, &bob.doc));
+  user->SetPrivilege(PRIV_ADDENTRIES);
+  user->SetPrivilege(PRIV_EDITENTRIES);
+  bob.doc.m_cUsersChanged = 1;
+  EXPECT_FALSE(tUserHasPrivilege(PRIV_EDITENTRIES, &bob.doc)) << "a grant not saved counts";
+  const uint32_t counter = window->NextIDInDatabase();
+  ASSERT_NE(0u, counter);
+  uint32_t lowest = UINT32_MAX;
+  bool offTheWindowsThread = false;
+  std::thread([&] {
+    offTheWindowsThread = !wxIsMainThread();
+    for (int i = 0; i < 450; ++i) lowest = std::min(lowest, his->AssignID());
+  }).join();
+  ASSERT_TRUE(offTheWindowsThread);
+  EXPECT_GT(lowest, tcIDAssigner::kLastOutsideID) << "an ID claimed by a grant not saved";
+  EXPECT_EQ(counter, window->NextIDInDatabase()) << "bob's nodes moved the stored counter";
+}
+TEST_F(SQLiteServedDatabase, AGrantNotSavedClaimsNoID) { AGrantNotSavedClaimsNoID(); }
+TEST_F(PostgreSQLServedDatabase, AGrantNotSavedClaimsNoID) { AGrantNotSavedClaimsNoID(); }
+TEST_F(SQLiteServedDatabase, AGrantNotSavedWidensNoRead) { AGrantNotSavedWidensNoRead(); }
+TEST_F(PostgreSQLServedDatabase, AGrantNotSavedWidensNoRead) { AGrantNotSavedWidensNoRead(); }
 
 // The window adds zed, changes bob's notes and entry 100; its save fails
 // at the entries, after the users were written inside its transaction.

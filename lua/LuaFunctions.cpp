@@ -8,6 +8,7 @@
 #include "common/Privileges.h"
 #include "common/TextUtils.h"
 #include "fendcore/base/Regex.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -277,6 +278,7 @@ bool tlCombineHomonyms(lua_State* L, tcLanguage* section, tcDocument* doc) {
   // content of the others, which are deleted, as the combination does.
   for (int i = 0; i < section->GetNumEntries(); ++i) {
     tcEntry* first = section->GetEntry(i);
+    if (!tFoundByHeadwordShownToUser(first)) continue;  // not combined
     std::vector<tcEntry*> group;
     section->FindAllExactHomonyms(first, group);
     if (group.size() < 2 || group.front() != first) continue;

@@ -296,9 +296,12 @@ int tlCmpEntries(const tcLanguage* section, const tcEntry* a, const tcEntry* b, 
 
 namespace {
 
+// An entry found by a headword the user at work may not see (its field
+// hidden, or a termbase concept's headword kept as a term hidden from him)
+// is not found.
 void DropHiddenHeadwords(std::vector<tcEntry*>& entries, size_t from) {
   entries.erase(std::remove_if(entries.begin() + static_cast<std::ptrdiff_t>(from), entries.end(),
-                               [](const tcEntry* e) { return tEntryFieldHiddenFromUser(e, kHeadwordAttributeID); }),
+                               [](const tcEntry* e) { return !tFoundByHeadwordShownToUser(e); }),
                 entries.end());
 }
 
@@ -331,7 +334,7 @@ void tlFindAllExactHomonyms(const tcLanguage* section, const tcEntry* entry, std
     out.clear();
     return;
   }
-  if (tEntryFieldHiddenFromUser(entry, kHeadwordAttributeID)) {
+  if (!tFoundByHeadwordShownToUser(entry)) {
     if (entry->GetParent() == section) out.push_back(const_cast<tcEntry*>(entry));
     return;
   }

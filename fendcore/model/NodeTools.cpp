@@ -10,6 +10,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
@@ -142,6 +143,9 @@ bool tCombineHomonyms(tcLanguage* section, tcDocument* doc) {
   for (int i = 0; i < section->GetNumEntries(); ++i) {
     tcEntry* first = section->GetEntry(i);
     std::vector<tcEntry*> group;
+    // A headword the user at work may not see groups nothing: combining
+    // by it would tell him which entries share it.
+    if (!tFoundByHeadwordShownToUser(first)) continue;
     section->FindAllExactHomonyms(first, group);
     if (group.size() < 2 || group.front() != first) continue;
     for (size_t g = 1; g < group.size(); ++g) {

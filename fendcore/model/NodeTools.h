@@ -109,7 +109,8 @@ std::wstring tCloneTargetName(const std::wstring& name, const tcCloneContext& ct
 // Moves the children of every later entry of a group of exact homonyms into
 // the group's first entry, points the cross-references at the merged
 // entries to that one, deletes the merged entries and renumbers the
-// homonyms. True when entries were combined.
+// homonyms. True when entries were combined. A group whose headword the
+// user at work may not see (tFoundByHeadwordShownToUser) is left as it is.
 bool tCombineHomonyms(tcLanguage* section, tcDocument* doc);
 
 // Change timestamps, in seconds since 1970 (0: none). The node form is the

@@ -23,6 +23,7 @@
 #include "fendcore/styles/Styles.h"
 #include "lua/LuaAPI.h"
 #include "lua/ScriptRun.h"
+#include "support/UserAtWork.h"
 
 namespace {
 
@@ -527,6 +528,59 @@ TEST_F(ScriptTermbase, DeletingAConceptNumbersItsHomonymsAgain) {
     if (sec->GetEntry(i)->GetLemmaSignL() == L"bank") EXPECT_TRUE(sec->GetEntry(i)->HasChanged()) << i;
   EXPECT_EQ(L"true", scripttest::Run(deleteFirstBank));
   EXPECT_EQ((std::vector<int>{0}), banks());
+}
+
+// A concept's headword kept as its first term is hidden with that term: a
+// user at work who may not see the English terms finds no concept by
+// "bank" or "apple" through the section's finders by headword, and each
+// concept is its own lone homonym, as where the headword field itself is
+// hidden; one who may see them finds all three banks.
+TEST_F(ScriptTermbase, AHeadwordKeptAsATermTheUserMayNotSeeFindsNothing) {
+  const std::wstring section = L"local s = tApp():GetCurrentDoc():GetSection(0)\n";
+  const std::wstring bank = L"local b = nil for i = 0, s:GetNumEntries() - 1 do"
+                            L" if s:GetEntry(i):GetID() == " + std::to_wstring(sec->GetEntry(1)->GetID()) +
+                            L" then b = s:GetEntry(i) end end\n";
+  const struct {
+    std::wstring script;
+    const wchar_t* seen;
+    const wchar_t* hidden;
+  } cases[] = {
+      {section + L"return tostring(s:EntryExists('apple'))", L"true", L"false"},
+      {section + L"return s:FindEntries('bank'):size()", L"3", L"0"},
+      {section + L"local v = vector_tcEntry__() s:FindEntries('bank', v) return v:size()", L"3", L"0"},
+      {section + L"local v = vector_tcEntry__() s:FindEntriesInexact('BANK', v) return v:size()", L"3", L"0"},
+      {section + bank + L"local v = vector_tcEntry__() s:FindAllExactHomonyms(b, v) return v:size()", L"3", L"1"},
+      {section + bank + L"return s:GetNumExactHomonyms(b)", L"3", L"1"},
+      {section + bank + L"return b:GetLemmaSign()", L"bank", L""},
+  };
+  ASSERT_EQ(L"bank", sec->GetEntry(1)->GetLemmaSignL());
+  tcUserAtWork clerk(&doc, L"clerk");
+  ASSERT_TRUE(clerk.LoggedOn());
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "English terms hidden" : "English terms seen");
+    if (hidden) clerk.LockField(english->GetID(), term->GetID());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(tToUTF8(c.script));
+      EXPECT_EQ(hidden ? c.hidden : c.seen, scripttest::Run(c.script));
+    }
+  }
+}
+
+// Homonyms are combined by the headword the user at work may see: one who
+// may not see the English terms, which the headwords are kept as, combines
+// none of the banks (the call tells that nothing was combined); once he
+// may see them, the three become one.
+TEST_F(ScriptTermbase, HomonymsByAHeadwordTheUserMayNotSeeAreNotCombined) {
+  const std::wstring combine = L"local d = tApp():GetCurrentDoc() return tostring(tCombineHomonyms(d:GetSection(0), d))";
+  {
+    tcUserAtWork clerk(&doc, L"clerk");
+    ASSERT_TRUE(clerk.LoggedOn());
+    clerk.LockField(english->GetID(), term->GetID());
+    EXPECT_EQ(L"false", scripttest::Run(combine));
+    EXPECT_EQ(4, sec->GetNumEntries()) << "entries combined by a headword hidden from the user";
+  }
+  EXPECT_EQ(L"true", scripttest::Run(combine));
+  EXPECT_EQ(2, sec->GetNumEntries());
 }
 
 }  // namespace

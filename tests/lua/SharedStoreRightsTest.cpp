@@ -800,6 +800,9 @@ void AFieldHiddenAfterTheLogOnReadsAsNoValueByEveryRoad(
        L"geography|", L""},
       {"the entries that share a translation equivalent",
        L"local v = vector_tcEntry__() FindFanouts(g_pDoc, nil, E(100), v) return v:size()", L"1", L"0"},
+      {"a filter by the value", L"return tostring(tcFilter('[Text:geography]'):Pass(E(100)))", L"true", L"false"},
+      {"a filter by whether the field holds a value",
+       L"return tostring(tcFilter('[Attribute:Sense@Note]', g_pDoc):Pass(E(100)))", L"true", L"false"},
       {"an XML export", L"return tostring(Test_ExportXML(g_pDoc, '" + files + L"/hl_{}.xml'))", nullptr, L"-1",
        files + L"/hl_{}.xml"},
       {"an HTML export",
@@ -3102,8 +3105,8 @@ TEST_F(SQLiteSharedStoreRights, AScriptsMergeOfATranslationFileTakesTheStructure
 }
 
 // A script's renumbering of a section's homonyms (or a re-sort that
-// renumbers them, or the notice of a changed headword that places the
-// entry anew) changes the numbers of stored entries: each whose number may
+// renumbers them, or the notice of a changed headword or of a new entry
+// that places the entry anew) changes the numbers of stored entries: each whose number may
 // change is asked for as a change first. bob, who may not edit entries,
 // has the stored numbers out of order (101, "bank", numbered 5 beside 100's
 // 1): each call is refused, and the numbers in his document stay as they
@@ -3125,6 +3128,7 @@ TEST_F(SQLiteSharedStoreRights, RenumberingHomonymsTakesTheRightToEditThem) {
       L"g_pDoc:GetSection(0):ResortEntries(true, true, false)",
       L"g_pDoc:GetSection(0):OnLemmaSignChanged(E(101), vector_tcEntry__())",
       L"tLemmaSignHasChanged(E(101))",
+      L"Helper_OnInsertNewLemma(E(101))",
   };
   tcServiceDoubles doubles;
   {

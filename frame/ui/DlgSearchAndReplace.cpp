@@ -723,11 +723,7 @@ void CDlgSearchAndReplace::OnHelpTip(wxCommandEvent&) { new wxTipWindow(this, Tr
 void CDlgSearchAndReplace::OnShortcuts(wxCommandEvent&) {
   if (!m_pFind) return;
   wxMenu menu;
-  FillInSearchQuicksetsMenu(&menu, FindDialogId(ID_FIND_QUICKSET_FIRST));
-  menu.AppendSeparator();
-  AppendMenuItem(&menu, FindDialogId(ID_FIND_QUICKSET_RESET), Tr("SEARCH_QUICKSET_RESET"), wxString());
-  menu.AppendSeparator();
-  AppendMenuItem(&menu, wxID_CANCEL, Tr("DIALOG_CANCEL"), wxString());
+  tBuildSearchQuicksetsMenu(&menu, FindDialogId(ID_FIND_QUICKSET_FIRST), FindDialogId(ID_FIND_QUICKSET_RESET), *this);
   PopupMenu(&menu);
 }
 

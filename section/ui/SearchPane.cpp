@@ -1,5 +1,7 @@
 #include "section/ui/SearchPane.h"
 
+#include <algorithm>
+
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -9,6 +11,7 @@
 #include <wx/tipwin.h>
 
 #include "app/Preferences.h"
+#include "app/ui/CommandMenus.h"
 #include "common/UsageLog.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/HtmlProvider.h"
@@ -21,6 +24,7 @@
 #include "fendcore/props/Properties.h"
 #include "search/SectionSearch.h"
 #include "search/ui/FieldList.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/SectionSearch.h"
 
 namespace {
@@ -50,6 +54,20 @@ void FillInSearchQuicksetsMenu(wxMenu* menu, int firstId) {
     else
       menu->Append(firstId + row.index, wxString(row.label));
   }
+}
+
+void tBuildSearchQuicksetsMenu(wxMenu* menu, int firstId, int resetId, wxWindow& window, int room) {
+  if (!menu) return;
+  FillInSearchQuicksetsMenu(menu, firstId);
+  menu->AppendSeparator();
+  AppendMenuItem(menu, resetId, Tr("SEARCH_QUICKSET_RESET"), wxString());
+  menu->AppendSeparator();
+  AppendMenuItem(menu, wxID_CANCEL, Tr("DIALOG_CANCEL"), wxString());
+  // The whole menu on the screen: GTK would scroll a menu taller than the
+  // screen, Reset and Cancel out of sight.
+  const int item = tMenuItemHeight(&window);
+  tFitMenuIntoHeight(menu, room > 0 ? room : tMenuRoom(&window), item, std::max(2, item / 3),
+                     [resetId](const wxMenuItem* i) { return i->GetId() == resetId; });
 }
 
 wxBEGIN_EVENT_TABLE(CSearch, wxPanel)
@@ -312,11 +330,7 @@ void CSearch::OnShortcuts(wxCommandEvent&) {
   Trace("CSearch::OnShortcuts");
   if (!m_pSearchText) return;
   wxMenu menu;
-  FillInSearchQuicksetsMenu(&menu, SearchPaneId(ID_SEARCH_QUICKSET_FIRST));
-  menu.AppendSeparator();
-  menu.Append(SearchPaneId(ID_SEARCH_QUICKSET_RESET), Tr("SEARCH_QUICKSET_RESET"));
-  menu.AppendSeparator();
-  menu.Append(wxID_CANCEL, Tr("DIALOG_CANCEL"));
+  tBuildSearchQuicksetsMenu(&menu, SearchPaneId(ID_SEARCH_QUICKSET_FIRST), SearchPaneId(ID_SEARCH_QUICKSET_RESET), *this);
   PopupMenu(&menu);
 }
 

@@ -50,6 +50,12 @@ inline int SearchPaneId(int offset) { return SearchPaneControlIds().Id(offset); 
 // Appends the 27 search quick-sets to a menu, quick-set n under the id
 // firstId + n, with separators between their groups.
 void FillInSearchQuicksetsMenu(wxMenu* menu, int firstId);
+// The quick-sets menu of the search pane and the find dialog: the
+// quick-sets, then Reset (resetId) and Cancel, fitted into room pixels (0:
+// the work area of the window's display) as the tree's row menu is
+// (tFitMenuIntoHeight): the last quick-sets go into "More..." first, so that
+// Reset and Cancel stay in sight.
+void tBuildSearchQuicksetsMenu(wxMenu* menu, int firstId, int resetId, wxWindow& window, int room = 0);
 
 class CSearch : public wxPanel {
  public:

@@ -5,9 +5,13 @@
 // bad expression. The results page's links are clicked inside the web view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 
 #include "app/Preferences.h"
@@ -21,6 +25,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/registry/Interface.h"
 #include "search/ui/FieldList.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/SearchPane.h"
 #include "section/ui/SectionPart.h"
 #include "section/ui/SectionSearch.h"
@@ -64,6 +69,37 @@ void Press(wxWindow* control, wxEventType type, int id) {
 bool Has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
 
 }  // namespace
+
+// The quick-sets menu of the search pane and the find dialog on a short
+// screen: no taller than the room, every quick-set still in it (in
+// "More..." where need be), Reset and Cancel in sight; on a tall screen as
+// built.
+TEST(SearchPane, TheQuicksetsMenuFitsAShortScreenWithResetAndCancelInSight) {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Quick-sets"));
+  frame->Show();
+  const int first = 31000, reset = 31900;
+  const int itemHeight = tMenuItemHeight(frame);
+  const auto height = [&](const wxMenu& m) {
+    int h = itemHeight / 2;
+    for (const wxMenuItem* i : m.GetMenuItems()) h += i->IsSeparator() ? std::max(2, itemHeight / 3) : itemHeight;
+    return h;
+  };
+  const size_t quicksets = 27;
+  wxMenu tall;
+  tBuildSearchQuicksetsMenu(&tall, first, reset, *frame, 4000);
+  ASSERT_GT(height(tall), 600) << "the menu fits a short screen as built: nothing to fit";
+  for (int room : {768, 600}) {
+    wxMenu menu;
+    tBuildSearchQuicksetsMenu(&menu, first, reset, *frame, room);
+    EXPECT_LE(height(menu), room) << "room " << room;
+    for (size_t n = 0; n < quicksets; ++n)
+      EXPECT_NE(menu.FindItem(first + static_cast<int>(n)), nullptr) << "quick-set " << n << ", room " << room;
+    for (int kept : {reset, static_cast<int>(wxID_CANCEL)})
+      EXPECT_NE(menu.FindChildItem(kept), nullptr) << "item " << kept << " went into an overflow, room " << room;
+  }
+  for (size_t n = 0; n < quicksets; ++n) EXPECT_NE(tall.FindChildItem(first + static_cast<int>(n)), nullptr) << n;
+  frame->Destroy();
+}
 
 TEST(SearchPane, TheStoryOnTheSample) {
   tsSampleInMainWindow s;

@@ -134,8 +134,9 @@ class SharedDocumentTrust {
     EXPECT_TRUE(wxFileExists(victim.file("b.xml")));
     EXPECT_EQ(entries, doc->GetSection(0)->GetNumEntries()) << "a file of the planted folder was merged";
     // Her own setting of a folder works as a setting of hers, here to
-    // delete what was imported: a whole file is merged and deleted, one
-    // that stops part-way is kept (and not merged again as it is).
+    // delete what was imported: a whole file is merged and, as she saves
+    // herself (AutoSave off), deleted once her save stores it; one that
+    // stops part-way is kept (and not merged again as it is).
     testsupport::TempDir mine;
     const std::string head = "<halvorlexicon><Dictionary id=\"1\"><Language id=\"2\" Name=\"English\">";
     testsupport::WriteFile(mine.file("whole.xml"),
@@ -159,12 +160,15 @@ class SharedDocumentTrust {
     tSetLocalDocumentSetting(source, folders, mine.wpath());
     tSetLocalDocumentSetting(source, onImport, L"1");
     tSetLocalDocumentSetting(source, autoSave, L"false");
-    for (int i = 0; i < 30 && wxFileExists(mine.file("whole.xml")); ++i) tWatchFolderStep(doc, 200);
-    EXPECT_FALSE(wxFileExists(mine.file("whole.xml"))) << "her own folder's whole file was not imported";
-    EXPECT_TRUE(wxFileExists(mine.file("part.xml"))) << "a file read part-way was deleted";
+    for (int i = 0; i < 30; ++i) tWatchFolderStep(doc, 200);
+    EXPECT_TRUE(wxFileExists(mine.file("whole.xml"))) << "deleted while what it brought was not saved";
     EXPECT_TRUE(t.WarnedAbout(L"part.xml was not imported whole") || Shown(services, L"part.xml was not imported whole"));
     // The merge tells what the open document kept of the file read part-way.
-    EXPECT_TRUE(t.WarnedAbout(L"were added to the open document before the error")) << "not the read that stopped part-way";
+    EXPECT_TRUE(t.WarnedAbout(L"added to the open document before the error")) << "not the read that stopped part-way";
+    for (const std::wstring& w : t.Warnings()) std::cout << "WARN: " << tToUTF8(w) << std::endl;
+    EXPECT_TRUE(frame->Documents().Save());
+    EXPECT_FALSE(wxFileExists(mine.file("whole.xml"))) << "her own folder's whole file was not imported and saved";
+    EXPECT_TRUE(wxFileExists(mine.file("part.xml"))) << "a file read part-way was deleted";
     EXPECT_TRUE(wxFileExists(victim.file("a.xml")));
     tcLuaTrust::SetStorePath(L"");
   }

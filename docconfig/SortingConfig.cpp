@@ -11,7 +11,6 @@
 #include "common/Services.h"
 #include "docconfig/StructureEditSupport.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/base/Guid.h"
 #include "fendcore/base/System.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -65,13 +64,8 @@ void tSortPluginTexts(const tcSortMethod* method, std::wstring& name, std::wstri
   if (method && g_pSortRegistry && g_pSortRegistry->FindSortPlugin(method->GetID(), plugin)) {
     name = plugin.sName;
     description = plugin.sDescription;
-  } else if (method) {
-    // A method of a plug-in this program does not have (one a document
-    // brought from elsewhere) says so, and names the plug-in it needs.
-    name = Tr("SORTPLUGIN_NOT_INSTALLED");
-    description = loc::TrFill("SORTPLUGIN_NOT_INSTALLED_DESCRIPTION", {tGUIDToString2(method->GetID())});
   } else {
-    name.clear();
+    name = L"?";
     description.clear();
   }
 }

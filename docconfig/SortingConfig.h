@@ -22,8 +22,7 @@ std::wstring tSortMethodLabel(const tcDocument* doc, const tcSortMethod* method)
 std::wstring tSortSectionName(const tcLanguage* section);
 // The label of the section's method, "-" when it has none.
 std::wstring tSortSectionMethodText(const tcDocument* doc, const tcLanguage* section);
-// The plug-in's name and description; for a method whose plug-in is not
-// registered, "Not installed" and a description naming the plug-in's GUID.
+// The plug-in's name and description ("?" and "" when not registered).
 void tSortPluginTexts(const tcSortMethod* method, std::wstring& name, std::wstring& description);
 
 struct tsSortSectionButtons {

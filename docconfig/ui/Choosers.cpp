@@ -8,7 +8,6 @@
 #include <wx/stattext.h>
 
 #include "common/ui/ControlHelpers.h"
-#include "docconfig/SortingConfig.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -96,11 +95,11 @@ CDlgSelectSortMethod::CDlgSelectSortMethod(tcDocument* doc, wxWindow* parent, in
     m_pList->AppendColumn(Tr("SORTMETHOD_DESCRIPTION"), wxLIST_FORMAT_LEFT, 400);
     for (int i = 0; doc && i < doc->GetNumSortMethods(); ++i) {
       const tcSortMethod* method = doc->GetSortMethod(i);
-      std::wstring name, description;
-      tSortPluginTexts(method, name, description);
+      SSortPlugin plugin;
+      if (!g_pSortRegistry || !g_pSortRegistry->FindSortPlugin(method->GetID(), plugin)) plugin = SSortPlugin();
       m_pList->InsertItem(i, wxString::Format("(%d) ", i + 1) + wxString(method->GetName()));
-      m_pList->SetItem(i, 1, wxString(name));
-      m_pList->SetItem(i, 2, wxString(description));
+      m_pList->SetItem(i, 1, wxString(plugin.sName));
+      m_pList->SetItem(i, 2, wxString(plugin.sDescription));
     }
   }
   const int row = preselect < 0 ? 0 : preselect;

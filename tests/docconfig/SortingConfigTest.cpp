@@ -9,8 +9,6 @@
 #include "StructureFixture.h"
 #include "common/FileTargets.h"
 #include "docconfig/SortingConfig.h"
-#include "fendcore/base/Guid.h"
-#include "fendcore/base/Text.h"
 #include "fendcore/collate/Sort.h"
 #include "support/HardLinks.h"
 #include "support/TestReporter.h"
@@ -113,36 +111,6 @@ TEST_F(SortingConfigTest, LabelsAndButtonsWithNoneOneAndTwoMethods) {
   Messages().textAnswer.reset();
   EXPECT_EQ(tSortAddMethod(&doc, m_nRow, nullptr), nullptr);
   EXPECT_EQ(doc.GetNumSortMethods(), 2);
-}
-
-// The plug-in column and description of the sorting page and the method
-// chooser: a registered plug-in's own texts; for a method a document brought
-// whose plug-in is not installed, the catalogue's words naming its GUID,
-// never a bare "?" nor an unfilled marker.
-TEST_F(SortingConfigTest, APluginIsShownByItsNameAndOneNotInstalledSaysSo) {
-  tcSortMethod* flip = Add(L"Flip order");
-  ASSERT_NE(flip, nullptr);
-  tcSortMethod* orphan = new tcSortMethod;
-  orphan->Init(tGUIDFromString(L"{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}"));
-  orphan->SetName(L"Alpha");
-  doc.AddSortMethod(orphan);
-  const std::wstring missing = g_LocEngine.FindTranslation("SORTPLUGIN_NOT_INSTALLED");
-  ASSERT_NE(tToUTF8(missing), "SORTPLUGIN_NOT_INSTALLED") << "the catalogue is not loaded";
-  const struct {
-    const tcSortMethod* method;
-    std::wstring name;
-    std::wstring inDescription;
-  } rows[] = {{flip, L"Flip", L"Flips on configure"},
-              {orphan, missing, L"{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}"},
-              {nullptr, L"", L""}};
-  for (const auto& r : rows) {
-    std::wstring name = L"left", description = L"left";
-    tSortPluginTexts(r.method, name, description);
-    EXPECT_EQ(name, r.name);
-    EXPECT_NE(description.find(r.inDescription), std::wstring::npos) << tToUTF8(description);
-    EXPECT_EQ(description.find(L"%"), std::wstring::npos) << tToUTF8(description);
-    EXPECT_NE(name, L"?");
-  }
 }
 
 TEST_F(SortingConfigTest, DeletingMovesSectionsAndNeverLeavesTheDeletedMethodAssigned) {

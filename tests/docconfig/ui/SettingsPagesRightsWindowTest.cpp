@@ -183,10 +183,13 @@ TEST_F(SettingsPagesRights, EditingControlsFollowTheStructureRight) {
     const std::wstring refusal = tPrivilegeRefusalText(PRIV_STRUCTURE);
     for (bool may : {false, true}) {
       if (may) {
-        // Given back as the users page tells it.
+        // Given back and stored (a grant counts once the users table holds
+        // it, as a read of the users brings it), told as the users page
+        // tells it.
         tcUser* bob = doc->GetUserManager()->GetCurrentUser();
         ASSERT_NE(bob, nullptr);
         bob->SetPrivilege(PRIV_STRUCTURE);
+        bob->SetStoredRights(*bob);
         Evt_PrivilegesChanged.Trigger(bob, doc);
         ASSERT_TRUE(tCanEditDTD(doc));
       }

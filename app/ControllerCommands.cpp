@@ -128,11 +128,6 @@ tcSectionWindowOps::~tcSectionWindowOps() = default;
 
 tcSectionWindowOps* tSectionOps(CZVWindowBase* window) { return window ? window->SectionOps() : nullptr; }
 
-int& tSectionStartupCountdown() {
-  static int countdown = 0;
-  return countdown;
-}
-
 void tForEachSectionWindow(const std::function<void(tcSectionWindowOps*)>& fn) {
   for (int i = 0; i < tGetNumZVWindows(); ++i) {
     CZVWindowBase* w = tGetZVWindow((uint32_t)i);

@@ -72,6 +72,16 @@ class CFrameWindowBase {
   virtual void UpdateRestoreMenuItem(bool allowed) { (void)allowed; }
   // Brings the tab of a document window forward.
   virtual void SetSelectedTabBySectionWindow(CZVWindowBase* window) { (void)window; }
+
+  // The first idle passes of its document windows still to come: set to the
+  // document's number of sections when it makes them; each pass of one of
+  // its windows draws that window's list again and counts down, the first
+  // putting the keyboard focus in its selected document window. Another
+  // main window's windows count their own.
+  int& SectionStartupCountdown() { return m_nSectionStartupCountdown; }
+
+ private:
+  int m_nSectionStartupCountdown = 0;
 };
 
 // The duplicate finder of one document (its dialog and filter).

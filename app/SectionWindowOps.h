@@ -116,9 +116,3 @@ class tiSectionWindows : public tiService {
 
 // The section-window side of a listed window, or null for none.
 tcSectionWindowOps* tSectionOps(CZVWindowBase* window);
-
-// The section windows' start-up countdown, shared by all of them: the main
-// window sets it to the document's number of sections when it creates their
-// windows; each of the first idle passes redraws one window's list and counts
-// down, and the first one puts the keyboard focus in the selected section.
-int& tSectionStartupCountdown();

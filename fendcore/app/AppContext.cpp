@@ -145,6 +145,11 @@ int tcPlovAppContext::SelectedSectionOf(const std::vector<tcSection>* slots) con
   return it == m_SelectedOf.end() ? -1 : it->second;
 }
 
+int tcPlovAppContext::SelectedSectionIn(const std::vector<tcSection>* slots) const {
+  if (!m_pSelectedSlots || m_pSelectedSlots == slots) return nSelectedSection;
+  return SelectedSectionOf(slots);
+}
+
 void tcPlovAppContext::RemoveSectionSlots(const std::vector<tcSection>* slots) {
   m_aWindowSlots.erase(std::remove(m_aWindowSlots.begin(), m_aWindowSlots.end(), slots), m_aWindowSlots.end());
   m_SelectedOf.erase(slots);

@@ -166,6 +166,11 @@ class tcPlovAppContext : public tcAppContext {
   // window's own selected section while another main window's is the
   // selected one.
   int SelectedSectionOf(const std::vector<tcSection>* slots) const;
+  // The selected section of the document windows of these slots (a main
+  // window's): the selected section while it is one of them or names no
+  // main window's slots (a script's choice is every window's), else the
+  // one last selected among them.
+  int SelectedSectionIn(const std::vector<tcSection>* slots) const;
   // The selected section's slot, or null when none is selected or the index
   // is out of range.
   tcSection* GetSelectedSectionSlot();

@@ -128,11 +128,8 @@ void CSectionWindowsPart::PublishSelection() {
 
 int CSectionWindowsPart::SelectedIndex() const {
   // While another main window's section is the selected one, this main
-  // window's own stays its commands' and keys' target; a selection that
-  // names no main window's slots (a script's) is every window's.
-  const std::vector<tcSection>* chosen = tApp()->SelectedSlots();
-  if (chosen && chosen != m_pSlots.get()) return tApp()->SelectedSectionOf(m_pSlots.get());
-  return tApp()->nSelectedSection;
+  // window's own stays its commands' and keys' target.
+  return tApp()->SelectedSectionIn(m_pSlots.get());
 }
 
 void CSectionWindowsPart::CloseDocumentWindow(CZVWindowBase* w) {
@@ -283,7 +280,7 @@ void CSectionWindowsPart::CreateSectionWindows(tcDocument* doc) {
     CZVWindow* w = tCreateSectionWindow(&Host(), doc, node, m_pSlots);
     if (w) InsertWindow(NumWindows(), w);
   }
-  tSectionStartupCountdown() = doc->GetNumSections();
+  Host().SectionStartupCountdown() = doc->GetNumSections();
   wxStopWatch watch;
   const std::vector<CZVWindow*> windows = DocumentWindows();
   int selected = 0;

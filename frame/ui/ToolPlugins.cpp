@@ -289,12 +289,23 @@ void OpenSystemODBCConfiguration() {
 }
 // The importer works on the document of the window whose command opened
 // it for as long as that document stays open (then on none), and belongs
-// to that window's main window.
+// to that window's main window. Its parse steps take the section and the
+// entry selected in the main window that holds the document, whichever
+// main window's selection is the program's.
 void OpenXpressiveImporter(const tsCommandContext& c) {
   // (A document unregisters itself as it goes: its handle then names none.)
   const uint64_t document = tcLiveObjects::Register(c.document, tLiveDocument);
-  Init_Xpressive(ContextParent(c),
-                 [document] { return tcLiveObjects::ResolveAs<tcDocument>(document, tLiveDocument); });
+  const auto open = [document] { return tcLiveObjects::ResolveAs<tcDocument>(document, tLiveDocument); };
+  Init_Xpressive(ContextParent(c), open, [open] {
+    tsXpressiveSelection selected;
+    tcDocument* doc = open();
+    CFrameWindow* frame = doc ? tFrameWindowHolding(doc) : nullptr;
+    const CSection* s = frame ? dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
+    if (!s || s->GetDocument() != doc || !s->IsSectionNode()) return selected;
+    selected.section = s->SectionIndex();
+    selected.entry = s->Model().Selection().SelectedEntry();
+    return selected;
+  });
 }
 void InstallExtensions(const tsCommandContext& c) { Tools_InstallExtensions(ContextParent(c)); }
 void XMLRegexReplaceAll(const tsCommandContext& c) { Tools_XMLRegexReplace(c.document, false); }

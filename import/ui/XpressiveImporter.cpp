@@ -14,7 +14,6 @@
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "fendcore/loc/Localisation.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -77,10 +76,12 @@ void tcRegexTester::OnTextChanged(wxEvent&) {
   (void)m_pSTCBottom->GetText();
 }
 
-tcXpressiveImporter::tcXpressiveImporter(wxWindow* owner, tOpenDocumentSource openDocument)
+tcXpressiveImporter::tcXpressiveImporter(wxWindow* owner, tOpenDocumentSource openDocument,
+                                         tXpressiveSelectionSource selection)
     : wxDialog(owner ? wxGetTopLevelParent(owner) : nullptr, wxID_ANY, loc::Tr("XPRESSIVE_TITLE"),
                wxPoint(0, 0), wxSize(300, 240), kStyle),
-      m_OpenDocument(std::move(openDocument)) {
+      m_OpenDocument(std::move(openDocument)),
+      m_Selection(std::move(selection)) {
   kwLog(L"tcXpressiveImporter::tcXpressiveImporter");
   m_Steps.m_Message = [this](const std::wstring& text) { Tell(text); };
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
@@ -329,8 +330,10 @@ void tcXpressiveImporter::OnDoPreprocess(wxCommandEvent&) {
 
 void tcXpressiveImporter::OnDoSegment(wxCommandEvent&) { m_Steps.Segment(Document()); }
 
-void tcXpressiveImporter::SelectWorkingSection() {
-  m_Steps.m_nSection = tApp()->nSelectedSection < 0 ? 0 : tApp()->nSelectedSection;
+tsXpressiveSelection tcXpressiveImporter::SelectWorkingSection() {
+  const tsXpressiveSelection selected = m_Selection ? m_Selection() : tsXpressiveSelection();
+  m_Steps.m_nSection = selected.section < 0 ? 0 : selected.section;
+  return selected;
 }
 
 void tcXpressiveImporter::OnDoParse(wxCommandEvent&) {
@@ -345,9 +348,7 @@ void tcXpressiveImporter::OnDoParse(wxCommandEvent&) {
 void tcXpressiveImporter::OnDoParseCurrentEntry(wxCommandEvent&) {
   tcDocument* doc = Document();
   if (!doc) return Tell(loc::Tr("XPRESSIVE_NO_FILE_OPEN"));
-  SelectWorkingSection();
-  tcSection* slot = tApp()->GetSelectedSectionSlot();
-  tcNode* entry = slot ? slot->pSelectedEntry : nullptr;
+  tcNode* entry = SelectWorkingSection().entry;
   tcLanguage* s = doc->GetSection(m_Steps.m_nSection);
   if (!entry || !s || entry->GetParent() != s) return;  // nothing selected: every entry stays as it is
   int i = entry->FindOurIndex();
@@ -413,9 +414,9 @@ tcXpressiveImporter* tFindXpressiveImporter() {
   return nullptr;
 }
 
-void Init_Xpressive(wxWindow* owner, tOpenDocumentSource openDocument) {
+void Init_Xpressive(wxWindow* owner, tOpenDocumentSource openDocument, tXpressiveSelectionSource selection) {
   if (tFindXpressiveImporter()) return;
-  (new tcXpressiveImporter(owner, std::move(openDocument)))->Show();
+  (new tcXpressiveImporter(owner, std::move(openDocument), std::move(selection)))->Show();
 }
 
 void Done_Xpressive() {

@@ -39,10 +39,19 @@ class tcRegexTester : public wxDialog {
 };
 
 class tcDocument;
+class tcNode;
 
 // The window works on the document its opener names each time a step runs
 // (the open one; null: none).
 using tOpenDocumentSource = std::function<tcDocument*()>;
+// What the document window the importer works for has selected when a step
+// asks: its section's index in the document (-1: none) and its selected
+// entry (null: none).
+struct tsXpressiveSelection {
+  int section = -1;
+  tcNode* entry = nullptr;
+};
+using tXpressiveSelectionSource = std::function<tsXpressiveSelection()>;
 
 // Where the editors stand around the importer (its frame's rectangle on
 // the work area): one column below it (pre-process, post-process and Lua
@@ -61,8 +70,10 @@ tsXpressiveEditorPlaces tXpressiveEditorPlaces(const wxRect& workArea, const wxR
 class tcXpressiveImporter : public wxDialog {
  public:
   // It belongs to the main window that owns owner (the window whose
-  // command opened it), which it lays out beside itself; null: none.
-  tcXpressiveImporter(wxWindow* owner, tOpenDocumentSource openDocument);
+  // command opened it), which it lays out beside itself; null: none. Its
+  // parse steps take the section and the entry selection names (none: the
+  // first section, no entry).
+  tcXpressiveImporter(wxWindow* owner, tOpenDocumentSource openDocument, tXpressiveSelectionSource selection = {});
   ~tcXpressiveImporter() override;
 
   void OnRegexTester(wxCommandEvent& e);
@@ -100,6 +111,7 @@ class tcXpressiveImporter : public wxDialog {
   // IO's; without a document, the windows').
   void Tell(const std::wstring& text) const;
   tOpenDocumentSource m_OpenDocument;
+  tXpressiveSelectionSource m_Selection;
   wxRect m_WorkArea;            // the work area the windows were laid out on
   int m_nRightEditorsTop = 0;   // how high the segmentation and parse editors and the tester were made
   bool m_bMainLaidOut = false;  // the main window stands beside this window, the right editors under its foot
@@ -116,7 +128,8 @@ class tcXpressiveImporter : public wxDialog {
   // window manager has framed and placed it the editors follow it.
   void FollowFrame(wxEvent& e);
   void ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxRect& place);
-  void SelectWorkingSection();
+  // The working section of the selection now; returns the selection.
+  tsXpressiveSelection SelectWorkingSection();
 };
 
 // Where the main window stands beside the importer (importer: its size,
@@ -134,8 +147,8 @@ std::optional<wxRect> tXpressiveMainWindowPlace(const wxRect& workArea, const wx
 tcXpressiveImporter* tFindXpressiveImporter();
 // The Tools entry "[Experimental] Xpressive importer": shows the window
 // once, over the main window of owner (the window whose command opened it)
-// and working on the documents openDocument names; while it exists nothing
-// happens.
-void Init_Xpressive(wxWindow* owner, tOpenDocumentSource openDocument);
+// and working on the documents openDocument names, with the section and
+// entry selection names; while it exists nothing happens.
+void Init_Xpressive(wxWindow* owner, tOpenDocumentSource openDocument, tXpressiveSelectionSource selection = {});
 // At shut-down.
 void Done_Xpressive();

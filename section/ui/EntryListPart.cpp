@@ -334,7 +334,10 @@ void CEntryListPart::OnDocumentEvent(tcEvent* evt, void*, void* p2) {
 }
 
 void CEntryListPart::DoIdleWork() {
-  int& countdown = tSectionStartupCountdown();
+  // The passes its own main window counts for the windows it made.
+  CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(Window()->GetParent());
+  int unowned = 0;
+  int& countdown = frame ? frame->SectionStartupCountdown() : unowned;
   tcDocument* doc = Model().Document();
   // Not while a modal dialog runs (a message the open brought up): the
   // focus would bring the main window up over it. The next pass after it
@@ -343,11 +346,8 @@ void CEntryListPart::DoIdleWork() {
     // The first idle pass after the windows were made puts the focus in the
     // section the main window selected (a hidden tab's window must not take it).
     if (doc && countdown == doc->GetNumSections()) {
-      // The selected one of its own main window's: the program's list
-      // holds the windows of every main window.
-      CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(Window()->GetParent());
-      CZVWindowBase* selected = frame ? frame->GetSelectedSectionWindowBase() : nullptr;
-      if (!selected && frame) selected = frame->GetSectionWindowByIndex(0);
+      CZVWindowBase* selected = frame->GetSelectedSectionWindowBase();
+      if (!selected) selected = frame->GetSectionWindowByIndex(0);
       // A section window (of type 0) takes it.
       if (selected && selected->GetWindowType() == 0)
         if (wxWindow* w = dynamic_cast<wxWindow*>(selected)) w->SetFocus();

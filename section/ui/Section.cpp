@@ -470,6 +470,10 @@ void CSection::WindowEventHandler(tcEvent* evt, void* owner, void*, void*) {
   }
 }
 
+bool CSection::IsSelectedInItsMainWindow() const {
+  return tApp()->SelectedSectionIn(m_pSlots.get()) == SectionIndex();
+}
+
 void CSection::OnZVSetFocus() {
   tApp()->SetSelectedSection(SectionIndex(), m_pSlots.get());
   tcLog::Log(L"Lang::OnZVSetFocus: %d", tApp()->nSelectedSection);

@@ -128,6 +128,10 @@ class CSection : public CZVWindow, public tiCommandTarget {
   bool IsTermbase() const { return m_Model.IsTermbase(); }
   // The section's index in the document (0 for the document root).
   int SectionIndex() const { return m_Model.SectionIndex(); }
+  // The window is the selected one among its main window's document windows
+  // (of the slots it publishes in), whichever main window's selection is
+  // the program's now.
+  bool IsSelectedInItsMainWindow() const;
 
   // The model of what the window shows: its rows, the selection, the marks,
   // the filter and the settings. The parts follow it.

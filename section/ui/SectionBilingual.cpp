@@ -70,7 +70,8 @@ void CBilingualPart::OnDocumentEvent(tcEvent* evt, void*, void* p2) {
     tcEntry* entry = static_cast<tcEntry*>(p2);
     if (entry && !model.InThisSection(entry)) ForgetEntry(entry);
   } else if (evt == &Evt_LinkedViewModeChanged) {
-    if (model.SectionIndex() == tApp()->nSelectedSection &&
+    // Its main window's selected window shows the linked views.
+    if (WindowSelected() &&
         (tApp()->Switches().bLinkedViewMode || tApp()->Switches().bLinkedViewModeTE))
       RecreateBilingualRefs();
   } else if (evt == &Evt_OptionsFontsChanged) {

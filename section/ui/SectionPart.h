@@ -139,6 +139,9 @@ class CSectionPart {
   tcSectionModel& Model() const;
   // The window as the parent of the part's dialogs and message boxes.
   wxWindow* Window() const;
+  // The window is its main window's selected document window, whichever
+  // main window's selection is the program's now.
+  bool WindowSelected() const;
   // Keeps slot connected to the signal (of the model or the window) while
   // the part lives.
   template <typename... A, typename F>

@@ -146,8 +146,9 @@ void CPreviewPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
     tcNode* entry = static_cast<tcNode*>(p2);
     if (entry && model.InThisSection(entry) && !model.Locked()) MarkWidgetsOrRefresh({L"tcWidgetEntryStatus"});
   } else if (evt == &Evt_LinkedViewModeChanged) {
-    // The selected window shows the linked views; the others their own page.
-    if (model.SectionIndex() != tApp()->nSelectedSection && !tApp()->Switches().bLinkedViewMode &&
+    // The selected window shows the linked views; the others their own page
+    // (the windows of each main window apart).
+    if (!WindowSelected() && !tApp()->Switches().bLinkedViewMode &&
         !tApp()->Switches().bLinkedViewModeTE)
       Refresh();
   } else if (tViewsStaleAfter(evt) & kViewPreview) {

@@ -870,9 +870,9 @@ TEST_F(FrameWindowTest, SectionWindowsSideBySideTabbedAndExpanded) {
   EXPECT_EQ(L"2. French", frame->SectionWindows().GetTabs()->GetLabels()[1].substr(0, 9));
   EXPECT_NE(panel(0)->IsShown(), panel(1)->IsShown());
   // The start-up countdown: one idle pass per window redraws its list.
-  EXPECT_EQ(2, tSectionStartupCountdown());
+  EXPECT_EQ(2, frame->SectionStartupCountdown());
   for (int i = 0; i < 2; ++i) dynamic_cast<CSection*>(tGetZVWindow(i))->Refreshes().DoIdleWork();
-  EXPECT_EQ(0, tSectionStartupCountdown());
+  EXPECT_EQ(0, frame->SectionStartupCountdown());
 
   // Side by side: equal columns inset by two pixels.
   frame->SectionWindows().SetUseTabbedView();

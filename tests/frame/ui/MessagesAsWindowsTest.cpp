@@ -104,7 +104,7 @@ TEST_F(MessagesAsWindowsTest, AMessageUpAsTheDocumentOpensStaysOverTheMainWindow
   ASSERT_NE(doc, nullptr);
   ASSERT_TRUE(uitest::ShownDrawn(frame, 5000)) << "the main window did not come up";
   // The window's first idle pass still to come.
-  tSectionStartupCountdown() = doc->GetNumSections();
+  frame->SectionStartupCountdown() = doc->GetNumSections();
   tApp()->SetSelectedSection(0);
   tApp()->SetNoUserInteraction(false);
   int passesLeft = -1;
@@ -113,7 +113,7 @@ TEST_F(MessagesAsWindowsTest, AMessageUpAsTheDocumentOpensStaysOverTheMainWindow
     EXPECT_TRUE(uitest::StandsAbove(d, frame)) << "the message box came up under the main window";
     // The idle passes while it waits for the user.
     for (int i = 0; i < 3; ++i) wxTheApp->ProcessIdle();
-    passesLeft = tSectionStartupCountdown();
+    passesLeft = frame->SectionStartupCountdown();
     EXPECT_TRUE(uitest::StandsAbove(d, frame)) << "the main window came up over the message box";
     uitest::Screenshot(d, "message_as_the_document_opens.png", 0);
     d->EndModal(wxID_OK);
@@ -123,7 +123,7 @@ TEST_F(MessagesAsWindowsTest, AMessageUpAsTheDocumentOpensStaysOverTheMainWindow
   ASSERT_EQ(1u, answers.titles.size());
   EXPECT_EQ(doc->GetNumSections(), passesLeft) << "the keyboard was taken while the message was up";
   // Answered, the next pass puts the keyboard in the section.
-  EXPECT_TRUE(uitest::PumpUntil([] { return tSectionStartupCountdown() == 0; }, 5000))
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->SectionStartupCountdown() == 0; }, 5000))
       << "the first idle pass did not come after the message";
   EXPECT_TRUE(uitest::PumpUntil([&] { return tFrameWindowOf(wxWindow::FindFocus()) == frame; }, 5000))
       << "the keyboard is not in the main window";

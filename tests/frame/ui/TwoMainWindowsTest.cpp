@@ -49,6 +49,12 @@
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/ui/TerminologyWiring.h"
+#include "frame/ui/ToolPlugins.h"
+#include "frame/AppServices.h"
+#include "fendcore/base/StrUtil.h"
+#include "import/ui/XpressiveImporter.h"
+#include "section/SectionSelection.h"
+#include "section/ui/SectionPreview.h"
 #include "frame/ui/Toolbar.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
@@ -139,6 +145,30 @@ class TwoMainWindowsTest : public FrameTestFixture {
     second->Documents().TryCloseCurrentDocument();
     delete second;
     second = nullptr;
+  }
+
+  // Two sections in each main window's document (the second's a copy of
+  // the sample), the first main window's first window selected there, the
+  // second's second window selected after it: the program's selected index
+  // names the first main window's other window. own: the first main
+  // window's two windows.
+  void TwoSectionsInEach(CSection* own[2]) {
+    if (first->GetNumSections() < 2) first->GetDictionary()->AddLanguage(L"French");
+    frame->SectionWindows().OnSectionsChanged();
+    ASSERT_EQ(2, frame->SectionWindows().NumWindows());
+    firstWindow = nullptr;
+    for (int i = 0; i < 2; ++i) {
+      own[i] = dynamic_cast<CSection*>(frame->SectionWindows().WindowAt(i));
+      ASSERT_NE(nullptr, own[i]);
+    }
+    ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+    second->Documents().Document()->GetDictionary()->AddLanguage(L"French");
+    second->SectionWindows().OnSectionsChanged();
+    ASSERT_EQ(2, second->SectionWindows().NumWindows());
+    frame->SectionWindows().SetSelected(0);
+    second->SectionWindows().SetSelected(1);
+    ASSERT_EQ(1, tApp()->nSelectedSection);
+    ASSERT_EQ(own[0], frame->SectionWindows().GetSelectedSectionWindow());
   }
 
   tcDocument* first = nullptr;
@@ -675,14 +705,14 @@ TEST_F(TwoMainWindowsTest, EachMainWindowKeepsWhatIsItsOwn) {
          CSection* secondsWindow = windowOf(second);
          ASSERT_NE(nullptr, secondsWindow);
          firstWindow->SetFocus();
-         tSectionStartupCountdown() = second->Documents().Document()->GetNumSections();
+         second->SectionStartupCountdown() = second->Documents().Document()->GetNumSections();
          tApp()->SetSelectedSection(0);
          wxIdleEvent idle;
          secondsWindow->GetEventHandler()->ProcessEvent(idle);
-         EXPECT_EQ(second->Documents().Document()->GetNumSections() - 1, tSectionStartupCountdown());
+         EXPECT_EQ(second->Documents().Document()->GetNumSections() - 1, second->SectionStartupCountdown());
          ASSERT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 5000)) << "no focus at all";
          EXPECT_EQ(second, tFrameWindowOf(wxWindow::FindFocus())) << "the focus went to the other main window";
-         tSectionStartupCountdown() = 0;
+         second->SectionStartupCountdown() = 0;
        }},
       {"the tagged word count counts its own main window's tagged entries",
        [&] {
@@ -1625,4 +1655,139 @@ TEST_F(TwoMainWindowsTest, EachMainWindowsCommandsActOnTheDocumentWindowSelected
   wxTheApp->ProcessPendingEvents();
   EXPECT_EQ(0, tApp()->nSelectedSection);
   EXPECT_EQ(own0, frame->SectionWindows().GetSelectedSectionWindow());
+}
+
+// The linked views follow each main window's own selected document window:
+// turned on, the first main window's selected window shows its entry's
+// linked view in its other window; turned off, that other window shows its
+// own page again. They took the window at the index the other main window
+// selected for the selected one: the linked view never came, and once
+// shown it stayed.
+TEST_F(TwoMainWindowsTest, TheLinkedViewsFollowTheDocumentWindowSelectedInTheirMainWindow) {
+  CSection* own[2] = {nullptr, nullptr};
+  ASSERT_NO_FATAL_FAILURE(TwoSectionsInEach(own));
+  ASSERT_FALSE(tApp()->Switches().bLinkedViewMode);
+  ASSERT_FALSE(tApp()->Switches().bLinkedViewModeTE);
+  ASSERT_GT(own[0]->Model().List().NumRows(), 1);
+  own[0]->Model().Selection().SelectRow(1, true);
+  ASSERT_NE(nullptr, own[0]->Model().Selection().SelectedEntry());
+  // The linked view's heading: the selected entry's label in brackets.
+  const std::string heading =
+      "[" + tToUTF8(tEscapeHTMLChars(tSelectedEntryLabel(own[0]->Model().Selection(), own[0]->Model().IsTermbase()))) +
+      "]";
+  ASSERT_GT(heading.size(), 2u);
+  const auto linkedShown = [&] { return own[1]->Preview().GetPreviewPage().find(heading) != std::string::npos; };
+  ASSERT_FALSE(linkedShown());
+  tcCommandRegistry& registry = tCommands();
+  // The other main window's selection the program's as the view is
+  // switched (the events pumped meanwhile may have chosen another).
+  const auto othersSelected = [&] {
+    second->SectionWindows().SetSelected(1);
+    return frame->SectionWindows().GetSelectedSectionWindow() == own[0];
+  };
+  {
+    ASSERT_TRUE(othersSelected());
+    tcCommandRegistry::tcHostScope host(registry, frame);
+    ASSERT_EQ(teCommandRun::Ran, registry.Run("view.linked_view", tsCommandArguments(), true));
+  }
+  EXPECT_TRUE(uitest::PumpUntil(linkedShown, 5000))
+      << "the selected window's linked view did not come in its other window: " << own[1]->Preview().GetPreviewPage();
+  // Its entry chosen again shows the linked view whatever the window.
+  own[0]->Model().Selection().SelectRow(1, true);
+  const bool shown = uitest::PumpUntil(linkedShown, 5000);
+  {
+    ASSERT_TRUE(othersSelected());
+    tcCommandRegistry::tcHostScope host(registry, frame);
+    ASSERT_EQ(teCommandRun::Ran, registry.Run("view.linked_view", tsCommandArguments(), true));
+  }
+  ASSERT_FALSE(tApp()->Switches().bLinkedViewMode);
+  ASSERT_TRUE(shown) << "no linked view after the entry was chosen";
+  EXPECT_TRUE(uitest::PumpUntil([&] { return !linkedShown(); }, 5000))
+      << "turned off, the other window still shows the linked view";
+}
+
+// The Xpressive importer's parse steps work on the section and the entry
+// selected in the main window that holds its document: they took the
+// section at the index the other main window selected, and the entry
+// selected there.
+TEST_F(TwoMainWindowsTest, TheXpressiveImporterParsesWhatItsDocumentsMainWindowSelected) {
+  CSection* own[2] = {nullptr, nullptr};
+  ASSERT_NO_FATAL_FAILURE(TwoSectionsInEach(own));
+  tcLanguage* section = first->GetSection(0);
+  ASSERT_GT(section->GetNumEntries(), 2);
+  own[0]->Model().Selection().SelectRow(1, true);
+  tcEntry* selected = own[0]->Model().Selection().SelectedEntry();
+  ASSERT_NE(nullptr, selected);
+  ASSERT_EQ(section, selected->GetParent());
+  tUnregisterToolPlugins();
+  tsToolConditions all;
+  all.experimental = true;
+  tRegisterToolPlugins(all);
+  {
+    tcCommandRegistry::tcHostScope host(tCommands(), frame);
+    ASSERT_TRUE(tRunToolPluginByName(L"[Experimental] Xpressive importer"));
+  }
+  tcXpressiveImporter* importer = tFindXpressiveImporter();
+  ASSERT_NE(nullptr, importer);
+  // The parse clears each entry it parses; the rule builds nothing.
+  importer->m_pParseDlg->SetText(L"entry:e=.*");
+  const auto parsed = [&](const tcEntry* e) { return e->GetNumChildren() == 0; };
+  const struct {
+    const char* step;
+    void (tcXpressiveImporter::*run)(wxCommandEvent&);
+    bool allParsed;  // else the selected entry alone
+  } steps[] = {{"the selected entry's parse", &tcXpressiveImporter::OnDoParseCurrentEntry, false},
+               {"the section's parse", &tcXpressiveImporter::OnDoParse, true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    for (int i = 0; i < section->GetNumEntries(); ++i)
+      ASSERT_TRUE(!parsed(section->GetEntry(i)) || step.allParsed) << "entry " << i << " has no children to clear";
+    wxCommandEvent e;
+    (importer->*step.run)(e);
+    EXPECT_TRUE(parsed(selected)) << "the entry selected in its main window was not parsed";
+    for (int i = 0; i < section->GetNumEntries(); ++i)
+      if (section->GetEntry(i) != selected)
+        EXPECT_EQ(step.allParsed, parsed(section->GetEntry(i))) << "entry " << i;
+  }
+  Done_Xpressive();
+  tUnregisterToolPlugins();
+  tRegisterToolPlugins();
+  first->ClearDirty();
+}
+
+// Each main window's new document windows make their first idle passes by
+// its own count, whichever main window made its windows last: the first of
+// them puts the keyboard in its main window's selected window. One count
+// for the program left the windows of the main window that made them first
+// without theirs (the count being the other's, spent by its own windows),
+// the keyboard then staying in the other main window.
+TEST_F(TwoMainWindowsTest, EachMainWindowsNewDocumentWindowsTakeTheirFirstIdlePass) {
+  CSection* own[2] = {nullptr, nullptr};
+  const struct {
+    const char* order;
+    bool firstsPassesFirst;
+  } orders[] = {{"the first main window's windows pass first", true},
+                {"the other main window's windows pass first", false}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.order);
+    CloseSecond();
+    // Both main windows' windows made anew, before any idle pass.
+    ASSERT_NO_FATAL_FAILURE(TwoSectionsInEach(own));
+    CSection* others[2] = {dynamic_cast<CSection*>(second->SectionWindows().WindowAt(0)),
+                           dynamic_cast<CSection*>(second->SectionWindows().WindowAt(1))};
+    ASSERT_TRUE(others[0] && others[1]);
+    const auto pass = [](CSection* const windows[2]) {
+      for (int i = 0; i < 2; ++i) {
+        wxIdleEvent idle;
+        windows[i]->GetEventHandler()->ProcessEvent(idle);
+      }
+    };
+    pass(order.firstsPassesFirst ? own : others);
+    pass(order.firstsPassesFirst ? others : own);
+    // The document window the keyboard went to last.
+    CSection* focused = nullptr;
+    for (wxWindow* w = wxWindow::FindFocus(); w && !focused; w = w->GetParent()) focused = dynamic_cast<CSection*>(w);
+    CSection* expected = order.firstsPassesFirst ? others[1] : own[0];
+    EXPECT_EQ(expected, focused) << "the keyboard is not in the selected window of the main window whose windows passed last";
+  }
 }

@@ -138,11 +138,12 @@ std::unique_ptr<tcStyles> ReorderedStyles(tcDocument* doc, const std::vector<tcE
 
 // ---------------------------------------------------------------- "Search"
 
-// What the pages show for an entry found that the server could not load.
-constexpr const char* kEntryNotLoadedHTML =
-    "<p><i>Sorry, there was a problem loading the entry. Please try again later.</i></p>";
-
 namespace {
+
+// What the pages show for an entry found that the server could not load.
+std::string EntryNotLoadedHTML() {
+  return "<p><i>" + tEscapeHTMLUTF8(loc::Tr("SERVER_PAGE_ENTRY_NOT_LOADED")) + "</i></p>";
+}
 
 // Every entry of the document read in, so that the search sees them all;
 // those that could not be go into failed.
@@ -517,7 +518,7 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
       if (!e) continue;  // gone meanwhile
       // Not its headword alone, shown as if it were the whole entry.
       if (failed.count(id)) {
-        out << kEntryNotLoadedHTML;
+        out << EntryNotLoadedHTML();
         continue;
       }
       std::string html;
@@ -598,7 +599,8 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     out << "<!DOCTYPE html>\n<html>\n<head>\n"
         << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" >\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        << "<title>Plov/Nomyra/Dorvik Web Server</title></head><body style=\"font-family:Arial;\">"
+        << "<title>" << tEscapeHTMLUTF8(loc::Tr("SERVER_PAGE_TITLE"))
+        << "</title></head><body style=\"font-family:Arial;\">"
         << "<p><b>" << WelcomeLine() << "</b></p>";
     tcPlovServer& server = *m_pMap->m_pPlovServer;
     const tcServedUse served(server);
@@ -629,7 +631,7 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     ShowSearchForm(out);
     out << "<p>";
     if (!doc) {
-      out << "No document open</p></body></html>";
+      out << tEscapeHTMLUTF8(loc::Tr("SERVER_PAGE_NO_DOCUMENT")) << "</p></body></html>";
       return true;
     }
     // The query as the page's own form sends it: URL-encoded ("+" for a
@@ -700,7 +702,7 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
           htmlBytes += html.size();
           out << html;
         } else
-          out << kEntryNotLoadedHTML;
+          out << EntryNotLoadedHTML();
       }
     }
     out << "</body></html>";

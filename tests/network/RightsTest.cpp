@@ -376,9 +376,12 @@ TEST_F(RightsTest, TheSearchPageSpeaksTheCataloguesLanguage) {
                                                  {"SERVER_PAGE_WELCOME", L"Willkommen <&> bei %ls!"},
                                                  {"SERVER_PAGE_DOCUMENT_NAME", L"Dokument <&>: %ls"},
                                                  {"SERVER_PAGE_URI", L"Adresse <&>: %ls"},
-                                                 {"SERVER_PAGE_RESULTS_IN_SECTION", L"Treffer <&> im Teil: %ls"}});
+                                                 {"SERVER_PAGE_RESULTS_IN_SECTION", L"Treffer <&> im Teil: %ls"},
+                                                 {"SERVER_PAGE_TITLE", L"Netzdienst <&>"},
+                                                 {"SERVER_PAGE_NO_DOCUMENT", L"Kein Dokument <&> offen"}});
   const std::string label = "Suche &lt;&amp;&gt;:";
   const tsHttpReply form = tHttp(m_port, "GET", "/", "", {});
+  EXPECT_NE(std::string::npos, form.body.find("<title>Netzdienst &lt;&amp;&gt;</title>")) << form.body;
   EXPECT_NE(std::string::npos, form.body.find(label + "<br>\n<input")) << form.body;
   EXPECT_NE(std::string::npos, form.body.find("<p><b>Willkommen &lt;&amp;&gt; bei <a href=")) << form.body;
   EXPECT_NE(std::string::npos, form.body.find("Plov/Nomyra/Dorvik Server</a>!</b></p>")) << form.body;
@@ -391,11 +394,16 @@ TEST_F(RightsTest, TheSearchPageSpeaksTheCataloguesLanguage) {
   EXPECT_NE(std::string::npos, read.body.find("<br>Dokument &lt;&amp;&gt;: ")) << read.body;
   EXPECT_NE(std::string::npos, read.body.find("<br>Adresse &lt;&amp;&gt;: /?q=pear%ls%d</p>")) << read.body;
   EXPECT_NE(std::string::npos, read.body.find("<p>Treffer &lt;&amp;&gt; im Teil: ")) << read.body;
+  // A server that serves no document says so.
+  tStopPlovServer();
+  ASSERT_TRUE(tStartPlovServer(false, nullptr));
+  m_port = tDocServerPort();
+  const tsHttpReply none = tHttp(m_port, "GET", "/?q=pear", "", {});
+  EXPECT_NE(std::string::npos, none.body.find("<p>Kein Dokument &lt;&amp;&gt; offen</p>")) << none.body;
   for (const char* english : {"Search:", "Log-on required", "Welcome to", "Document name:", "URI:",
-                              "Results in section:"}) {
-    EXPECT_EQ(std::string::npos, form.body.find(english)) << english;
-    EXPECT_EQ(std::string::npos, page.body.find(english)) << english;
-    EXPECT_EQ(std::string::npos, read.body.find(english)) << english;
+                              "Results in section:", "Web Server", "No document open"}) {
+    for (const tsHttpReply* reply : {&form, &page, &read, &none})
+      EXPECT_EQ(std::string::npos, reply->body.find(english)) << english << " in " << reply->body;
   }
 }
 

@@ -48,6 +48,7 @@
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
 #include "storage/StorageUI.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/StorageDoubles.h"
 #include "support/TestReporter.h"
@@ -836,6 +837,13 @@ void ServedDatabase::WhatCouldNotLoadIsLeftOutAndSaidSo() {
     const std::string json = jsonPage();
     EXPECT_NE(std::string::npos, json.find(sorry)) << "the JSON search shows 102 as its headword alone";
     EXPECT_EQ(std::string::npos, json.find(shown102)) << json;
+    {
+      // In the catalogue's words, escaped.
+      const testsupport::tcScopedTranslation words({{"SERVER_PAGE_ENTRY_NOT_LOADED", L"Nicht geladen <&>"}});
+      const std::string translated = "Nicht geladen &lt;&amp;&gt;";
+      EXPECT_NE(std::string::npos, page().find("<p><i>" + translated + "</i></p>")) << "the search page";
+      EXPECT_NE(std::string::npos, jsonPage().find(translated)) << "the JSON search";
+    }
     EXPECT_FALSE(handedOut()) << "io.LoadEntry handed out 102 unloaded";
     EXPECT_FALSE(t.m_io.IsNodeLoaded(t.EntryOf(102)));
     t.m_io.beforeLoad = nullptr;

@@ -6,6 +6,7 @@
 
 #include "app/ControllerCommands.h"
 #include "app/ZVWindowList.h"
+#include "common/HtmlPages.h"
 #include "common/PageHeader.h"
 #include "common/RequestLoad.h"
 #include "common/StyleLookups.h"
@@ -196,7 +197,7 @@ void CBilingualPart::ShowLinkedView(CBilingualPart& other, const tsBilingualRefs
     for (tcEntry* e : refs.inexact) alive.AddNode(e);
     for (tcEntry* e : refs.exact)
       if (alive.NodeInSet(e)) render(e, true);
-    if (!refs.inexact.empty()) page += "<br><b>Inexact matches:</b><br>";
+    if (!refs.inexact.empty()) page += "<br><b>" + tEscapeHTMLUTF8(loc::Tr("SECTION_LINKED_INEXACT_MATCHES")) + "</b><br>";
     for (tcEntry* e : refs.inexact)
       if (alive.NodeInSet(e)) render(e, true);
   }
@@ -215,10 +216,10 @@ void CBilingualPart::ShowLinkedView(CBilingualPart& other, const tsBilingualRefs
       }
       const std::vector<tcEntry*> matches =
           m_TEIndex.FindFor(model.Document(), otherSection, model.Section(), selected);
-      page += "<br><b>TE-Linked-View matches:</b><br>";
+      page += "<br><b>" + tEscapeHTMLUTF8(loc::Tr("SECTION_LINKED_TE_MATCHES")) + "</b><br>";
       for (tcEntry* e : matches) render(e, false);
     } else {
-      page += "<br><b>TE-Linked-View: Cancelled</b><br>";
+      page += "<br><b>" + tEscapeHTMLUTF8(loc::Tr("SECTION_LINKED_TE_CANCELLED")) + "</b><br>";
     }
   }
   page += "</body></html>";

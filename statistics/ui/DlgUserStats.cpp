@@ -70,7 +70,7 @@ CDlgUserStats::CDlgUserStats(wxWindow* parent, tcDocument* doc, const wxSize& si
     m_pCap->Append(c);
   m_pCap->SetStringSelection("120");
   row->Add(m_pCap, 0, wxALL, 2);
-  row->Add(new wxButton(this, UserStatsId(ID_USERSTATS_EXPORT), "Export"), 0, wxALL, 2);
+  row->Add(new wxButton(this, UserStatsId(ID_USERSTATS_EXPORT), Tr("USERSTATS_EXPORT")), 0, wxALL, 2);
   main->Add(row, 0, wxALL, 2);
   m_pHTML = CreateHTMLWindow(this, this, NoLinks, nullptr, -1);
   main->Add(m_pHTML->GetWindow(), 1, wxEXPAND);

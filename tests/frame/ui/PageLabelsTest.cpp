@@ -25,6 +25,7 @@
 #include "app/Controller.h"
 #include "app/Options.h"
 #include "app/SubtreeStats.h"
+#include "app/ui/CharacterHelperDialog.h"
 #include "app/ui/LocaliseDialog.h"
 #include "app/ui/OptionsDialog.h"
 #include "common/Privileges.h"
@@ -46,6 +47,7 @@
 #include "import/TBXImporter.h"
 #include "import/ui/DlgImportCSV.h"
 #include "search/MultiDocSearch.h"
+#include "statistics/ui/DlgUserStats.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
@@ -134,6 +136,8 @@ const tsTranslated kTranslated[] = {
     {"SECTION_MENU_ATTRIBUTES_MAX_REBUILD_TIME", "H\xC3\xB6" "chstens %ls neu aufbauen"},
     {"SECTION_MENU_ATTRIBUTES_AND_TOOLS", "Felder und Werkzeuge"},
     // The dialogs.
+    {"CHARACTER_SEARCH_NAME", "Suche [Name]"},
+    {"USERSTATS_EXPORT", "Ausgeben"},
     {"CORPUS_SAVE_WORDLIST", "Wortliste sichern"},
     {"CORPUS_SAMPLE2", "Nur jedes n-te Ergebnis"},
     {"CORPUS_TEXT_FILE_NAME", "Dateiname"},
@@ -943,4 +947,30 @@ TEST_F(PageLabelsTest, PreferenceDescriptionsShowTheChosenCataloguesTexts) {
   uitest::Screenshot(optionsDialog, "page-labels-preferences.png");
   optionsDialog->Destroy();
   wxTheApp->ProcessIdle();
+}
+
+// The character helper's and the user statistics' own labels are the
+// chosen catalogue's.
+TEST_F(PageLabelsTest, TheCharacterHelperAndTheUserStatisticsShowTheChosenCataloguesTexts) {
+  CDlgCharacterHelper* helper = tShowCharacterHelper(nullptr, L"A", 600, 500);
+  ASSERT_NE(nullptr, helper);
+  EXPECT_TRUE(HasLabel(helper, wxT("Suche [Name]")));
+  EXPECT_FALSE(HasLabel(helper, wxT("Search [Name]")));
+  uitest::Screenshot(helper, "page-labels-character-helper.png");
+  helper->Destroy();
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+  tApp()->SetNoUserInteraction(false);
+  {
+    uitest::ModalAnswers answers({[](wxDialog* d) {
+      EXPECT_TRUE(HasLabel(d, wxT("Ausgeben")));
+      EXPECT_FALSE(HasLabel(d, wxT("Export")));
+      uitest::Screenshot(d, "page-labels-user-statistics.png");
+      d->EndModal(wxID_OK);
+    }});
+    CDlgUserStats stats(frame, tApp()->GetCurrentDoc(), wxSize(600, 400));
+    stats.ShowModal();
+    EXPECT_EQ(1u, answers.titles.size()) << "the dialog did not come up";
+  }
+  tApp()->SetNoUserInteraction(true);
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <thread>
 
+#include <wx/sizer.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 
@@ -623,13 +624,29 @@ TEST(BilingualReferencesWindow, LinkedViewsShowTheMatchesInTheOtherPreview) {
   tApp()->Switches().bLinkedViewModeTE = true;
   b.other->Refreshes().DoIdleWork();
   b.nl->Model().Selection().SelectEntry(huis->GetID(), false);
-  tApp()->Switches().bLinkedViewMode = false;
-  tApp()->Switches().bLinkedViewModeTE = false;
-  const std::wstring page = tFromUTF8(b.other->Preview().GetPreviewPage());
+  std::wstring page = tFromUTF8(b.other->Preview().GetPreviewPage());
   EXPECT_NE(page.find(L"[huis]"), std::wstring::npos) << page;
   EXPECT_NE(page.find(L"Inexact matches:"), std::wstring::npos) << page;
   EXPECT_NE(page.find(L"TE-Linked-View matches:"), std::wstring::npos) << page;
   EXPECT_NE(page.find(L"tree"), std::wstring::npos) << page;
+  // The page's headings are the catalogue's, escaped.
+  {
+    const testsupport::tcScopedTranslation words(
+        {{"SECTION_LINKED_INEXACT_MATCHES", L"Ungef\u00E4hr <&>:"}, {"SECTION_LINKED_TE_MATCHES", L"\u00DCbersetzungen <&>:"}});
+    b.nl->Model().Selection().SelectEntry(huis->GetID(), true);
+    page = tFromUTF8(b.other->Preview().GetPreviewPage());
+    b.frame->SetSizer(new wxBoxSizer(wxHORIZONTAL));
+    b.frame->GetSizer()->Add(b.nl, 1, wxEXPAND);
+    b.frame->GetSizer()->Add(b.other, 1, wxEXPAND);
+    b.frame->Layout();
+    uitest::Screenshot(b.frame, "linked-view-translated.png");
+  }
+  tApp()->Switches().bLinkedViewMode = false;
+  tApp()->Switches().bLinkedViewModeTE = false;
+  EXPECT_NE(page.find(L"<b>Ungef\u00E4hr &lt;&amp;&gt;:</b>"), std::wstring::npos) << page;
+  EXPECT_NE(page.find(L"<b>\u00DCbersetzungen &lt;&amp;&gt;:</b>"), std::wstring::npos) << page;
+  EXPECT_EQ(page.find(L"Inexact matches:"), std::wstring::npos) << page;
+  EXPECT_EQ(page.find(L"TE-Linked-View matches:"), std::wstring::npos) << page;
 }
 
 // Two windows declare each part's commands once: a command, a link word

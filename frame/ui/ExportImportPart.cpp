@@ -237,13 +237,14 @@ void CExportImportPart::OnExportEntry(tcDocument* doc, int index) {
 void CExportImportPart::DoExportByIOName(tcDocument* doc, const std::wstring& name) {
   tcDebugInfo scope("CFrameWindow::DoExportByIOName");
   kwLog(L"CFrameWindow::DoExportByIOName");
-  for (unsigned i = 0; i < m_Formats.GetNumIO(); ++i) {
-    const tGUID type = m_Formats.GetIOType((int)i);
-    if (m_Formats.GetIOName(type) == name) {
-      DoExport(doc, type);
-      return;
-    }
-  }
+  const int place = ExportPlace(name);
+  if (place >= 0) DoExport(doc, m_Formats.GetIOType(place));
+}
+
+int CExportImportPart::ExportPlace(const std::wstring& name) const {
+  for (unsigned i = 0; i < m_Formats.GetNumIO(); ++i)
+    if (m_Formats.GetIOName(m_Formats.GetIOType((int)i)) == name) return (int)i;
+  return -1;
 }
 
 void CExportImportPart::DoExportByIOTag(tcDocument* doc, const std::wstring& tag) {

@@ -40,6 +40,9 @@ class CExportImportPart : public CFramePart {
   // types without one).
   void DoExport(tcDocument* doc, const tGUID& type);
   void DoExportByIOName(tcDocument* doc, const std::wstring& name);
+  // The place of the format of that name in the export commands' block
+  // ("file.export"), -1 for none.
+  int ExportPlace(const std::wstring& name) const;
   void DoExportByIOTag(tcDocument* doc, const std::wstring& tag);
   // Tells where a finished export went (status bar and log).
   void ReportExported(const std::vector<std::wstring>& files);

@@ -174,7 +174,16 @@ bool tlRunFrameCommand(CFrameWindow*, const char* command) {
 void tlExportByIOName(CFrameWindow* frame, const std::wstring& name) {
   tcDocument* doc = tScriptDocument();
   CFrameWindow* holding = doc ? tFrameWindowHolding(doc) : nullptr;
-  (holding ? holding : frame)->ExportImport().DoExportByIOName(doc, name);
+  CFrameWindow* host = holding ? holding : frame;
+  const int place = host->ExportImport().ExportPlace(name);
+  if (place < 0) {
+    kwLog(L"DoExportByIOName: no format %ls: nothing exported", name.c_str());
+    return;
+  }
+  tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcHostScope hostScope(registry, host);
+  tcCommandRegistry::tcDocumentScope document(registry, doc);
+  tRunScriptCommandAt(L"file.export", place, {});
 }
 
 void tlWindowErrorCheck(lua_State* L, CSection* window) {

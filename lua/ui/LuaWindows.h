@@ -46,8 +46,10 @@ bool tlRunWindowCommand(lua_State* L, CSection* window, const char* method, cons
 // missing), or refused.
 bool tlRunFrameCommand(CFrameWindow* frame, const char* command);
 // The main window's export by a format's name (a script's
-// DoExportByIOName): of the script's document, by the main window that
-// holds it (its windows' formats, its status bar), else by frame.
+// DoExportByIOName): File > Export's item of that format, run through the
+// registry with its needs, rights and rule, on the script's document, for
+// the main window that holds it (its windows' formats, its status bar),
+// else for frame. A name no format has exports nothing.
 void tlExportByIOName(CFrameWindow* frame, const std::wstring& name);
 // The error check of this window alone (a script's DoErrorCheck): as the
 // Database menu's check does before it checks each window, every entry of

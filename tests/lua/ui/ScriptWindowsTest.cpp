@@ -97,6 +97,13 @@ class ScriptWindows : public FrameTestFixture {
   static std::wstring Outcome(const std::wstring& script) { return scripttest::Outcome(script); }
   static void Expect(std::initializer_list<scripttest::tsCase> cases) { scripttest::Expect(cases); }
   CSection* Window() { return tlAsSection(frame->SectionWindows().GetSelectedSectionWindow()); }
+  // A new SQLite database of the sample termbase in the folder, by its
+  // connection string.
+  static std::wstring SampleDatabaseIn(const testsupport::TempDir& dir, const wchar_t* file) {
+    const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/" + file;
+    WriteSampleDatabase(ds);
+    return ds;
+  }
   std::string path;
 };
 
@@ -409,8 +416,7 @@ TEST_F(ScriptWindows, AWindowsCommandMethodsTakeTheUsersRights) {
 // structure) and an administrator (anna) add the entries and delete one.
 TEST_F(ScriptWindows, ANewEntryAndADeletionTakeTheRightsOfTheEntryMenu) {
   testsupport::TempDir dir;
-  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/entries.sqlite";
-  WriteSampleDatabase(ds);
+  const std::wstring ds = SampleDatabaseIn(dir, L"entries.sqlite");
   ASSERT_FALSE(HasFatalFailure());
   const std::wstring w = L"local w = tFrameWindow():GetSelectedSectionWindow() ";
   const std::wstring count = w + L"return tostring(w:GetLanguage():GetNumEntries())";
@@ -1907,3 +1913,40 @@ TEST_F(ScriptWindows, AScriptsSaveAsKeepsAFileThereUnlessAskedToReplaceIt) {
 }
 
 }  // namespace
+
+// A script's DoExportByIOName is File > Export's item of that format, run
+// through the registry under its rule: a user without the right to export
+// is refused it in the words the item's refusal tells, and nothing is
+// written; with the right, the file is written where he chose.
+TEST_F(ScriptWindows, AScriptsExportByNameIsFileExportsItemUnderItsRule) {
+  testsupport::TempDir dir;
+  const std::wstring ds = SampleDatabaseIn(dir, L"export.sqlite");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::wstring name = L"Index (Entry List with sort-by if applied)";
+  const std::wstring written = dir.wpath() + L"/index.txt";
+  services->files->answerWith = [&written](const std::wstring&, const std::wstring&) { return written; };
+  for (const bool mayExport : {false, true}) {
+    SCOPED_TRACE(mayExport ? "with the right to export" : "without it");
+    SetRightsOf(ds, L"bob", {PRIV_EXPORT}, mayExport);
+    ASSERT_FALSE(HasFatalFailure());
+    CSection* window = OpenDatabaseWindow(frame, ds, L"bob:pw");
+    ASSERT_NE(window, nullptr);
+    const int place = frame->ExportImport().ExportPlace(name);
+    ASSERT_GE(place, 0);
+    const tsCommand* exportItem = tCommands().Find(std::string("file.export"));
+    ASSERT_NE(nullptr, exportItem);
+    services->messages->shown.clear();
+    Run(L"tFrameWindow():DoExportByIOName('" + name + L"')");
+    const std::vector<std::wstring> shown = services->messages->Texts();
+    EXPECT_EQ(mayExport, tFileExists(written));
+    if (!mayExport) {
+      ASSERT_EQ(1u, shown.size()) << "the refusal is told once";
+      EXPECT_NE(std::wstring::npos, shown[0].find(L"\"" + tCommandLabel(*exportItem, exportItem->id + place) + L"\" was not run"))
+          << tToUTF8(shown[0]);
+    }
+    if (tFileExists(written)) wxRemoveFile(wxString(written));
+    window->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+  services->files->answerWith = nullptr;
+}

@@ -13,11 +13,14 @@ namespace {
 
 std::string Num(uint64_t n) { return tToUTF8(tCommafyIntC(n)); }
 
+// A catalogue text, escaped for the page.
+std::string Text(const char* key) { return tEscapeHTMLUTF8(loc::Tr(key)); }
+
 const char* kTableStart = "<table border=0 style=\"border:1px solid gray;margin-bottom:4px;\">";
 
 std::string Heading(size_t k, size_t numRecords, const std::wstring* name) {
-  if (k == 0) return "<b>Total</b>";
-  std::string h = "<b>Section " + std::to_string(k) + "/" + std::to_string(numRecords - 1);
+  if (k == 0) return "<b>" + Text("STATISTICS_TOTAL") + "</b>";
+  std::string h = "<b>" + tEscapeHTMLUTF8(loc::TrFill("WORDCOUNT_SECTION", {std::to_wstring(k), std::to_wstring(numRecords - 1)}));
   if (name) h += " " + tEscapeHTMLUTF8(*name);
   return h + "</b>";
 }
@@ -30,20 +33,20 @@ std::string tWordCountPage(const std::vector<tsWordCounts>& records,
   std::string page;
   tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr, styles);
   page += "<p style=\"font-family: arial;font-size:1em;\">";
-  page += "<div><b>Total word counts:</b></div>";
+  page += "<div><b>" + Text("WORDCOUNT_TOTALS") + "</b></div>";
   for (size_t k = 0; k < records.size(); ++k) {
     static const std::wstring kNoName;
     const std::wstring* name =
         k == 0 ? nullptr : (k - 1 < sectionNames.size() ? &sectionNames[k - 1] : &kNoName);
     page += Heading(k, records.size(), name);
     page += kTableStart;
-    page += "<tr><td>Data/Structured (e.g. 'Tree View' and Attributes)</td><td align=\"right\"><b>" +
+    page += "<tr><td>" + Text("WORDCOUNT_DATA") + "</td><td align=\"right\"><b>" +
             Num(records[k].nDataWords) + "</b></td></tr>";
-    page += "<tr><td>Styled/Formatted (e.g. Preview Area)</td><td align=\"right\"><b>" +
+    page += "<tr><td>" + Text("WORDCOUNT_STYLED") + "</td><td align=\"right\"><b>" +
             Num(k < styledTotals.size() ? styledTotals[k] : 0) + "</b></td></tr>";
     page += "</table>";
   }
-  page += "<div>&nbsp;</div><div><b>Per-field word counts:</b></div>";
+  page += "<div>&nbsp;</div><div><b>" + Text("WORDCOUNT_PER_FIELD") + "</b></div>";
   for (size_t k = 0; k < records.size(); ++k) {
     const tsWordCounts& r = records[k];
     page += Heading(k, records.size(), nullptr);
@@ -67,10 +70,10 @@ std::string tTaggedWordCountPage(const std::vector<std::vector<tsTaggedWordCount
                                  const tcStyles* styles) {
   std::string page;
   tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr, styles);
-  page += "<div><b>Tagged Entry Word Counts:</b></div>";
+  page += "<div><b>" + Text("WORDCOUNT_TAGGED") + "</b></div>";
   for (const auto& rows : sections) {
     if (rows.empty()) continue;
-    page += "<div>&nbsp;</div><div><b>Section:</b></div><div>&nbsp;</div>";
+    page += "<div>&nbsp;</div><div><b>" + Text("WORDCOUNT_TAGGED_SECTION") + "</b></div><div>&nbsp;</div>";
     page += "<table border=0 cellspacing=1 cellpadding=1>";
     long sum = 0;
     for (const auto& row : rows) {
@@ -79,7 +82,7 @@ std::string tTaggedWordCountPage(const std::vector<std::vector<tsTaggedWordCount
       if (row.words > 0) sum += row.words;
     }
     page += "<tr><td align=right>" + std::to_string(sum) + "</td><td><b>" +
-            tEscapeHTMLUTF8(g_LocEngine.FindTranslation("STATISTICS_TOTAL")) + "</b></td></tr>";
+            Text("STATISTICS_TOTAL") + "</b></td></tr>";
     page += "</table><div>&nbsp;</div>";
   }
   page += "</body></html>";

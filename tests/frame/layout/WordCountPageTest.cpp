@@ -4,6 +4,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "frame/WordCountPage.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 size_t Count(const std::string& s, const std::string& what) {
@@ -48,4 +49,29 @@ TEST(WordCountPage, TaggedEntriesPerSectionWithTheirSum) {
   EXPECT_NE(std::string::npos, page.find("<tr><td align=right>7</td><td><b>"));
   EXPECT_EQ(1u, Count(page, "<div><b>Section:</b></div>"));
   EXPECT_EQ(std::string::npos, tTaggedWordCountPage({}, nullptr).find("Section:"));
+}
+
+// The pages' own words are the catalogue's, escaped, the section's numbers
+// where its markers stand.
+TEST(WordCountPage, ThePagesWordsAreTheCataloguesTexts) {
+  const testsupport::tcScopedTranslation german({{"STATISTICS_TOTAL", L"Summe <&>"},
+                                                 {"WORDCOUNT_SECTION", L"Teil %ls von %ls"},
+                                                 {"WORDCOUNT_TOTALS", L"W\u00F6rter insgesamt:"},
+                                                 {"WORDCOUNT_DATA", L"Daten"},
+                                                 {"WORDCOUNT_STYLED", L"Gestaltet"},
+                                                 {"WORDCOUNT_PER_FIELD", L"Je Feld:"},
+                                                 {"WORDCOUNT_TAGGED", L"Markierte Eintr\u00E4ge:"},
+                                                 {"WORDCOUNT_TAGGED_SECTION", L"Teil:"}});
+  const std::string page = tWordCountPage(std::vector<tsWordCounts>(2), {4, 4}, {L"English"}, nullptr);
+  for (const char* shown : {"<b>Summe &lt;&amp;&gt;</b>", "<b>Teil 1 von 1 English</b>", "<b>Teil 1 von 1</b>",
+                            "<b>W\xC3\xB6rter insgesamt:</b>", "<td>Daten</td>", "<td>Gestaltet</td>",
+                            "<b>Je Feld:</b>"})
+    EXPECT_NE(std::string::npos, page.find(shown)) << shown << "\n" << page;
+  const std::string tagged = tTaggedWordCountPage({{{3, L"apple"}}}, nullptr);
+  for (const char* shown : {"<b>Markierte Eintr\xC3\xA4ge:</b>", "<b>Teil:</b>", "<b>Summe &lt;&amp;&gt;</b>"})
+    EXPECT_NE(std::string::npos, tagged.find(shown)) << shown << "\n" << tagged;
+  for (const char* english : {"Total", "Section", "word counts", "Data/Structured", "Styled/Formatted", "Tagged Entry"}) {
+    EXPECT_EQ(std::string::npos, page.find(english)) << english;
+    EXPECT_EQ(std::string::npos, tagged.find(english)) << english;
+  }
 }

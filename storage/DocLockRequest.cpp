@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Modify.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
@@ -198,13 +199,25 @@ bool tcDocLockRequest::WaitForOthersToLogOff() {
     }
     m_Connection.EndReadTransaction();
     if (names.empty()) return true;
-    // Nobody to wait with: the others are still on.
-    if (tAppUnattended()) break;
+    // Nobody to wait with: the others are still on, and the one who asked
+    // is told who they are (closing the window, he gave up himself).
+    auto stillOn = [this, &names] {
+      m_Users.Reporter().Message(teReportSeverity::Warning,
+                                 loc::TrFill("DOCLOCK_USERS_STILL_ON", {tEntryNamesListed(names)}),
+                                 loc::Tr("DOCLOCK_HELD_TITLE"));
+    };
+    if (tAppUnattended()) {
+      stillOn();
+      break;
+    }
     if (!window) {
       window.reset(tService<tiStorageWindows>().DocLockWindow(
           {[this] { return m_Users.MayForceLogoff(); },
            [this](const std::vector<std::wstring>& n) { m_Users.ForceLogoff(n); }}));
-      if (!window) break;
+      if (!window) {
+        stillOn();
+        break;
+      }
     }
     if (first || names.size() != shown.size()) {
       window->SetNames(names);

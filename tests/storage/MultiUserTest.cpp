@@ -1067,11 +1067,23 @@ void DocumentLockMultiUser(const std::wstring& ds) {
   User anna(ds, L"anna", L"secret");
   User bob(ds, L"bob", L"pw");
   ASSERT_TRUE(anna.Ok() && bob.Ok());
-  tApp()->SetNoUserInteraction(true);
-  EXPECT_FALSE(anna.io.RequestDocLock());
-  tApp()->SetNoUserInteraction(false);
-  EXPECT_FALSE(anna.io.CheckDocLock());
-  EXPECT_EQ(1, CountRows(ds, L"info", "database_lock_user_id = 0")) << "given back";
+  // Told who is still on, whether nobody can wait or no wait window can
+  // be shown.
+  for (const bool unattended : {true, false}) {
+    SCOPED_TRACE(unattended ? "nobody to wait with" : "no wait window");
+    tsScopedStorageWindows noWindow;
+    doubles.messages->shown.clear();
+    tApp()->SetNoUserInteraction(unattended);
+    EXPECT_FALSE(anna.io.RequestDocLock());
+    tApp()->SetNoUserInteraction(false);
+    ASSERT_EQ(1u, doubles.messages->shown.size()) << "the lock given up was told to nobody";
+    EXPECT_EQ(L"The document was not locked: these users are still logged on: bob. It can be locked once they have "
+              L"logged off.",
+              doubles.messages->shown[0].text);
+    EXPECT_FALSE(anna.io.CheckDocLock());
+    EXPECT_EQ(1, CountRows(ds, L"info", "database_lock_user_id = 0")) << "given back";
+  }
+  doubles.messages->shown.clear();
 
   // A window that presses "Force logoff" on its first pass.
   struct Window : tcDocLockWindow {

@@ -58,7 +58,8 @@ CDlgCharacterHelper::CDlgCharacterHelper(wxWindow* parent, int left, int top, in
   m_pText = field(&CDlgCharacterHelper::OnTextText);
   sizer->Add(new wxStaticText(this, wxID_ANY, Tr("CHARACTER_ENTERBYCODE")), 0, wxEXPAND | wxALL, 2);
   m_pCodes = field(&CDlgCharacterHelper::OnTextCodes);
-  sizer->Add(new wxStaticText(this, wxID_ANY, Tr("CHARACTER_SEARCH_NAME")), 0, wxEXPAND | wxALL, 2);
+  // This label is the same in every language.
+  sizer->Add(new wxStaticText(this, wxID_ANY, wxT("Search [Name]")), 0, wxEXPAND | wxALL, 2);
   m_pSearch = field(&CDlgCharacterHelper::OnTextSearch);
   m_pView = CreateHTMLWindow(this, this, LinkCallback, nullptr, -1);
   sizer->Add(m_pView->GetWindow(), 1, wxEXPAND | wxALL, 0);

@@ -136,7 +136,6 @@ const tsTranslated kTranslated[] = {
     {"SECTION_MENU_ATTRIBUTES_MAX_REBUILD_TIME", "H\xC3\xB6" "chstens %ls neu aufbauen"},
     {"SECTION_MENU_ATTRIBUTES_AND_TOOLS", "Felder und Werkzeuge"},
     // The dialogs.
-    {"CHARACTER_SEARCH_NAME", "Suche [Name]"},
     {"USERSTATS_EXPORT", "Ausgeben"},
     {"CORPUS_SAVE_WORDLIST", "Wortliste sichern"},
     {"CORPUS_SAMPLE2", "Nur jedes n-te Ergebnis"},
@@ -950,12 +949,13 @@ TEST_F(PageLabelsTest, PreferenceDescriptionsShowTheChosenCataloguesTexts) {
 }
 
 // The character helper's and the user statistics' own labels are the
-// chosen catalogue's.
+// chosen catalogue's (but the name search's, which is the same in every
+// language).
 TEST_F(PageLabelsTest, TheCharacterHelperAndTheUserStatisticsShowTheChosenCataloguesTexts) {
   CDlgCharacterHelper* helper = tShowCharacterHelper(nullptr, L"A", 600, 500);
   ASSERT_NE(nullptr, helper);
-  EXPECT_TRUE(HasLabel(helper, wxT("Suche [Name]")));
-  EXPECT_FALSE(HasLabel(helper, wxT("Search [Name]")));
+  // Its name search's label is the same in every language.
+  EXPECT_TRUE(HasLabel(helper, wxT("Search [Name]")));
   uitest::Screenshot(helper, "page-labels-character-helper.png");
   helper->Destroy();
   frame->Documents().OpenDocument(sample, true, true);

@@ -12,7 +12,7 @@
 #include "fendcore/model/Document.h"
 
 tcKeptCopies::~tcKeptCopies() {
-  if (m_aCopies.empty()) return;
+  if (m_aCopies.empty() && m_sNotKept.empty()) return;
   tcDocument* doc = m_IO.GetDoc();
   std::wstring names;
   std::vector<tcEntry*> added;
@@ -20,7 +20,10 @@ tcKeptCopies::~tcKeptCopies() {
     tcWriteLocker lock(doc->GetLock());
     for (tsCopy& c : m_aCopies) {
       const std::wstring name = PutIntoDocument(c, added);
-      if (!name.empty()) names += (names.empty() ? L"" : L", ") + name;
+      if (!name.empty())
+        names += (names.empty() ? L"" : L", ") + name;
+      else
+        NotKept(c.name);
     }
   }
   // Announced as a new entry; the homonyms already there keep their
@@ -29,6 +32,13 @@ tcKeptCopies::~tcKeptCopies() {
   for (tcEntry* e : added) Evt_LemmaInserted.Trigger(nullptr, e);
   if (!names.empty())
     m_Warnings.Warn(loc::TrFill("KEPT_COPIES_MADE", {names}));
+  // The user's version of these is gone with the entry's stored form read
+  // again: he hears of it as of the copies made.
+  if (!m_sNotKept.empty()) m_Warnings.Warn(loc::TrFill("KEPT_COPIES_NOT_MADE", {m_sNotKept}));
+}
+
+void tcKeptCopies::NotKept(const std::wstring& name) {
+  m_sNotKept += (m_sNotKept.empty() ? L"" : L", ") + name;
 }
 
 std::wstring tcKeptCopies::PutIntoDocument(tsCopy& c, std::vector<tcEntry*>& added) {
@@ -70,6 +80,7 @@ void tcKeptCopies::Keep(tcEntry* entry, const std::wstring& name) {
   tNodePtr<tcNode> copy(entry->CloneTree(ctx));
   if (!section || !copy) {
     kwLog(L"No copy could be taken of the entry %ls", name.c_str());
+    NotKept(name);
     return;
   }
   m_aCopies.push_back({section, std::move(copy), name});

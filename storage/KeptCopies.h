@@ -6,7 +6,8 @@
 // into the document as a new entry under the same headword, with the next
 // homonym number where others have it, once the outermost call of the IO is
 // over (new entries take ids, which cannot be claimed inside a save's
-// transaction). The user is told of each through the lost-work warnings.
+// transaction). The user is told of each through the lost-work warnings,
+// and of each of which no copy could be kept.
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,8 +37,11 @@ class tcKeptCopies {
   // The copy made into a new entry of its section; the text that names it
   // in the warning, empty when it could not be made.
   std::wstring PutIntoDocument(tsCopy& copy, std::vector<tcEntry*>& added);
+  // Notes an entry of which no copy could be taken or made, for the warning.
+  void NotKept(const std::wstring& name);
 
   tcIO& m_IO;
   tcLostWorkWarnings& m_Warnings;
   std::vector<tsCopy> m_aCopies;
+  std::wstring m_sNotKept;  // the names of those without a copy, for the warning
 };

@@ -106,6 +106,27 @@ TEST_F(CallScopesTest, CopiesAndWarningsWaitForTheOutermostCall) {
   EXPECT_EQ(1u, Messages().size());
 }
 
+// An entry of which no copy can be kept (here one already out of its
+// section) loses the user's version: he is told so, with the copies made.
+TEST_F(CallScopesTest, AnEntryWithoutACopyIsNamedInTheWarning) {
+  tcEntry* apfel = AddEntry(L"Apfel");
+  tcEntry* birne = AddEntry(L"Birne");
+  section->RemoveChildByIndex(birne->FindOurIndex());
+  {
+    const tcCallScopes::tcScope outer(calls);
+    calls.KeepCopy(apfel, L"Apfel");
+    calls.KeepCopy(birne, L"Birne");
+  }
+  EXPECT_EQ(2, section->GetNumEntries()) << "Apfel and its copy";
+  const std::vector<std::wstring> told = Messages();
+  ASSERT_EQ(1u, told.size()) << "one message for the call";
+  EXPECT_NE(std::wstring::npos, told[0].find(L"Apfel (1)")) << told[0];
+  const size_t lost = told[0].find(L"are lost");
+  ASSERT_NE(std::wstring::npos, lost) << told[0];
+  EXPECT_NE(std::wstring::npos, told[0].find(L"Birne", lost)) << told[0];
+  doc.DeleteTreeFromMem(birne);
+}
+
 TEST_F(CallScopesTest, EntriesOthersSavedAreReadAgainOnceWhenTheOutermostCallEnds) {
   tcEntry* a = AddEntry(L"a");
   tcEntry* b = AddEntry(L"b");

@@ -135,7 +135,8 @@ int tOnlineProfileOfPasswordProperty(const std::wstring& path, const std::wstrin
   return std::stoi(number);
 }
 
-bool tStoreOnlineProfilePassword(tcProperties* docProps, const std::wstring& datasource, int profile) {
+namespace {
+bool StoreProfilePassword(tcProperties* docProps, const std::wstring& datasource, int profile) {
   if (!docProps || profile <= 0) return false;
   const std::wstring path = ProfilePath(profile);
   std::wstring password = DocText(docProps, path, L"PublishURLPassword");
@@ -150,8 +151,24 @@ bool tStoreOnlineProfilePassword(tcProperties* docProps, const std::wstring& dat
   if (!stored) kwLog(L"The publishing password of profile %d could not be stored; publishing asks for it", profile);
   return stored;
 }
+}  // namespace
 
-int tMoveOnlineProfilePasswordsToStore(tcDocument* doc, const std::wstring& datasource) {
+bool tStoreOnlineProfilePassword(tcProperties* docProps, const std::wstring& datasource, int profile,
+                                 tiReporter& reporter) {
+  if (StoreProfilePassword(docProps, datasource, profile)) return true;
+  tTellOnlineProfilePasswordsNotStored({profile}, reporter);
+  return false;
+}
+
+void tTellOnlineProfilePasswordsNotStored(const std::vector<int>& profiles, tiReporter& reporter) {
+  if (profiles.empty()) return;
+  std::wstring numbers;
+  for (int p : profiles) numbers += (numbers.empty() ? L"" : L", ") + std::to_wstring(p);
+  reporter.Message(teReportSeverity::Warning, loc::TrFill("PUBLISH_PASSWORD_NOT_STORED", {numbers}),
+                   loc::Tr("MESSAGETITLE_WARNING"));
+}
+
+int tMoveOnlineProfilePasswordsToStore(tcDocument* doc, const std::wstring& datasource, std::vector<int>& notStored) {
   tcProperties* props = doc ? doc->GetProperties() : nullptr;
   if (!props) return 0;
   int moved = 0;
@@ -160,7 +177,7 @@ int tMoveOnlineProfilePasswordsToStore(tcDocument* doc, const std::wstring& data
     const int index = props->FindPropertyIndex(ProfilePath(n), L"PublishURLPassword");
     if (index < 0) continue;
     if (!props->GetPropertyValue(static_cast<uint32_t>(index)).empty()) {
-      tStoreOnlineProfilePassword(props, datasource, n);
+      if (!StoreProfilePassword(props, datasource, n)) notStored.push_back(n);
       ++moved;
     } else if (!props->GetPropertyVar(static_cast<uint32_t>(index)).GetDefault().empty()) {
       // A password once set before the property was declared stays as its

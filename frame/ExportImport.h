@@ -77,13 +77,21 @@ int tOnlineProfileOfPasswordProperty(const std::wstring& path, const std::wstrin
 // profile into the credential store (an empty one removes the stored one)
 // and empties it in the document, which must never keep it in the clear.
 // False when the store can't keep it: the document's copy is emptied all
-// the same, and publishing asks for the password.
-bool tStoreOnlineProfilePassword(tcProperties* docProps, const std::wstring& datasource, int profile);
+// the same, publishing asks for the password, and the reporter tells the
+// user so.
+bool tStoreOnlineProfilePassword(tcProperties* docProps, const std::wstring& datasource, int profile,
+                                 tiReporter& reporter);
 // Before a save: every profile's password an older document still carries
 // in its properties goes to the credential store under the data source
 // saved to, so that the save does not write it again. The number moved
-// (the document's properties are then marked changed).
-int tMoveOnlineProfilePasswordsToStore(tcDocument* doc, const std::wstring& datasource);
+// (the document's properties are then marked changed). The profiles whose
+// password the store could not keep are added to notStored, for the caller
+// to tell once it holds the document's lock no more
+// (tTellOnlineProfilePasswordsNotStored).
+int tMoveOnlineProfilePasswordsToStore(tcDocument* doc, const std::wstring& datasource, std::vector<int>& notStored);
+// Tells the user that the publishing passwords of these profiles are kept
+// neither in the credential store nor in the document (none: nothing).
+void tTellOnlineProfilePasswordsNotStored(const std::vector<int>& profiles, tiReporter& reporter);
 // After a save under another data source (a new document's first save, a
 // Save As): the passwords stored for the old one are stored for the new one
 // too, so that publishing the saved document finds them; an untitled

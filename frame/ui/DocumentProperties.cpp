@@ -135,7 +135,8 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
       // A publishing password goes to the credential store, not into the
       // document.
       if (const int profile = tOnlineProfileOfPasswordProperty(var.GetPath(), var.GetName())) {
-        tStoreOnlineProfilePassword(doc->GetProperties(), tDocumentScriptSource(doc), profile);
+        tStoreOnlineProfilePassword(doc->GetProperties(), tDocumentScriptSource(doc), profile,
+                                    tReporterOf(tDocumentIO(doc)));
       }
       doc->m_bPropertiesChanged = true;
       doc->SetDirty();

@@ -118,7 +118,9 @@ class CDocumentPart::tcBusyScope {
 namespace {
 // The save to the document's own source: its result.
 int SaveToDatasource(const tcIORegistry& formats, tcDocument* doc, tcIO* io, tiReporter& reporter) {
-  tMoveOnlineProfilePasswordsToStore(doc, io->GetDatasource());
+  std::vector<int> notStored;
+  tMoveOnlineProfilePasswordsToStore(doc, io->GetDatasource(), notStored);
+  tTellOnlineProfilePasswordsNotStored(notStored, reporter);
   if (tApp()->Switches().bRepairDupIDsOnSave && tIsOutsideDictionary(doc)) RepairDuplicateIDsBeforeSave(doc, reporter);
   std::vector<tcEntry*> saved;
   if (formats.GetIOFlags(io) & IOFLAG_NETWORK) return io->Save(saved);
@@ -167,14 +169,17 @@ bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
     dropClaimed();
     return false;
   }
+  // Told once the document's lock is given back.
+  std::vector<int> notStored;
   {
     tcBusyNotice notice(Tr("DOC_SAVING"));
     // Server threads may read the document meanwhile, but not change it.
     tcReadLocker lock(doc->GetLock());
     // Kept under the untitled name until the save succeeds.
-    tMoveOnlineProfilePasswordsToStore(doc, std::wstring());
+    tMoveOnlineProfilePasswordsToStore(doc, std::wstring(), notStored);
     result = io->SaveAs(path, nullptr);
   }
+  tTellOnlineProfilePasswordsNotStored(notStored, *m_pSaveReporter);
   if (result < 0) dropClaimed();
   if (result >= 0) {
     tCopyOnlineProfilePasswords(doc->GetProperties(), std::wstring(), io->GetDatasource());
@@ -408,6 +413,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   if (!io) return false;
   io->SetDoc(doc);
   int result = -1;
+  std::vector<int> notStored;  // told once the document's lock is given back
   {
     tcProgressDialog progress;
     progress.Init(Tr("DOC_SAVING"), std::wstring(107, L' '), 100, 227);
@@ -416,7 +422,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     kwLog(L"SaveAs:Locked");
     wxStopWatch watch;
     // Kept under the name the document has until the save succeeds.
-    tMoveOnlineProfilePasswordsToStore(doc, before);
+    tMoveOnlineProfilePasswordsToStore(doc, before, notStored);
     // Cancelled already (the user pressed it as the window came up):
     // nothing is begun.
     if (progress.HasWindow() && !progress.Update(0))
@@ -425,6 +431,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
       result = io->SaveAs(datasource, &progress);
     kwLog(L"SaveAs: %d ms", (int)watch.Time());
   }
+  tTellOnlineProfilePasswordsNotStored(notStored, *m_pSaveReporter);
   // One box: what failed, and that the document stays where it was.
   tShowSaveErrors(*m_pSaveReporter, result, io, result < 0 ? Tr("DOC_SAVE_AS_FAILED") : std::wstring());
   if (result >= 0) {

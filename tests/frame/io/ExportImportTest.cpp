@@ -13,6 +13,7 @@
 #include <optional>
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 
 #include "export/OnlineExportOptions.h"
 #include "fendcore/base/Text.h"
@@ -289,12 +290,13 @@ TEST_F(OnlineProfilesTest, APasswordInTheDocumentMovesToTheCredentialStore) {
   // The credential file, not the desktop keyring, so that its bytes can be
   // read here.
   tSetKeyringAllowed(false);
+  tcTestReporter told;
   for (const std::wstring& password : passwords) {
     tcProperties doc, prefs;
     TwoProfiles(doc);
     doc.AddProperty(tTYPE_STRING, L"OnlinePublishing/2", L"PublishURLPassword", L"", L"", tMETATYPE_PASSWORD);
     doc.SetString(L"OnlinePublishing/2", L"PublishURLPassword", password);
-    EXPECT_TRUE(tStoreOnlineProfilePassword(&doc, L"/data/terms.nomyra", 2));
+    EXPECT_TRUE(tStoreOnlineProfilePassword(&doc, L"/data/terms.nomyra", 2, told));
     for (uint32_t i = 0; i < doc.GetNumProperties(); ++i)
       EXPECT_EQ(doc.GetPropertyValue(i).find(password), std::wstring::npos) << doc.GetPropertyVar(i).GetName();
     EXPECT_EQ(doc.GetValue(L"OnlinePublishing/2", L"PublishURLPassword", L"x"), L"");
@@ -313,8 +315,45 @@ TEST_F(OnlineProfilesTest, APasswordInTheDocumentMovesToTheCredentialStore) {
   tcProperties doc;
   TwoProfiles(doc);
   doc.SetString(L"OnlinePublishing/2", L"PublishURLPassword", L"");
-  EXPECT_TRUE(tStoreOnlineProfilePassword(&doc, L"/data/terms.nomyra", 2));
+  EXPECT_TRUE(tStoreOnlineProfilePassword(&doc, L"/data/terms.nomyra", 2, told));
   EXPECT_EQ(tGetOnlineProfilePassword(&doc, L"/data/terms.nomyra", 2), L"");
+  EXPECT_TRUE(told.Reports().empty()) << "stored: nothing to tell";
+  tSetKeyringAllowed(true);
+}
+
+// A store that can't keep a password (its file can't be written): the
+// document's copy goes all the same, and the user hears that publishing
+// will ask for it, from the properties as from a save.
+TEST_F(OnlineProfilesTest, APasswordTheStoreCannotKeepIsTold) {
+  tSetKeyringAllowed(false);
+  // A folder where the file goes.
+  ASSERT_TRUE(wxFileName::Mkdir(tGetCredentialFile(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+  tcDocument document;
+  tcProperties* props = document.GetProperties();
+  ASSERT_NE(props, nullptr);
+  TwoProfiles(*props);
+  props->SetString(L"OnlinePublishing/2", L"PublishURLPassword", L"web-clear");
+  tcTestReporter told;
+  EXPECT_FALSE(tStoreOnlineProfilePassword(props, L"/data/terms.nomyra", 2, told));
+  EXPECT_EQ(props->GetValue(L"OnlinePublishing/2", L"PublishURLPassword", L"x"), L"") << "not kept in the clear";
+  const std::vector<std::wstring> warned = told.Texts(teReportSeverity::Warning);
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0], loc::TrFill("PUBLISH_PASSWORD_NOT_STORED", {L"2"}));
+
+  // Before a save: the profiles are named for the caller to tell once.
+  props->SetString(L"OnlinePublishing/1", L"PublishURLPassword", L"print-clear");
+  props->SetString(L"OnlinePublishing/2", L"PublishURLPassword", L"web-clear");
+  std::vector<int> notStored;
+  EXPECT_EQ(tMoveOnlineProfilePasswordsToStore(&document, L"/data/terms.nomyra", notStored), 2);
+  EXPECT_EQ(notStored, (std::vector<int>{1, 2}));
+  tcTestReporter atSave;
+  tTellOnlineProfilePasswordsNotStored(notStored, atSave);
+  EXPECT_EQ(atSave.Texts(teReportSeverity::Warning),
+            std::vector<std::wstring>{loc::TrFill("PUBLISH_PASSWORD_NOT_STORED", {L"1, 2"})});
+  tcTestReporter none;
+  tTellOnlineProfilePasswordsNotStored({}, none);
+  EXPECT_TRUE(none.Reports().empty());
+  EXPECT_TRUE(wxRmdir(tGetCredentialFile()));
   tSetKeyringAllowed(true);
 }
 
@@ -326,11 +365,13 @@ TEST_F(OnlineProfilesTest, PasswordsLeaveOlderDocumentsAndFollowANewName) {
   tcProperties* props = doc.GetProperties();
   ASSERT_NE(props, nullptr);
   TwoProfiles(*props);
-  EXPECT_EQ(tMoveOnlineProfilePasswordsToStore(&doc, L"/data/old.nomyra"), 0);
+  std::vector<int> notStored;
+  EXPECT_EQ(tMoveOnlineProfilePasswordsToStore(&doc, L"/data/old.nomyra", notStored), 0);
   EXPECT_FALSE(doc.m_bPropertiesChanged);
   props->SetString(L"OnlinePublishing/1", L"PublishURLPassword", L"print-clear");
   props->SetString(L"OnlinePublishing/2", L"PublishURLPassword", L"web-clear");
-  EXPECT_EQ(tMoveOnlineProfilePasswordsToStore(&doc, L"/data/old.nomyra"), 2);
+  EXPECT_EQ(tMoveOnlineProfilePasswordsToStore(&doc, L"/data/old.nomyra", notStored), 2);
+  EXPECT_TRUE(notStored.empty());
   EXPECT_TRUE(doc.m_bPropertiesChanged);
   // Nor stays as the default the property was declared with (set before
   // it was declared), which a saved document writes too.

@@ -672,7 +672,8 @@ TEST_F(FrameWindowTest, PublishingPasswordsStayOutOfSavedFilesAndFollowTheirDocu
   props = doc->GetProperties();
   props->SetInt(L"OnlinePublishing", L"NumProfiles", 1);
   props->SetString(L"OnlinePublishing/1", L"PublishURLPassword", L"Zq7-new");
-  ASSERT_TRUE(tStoreOnlineProfilePassword(props, tDocumentScriptSource(doc), 1));
+  tcTestReporter stored;
+  ASSERT_TRUE(tStoreOnlineProfilePassword(props, tDocumentScriptSource(doc), 1, stored));
   const std::wstring path = m_dir.wpath() + L"/New.nomyra";
   services->files->answers = {path};
   ASSERT_TRUE(frame->Documents().Save());

@@ -325,6 +325,11 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
     tcReadersWriterReadLock lock(doc->GetLock());
     tcUserManager* users = doc->GetUserManager();
     tcUser* found = users ? users->FindUserByName(userName) : nullptr;
+    // A user the store keeping the users holds no row for (added in the
+    // users dialog, not saved) is nobody here yet.
+    tcIO* io = tDocumentIO(doc);
+    const tiSharedStorage* store = io ? io->SharedStorage() : nullptr;
+    if (found && store && store->KeepsUsers() && !found->HasStoredRights()) found = nullptr;
     if (found && !found->IsDeleted() && !found->GetPasswordHashed().empty()) {
       if (m_CheckPassword(password, found->GetPasswordHashed())) user = found;
     } else {

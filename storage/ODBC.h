@@ -260,6 +260,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tsEntryRights ClientEntryRights(uint32_t client) override;
   // His row read so, under the same lock.
   bool ClientAsStored(uint32_t client, tcUser& out, bool& unread) override;
+  bool KeepsUsers() const override { return true; }
   // The user at work judged by his row as stored (tcStoredRightsAtWork);
   // where it cannot be read, one that says so (Unread) and asks nothing.
   std::unique_ptr<tiRightsAsStored> RightsAsStored() override;

@@ -102,6 +102,10 @@ class tiSharedStorage {
     unread = false;
     return false;
   }
+  // Whether the store keeps the users (a row for each, whose rights the
+  // users of the document carry as stored: tcUser::SetStoredRights). A
+  // user there without stored rights is no user of it yet.
+  virtual bool KeepsUsers() const { return false; }
   // For the life of what this hands back, the rights asked of the
   // document's user at work on this thread are those the store holds for
   // him now: a database reads his row, so a right another session took

@@ -95,6 +95,10 @@ class tcUser {
   // rights as set are his.
   void SetStoredRights(const tcUser& stored);
   void ForgetStoredRights() { m_pStored.reset(); }
+  // Whether a store holds rights for him (SetStoredRights): in a store
+  // that keeps the users, a user without them has no row yet (added here,
+  // not saved).
+  bool HasStoredRights() const { return m_pStored != nullptr; }
 
  private:
   uint32_t m_nID = 0;

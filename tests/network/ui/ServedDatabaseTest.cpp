@@ -111,6 +111,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("GrantNotSaved") != std::string::npos) return L"gn_";
     if (test.find("SaveThatFailed") != std::string::npos) return L"sf_";
     if (test.find("SameNameElsewhere") != std::string::npos) return L"sn_";
+    if (test.find("UserNotSaved") != std::string::npos) return L"un_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // The statements that make the database refuse every write of a row of
@@ -227,6 +228,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
   void WhatWasTakenElsewhereCountsForAnUnsavedUser();
   void AGrantNotSavedWidensNoRead();
   void AGrantNotSavedClaimsNoID();
+  void AUserNotSavedCannotLogOn();
   void AUserSaveThatFailedLeavesTheUsersUnsaved();
   void AReadIsRefusedWhileTheWindowCannotReadTheUsersTakenElsewhere();
   void AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead();
@@ -3445,6 +3447,35 @@ void ServedDatabase::AGrantNotSavedClaimsNoID() {
   EXPECT_GT(lowest, tcIDAssigner::kLastOutsideID) << "an ID claimed by a grant not saved";
   EXPECT_EQ(counter, window->NextIDInDatabase()) << "bob's nodes moved the stored counter";
 }
+// The window adds zed, as the users dialog does, and has not saved: the
+// server logs nobody on as him, by his password or by another, nor reads
+// for him; carl, stored, logs on beside. Once the window saves, another
+// session finds zed stored and the server logs him on.
+void ServedDatabase::AUserNotSavedCannotLogOn() {
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  tcUserManager* users = m_doc.GetUserManager();
+  ASSERT_TRUE(users->AddUser(L"zed", L"pw"));
+  m_doc.m_cUsersChanged = 1;
+  m_doc.SetDirty(true);
+  EXPECT_EQ("", Logon("zed")) << "a user not saved logged on to the server";
+  EXPECT_EQ("", tToUTF8(AuthResult("zed", "wrong").get<std::wstring>(L"authsessionid", L"")));
+  EXPECT_NE("", Logon("carl")) << "a stored user was refused beside him";
+  m_usersMarkMs += 1000;
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  EXPECT_EQ("", Logon("zed")) << "the users read again let a user not saved log on";
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, m_io.Save(saved));
+  {
+    tsUserSession other(Source(), L"zed", L"pw");
+    ASSERT_TRUE(other.ok) << "zed was not stored";
+  }
+  const std::string sid = Logon("zed");
+  ASSERT_NE("", sid) << "a saved user could not log on";
+  EXPECT_NE(L"", Result("GetEntryStructuredJSON", With(sid, "\"id\":\"100\"")).get<std::wstring>(L"entryjson", L""));
+}
+TEST_F(SQLiteServedDatabase, AUserNotSavedCannotLogOn) { AUserNotSavedCannotLogOn(); }
+TEST_F(PostgreSQLServedDatabase, AUserNotSavedCannotLogOn) { AUserNotSavedCannotLogOn(); }
 TEST_F(SQLiteServedDatabase, AGrantNotSavedClaimsNoID) { AGrantNotSavedClaimsNoID(); }
 TEST_F(PostgreSQLServedDatabase, AGrantNotSavedClaimsNoID) { AGrantNotSavedClaimsNoID(); }
 TEST_F(SQLiteServedDatabase, AGrantNotSavedWidensNoRead) { AGrantNotSavedWidensNoRead(); }

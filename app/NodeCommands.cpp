@@ -20,6 +20,7 @@
 #include "common/CommandRegistry.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
+#include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
@@ -266,6 +267,10 @@ teCopyLoad LoadWhatTheCopyHolds(tcNode* node, tiReporter* reporter) {
 // alone) to the clipboard, with node IDs or without, once what it holds is
 // loaded and the field rights let it out. False when nothing was copied.
 bool CopyXML(tcNode* node, bool children, bool withIDs, tiReporter* reporter, std::wstring& refusal) {
+  // A copy of entries on the clipboard leaves the document as an export
+  // does: it takes the right to export, told in the export's sentence.
+  tiReporter& told = reporter ? *reporter : tMessagesReporter();
+  if (!tCheckExportPrivilege(tGetNodeDoc(node), true, told, &refusal)) return false;
   const teCopyLoad load = LoadWhatTheCopyHolds(node, reporter);
   if (load != teCopyLoad::Loaded) {
     refusal = load == teCopyLoad::Cancelled ? L"the load of the entries was cancelled"
@@ -345,6 +350,14 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
     // The node's live handle: one of a node that is gone names nothing, and
     // the registry refuses the run.
     d.Add(r.name).Label(tNodeCommandLabelKey(r.name).c_str()).Usage(std::string("cmd,") + r.name).Method("NodeCommand", r.method);
+    // The copies of XML take the right to export in the open document:
+    // greyed without it (the handler asks it of the node's document).
+    if (std::strncmp(r.name, "node.copy_xml", 13) == 0) {
+      d.When([](const tsCommandState& s) { return !s.document || (s.rights & kRightExport); });
+      d.RefusedWith([](const tsCommandState& s, int) {
+        return s.document && !(s.rights & kRightExport) ? tExportNoPrivilegeMessage() : std::wstring();
+      });
+    }
     d.RunWith(
         [run, name](const tsCommandContext& c, const tsCommandArguments& arguments) {
           tcNode* node = arguments.Node(0);

@@ -314,14 +314,27 @@ void DeclareEditCommands(tcCommandDeclarations& d) {
     }
     tCopyTextToClipboard(s->Model().Selection().SelectedEntryTerm());
   }));
-  d.Add("edit.copy_entry", kEditCopyArticle).Label("MENU_EDIT_COPYENTRYTEXT").Needs(Ent);
+  // A copy of the entry (its text, HTML or XML) leaves the document as an
+  // export does: it takes the right to export, greyed without it, and its
+  // run asks the right as the store holds it now, told in the export's
+  // sentence.
+  const auto mayCopyEntry = [](const tsCommandContext& c) {
+    return tCheckExportPrivilege(c.document, true, c.reporter ? *c.reporter : tMessagesReporter());
+  };
+  d.Add("edit.copy_entry", kEditCopyArticle).Label("MENU_EDIT_COPYENTRYTEXT").Needs(Ent).Rights(kRightExport);
   d.Usage(tFrameUsage("OnEditCopyArticle")).Scope("CopyEntry");
-  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().CopySelectedArticleToClipboard(); }));
-  d.Add("edit.copy_entry_html", kEditCopyArticleHTML).Label("MENU_EDIT_COPYENTRYHTML").Needs(Ent);
+  d.Run(On([mayCopyEntry](CFrameWindow&, CSection* s, const tsCommandContext& c, int) {
+    if (mayCopyEntry(c)) s->EntryEdit().CopySelectedArticleToClipboard();
+  }));
+  d.Add("edit.copy_entry_html", kEditCopyArticleHTML).Label("MENU_EDIT_COPYENTRYHTML").Needs(Ent).Rights(kRightExport);
   d.Usage(tFrameUsage("OnEditCopyArticleHTML")).Scope("CopyHTML");
-  d.Run(On([](CFrameWindow& w, CSection* s, const tsCommandContext&, int) { w.CopyEntryHTML(s); }));
-  d.Add("edit.copy_entry_xml", kEditCopyEntryXML).Label("CMD_EDIT_COPY_ENTRY_XML").Needs(Ent);
-  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().CopyEntryXML(); }));
+  d.Run(On([mayCopyEntry](CFrameWindow& w, CSection* s, const tsCommandContext& c, int) {
+    if (mayCopyEntry(c)) w.CopyEntryHTML(s);
+  }));
+  d.Add("edit.copy_entry_xml", kEditCopyEntryXML).Label("CMD_EDIT_COPY_ENTRY_XML").Needs(Ent).Rights(kRightExport);
+  d.Run(On([mayCopyEntry](CFrameWindow&, CSection* s, const tsCommandContext& c, int) {
+    if (mayCopyEntry(c)) s->EntryEdit().CopyEntryXML();
+  }));
 }
 
 // The Entry menu's commands.

@@ -17,6 +17,7 @@
 #include "common/Services.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
@@ -137,6 +138,57 @@ TEST_F(ScriptMethodRights, NodeMethodsKeepToTheFieldRights) {
         EXPECT_FALSE(u.doc.IsDirty());
       }
     }
+  }
+}
+
+// A copy of XML on the clipboard takes the right to export, as an export
+// does: bob, who may see every field but may not export, is refused each
+// copy with the export's sentence and his clipboard stays empty, while
+// anna copies; with a document open the rule greys the commands for a
+// user without the right.
+TEST_F(ScriptMethodRights, ACopyOfXMLTakesTheRightToExport) {
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"400"));
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetFieldRights(ds, 2, L""));
+  const std::wstring noRight = loc::Tr("EXPORT_NO_PRIVILEGE");
+  const struct {
+    const char* command;
+    const char* method;
+    uint32_t node;
+  } cases[] = {{"node.copy_xml", "Copy:GenerateXML", 100},
+               {"node.copy_xml_with_ids", "Copy:GenerateXMLWithIDs", 101},
+               {"node.copy_xml_children", "Copy:GenerateXMLChildren", 10},
+               {"node.copy_xml_children_with_ids", "Copy:GenerateXMLChildrenWithIDs", 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
+      SCOPED_TRACE(std::wstring(a.user));
+      tsSession u(ds, a.user, a.password);
+      ASSERT_TRUE(u.ok);
+      doubles.clipboard->text.clear();
+      doubles.messages->shown.clear();
+      const bool ran = ICallMethodInNamedInterface("NodeCommand", c.method, {u.Handle(u.Node(c.node))});
+      EXPECT_EQ(a.everyRight, ran);
+      if (a.everyRight) {
+        EXPECT_NE(std::wstring::npos, doubles.clipboard->text.find(L"<")) << "anna's copy holds the XML";
+        continue;
+      }
+      EXPECT_TRUE(doubles.clipboard->text.empty()) << tToUTF8(doubles.clipboard->text);
+      bool told = false;
+      for (const std::wstring& t : doubles.messages->Texts()) told = told || t.find(noRight) != std::wstring::npos;
+      EXPECT_TRUE(told) << "bob is told the export's sentence";
+    }
+    const tsCommand* command = commands->Find(c.command);
+    ASSERT_TRUE(command);
+    for (const unsigned rights : {0u, unsigned(kRightExport)}) {
+      commands->SetStateSource(this, [rights] {
+        tsCommandState state;
+        state.document = true;
+        state.rights = rights;
+        return state;
+      });
+      EXPECT_EQ(rights != 0, commands->Enabled(*command)) << "rights " << rights;
+    }
+    commands->SetStateSource(this, nullptr);
   }
 }
 

@@ -40,6 +40,7 @@
 #include "fendcore/render/Render.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/MenuPlan.h"
+#include "common/Privileges.h"
 #include "section/EntryActions.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
@@ -54,9 +55,9 @@
 namespace {
 
 // Who runs the command.
-enum teWho { kAnna, kReadOnly, kTermReadOnly, kNoteHidden };
+enum teWho { kAnna, kReadOnly, kTermReadOnly, kNoteHidden, kNoExport };
 const char* const kWhoNames[] = {"anna (every right)", "bob (read-only)", "bob (English terms read-only)",
-                                 "bob (English notes hidden)"};
+                                 "bob (English notes hidden)", "bob (no right to export)"};
 
 // What he gets.
 enum teGets {
@@ -102,6 +103,7 @@ class WindowCommandRights : public FrameTestFixture {
     if (who == kReadOnly) SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}, false);
     if (who == kTermReadOnly) SetFieldRightOf(ds, L"bob", L"English", L"Term", ATTRRIGHT_SHOW);
     if (who == kNoteHidden) SetFieldRightOf(ds, L"bob", L"English", L"Note", 0);
+    if (who == kNoExport) SetRightsOf(ds, L"bob", {PRIV_EXPORT}, false);
     if (::testing::Test::HasFatalFailure()) return nullptr;
     CSection* w = OpenDatabaseWindow(frame, ds, who == kAnna ? L"anna:secret" : L"bob:pw");
     if (!w) return nullptr;
@@ -499,6 +501,43 @@ namespace {
 // holds the English note for anna and not for bob, who may not see it: the
 // entry as text and as HTML leave it out, its XML (which would hold it
 // whole) is refused and he is told.
+// Each copy of the entry takes the right to export: for bob, who may not
+// export, the rule greys it, and a run by name is refused with his
+// clipboard left empty and the export's rights sentence told; anna copies.
+TEST_F(WindowCommandRights, ACopyOfTheEntryTakesTheRightToExport) {
+  const char* const copies[] = {"edit.copy_entry", "edit.copy_entry_html", "edit.copy_entry_xml"};
+  for (const teWho who : {kAnna, kNoExport}) {
+    SCOPED_TRACE(kWhoNames[who]);
+    CSection* w = Open(who, L"copy_export_" + std::to_wstring(who));
+    ASSERT_TRUE(w);
+    for (const char* c : copies) {
+      SCOPED_TRACE(c);
+      services->clipboard->text.clear();
+      services->messages->shown.clear();
+      const tsCommand* command = tCommands().Find(c);
+      ASSERT_TRUE(command);
+      EXPECT_EQ(who == kAnna, tCommands().Enabled(*command)) << "greyed without the right";
+      const teCommandRun run = tCommands().RunAsProgram(c);
+      if (who == kAnna) {
+        EXPECT_EQ(static_cast<int>(teCommandRun::Ran), static_cast<int>(run));
+        EXPECT_FALSE(services->clipboard->text.empty());
+        continue;
+      }
+      EXPECT_NE(static_cast<int>(teCommandRun::Ran), static_cast<int>(run));
+      EXPECT_TRUE(services->clipboard->text.empty()) << tToUTF8(services->clipboard->text);
+      // The rights sentence of a refused export ("... may not export this
+      // document"), as Export's own run by name tells it.
+      std::wstring noRight = tPrivilegeRefusalText(PRIV_EXPORT);
+      noRight.pop_back();
+      bool told = false;
+      for (const std::wstring& t : services->messages->Texts()) told = told || t.find(noRight) != std::wstring::npos;
+      EXPECT_TRUE(told) << "bob is told he may not export";
+    }
+    w->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
 TEST_F(WindowCommandRights, ACopyOfTheEntryLeavesOutAFieldTheUserMayNotSee) {
   const struct {
     const char* command;

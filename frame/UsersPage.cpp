@@ -5,6 +5,8 @@
 #include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -229,4 +231,15 @@ void tMarkUsersChanged(tcDocument* doc) {
   if (!doc) return;
   doc->SetDirty(true);
   doc->m_cUsersChanged = 1;
+}
+
+tcUser* tLogOnTheSetterOfUsers(tcDocument* doc, bool applied) {
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  if (!users || applied || !users->ManagementApplies() || users->GetCurrentUser()) return nullptr;
+  if (tIsSharedIO(tDocumentIO(doc))) return nullptr;
+  for (int i = 0; i < users->GetNumUsers(); ++i) {
+    tcUser* u = users->GetUser(i);
+    if (!u->IsDeleted() && u->HasPrivilege(PRIV_USERMANAGEMENT) && users->ForceLogon(u->GetID())) return u;
+  }
+  return nullptr;
 }

@@ -101,3 +101,10 @@ void tMarkUsersChanged(tcDocument* doc);
 // The user the privilege checks apply to: the acting user, else the
 // logged-on one.
 tcUser* tActingUser(const tcUserManager* users);
+// The person who turned user management on in a file of his own (it did
+// not apply when he opened the users dialog: applied, and it does now with
+// nobody logged on) goes on working, with what he has not saved, as the
+// administrator he made: the first user not marked deleted who may manage
+// users is logged on. That user; null where nothing was done (a shared
+// document's users are its store's; no such user).
+tcUser* tLogOnTheSetterOfUsers(tcDocument* doc, bool applied);

@@ -866,16 +866,37 @@ void CDlgUsers::OnEnableChange() {
   tMarkUsersChanged(m_pDoc);
 }
 
+namespace {
+// Whether the users' rights apply to the document now.
+bool UsersApply(const tcDocument* doc) {
+  return doc && doc->GetUserManager() && doc->GetUserManager()->ManagementApplies();
+}
+// He who turned user management on keeps working, logged on as the
+// administrator he made, and is told so.
+void KeepTheSetterAtWork(tcDocument* doc, bool shared, bool applied, wxWindow* parent) {
+  if (const tcUser* u = shared ? nullptr : tLogOnTheSetterOfUsers(doc, applied))
+    Inform(loc::TrFill("USERS_SETTER_LOGGED_ON", {u->GetName()}), parent);
+}
+}  // namespace
+
 void tRunUsersDialog(tcDocument* doc, bool shared, wxWindow* parent, int width, int height) {
-  CDlgUsers dialog(doc, shared, parent, width, height);
-  dialog.ShowModal();
+  const bool applied = UsersApply(doc);
+  {
+    CDlgUsers dialog(doc, shared, parent, width, height);
+    dialog.ShowModal();
+  }
+  KeepTheSetterAtWork(doc, shared, applied, parent);
 }
 
 void tRunFirstUsersDialog(tcDocument* doc, bool shared, wxWindow* parent) {
-  CDlgUsers dialog(doc, shared, parent, 620, 440);
-  dialog.ForceEnableUserManagement();
-  dialog.Raise();
-  dialog.ShowModal();
+  const bool applied = UsersApply(doc);
+  {
+    CDlgUsers dialog(doc, shared, parent, 620, 440);
+    dialog.ForceEnableUserManagement();
+    dialog.Raise();
+    dialog.ShowModal();
+  }
+  KeepTheSetterAtWork(doc, shared, applied, parent);
 }
 
 // ---------------------------------------------------------------- more languages

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "common/Privileges.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
@@ -224,4 +225,32 @@ TEST_F(UsersPageTest, EveryChangeTakesTheRightToManageUsers) {
   EXPECT_FALSE(bobs.May());
   EXPECT_EQ(tEditDocumentUser(bobs, bob, L"bob", L"Bob", L""), teUserEdit::Refused);
   EXPECT_EQ(bob->GetFullName(), L"");
+}
+
+// Who turns user management on in his own file goes on working as the
+// administrator he made, never as nobody: the first user not deleted who
+// may manage users is logged on, only where the management did not apply
+// before and nobody is logged on now.
+TEST_F(UsersPageTest, WhoTurnsUserManagementOnWorksOnAsTheAdministratorHeMade) {
+  EXPECT_EQ(nullptr, tLogOnTheSetterOfUsers(&doc, false)) << "nothing applies yet";
+  users->SetEnabled(true);
+  tcUser* gone = tAddDocumentUser(change, L"gone", L"pw", L"", L"", nullptr);
+  tcUser* admin = tAddDocumentUser(change, L"admin", L"pw", L"", L"", nullptr);
+  tcUser* reader = tAddDocumentUser(change, L"reader", L"pw", L"", L"", nullptr);
+  ASSERT_TRUE(gone && admin && reader);
+  gone->SetDeleted(true);
+  reader->SetAllPrivileges(false);
+  ASSERT_TRUE(users->ManagementApplies());
+  ASSERT_EQ(nullptr, users->GetCurrentUser());
+  EXPECT_EQ(nullptr, tLogOnTheSetterOfUsers(&doc, true)) << "it applied before: his log-on stands";
+  EXPECT_EQ(nullptr, users->GetCurrentUser());
+  EXPECT_EQ(admin, tLogOnTheSetterOfUsers(&doc, false));
+  EXPECT_EQ(admin, users->GetCurrentUser());
+  EXPECT_TRUE(tUserHasPrivilege(PRIV_EDITENTRIES, &doc)) << "he is not locked out of his entries";
+  EXPECT_EQ(nullptr, tLogOnTheSetterOfUsers(&doc, false)) << "somebody is logged on already";
+  // Nobody who may manage users: nobody is logged on.
+  users->Logoff();
+  admin->RemovePrivilege(PRIV_USERMANAGEMENT);
+  EXPECT_EQ(nullptr, tLogOnTheSetterOfUsers(&doc, false));
+  EXPECT_EQ(nullptr, users->GetCurrentUser());
 }

@@ -354,9 +354,6 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
     // greyed without it (the handler asks it of the node's document).
     if (std::strncmp(r.name, "node.copy_xml", 13) == 0) {
       d.When([](const tsCommandState& s) { return !s.document || (s.rights & kRightExport); });
-      d.RefusedWith([](const tsCommandState& s, int) {
-        return s.document && !(s.rights & kRightExport) ? tExportNoPrivilegeMessage() : std::wstring();
-      });
     }
     d.RunWith(
         [run, name](const tsCommandContext& c, const tsCommandArguments& arguments) {

@@ -116,14 +116,8 @@ int tcLoadSequence::Next(int& step) {
       m_IO.GetDoc()->GetDTD()->CalculateNextListID();
       m_Steps.Finish();
       m_Connection.EndReadTransaction();
-      // The upgrade is in memory only, and the document opens unchanged:
-      // nothing waits for a save under the lock it took.
-      if (m_State.bLockedForUpgrade) {
-        m_State.bLockedForUpgrade = false;
-        tiSharedStorage* shared = tSharedStorage(&m_IO);
-        if (m_State.bDocLocked && shared && !shared->RequestDocUnlock())
-          kwLog(L"The lock the upgrade took could not be given back");
-      }
+      // The lock an upgrade took goes back as the opening ends
+      // (tcODBC::LoadDictionaryPartial).
       return 0;
     default:
       tAssert("ODBC", __LINE__, "0");

@@ -154,8 +154,10 @@ int tcODBC::LoadDictionaryPartial(int& step) {
                                     m_Checkouts, m_Properties, m_State)
                          .Next(step);
   // A lock the upgrade took would keep the others from the structure until
-  // this session logs off.
+  // this session logs off. The upgrade is in memory only, and the document
+  // opens unchanged: nothing waits for a save under that lock.
   if (result < 0) EndFailedOpening();
+  if (result == 0) GiveBackUpgradesLock();
   return result;
 }
 

@@ -101,7 +101,10 @@ void tcODBC::GiveBackUpgradesLock(bool openingFailed) {
   // A failed opening presents nothing: the structure's mark is the load's
   // own building of it, no change of the user's waiting for a save.
   if (openingFailed && m_pDoc) m_pDoc->m_cStructureChanged = 0;
-  if (m_State.bDocLocked && !RequestDocUnlock()) kwLog(L"The lock the upgrade took could not be given back");
+  // A lock left in the store keeps everyone else from the structure: the
+  // user hears of it, and of how it goes.
+  if (m_State.bDocLocked && !RequestDocUnlock())
+    m_LostWork.Warn(loc::Tr(openingFailed ? "UPGRADE_LOCK_NOT_GIVEN_BACK_OPENING_FAILED" : "UPGRADE_LOCK_NOT_GIVEN_BACK"));
 }
 
 void tcODBC::EndFailedOpening() {

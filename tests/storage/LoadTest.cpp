@@ -364,7 +364,8 @@ struct SteppedOpening {
   tcODBC io;
   bool opened = false;
   int step = 0, loaded = 2;
-  explicit SteppedOpening(const std::wstring& ds) {
+  explicit SteppedOpening(const std::wstring& ds, tiReporter* reporter = nullptr) {
+    io.SetReporter(reporter);
     io.AttachDoc(&doc);
     io.SetAuthCredentials(L"bob", L"pw");
     opened = io.OpenDatasource(ds) == 1;
@@ -418,6 +419,52 @@ void AFailedUpgradeGivesBackItsLock(const std::wstring& ds) {
   ASSERT_TRUE(anna.io.RequestDocLock());
   EXPECT_EQ(1, StoredLockHolder(ds));
   ASSERT_TRUE(anna.io.RequestDocUnlock());
+}
+
+// The store will not take the lock an upgrade took back (its change to the
+// lock refused: keep): the lock stays with bob, whether his opening went
+// through or failed, and he is told so, not only the log, for nobody else
+// may change the structure meanwhile. Each case on a document of its own
+// (source: of a table prefix).
+void AnUpgradesLockKeptIsTold(const std::function<std::wstring(const wchar_t*)>& source, const std::wstring& keep) {
+  struct {
+    const char* what;
+    const wchar_t* prefix;
+    bool fail;
+    const wchar_t* told;
+  } const cases[] = {
+      {"the opening went through", L"kt_", false,
+       L"The document lock taken to read this older database could not be given back: "},
+      {"the opening failed", L"kf_", true,
+       L"The document lock taken to read this older database could not be given back as the opening failed"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring ds = source(c.prefix);
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds, 2.0f));
+    ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"200"));
+    tcServiceDoubles doubles;
+    doubles.messages->answer = wxOK;
+    tcTestReporter told;  // outlives bob's IO
+    told.okCancel = true;  // to the upgrade
+    told.yesNo = true;
+    auto warned = [&] {
+      std::wstring all;
+      for (const auto& r : told.Reports())
+        if (!r.question && r.severity == teReportSeverity::Warning) all += r.text + L"\n";
+      return all;
+    };
+    {
+      SteppedOpening bob(ds, &told);
+      ASSERT_TRUE(bob.opened);
+      ASSERT_TRUE(bob.StepUntil([&] { return bob.step == 6; })) << "the check-outs' step: " << bob.loaded;
+      ASSERT_TRUE(StoredChange(ds, keep));
+      if (c.fail) ASSERT_TRUE(StoredChange(ds, L"ALTER TABLE %ptree RENAME COLUMN data TO datagone"));
+      EXPECT_EQ(c.fail ? -1 : 0, bob.Finish());
+      EXPECT_TRUE(bob.io.CheckDocLock()) << "kept";
+      EXPECT_NE(0, StoredLockHolder(ds)) << "kept in the store";
+      EXPECT_NE(std::wstring::npos, warned().find(c.told)) << wxString(warned());
+    }
+  }
 }
 
 // Two sessions open one 2.0 database: the second while the first holds the
@@ -1150,6 +1197,13 @@ TEST_F(PostgreSQLLoad, AnUpgradesLockGoesBackWhenTheOpeningEnds) {
   AnUpgradesLockGoesBackWhenTheOpeningEnds(L"NomyraTest|ul_");
 }
 TEST_F(PostgreSQLLoad, AFailedUpgradeGivesBackItsLock) { AFailedUpgradeGivesBackItsLock(L"NomyraTest|fu_"); }
+TEST_F(PostgreSQLLoad, AnUpgradesLockKeptIsTold) {
+  AnUpgradesLockKeptIsTold([](const wchar_t* prefix) { return L"NomyraTest|" + std::wstring(prefix); },
+                           L"CREATE OR REPLACE FUNCTION %pkeep() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           L"IF NEW.database_lock_user_id = 0 THEN RAISE EXCEPTION 'kept by the test'; END IF; "
+                           L"RETURN NEW; END $$; CREATE TRIGGER %pkeep BEFORE UPDATE ON %pinfo FOR EACH ROW "
+                           L"EXECUTE FUNCTION %pkeep()");
+}
 TEST_F(PostgreSQLLoad, TwoOpeningsOfAnOldDatabase) { TwoOpeningsOfAnOldDatabase(L"NomyraTest|to_"); }
 TEST_F(PostgreSQLLoad, OtherSessionsLeaveACheckoutHeld) { OtherSessionsLeaveACheckoutHeld(L"NomyraTest|os_"); }
 // An error node's row keeps the code where a reader of the code alone finds
@@ -1304,6 +1358,11 @@ TEST_F(SQLiteLoad, AnUpgradesLockGoesBackWhenTheOpeningEnds) {
   AnUpgradesLockGoesBackWhenTheOpeningEnds(Source(L"ul_"));
 }
 TEST_F(SQLiteLoad, AFailedUpgradeGivesBackItsLock) { AFailedUpgradeGivesBackItsLock(Source(L"fu_")); }
+TEST_F(SQLiteLoad, AnUpgradesLockKeptIsTold) {
+  AnUpgradesLockKeptIsTold([this](const wchar_t* prefix) { return Source(prefix); },
+                           L"CREATE TRIGGER %pkeep BEFORE UPDATE ON %pinfo WHEN NEW.database_lock_user_id = 0 "
+                           L"BEGIN SELECT RAISE(ABORT, 'kept by the test'); END");
+}
 TEST_F(SQLiteLoad, TwoOpeningsOfAnOldDatabase) { TwoOpeningsOfAnOldDatabase(Source(L"to_")); }
 TEST_F(SQLiteLoad, OtherSessionsLeaveACheckoutHeld) { OtherSessionsLeaveACheckoutHeld(Source(L"os_")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }

@@ -122,7 +122,9 @@ void tcODBCConnection::TakeDatasource(const std::wstring& text) {
   if (!tSetCredential(CredentialName(m_sName, user), secret)) {
     m_sSessionUser = user;
     m_sSessionPassword = secret;
-    kwLog(L"The database password could not be stored in the credential store; it is kept for this session");
+    tReporterOf(&m_IO).Message(teReportSeverity::Warning,
+                               loc::TrFill("DATABASE_PASSWORD_NOT_STORED", {tGetCredentialFile()}),
+                               loc::Tr("MESSAGETITLE_WARNING"));
   }
   std::fill(secret.begin(), secret.end(), L'D');
 }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/filename.h>
 
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
@@ -780,6 +781,30 @@ TEST_F(MariaDbDatabase, PasswordOfAConnectionStringGoesToTheCredentialStore) {
   EXPECT_EQ(-1, io.OpenDatasource(account + L"|cs_"));
   tApp()->SetNoUserInteraction(false);
   io.DetachDoc();
+  // A store that cannot keep it (its file a folder): the opening goes on
+  // with the password for this session, and the user hears that it was not
+  // kept (not the password).
+  const std::string file = home.file("config/Quennell/Nomyra.credentials");
+  ASSERT_TRUE(wxFileName::Mkdir(file, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+  {
+    tcDocument again;
+    tcODBC opening;
+    tcTestReporter told;
+    opening.SetReporter(&told);
+    opening.AttachDoc(&again);
+    opening.SetAuthCredentials(L"anna", L"secret");
+    EXPECT_EQ(1, opening.OpenDatasource(withPassword + L"|cs_"))
+        << (opening.GetNumLoadErrors() ? wxString(opening.GetLoadError(0)) : "");
+    std::wstring warned;
+    for (const auto& r : told.Reports())
+      if (!r.question && r.severity == teReportSeverity::Warning) warned += r.text + L"\n";
+    EXPECT_NE(std::wstring::npos, warned.find(loc::TrFill("DATABASE_PASSWORD_NOT_STORED", {tGetCredentialFile()})))
+        << wxString(warned);
+    EXPECT_EQ(std::wstring::npos, warned.find(L"x}y")) << wxString(warned);
+    opening.SetReporter(nullptr);
+    opening.DetachDoc();
+  }
+  EXPECT_TRUE(wxRmdir(file));
 }
 
 

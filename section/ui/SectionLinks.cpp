@@ -68,11 +68,14 @@ CFrameWindowBase* FrameOf(wxWindow* w) {
   return nullptr;
 }
 
-void OpenMedia(const tcDocument* doc, const std::wstring& text) {
+// A media link opens its file inside the document's sound folder; any
+// other is refused, and the user who clicked it hears why.
+void OpenMedia(const tcDocument* doc, const std::wstring& text, wxWindow* parent) {
   const tcDictionary* root = doc ? doc->GetDictionary() : nullptr;
   const std::wstring path = root ? tMediaLinkFileToOpen(root->GetDocumentSoundPath(), text) : std::wstring();
   if (path.empty()) {
-    kwLog(L"Media link refused: %ls", text.c_str());
+    tTellWarning(loc::TrFill("MEDIA_LINK_NOT_OPENED", {text, root ? root->GetDocumentSoundPath() : std::wstring()}),
+                 parent);
     return;
   }
   tShellExecute(path, std::wstring());
@@ -160,14 +163,14 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
   // nothing, and only web and mail addresses leave the program (a local path
   // or any other scheme would start whatever the desktop binds to it).
   if (l.word == LINK_MEDIA) {
-    OpenMedia(GetDocument(), l.text);
+    OpenMedia(GetDocument(), l.text, this);
   } else if (l.word == LINK_ANCHOR || l.word == LINK_FILE) {
     return false;
   } else if (!l.internal) {
     if (tIsWebOrMailAddress(link))
       tShellExecute(link, std::wstring());
     else
-      kwLog(L"Link dropped: %ls", link.c_str());
+      tTellWarning(loc::TrFill("PAGE_LINK_NOT_OPENED", {link}), this);
   }
   return true;
 }

@@ -78,6 +78,7 @@ struct TrustScope {
 };
 
 TEST(SectionLinks, WhatTheViewIsToldAndWhereLinksGo) {
+  tcServiceDoubles doubles;
   DictWindow t({L"ant", L"bee"});
   LogCapture log;
   testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
@@ -87,30 +88,41 @@ TEST(SectionLinks, WhatTheViewIsToldAndWhereLinksGo) {
                           .c_str()));
   t.d.doc->GetDictionary()->SetDocumentSoundPath(media.wpath() + L"/snd");
   wxNotebook* nb = t.w->GetNotebook();
+  const std::wstring notOpened = L"This link was not opened: only web and mail addresses open from a page.\n";
+  const std::wstring mediaNotOpened = L"The media file ../x.mp3 was not opened: only files in the document's sound "
+                                      L"folder (" + media.wpath() + L"/snd) open from a page, and this one is not there.";
   struct Case {
     const wchar_t* link;
     bool handled;
     int page;  // the notebook page after the link; -1: unchanged
+    std::wstring told;  // the warning the user is shown, if any
   } cases[] = {
-      {L"plov://FILTERED/", true, 4},
-      {L"FILTERED", true, 4},
-      {L"plov://FILTERED/x", true, -1},
-      {L"plov://FILTER_UNAPPLY//", true, -1},
-      {L"plov://NO_SUCH_WORD:1", true, -1},
-      {L"plov://page#anchor", false, -1},
-      {L"file:///tmp/page.html", false, -1},
-      {L"https://x.example/", true, -1},
-      {L"ftp://x.example/", true, -1},
-      {L"/usr/bin/xterm", true, -1},
-      {L"plov://sounds/a.mp3", true, -1},
-      {L"plov://a.wav.exe", true, -1},
-      {L"plov://../x.mp3", true, -1},
+      {L"plov://FILTERED/", true, 4, L""},
+      {L"FILTERED", true, 4, L""},
+      {L"plov://FILTERED/x", true, -1, L""},
+      {L"plov://FILTER_UNAPPLY//", true, -1, L""},
+      {L"plov://NO_SUCH_WORD:1", true, -1, L""},
+      {L"plov://page#anchor", false, -1, L""},
+      {L"file:///tmp/page.html", false, -1, L""},
+      {L"https://x.example/", true, -1, L""},
+      {L"ftp://x.example/", true, -1, notOpened + L"ftp://x.example/"},
+      {L"/usr/bin/xterm", true, -1, notOpened + L"/usr/bin/xterm"},
+      {L"plov://sounds/a.mp3", true, -1, L""},
+      {L"plov://a.wav.exe", true, -1, L""},
+      {L"plov://../x.mp3", true, -1, mediaNotOpened},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(tToUTF8(c.link));
     nb->SetSelection(0);
+    doubles.messages->shown.clear();
     EXPECT_EQ(tSectionLinkClick(t.w, c.link), c.handled);
     EXPECT_EQ(nb->GetSelection(), c.page < 0 ? 0 : c.page);
+    if (c.told.empty()) {
+      EXPECT_TRUE(doubles.messages->shown.empty()) << tToUTF8(doubles.messages->shown[0].text);
+    } else {
+      ASSERT_EQ(1u, doubles.messages->shown.size());
+      EXPECT_EQ(c.told, doubles.messages->shown[0].text);
+    }
   }
   // Only the web address and the media file inside the sound folder went
   // to the desktop's handler.
@@ -123,9 +135,6 @@ TEST(SectionLinks, WhatTheViewIsToldAndWhereLinksGo) {
     mediaOpened = mediaOpened || (line.find(L"ShellExecute") != std::wstring::npos &&
                                   line.find(L"/a-") != std::wstring::npos && line.find(L".mp3") != std::wstring::npos);
   EXPECT_TRUE(mediaOpened) << tToUTF8(text);
-  EXPECT_NE(text.find(L"Link dropped: ftp://x.example/"), std::wstring::npos);
-  EXPECT_NE(text.find(L"Link dropped: /usr/bin/xterm"), std::wstring::npos);
-  EXPECT_NE(text.find(L"Media link refused: ../x.mp3"), std::wstring::npos);
   EXPECT_EQ(text.find(L"a.wav.exe"), std::wstring::npos) << "an internal link with no word";
 }
 

@@ -157,4 +157,32 @@ TEST(CatalogCoverage, EveryKeyInTheSourcesHasAnEnglishText) {
   EXPECT_TRUE(missing.empty()) << "keys without an English text in " << catalog << ":" << missing;
 }
 
+// Every line of the shipped catalog is a comment, blank, or a key, a tab
+// and its text, each key once: a text's line end written as a real one
+// (not as \n) would leave a line the engine takes for a key of its own and
+// cut the text short.
+TEST(CatalogCoverage, EveryLineIsAKeyATabAndItsText) {
+  const std::string catalog = std::string(NOMYRA_SOURCE_DIR) + "/Data/Nomyra/Languages/English.lang";
+  const std::string text = testsupport::ReadFile(catalog);
+  ASSERT_FALSE(text.empty()) << catalog;
+  const std::regex line("[A-Za-z0-9_.]+\t.*");
+  std::set<std::string> seen;
+  std::string bad;
+  size_t number = 0, start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string l = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (l.empty() || l[0] == '#') continue;
+    if (!std::regex_match(l, line))
+      bad += "\n  line " + std::to_string(number) + ": " + l.substr(0, 60);
+    else if (!seen.insert(l.substr(0, l.find('\t'))).second)
+      bad += "\n  line " + std::to_string(number) + ": a key given again: " + l.substr(0, l.find('\t'));
+  }
+  EXPECT_GT(seen.size(), 1000u);
+  EXPECT_TRUE(bad.empty()) << catalog << ":" << bad;
+}
+
 }  // namespace

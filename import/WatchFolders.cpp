@@ -257,6 +257,15 @@ bool MergedUnsavedAsItIs(uint64_t serial, const std::wstring& file) {
   return false;
 }
 
+// Merged files wait for the document's next whole save (the storedAt'th
+// since it opened) to be done with.
+void WaitForSave(uint64_t serial, std::vector<tsMergedFile> files, uint64_t storedAt) {
+  for (tsMergedFile& m : files) m.storedAt = storedAt;
+  std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
+  std::vector<tsMergedFile>& waiting = g_MergedUnsaved[serial];
+  waiting.insert(waiting.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+}
+
 // What a merged file's content saved makes of it: moved to the done folder
 // or deleted, as the settings say. A file changed since its merge read it
 // is another file, which the next check reads.
@@ -485,16 +494,10 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
     } else if (!merged.empty()) {
       kwLog(L"WATCHFOLDER: the document was not saved; %d merged file(s) stay", (int)merged.size());
       std::vector<std::wstring> names;
-      const uint64_t storedAt = tStoredWholeCount(doc);
-      for (tsMergedFile& m : merged) {
-        names.push_back(m.file);
-        m.storedAt = storedAt;
-      }
+      for (const tsMergedFile& m : merged) names.push_back(m.file);
       held.Message(teReportSeverity::Warning,
                    loc::TrFill("WATCHFOLDER_NOT_SAVED_FILES_LEFT", {tEntryNamesListed(names)}));
-      std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
-      std::vector<tsMergedFile>& waiting = g_MergedUnsaved[serial];
-      waiting.insert(waiting.end(), merged.begin(), merged.end());
+      WaitForSave(serial, std::move(merged), tStoredWholeCount(doc));
     }
   } else if (!merged.empty()) {
     // Without the step's save the user saves when he will. A file moved to
@@ -503,21 +506,15 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
     // would after a failed save: deleted now, a close without saving or a
     // crash would lose its content with nothing left to merge.
     std::vector<tsMergedFile> waitForSave;
-    const uint64_t storedAt = tStoredWholeCount(doc);
     for (tsMergedFile& m : merged) {
-      if (m.action == 1 && doc->IsDirty()) {
-        m.storedAt = storedAt;
+      if (m.action == 1 && doc->IsDirty())
         waitForSave.push_back(std::move(m));
-      } else {
+      else
         DoneWith(m, held);
-      }
     }
     if (!waitForSave.empty()) {
       kwLog(L"WATCHFOLDER: %d merged file(s) to delete wait for the document's save", (int)waitForSave.size());
-      std::lock_guard<std::mutex> lock(g_MergedUnsavedLock);
-      std::vector<tsMergedFile>& waiting = g_MergedUnsaved[serial];
-      waiting.insert(waiting.end(), std::make_move_iterator(waitForSave.begin()),
-                     std::make_move_iterator(waitForSave.end()));
+      WaitForSave(serial, std::move(waitForSave), tStoredWholeCount(doc));
     }
   }
   ioReports.reset();

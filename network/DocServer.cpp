@@ -325,13 +325,18 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
     tcReadersWriterReadLock lock(doc->GetLock());
     tcUserManager* users = doc->GetUserManager();
     tcUser* found = users ? users->FindUserByName(userName) : nullptr;
-    // A user the store keeping the users holds no row for (added in the
-    // users dialog, not saved) is nobody here yet.
+    // Where the store keeps the users, a user it holds no row for (added
+    // in the users dialog, not saved) is nobody here yet, and a stored
+    // user logs on by the password his row holds: one set in the users
+    // dialog counts once it is saved.
     tcIO* io = tDocumentIO(doc);
     const tiSharedStorage* store = io ? io->SharedStorage() : nullptr;
-    if (found && store && store->KeepsUsers() && !found->HasStoredRights()) found = nullptr;
-    if (found && !found->IsDeleted() && !found->GetPasswordHashed().empty()) {
-      if (m_CheckPassword(password, found->GetPasswordHashed())) user = found;
+    const bool asStored = store && store->KeepsUsers();
+    if (found && asStored && !found->HasStoredRights()) found = nullptr;
+    const std::string hash =
+        !found ? std::string() : asStored ? found->GetStoredPasswordHashed() : found->GetPasswordHashed();
+    if (found && !found->IsDeleted() && !hash.empty()) {
+      if (m_CheckPassword(password, hash)) user = found;
     } else {
       // An unknown name costs what a wrong password does.
       m_CheckPassword(password, StandInHash(doc));

@@ -521,8 +521,11 @@ void tcODBCUsers::TakeRows(const std::vector<tsRow>& rows) {
         if (StoredPasswordOf(*u) == storedBefore && row.password != storedBefore) TakeStoredPassword(*u, row.password);
       }
       // What this session gave him beyond his row counts once it is
-      // saved.
-      u->SetStoredRights(row.user);
+      // saved, his password as well: the row's is his stored one (none
+      // where it is not usable).
+      tcUser stored = row.user;
+      if (!stored.SetPasswordHashed(row.password)) stored.ClearPassword();
+      u->SetStoredRights(stored);
       m_Stored[id] = text;
       continue;
     }

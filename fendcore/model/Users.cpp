@@ -138,14 +138,22 @@ bool tcUser::HasAttrPrivilegesAsSet(uint32_t element, uint32_t attribute, int ri
 
 bool tcUser::HasAttrPrivileges(uint32_t element, uint32_t attribute, int right) const {
   const uint64_t key = FieldKey(element, attribute);
-  return FieldGrants(m_FieldRights, key, right) && (!m_pStored || FieldGrants(m_pStored->fields, key, right));
+  if (!FieldGrants(m_FieldRights, key, right)) return false;
+  const std::shared_ptr<const tsRights> stored = m_Stored.Load();
+  return !stored || FieldGrants(stored->fields, key, right);
 }
 
 void tcUser::SetStoredRights(const tcUser& stored) {
   auto rights = std::make_shared<tsRights>();
   rights->lacking = stored.m_Lacking;
   rights->fields = stored.m_FieldRights;
-  m_pStored = std::move(rights);
+  rights->passwordHash = stored.m_sPasswordHash;
+  m_Stored.Store(std::move(rights));
+}
+
+std::string tcUser::GetStoredPasswordHashed() const {
+  const std::shared_ptr<const tsRights> stored = m_Stored.Load();
+  return stored ? stored->passwordHash : std::string();
 }
 
 void tcUser::SetAttrPrivileges(uint32_t element, uint32_t attribute, int rights) {

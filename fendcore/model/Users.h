@@ -1,6 +1,7 @@
 #pragma once
 // Users of a document and their privileges. Passwords are stored only as
 // salted PBKDF2-HMAC-SHA256 hashes ("pbkdf2-sha256$iter$salt$hash").
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,7 +57,9 @@ class tcUser {
   // Asked for what he may do: as set, within his stored rights where a
   // store keeps them (SetStoredRights).
   bool HasPrivilege(int priv) const {
-    return m_Lacking.count(priv) == 0 && (!m_pStored || m_pStored->lacking.count(priv) == 0);
+    if (m_Lacking.count(priv) != 0) return false;
+    const std::shared_ptr<const tsRights> stored = m_Stored.Load();
+    return !stored || stored->lacking.count(priv) == 0;
   }
   // As set here (what the users page shows and a save writes).
   bool HasPrivilegeAsSet(int priv) const { return m_Lacking.count(priv) == 0; }
@@ -86,19 +89,25 @@ class tcUser {
   // Copies everything but ID, name and password (and the stored rights).
   void CopyRightsFrom(const tcUser& o);
 
-  // The rights a store that keeps the users (a database document's users
-  // table) last held for him, as read or written: a right granted here
-  // beyond them (the users page's change, not saved yet) lets him do and
-  // see nothing more until it is stored, for every judge of his rights
-  // (his own reads and writes, a document server's client, a store's
-  // claim). What is withdrawn here counts at once. None (the default): the
-  // rights as set are his.
+  // The rights and the password a store that keeps the users (a database
+  // document's users table) last held for him, as read or written: a
+  // right granted here beyond them (the users page's change, not saved
+  // yet) lets him do and see nothing more until it is stored, for every
+  // judge of his rights (his own reads and writes, a document server's
+  // client, a store's claim). What is withdrawn here counts at once. A
+  // password set here counts once it is stored: a document server logs
+  // him on by the stored one (GetStoredPasswordHashed). None (the
+  // default): the rights as set are his. They may be set again while
+  // other threads (the server's requests) ask them.
   void SetStoredRights(const tcUser& stored);
-  void ForgetStoredRights() { m_pStored.reset(); }
+  void ForgetStoredRights() { m_Stored.Store(nullptr); }
   // Whether a store holds rights for him (SetStoredRights): in a store
   // that keeps the users, a user without them has no row yet (added here,
   // not saved).
-  bool HasStoredRights() const { return m_pStored != nullptr; }
+  bool HasStoredRights() const { return m_Stored.Load() != nullptr; }
+  // The password hash the store holds for him (SetStoredRights); empty
+  // where it holds none or none usable, or holds no rights for him.
+  std::string GetStoredPasswordHashed() const;
 
  private:
   uint32_t m_nID = 0;
@@ -110,8 +119,27 @@ class tcUser {
   struct tsRights {
     std::set<int> lacking;
     std::map<uint64_t, int> fields;
+    std::string passwordHash;
   };
-  std::shared_ptr<const tsRights> m_pStored;
+  // The stored rights, set on the window's thread while the server's
+  // request threads read them, and copied with the user: each read and
+  // each change of the pointer atomic, the rights it points to never
+  // changed once set.
+  class tcStoredSlot {
+   public:
+    tcStoredSlot() = default;
+    tcStoredSlot(const tcStoredSlot& o) : m_p(o.Load()) {}
+    tcStoredSlot& operator=(const tcStoredSlot& o) {
+      Store(o.Load());
+      return *this;
+    }
+    std::shared_ptr<const tsRights> Load() const { return std::atomic_load(&m_p); }
+    void Store(std::shared_ptr<const tsRights> p) { std::atomic_store(&m_p, std::move(p)); }
+
+   private:
+    std::shared_ptr<const tsRights> m_p;
+  };
+  tcStoredSlot m_Stored;
 };
 
 class tcUserManager {

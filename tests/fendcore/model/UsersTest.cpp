@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "fendcore/model/Crypto.h"
 #include "fendcore/model/Users.h"
 
@@ -201,4 +205,49 @@ TEST(Users, PrivilegesAndFieldRights) {
   EXPECT_TRUE(copy.SetFieldRightsText(u->GetFieldRightsText()));
   EXPECT_EQ(copy.GetFieldRightsText(), u->GetFieldRightsText());
   for (const wchar_t* bad : {L"4:1", L"a:b:c", L"4:1:9", L"4:1:2;5"}) EXPECT_FALSE(copy.SetFieldRightsText(bad)) << bad;
+}
+
+// A store sets a user's stored rights and password again (a save of the
+// users, a read of them) on the window's thread while the document
+// server's request threads ask them and copy the user: every answer is of
+// the rights set before or after, whole, never of rights let go meanwhile.
+// A copy holds one set of them: its privilege, field right and password
+// agree.
+TEST(Users, StoredRightsSetAgainWhileOtherThreadsAskThem) {
+  tcUser first, second;
+  first.RemovePrivilege(PRIV_EXPORT);
+  first.SetAttrPrivileges(5, 3, 0);
+  ASSERT_TRUE(first.SetPasswordHashed(tHashPassword(L"first", 1)));
+  second.RemovePrivilege(PRIV_STRUCTURE);
+  ASSERT_TRUE(second.SetPasswordHashed(tHashPassword(L"second", 1)));
+  // Many rights, so that a set let go while it is read is many blocks.
+  for (int p = 1000; p < 1064; ++p) first.RemovePrivilege(p), second.RemovePrivilege(p + 64);
+  tcUser user;
+  user.SetStoredRights(first);
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::atomic<long> asked{0};
+  auto ask = [&] {
+    while (!stop.load()) {
+      const std::string hash = user.GetStoredPasswordHashed();
+      if (hash != first.GetPasswordHashed() && hash != second.GetPasswordHashed()) ++wrong;
+      if (!user.HasStoredRights()) ++wrong;
+      const tcUser copy = user;
+      const bool isFirst = !copy.HasPrivilege(PRIV_EXPORT);
+      if (isFirst == !copy.HasPrivilege(PRIV_STRUCTURE) || isFirst == copy.HasAttrPrivileges(5, 3, ATTRRIGHT_SHOW) ||
+          copy.GetStoredPasswordHashed() != (isFirst ? first : second).GetPasswordHashed())
+        ++wrong;
+      ++asked;
+    }
+  };
+  std::vector<std::thread> askers;
+  for (int i = 0; i < 3; ++i) askers.emplace_back(ask);
+  // Set again a fixed number of times, then until each asker has asked a
+  // while (bounded: the askers run freely).
+  for (int i = 0; i < 20000 || (asked.load() < 3000 && i < 500000); ++i)
+    user.SetStoredRights(i % 2 ? first : second);
+  stop = true;
+  for (std::thread& t : askers) t.join();
+  EXPECT_EQ(0, wrong.load()) << "of " << asked.load() << " asks";
+  EXPECT_GE(asked.load(), 3000) << "the askers hardly ran beside the sets";
 }

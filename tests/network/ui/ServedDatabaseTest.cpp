@@ -67,6 +67,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
   static std::wstring Prefix() {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     // Before the shorter parts their names hold too.
+    if (test.find("PasswordSetHere") != std::string::npos) return L"pw_";
     if (test.find("CannotReadTheUsers") != std::string::npos) return L"cr_";
     if (test.find("ClientsRowCannotBeRead") != std::string::npos) return L"uh_";
     if (test.find("SaveWhoseRowCannotBeRead") != std::string::npos) return L"us_";
@@ -229,6 +230,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
   void AGrantNotSavedWidensNoRead();
   void AGrantNotSavedClaimsNoID();
   void AUserNotSavedCannotLogOn();
+  void APasswordSetHereCountsOnceSaved();
   void AUserSaveThatFailedLeavesTheUsersUnsaved();
   void AReadIsRefusedWhileTheWindowCannotReadTheUsersTakenElsewhere();
   void AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead();
@@ -3476,6 +3478,57 @@ void ServedDatabase::AUserNotSavedCannotLogOn() {
 }
 TEST_F(SQLiteServedDatabase, AUserNotSavedCannotLogOn) { AUserNotSavedCannotLogOn(); }
 TEST_F(PostgreSQLServedDatabase, AUserNotSavedCannotLogOn) { AUserNotSavedCannotLogOn(); }
+
+// The window sets bob and carl new passwords, as the users dialog does,
+// and has not saved: the server logs each on by the password his row
+// holds, not by the new one, also once the users were read again. Another
+// session meanwhile stores carl a password of its own: from that read on
+// it is his, the window's still not. Once the window saves, its passwords
+// log on, to the server and to another program instance, and the ones
+// stored before no longer do.
+void ServedDatabase::APasswordSetHereCountsOnceSaved() {
+  ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  tcUserManager* users = m_doc.GetUserManager();
+  users->FindUserByName(L"bob")->SetPassword(L"bob-window");
+  users->FindUserByName(L"carl")->SetPassword(L"carl-window");
+  m_doc.m_cUsersChanged = 1;
+  m_doc.SetDirty(true);
+  struct tsTry {
+    const char* user;
+    const char* password;
+    bool logsOn;
+  };
+  // Each stage's tries of a name begin with the one that logs on, so that
+  // the failures before never close the name.
+  auto expect = [this](const char* stage, const std::vector<tsTry>& tries) {
+    SCOPED_TRACE(stage);
+    for (const tsTry& t : tries) {
+      const std::string sid = tToUTF8(AuthResult(t.user, t.password).get<std::wstring>(L"authsessionid", L""));
+      EXPECT_EQ(t.logsOn, !sid.empty()) << t.user << " by \"" << t.password << "\"";
+      if (t.logsOn && !sid.empty())
+        EXPECT_NE(L"", Result("GetEntryStructuredJSON", With(sid, "\"id\":\"100\"")).get<std::wstring>(L"entryjson", L""))
+            << t.user << "'s session reads nothing";
+    }
+  };
+  expect("set here, not saved", {{"bob", "pw", true}, {"bob", "bob-window", false},
+                                 {"carl", "pw", true}, {"carl", "carl-window", false}});
+  ASSERT_NO_FATAL_FAILURE(
+      SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetPassword(L"carl-elsewhere"); }));
+  m_usersMarkMs += 1000;
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  EXPECT_TRUE(users->FindUserByName(L"carl")->CheckPassword(L"carl-window")) << "the read dropped the window's password";
+  expect("read again", {{"bob", "pw", true}, {"bob", "bob-window", false},
+                        {"carl", "carl-elsewhere", true}, {"carl", "pw", false}, {"carl", "carl-window", false}});
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, m_io.Save(saved));
+  expect("saved", {{"bob", "bob-window", true}, {"bob", "pw", false},
+                   {"carl", "carl-window", true}, {"carl", "carl-elsewhere", false}});
+  tsUserSession other(Source(), L"bob", L"bob-window");
+  EXPECT_TRUE(other.ok) << "another instance does not log bob on by the password saved";
+}
+TEST_F(SQLiteServedDatabase, APasswordSetHereCountsOnceSaved) { APasswordSetHereCountsOnceSaved(); }
+TEST_F(PostgreSQLServedDatabase, APasswordSetHereCountsOnceSaved) { APasswordSetHereCountsOnceSaved(); }
 TEST_F(SQLiteServedDatabase, AGrantNotSavedClaimsNoID) { AGrantNotSavedClaimsNoID(); }
 TEST_F(PostgreSQLServedDatabase, AGrantNotSavedClaimsNoID) { AGrantNotSavedClaimsNoID(); }
 TEST_F(SQLiteServedDatabase, AGrantNotSavedWidensNoRead) { AGrantNotSavedWidensNoRead(); }

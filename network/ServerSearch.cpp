@@ -570,10 +570,17 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     return tEscapeHTMLUTF8(text.substr(0, at)) + link + tEscapeHTMLUTF8(text.substr(at + 3));
   }
   // The entry list a visitor may read: each section's name, then the
-  // labels of its entries (those whose headword he may see), escaped.
+  // labels of its entries (those whose headword he may see), escaped. The
+  // entries of a termbase the server could not load are labelled by
+  // nothing they hold: left out, and the page says how many were.
   static void EntryListPage(tcPlovServer& server, tcDocument* doc, const std::wstring& session, std::ostream& out) {
     std::vector<std::vector<tsEntryRow>> sections;
-    server.EntryLists(session, sections);
+    size_t notLoaded = 0;
+    server.EntryLists(session, sections, &notLoaded);
+    if (notLoaded)
+      out << "<p><i>"
+          << tEscapeHTMLUTF8(loc::TrFill("SERVER_PAGE_ENTRIES_NOT_LISTED", {std::to_wstring(notLoaded)}))
+          << "</i></p>";
     std::vector<std::wstring> names;
     {
       tcReadersWriterReadLock lock(doc->GetLock());

@@ -731,8 +731,9 @@ void ServedDatabase::AClientsLoadWaitsForTheWindowsLoad() {
 // or a load answered that it succeeded and left 102 unloaded) are never
 // answered from their headwords as if that were all they hold:
 // a termbase's entry lists leave 102 out and say how many they left out
-// ("notloaded"), and the program's own client, opening the document, tells
-// its user so among the load's problems; "Search" does not search 102 and
+// ("notloaded"), the front page's entry list too (in the catalogue's
+// words, escaped), and the program's own client, opening the document,
+// tells its user so among the load's problems; "Search" does not search 102 and
 // says so; the search pages show that the entry could not be loaded
 // instead of its headword alone, and "io.LoadEntry" hands out nothing for
 // it. Once the database gives the rows, every answer is whole again and
@@ -795,6 +796,18 @@ void ServedDatabase::WhatCouldNotLoadIsLeftOutAndSaidSo() {
     io.DetachDoc();
     return has102;
   };
+  // The front page's entry list as bob reads it: how many entries it
+  // lists, and whether it says that it left one out.
+  const std::string leftOut = "<p><i>1 nicht gelesen &lt;&amp;&gt;</i></p>";
+  auto listPage = [&t, &bob](size_t& items) {
+    const testsupport::tcScopedTranslation words({{"SERVER_PAGE_ENTRIES_NOT_LISTED", L"%ls nicht gelesen <&>"}});
+    const std::string body =
+        tHttp(t.m_port, "GET", "/?c=entrylist", "", {{"Cookie", "authsessionid=" + bob}}).body;
+    items = 0;
+    for (size_t at = body.find("<li>"); at != std::string::npos; at = body.find("<li>", at + 1)) ++items;
+    return body;
+  };
+  size_t listedWithout102 = 0;
   auto toldAmong = [&told](const std::vector<std::wstring>& problems) {
     for (const std::wstring& p : problems)
       if (p.find(told) != std::wstring::npos) return true;
@@ -827,6 +840,8 @@ void ServedDatabase::WhatCouldNotLoadIsLeftOutAndSaidSo() {
       EXPECT_EQ(L"y", one.get<std::wstring>(L"succeeded", L""));
       if (tGetNodeSection(t.EntryOf(102)) == t.m_doc.GetSection(0))
         EXPECT_EQ(L"1", one.get<std::wstring>(L"notloaded", L"(none)")) << "the first section's list";
+      const std::string front = listPage(listedWithout102);
+      EXPECT_NE(std::string::npos, front.find(leftOut)) << "the front page's list does not say it left 102 out: " << front;
       std::vector<std::wstring> problems;
       EXPECT_FALSE(clientOpens(problems)) << "a stub of 102 made from its headword";
       EXPECT_TRUE(toldAmong(problems)) << "the client's user is not told";
@@ -860,6 +875,10 @@ void ServedDatabase::WhatCouldNotLoadIsLeftOutAndSaidSo() {
       const tcPTree r = lists();
       EXPECT_TRUE(listed(r, 102));
       EXPECT_EQ(L"(none)", r.get<std::wstring>(L"notloaded", L"(none)"));
+      size_t items = 0;
+      const std::string front = listPage(items);
+      EXPECT_EQ(std::string::npos, front.find("nicht gelesen")) << front;
+      EXPECT_EQ(listedWithout102 + 1, items) << "the front page's list with 102 loaded: " << front;
       std::vector<std::wstring> problems;
       EXPECT_TRUE(clientOpens(problems));
       EXPECT_FALSE(toldAmong(problems));

@@ -79,7 +79,7 @@ int CPropertiesPanel::GetEntryIndex(int row) const {
 
 void CPropertiesPanel::Fill() {
   if (!m_pProperties) return;
-  bool anyCategory = false;
+  bool anyCategory = false, anyDescription = false;
   uint32_t n = m_pProperties->GetNumProperties();
   for (uint32_t i = 0; i < n; ++i) {
     tcVar var = m_pProperties->GetPropertyVar(i);
@@ -89,8 +89,12 @@ void CPropertiesPanel::Fill() {
     m_pList->InsertItem(row, wxString(category));
     m_RowToIndex[row] = static_cast<int>(i);
     anyCategory = anyCategory || !category.empty();
+    anyDescription = anyDescription || !var.GetDescription().empty();
     FillRow(row);
   }
+  // Settings that declare no description (the document server's) have no
+  // column for one: it would stand empty beside them.
+  if (!anyDescription) m_pList->DeleteColumn(COL_DESCRIPTION);
   // Each column as wide as its widest cell and never narrower than its
   // heading (short or empty cells cut the heading to its first letters);
   // a category column with nothing in it is left out.
@@ -106,7 +110,8 @@ void CPropertiesPanel::Fill() {
     fit(COL_CATEGORY);
   else
     m_pList->SetColumnWidth(COL_CATEGORY, 0);
-  for (int column : {COL_PROPERTY, COL_VALUE, COL_TYPE, COL_DESCRIPTION}) fit(column);
+  for (int column : {COL_PROPERTY, COL_VALUE, COL_TYPE, COL_DESCRIPTION})
+    if (column < m_pList->GetColumnCount()) fit(column);
   m_pList->SetColumnWidth(COL_DEFAULT, 95);
 }
 
@@ -119,7 +124,8 @@ void CPropertiesPanel::FillRow(int row) {
   m_pList->SetItem(row, COL_VALUE, CellLine(tPropertyCellText(var, value, true)));
   m_pList->SetItem(row, COL_DEFAULT, CellLine(tPropertyCellText(var, var.GetDefault(), false)));
   m_pList->SetItem(row, COL_TYPE, wxString(tPropertyTypeText(var)));
-  m_pList->SetItem(row, COL_DESCRIPTION, wxString(tShownPropertyDescription(var)));
+  if (COL_DESCRIPTION < m_pList->GetColumnCount())
+    m_pList->SetItem(row, COL_DESCRIPTION, wxString(tShownPropertyDescription(var)));
 }
 
 void CPropertiesPanel::UpdateColumnWidths() {
@@ -132,6 +138,14 @@ void CPropertiesPanel::UpdateColumnWidths() {
   int width = GetSize().x;
   int fitted = std::max(values, m_pList->GetColumnWidth(COL_VALUE));
   int w = tPropertyValueColumnWidth(width, fitted);
+  // Without a Description column the values take the room the columns
+  // leave, rather than rules across an empty space that looks like one.
+  if (m_pList->GetColumnCount() <= COL_DESCRIPTION) {
+    int others = 0;
+    for (int c = 0; c < m_pList->GetColumnCount(); ++c)
+      if (c != COL_VALUE) others += m_pList->GetColumnWidth(c);
+    w = std::max(w, m_pList->GetClientSize().x - others);
+  }
   if (w != fitted) m_pList->SetColumnWidth(COL_VALUE, w);
 }
 

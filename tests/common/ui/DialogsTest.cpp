@@ -335,8 +335,8 @@ TEST_F(PropertiesPanelTest, RowsUnderThePrefix) {
 }
 
 // Every column that has something to show (an all-empty category apart) is
-// at least as wide as its heading: settings without descriptions (the
-// server's) left the Description heading cut to its first letters.
+// at least as wide as its heading: settings without descriptions left the
+// Description heading cut to its first letters.
 TEST_F(PropertiesPanelTest, EveryColumnShowsItsWholeHeading) {
   for (const wchar_t* prefix : {L"/TreeView", L"/Preview", L""}) {
     CDlgProperties dlg(nullptr, &store, "t", prefix);
@@ -350,6 +350,40 @@ TEST_F(PropertiesPanelTest, EveryColumnShowsItsWholeHeading) {
           << tToUTF8(prefix) << ": the heading " << column.GetText() << " is cut";
     }
   }
+}
+
+// A Description column stands where a setting shown declares a
+// description, and only there: the document server's settings declare
+// none, and their column stood empty; their values take its room. A row
+// of such settings changed is shown again all the same.
+TEST_F(PropertiesPanelTest, ADescriptionColumnStandsOnlyWhereASettingDeclaresOne) {
+  struct tsCase {
+    const wchar_t* prefix;
+    int columns;
+    const char* lastHeading;
+  } const cases[] = {{L"/TreeView", 6, "Description"}, {L"/Preview", 5, "Type"}, {L"", 6, "Description"}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.prefix));
+    CDlgProperties dlg(nullptr, &store, "t", c.prefix);
+    wxListCtrl* list = dlg.GetPanel()->GetList();
+    ASSERT_EQ(c.columns, list->GetColumnCount());
+    wxListItem last;
+    last.SetMask(wxLIST_MASK_TEXT);
+    list->GetColumn(c.columns - 1, last);
+    EXPECT_EQ(c.lastHeading, last.GetText());
+  }
+  CDlgProperties described(nullptr, &store, "t", L"/TreeView");
+  EXPECT_EQ("Depth", described.GetPanel()->GetList()->GetItemText(0, 5));
+  CDlgProperties plain(nullptr, &store, "t", L"/Preview");
+  // The values take the room the Description column would have.
+  plain.GetPanel()->UpdateColumnWidths();
+  wxListCtrl* list = plain.GetPanel()->GetList();
+  int columns = 0;
+  for (int c = 0; c < list->GetColumnCount(); ++c) columns += list->GetColumnWidth(c);
+  EXPECT_GE(columns, list->GetClientSize().x) << "an empty space stands where the descriptions would";
+  plain.GetPanel()->ApplyRowValue(0, L"Courier");
+  EXPECT_EQ("Courier", plain.GetPanel()->GetList()->GetItemText(0, 2));
+  EXPECT_EQ(L"Courier", store.GetValue(L"/Preview", L"Font", L""));
 }
 
 // A value of several lines and tabs (the AI prompts' table) shows on its

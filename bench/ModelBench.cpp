@@ -1,4 +1,5 @@
-// Document model: building large sections, ID lookups, node XML.
+// Document model: building large sections, ID lookups, node XML, the
+// users' field rights.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/NodeTools.h"
 #include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
 
 namespace {
 std::wstring Word(uint32_t i) {
@@ -276,3 +278,24 @@ BENCHMARK(BM_PullRugAllOfType)
     ->ArgNames({"wrappers", "how"})
     ->ArgsProduct({{3000, 30000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
+
+// A user's field rights asked, as every render and server reply asks them
+// for each field: "how" 0 asks the rights as set (the reference), 1 asks
+// them within the rights his store last held (read atomically, as the
+// server's threads read them while a save sets them again).
+static void BM_FieldRightsAsked(benchmark::State& state) {
+  const int how = (int)state.range(0);
+  tcUser user;
+  for (uint32_t a = 0; a < 64; a += 2) user.SetAttrPrivileges(5, a, ATTRRIGHT_EDIT);
+  user.SetStoredRights(user);
+  int shown = 0;
+  for (auto _ : state) {
+    shown = 0;
+    for (uint32_t a = 0; a < 64; ++a)
+      shown += how == 0 ? user.HasAttrPrivilegesAsSet(5, a, ATTRRIGHT_SHOW) : user.HasAttrPrivileges(5, a, ATTRRIGHT_SHOW);
+    benchmark::DoNotOptimize(shown);
+  }
+  if (shown != 32) state.SkipWithError("the fields without the right to be shown were not the half");
+  state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(BM_FieldRightsAsked)->ArgName("how")->Arg(0)->Arg(1);

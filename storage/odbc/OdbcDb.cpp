@@ -352,7 +352,14 @@ bool tcOdbcDb::Init() {
   return true;
 }
 
+// The SQLite ODBC driver builds every type-information answer in one
+// buffer of the process; connections made at once (a shared database's
+// worker connections) would write it together. One connection asks at a
+// time: five short questions each, beside a log-on that mostly waits.
+std::mutex g_typeInfoMutex;
+
 void tcOdbcDb::ReadTypeNames() {
+  const std::lock_guard<std::mutex> alone(g_typeInfoMutex);
   std::wstring name;
   int size = 0;
   bool width = false;

@@ -30,6 +30,7 @@
 #include "support/TestSupport.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
@@ -634,6 +635,41 @@ TEST(SQLiteDatabase, OneWorkerConnectionUnlessTheSettingAsksForMore) {
     EXPECT_EQ(c.workers, io.Connection().Workers().size()) << wxString(c.settings);
     EXPECT_EQ(static_cast<int>(c.workers), io.Connection().ThreadCount());
   }
+}
+
+// A shared database's worker connections are made several at a time: each
+// asks the driver for the product's type names while the others do, and
+// each gets those of a connection made alone. (The SQLite ODBC driver
+// writes every type-information answer into one buffer of the process:
+// asked at once, the connections wrote it together, which the thread
+// checker reports.)
+TEST(SQLiteDatabase, ConnectionsMadeAtOnceEachReadTheTypeNames) {
+  TempDir dir;
+  if (!HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  std::wstring error;
+  const std::unique_ptr<tcDb> alone = ConnectTo(L"Driver=SQLite3;Database=" + dir.wpath() + L"/alone.sqlite", error);
+  ASSERT_TRUE(alone) << wxString(error);
+  // What a connection read: its type names and the widths of its texts.
+  const auto typesOf = [](const tcDb& db) {
+    std::wstring types;
+    for (int kind : {DBCOL_TEXT, DBCOL_LONGTEXT, DBCOL_INTEGER, DBCOL_REAL, DBCOL_TIMESTAMP})
+      types += db.TypeName(kind) + L" | ";
+    return types + std::to_wstring(db.GetTypeInfVarchar()) + L" | " + std::to_wstring(db.GetTypeInfMemo());
+  };
+  // As many threads as a document's worker connections are made at once,
+  // each making connections one after another (each closed once read).
+  constexpr int kThreads = 8, kEach = 24;
+  std::vector<std::wstring> read(kThreads * kEach);
+  tRunParts(kThreads, [&](int part) {
+    const std::wstring file = dir.wpath() + L"/part" + std::to_wstring(part) + L".sqlite";
+    for (int i = 0; i < kEach; ++i) {
+      std::wstring why;
+      const std::unique_ptr<tcDb> db = ConnectTo(L"Driver=SQLite3;Database=" + file, why);
+      read[static_cast<size_t>(part * kEach + i)] = db ? typesOf(*db) : L"not connected: " + why;
+    }
+  });
+  const std::wstring expected = typesOf(*alone);
+  for (size_t at = 0; at < read.size(); ++at) EXPECT_EQ(expected, read[at]) << "connection " << at;
 }
 
 TEST(SQLiteDatabase, BulkRowsComeBackAsTheyWentIn) {

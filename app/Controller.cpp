@@ -128,7 +128,7 @@ void tcController::OnCreateDoc(tcDocument* doc) {
   m_CheckoutControllers[doc] = checkout;
   checkout->SetAutoCheckout(tInterfaceOptions().AutoCheckout);
   tcDocController* dc = new tcDocController;
-  dc->Init(m_pFrame, doc);
+  dc->Init(doc);
   m_DocControllers[doc] = dc;
   // Links and command parameters name the document by handle.
   tcLiveObjects::Register(doc, tLiveDocument);

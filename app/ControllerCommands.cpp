@@ -106,6 +106,9 @@ void tiControllerWindows::StopServer() {}
 void tiControllerWindows::ToggleLowPowerMode() { tApp()->Switches().bLowPowerMode = !tApp()->Switches().bLowPowerMode; }
 tcDupFinder* tiControllerWindows::NewDupFinder() { return nullptr; }
 CFrameWindowBase* tiControllerWindows::CommandHostWindow() { return nullptr; }
+CFrameWindowBase* tiControllerWindows::MainWindowHolding(const tcDocument* doc) {
+  return doc && tController() ? tController()->GetFrame() : nullptr;
+}
 bool tiControllerWindows::ShowHelpTopic(const std::wstring& topic) {
   CFrameWindowBase* frame = tCommandMainWindow();
   if (!frame) return false;

@@ -12,6 +12,7 @@
 
 class CFrameWindowBase;
 class CZVWindowBase;
+class tcDocument;
 struct tsCommandContext;
 struct tsCoreSwitches;
 class tcDupFinder;
@@ -97,6 +98,10 @@ class tiControllerWindows : public tiService {
   // A new duplicate finder of a document controller (owned by the caller),
   // or null when there is none.
   virtual tcDupFinder* NewDupFinder();
+  // The main window that holds the document now, asked at each use (a main
+  // window may close, another open meanwhile); null when none does or for
+  // no document. Unattended: the controller's main window.
+  virtual CFrameWindowBase* MainWindowHolding(const tcDocument* doc);
 };
 
 // The main window a command acts in and stands its windows over: the one

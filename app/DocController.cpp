@@ -35,10 +35,8 @@ tcDocController::~tcDocController() {
   if (tSoftAssert(m_pDoc == nullptr, __FILE__, __LINE__, "m_pDoc==NULL")) Cleanup();
 }
 
-void tcDocController::Init(CFrameWindowBase* frame, tcDocument* doc) {
-  if (!frame) tAssert(__FILE__, __LINE__, "pFrame!=NULL");
+void tcDocController::Init(tcDocument* doc) {
   if (!doc) tAssert(__FILE__, __LINE__, "pDoc!=NULL");
-  m_pFrame = frame;
   m_pDoc = doc;
   Evt_DTDStructureHasChanged.AddHandler(this, &tcDocController::OnEvent_DTDChanged);
 }
@@ -47,8 +45,11 @@ void tcDocController::Cleanup() {
   tcLog::Log(L"tcDocController::Cleanup");
   CloseDupFinder();
   if (m_pDoc) Evt_DTDStructureHasChanged.RemoveHandler(this);
-  m_pFrame = nullptr;
   m_pDoc = nullptr;
+}
+
+CFrameWindowBase* tcDocController::GetFrame() const {
+  return m_pDoc ? tService<tiControllerWindows>().MainWindowHolding(m_pDoc) : nullptr;
 }
 
 void tcDocController::CloseDupFinder() {
@@ -59,15 +60,14 @@ void tcDocController::CloseDupFinder() {
 
 void tcDocController::ToggleDuplicateFinder() {
   tcLog::Log(L"tcDocController::ToggleDuplicateFinder");
-  if (!m_pDupFinder) {
-    m_pDupFinder = tService<tiControllerWindows>().NewDupFinder();
-    if (!m_pDupFinder) {
-      tTellWarning(loc::Tr("DUPFINDER_NO_WINDOW"));
-      return;
-    }
+  CFrameWindowBase* frame = GetFrame();
+  if (!m_pDupFinder && frame) m_pDupFinder = tService<tiControllerWindows>().NewDupFinder();
+  if (!m_pDupFinder || !frame) {
+    tTellWarning(loc::Tr("DUPFINDER_NO_WINDOW"));
+    return;
   }
   m_pDupFinder->DoneDupFinder();
-  m_pDupFinder->InitDupFinder(m_pFrame, m_pDoc);
+  m_pDupFinder->InitDupFinder(frame, m_pDoc);
 }
 
 void tcDocController::OnEvent_DTDChanged(tcEvent*, void* owner, void*, void* p2) {
@@ -86,7 +86,6 @@ void tcDocController::DoNodeCommand(tcNode* node, int id) {
 
 void tcDocController::DoDocCommand(int command, const std::vector<tcVariant>& args) {
   if (!m_pDoc) tAssert(__FILE__, __LINE__, "m_pDoc!=NULL");
-  if (!m_pFrame) tAssert(__FILE__, __LINE__, "m_pFrame!=NULL");
   if (!m_pDoc || command != DOCCMD_SET_STYLESET) return;
   int index = args.empty() ? 0 : args[0].GetInt();
   // The index comes from a link in a page: only a style set that exists is
@@ -102,20 +101,20 @@ void tcDocController::DoDocCommand(int command, const std::vector<tcVariant>& ar
 
 void tcDocController::FilterChildParent(int section, tcElement* parent, tcElement* child) {
   tcLog::Log(L"tcDocController::FilterChildParent");
-  if (!m_pDoc || !m_pFrame || !parent || !child) return;
+  CFrameWindowBase* frame = GetFrame();
+  if (!m_pDoc || !frame || !parent || !child) return;
   const int n = m_pDoc->GetNumSections();
   if (section < 0 || section > n) return;
   const int first = section < n ? section : 0;
   const int last = section < n ? section : n - 1;
   for (int i = first; i <= last; ++i)
-    if (CZVWindowBase* w = m_pFrame->GetSectionWindowByIndex(i))
-      m_pFrame->SectionChildFilter(w, static_cast<int>(parent->GetID()), static_cast<int>(child->GetID()));
+    if (CZVWindowBase* w = frame->GetSectionWindowByIndex(i))
+      frame->SectionChildFilter(w, static_cast<int>(parent->GetID()), static_cast<int>(child->GetID()));
 }
 
 void tcDocController::OnSignal(int signal, tcNode* node) {
   if (!m_pDoc) tAssert(__FILE__, __LINE__, "m_pDoc!=NULL");
-  if (!m_pFrame) tAssert(__FILE__, __LINE__, "m_pFrame!=NULL");
-  if (!m_pDoc || !m_pFrame) return;
+  if (!m_pDoc) return;
   // Statistics pages and the filter of the node's element type, in the
   // node's document window; child values run under a named context.
   static const struct {
@@ -137,11 +136,13 @@ void tcDocController::OnSignal(int signal, tcNode* node) {
   for (const auto& p : kPages) {
     if (p.signal != signal) continue;
     std::unique_ptr<tcDebugContext> ctx(p.context ? new tcDebugContext(p.context) : nullptr);
-    CZVWindowBase* w = node && node->GetElement() ? m_pFrame->GetSectionWindow(node) : nullptr;
+    // In the main window that holds the document, none when it has gone.
+    CFrameWindowBase* frame = node && node->GetElement() ? GetFrame() : nullptr;
+    CZVWindowBase* w = frame ? frame->GetSectionWindow(node) : nullptr;
     if (!w) return;
     const int element = static_cast<int>(node->GetElementTypeID());
     if (p.page == STATSCMD_NONE) {
-      m_pFrame->SectionElementFilter(w, element);
+      frame->SectionElementFilter(w, element);
       return;
     }
     tsStatsLink page;
@@ -149,7 +150,7 @@ void tcDocController::OnSignal(int signal, tcNode* node) {
     page.elementID = element;
     page.side = p.side;
     page.between = p.between;
-    m_pFrame->SectionStatisticsPage(w, page);
+    frame->SectionStatisticsPage(w, page);
     return;
   }
   switch (signal) {
@@ -164,10 +165,11 @@ void tcDocController::OnSignal(int signal, tcNode* node) {
 }
 
 void tcDocController::OpenStylesDialog(tcElement* element) {
-  if (!m_pDoc || !m_pFrame || !tCanEditDTD(m_pDoc)) return;
+  CFrameWindowBase* frame = GetFrame();
+  if (!m_pDoc || !frame || !tCanEditDTD(m_pDoc)) return;
   if (!element) element = m_pDoc->GetDTD()->GetElementByID(4);
   int fw = 0, fh = 0, w = 0, h = 0;
-  m_pFrame->GetFrameSize(fw, fh);
+  frame->GetFrameSize(fw, fh);
   tStylesDialogSize(fw, fh, w, h);
-  m_pFrame->ShowStylesDialog(m_pDoc, element, w, h);
+  frame->ShowStylesDialog(m_pDoc, element, w, h);
 }

@@ -6,7 +6,11 @@
 // commands, and sets the document up after loading (DocumentSetup.cpp).
 //
 // The main window is reached through CFrameWindowBase, which the main
-// window derives from; the controllers never need its window class.
+// window derives from; the controllers never need its window class. The
+// controller keeps none: it asks for the main window that holds its
+// document each time it needs one (tiControllerWindows::MainWindowHolding),
+// so that with two main windows it acts in its document's own, and never in
+// one that has closed.
 #include "statistics/StatisticsView.h"
 #include <memory>
 #include <string>
@@ -118,13 +122,14 @@ class tcDocController {
   tcDocController(const tcDocController&) = delete;
   tcDocController& operator=(const tcDocController&) = delete;
 
-  // Both required. Starts listening to structure changes.
-  void Init(CFrameWindowBase* frame, tcDocument* doc);
-  // Closes the finder, stops listening, forgets frame and document.
+  // Required. Starts listening to structure changes.
+  void Init(tcDocument* doc);
+  // Closes the finder, stops listening, forgets the document.
   void Cleanup();
 
   void CloseDupFinder();
-  // Always restarts the finder (never only closes it).
+  // Always restarts the finder (never only closes it), over the main
+  // window that holds the document; without one it says it has no window.
   void ToggleDuplicateFinder();
 
   // Command 6: the style set (first argument) the preview uses; an index
@@ -143,7 +148,8 @@ class tcDocController {
   void OnDocumentLoaded();
 
   tcDocument* GetDocument() const { return m_pDoc; }
-  CFrameWindowBase* GetFrame() const { return m_pFrame; }
+  // The main window that holds the document now, or null.
+  CFrameWindowBase* GetFrame() const;
   tcDocInfo& GetDocInfo() { return *m_pDocInfo; }
   bool HasDupFinder() const { return m_pDupFinder != nullptr; }
 
@@ -153,7 +159,6 @@ class tcDocController {
  private:
 
   tcDupFinder* m_pDupFinder = nullptr;
-  CFrameWindowBase* m_pFrame = nullptr;
   tcDocument* m_pDoc = nullptr;
   std::unique_ptr<tcDocInfo> m_pDocInfo;
 };

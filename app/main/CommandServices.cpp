@@ -59,6 +59,7 @@ class tcControllerWindows : public tiControllerWindows {
     }
   }
   tcDupFinder* NewDupFinder() override { return tFrameNewDupFinder(); }
+  CFrameWindowBase* MainWindowHolding(const tcDocument* doc) override { return tFrameWindowHolding(doc); }
 };
 
 class tcStorageWindows : public tiStorageWindows {

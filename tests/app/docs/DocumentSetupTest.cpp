@@ -115,7 +115,7 @@ TEST(DocumentSetupTest, BuildingTheSearchIndexesShowsABusyNotice) {
     tApp()->Switches().bUseSearchIndex = indexes;
     tsPlovDoc d({L"English"});
     tcDocController controller;
-    controller.Init(nullptr, &d.doc);
+    controller.Init(&d.doc);
     controller.OnDocumentLoaded();
     std::vector<std::wstring> wanted;
     if (indexes)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/Controller.h"
+#include "app/DocController.h"
 #include "app/ControllerCommands.h"
 #include "app/ZVWindowList.h"
 #include "app/ui/BrowserWindow.h"
@@ -70,6 +71,7 @@
 #include "fendcore/app/StressTestState.h"
 #include "terminology/AIController.h"
 #include "terminology/ui/DlgWord.h"
+#include "terminology/ui/DupFinderDialog.h"
 #include "common/ui/TextCtrl.h"
 #include "section/ui/SectionTags.h"
 #include "app/main/PlovdarApp.h"
@@ -1789,5 +1791,89 @@ TEST_F(TwoMainWindowsTest, EachMainWindowsNewDocumentWindowsTakeTheirFirstIdlePa
     for (wxWindow* w = wxWindow::FindFocus(); w && !focused; w = w->GetParent()) focused = dynamic_cast<CSection*>(w);
     CSection* expected = order.firstsPassesFirst ? others[1] : own[0];
     EXPECT_EQ(expected, focused) << "the keyboard is not in the selected window of the main window whose windows passed last";
+  }
+}
+
+// A document's controller acts in the main window that holds its document,
+// however many main windows were made after it and whichever of them have
+// closed: the document opened in the first main window after the second
+// was made. Its controller kept the main window made last when the document
+// was created: the styles dialog and the duplicate finder opened over the
+// other main window, the element filter found no window to filter, the
+// parent/child filter filtered the other main window's document window, and
+// once that main window had closed Format > Styles crashed.
+TEST_F(TwoMainWindowsTest, ADocumentsControllerActsInTheMainWindowThatHoldsItsDocument) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  first->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(SampleCopy(L"Again.nomyra"), true, true);
+  tcDocument* doc = frame->Documents().Document();
+  ASSERT_NE(nullptr, doc);
+  first = doc;
+  firstWindow = dynamic_cast<CSection*>(frame->SectionWindows().WindowAt(0));
+  ASSERT_NE(nullptr, firstWindow);
+  tcEntry* entry = doc->GetSection(0)->GetEntry(0);
+  tcNode* child = entry ? entry->GetChild(0) : nullptr;
+  ASSERT_TRUE(child && child->GetElement());
+  tcCommandRegistry& registry = tCommands();
+  for (const bool secondGone : {false, true}) {
+    SCOPED_TRACE(secondGone ? "the second main window gone" : "both main windows open");
+    CSection* otherWindow = nullptr;
+    if (secondGone) {
+      CloseSecond();
+      wxTheApp->ProcessPendingEvents();
+    } else {
+      otherWindow = dynamic_cast<CSection*>(second->SectionWindows().WindowAt(0));
+      ASSERT_NE(nullptr, otherWindow);
+    }
+    tcDocController* dc = tController()->GetDocController(doc);
+    ASSERT_NE(nullptr, dc);
+    EXPECT_EQ(static_cast<CFrameWindowBase*>(frame), dc->GetFrame()) << "the controller names another main window";
+
+    // Format > Styles, run for the first main window.
+    wxWindow* parent = nullptr;
+    {
+      uitest::ModalAnswers answers({[&](wxDialog* d) {
+        parent = d->GetParent();
+        d->EndModal(wxID_CANCEL);
+      }});
+      tcCommandRegistry::tcHostScope host(registry, frame);
+      registry.Run("format.styles", tsCommandArguments(), true);
+      ASSERT_TRUE(uitest::PumpUntil([&] { return parent != nullptr; }, 5000)) << "no styles dialog opened";
+    }
+    EXPECT_EQ(static_cast<wxWindow*>(frame), parent) << "the styles dialog opened over another main window";
+
+    // The duplicate finder.
+    dc->ToggleDuplicateFinder();
+    wxTheApp->ProcessPendingEvents();
+    CDlgDupFinder* finder = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<CDlgDupFinder*>(w); d && d->IsShown()) finder = d;
+    ASSERT_NE(nullptr, finder) << "no duplicate finder opened";
+    EXPECT_EQ(static_cast<wxWindow*>(frame), finder->GetParent()) << "the finder opened over another main window";
+    dc->CloseDupFinder();
+    firstWindow->Filters().UnapplyFilterIfAny();
+
+    // The node menu's element filter, and the statistics page's
+    // parent/child filter of the first section.
+    const struct {
+      const char* what;
+      std::function<void()> run;
+    } filters[] = {
+        {"the element filter", [&] { tController()->DocSignal(doc, DOCSIGNAL_ELEMENT_FILTER, child); }},
+        {"the parent/child filter", [&] { dc->FilterChildParent(0, entry->GetElement(), child->GetElement()); }},
+    };
+    for (const auto& f : filters) {
+      SCOPED_TRACE(f.what);
+      ASSERT_FALSE(firstWindow->Filters().IsFiltered());
+      f.run();
+      wxTheApp->ProcessPendingEvents();
+      EXPECT_TRUE(firstWindow->Filters().IsFiltered()) << "the document's own window was not filtered";
+      if (otherWindow) {
+        EXPECT_FALSE(otherWindow->Filters().IsFiltered()) << "the other main window's window was filtered";
+        otherWindow->Filters().UnapplyFilterIfAny();
+      }
+      firstWindow->Filters().UnapplyFilterIfAny();
+    }
   }
 }

@@ -50,10 +50,6 @@ namespace {
 // Identities
 
 const wchar_t* const kGuidExportCSV = L"{A5435A3E-15DD-404E-8B52-C10BE63226DC}";
-const wchar_t* const kGuidXMLImporter = L"{794103D5-7166-4158-8BA6-3526FA38508C}";
-const wchar_t* const kGuidXMLGeneric = L"{951E0CE3-15E9-430D-A791-7932B5F77F58}";
-const wchar_t* const kGuidXLIFF = L"{22D0245C-B96F-41A8-BD82-D327D199011C}";
-const wchar_t* const kGuidTMX = L"{0B1E062C-F1ED-4482-ABAC-5875EB90D436}";
 const wchar_t* const kGuidTBX = L"{0B1FF62C-F1ED-4482-ABAC-5875EB90D4FF}";
 const wchar_t* const kGuidCSV = L"{E829BFD6-E40C-4EEA-8010-E6B6181CB3A4}";
 const wchar_t* const kGuidExcel = L"{EEFA55B1-D68D-453F-9AAC-EB9BEF88B266}";

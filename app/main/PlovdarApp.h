@@ -96,7 +96,6 @@ class PlovdarApp : public wxApp {
   tcStopWatch m_swStart;                // since start-up began
   // The event loop of a run that ends by itself (--autoexit).
   std::unique_ptr<wxEventLoopBase> m_pAutoExitLoop;
-  tcController* m_pController = nullptr;  // owned, from start-up to shut-down
   // The main window start-up made, until it is destroyed (null after).
   CFrameWindow* m_pFrame = nullptr;
   // Whether the window start-up made waits for the document named on the

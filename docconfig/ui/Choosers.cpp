@@ -73,8 +73,7 @@ const long kChooserStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BO
 CDlgSelectSortMethod::CDlgSelectSortMethod(tcDocument* doc, wxWindow* parent, int mode, int preselect,
                                            const wchar_t* help)
     : wxDialog(parent, wxID_ANY, Tr(mode == MODE_PLUGINS ? "SORTPLUGINS_TITLE" : "SORTMETHODS_TITLE"),
-               wxDefaultPosition, wxSize(600, 460), kChooserStyle),
-      m_pDoc(doc) {
+               wxDefaultPosition, wxSize(600, 460), kChooserStyle) {
   tcDebugInfo scope("CDlgSelectSortMethod::CDlgSelectSortMethod");
   const bool plugins = mode == MODE_PLUGINS;
   const wxString text = help ? wxString(help) : Tr(plugins ? "SORTPLUGIN_HELP" : "SORTMETHOD_HELP");

@@ -33,7 +33,6 @@ class CDlgSelectSortMethod : public wxDialog {
 
  private:
   int m_nChosen = -1;
-  tcDocument* m_pDoc;
   wxListCtrl* m_pList = nullptr;
 };
 

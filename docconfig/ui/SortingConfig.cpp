@@ -340,8 +340,7 @@ void CSortingConfig::SaveMethod() {
 
 CDlgConfigureSorting::CDlgConfigureSorting(wxWindow* parent, tcDocument* doc, const wxSize& size)
     : wxDialog(parent, wxID_ANY, Tr("SORTING_TITLE"), wxDefaultPosition, size,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX),
-      m_pDoc(doc) {
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX) {
   tcDebugContext context("DlgConfigureSorting");
   tcLog::LogStr("CDlgConfigureSorting::CDlgConfigureSorting");
   const std::wstring icon = tDataImageFile(g_AppFolders.sDataPath, L"Images/Menu/Sort.png");

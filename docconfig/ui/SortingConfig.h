@@ -95,6 +95,5 @@ class CDlgConfigureSorting : public wxDialog {
   CSortingConfig* GetPage() const { return m_pPage; }
 
  private:
-  tcDocument* m_pDoc;
   CSortingConfig* m_pPage = nullptr;
 };

@@ -273,7 +273,6 @@ void DeclareEditCommands(tcCommandDeclarations& d) {
   }));
   d.Add("edit.tag", kEditTag).Label("MENU_EDIT_TAG").Icon(L"Tag.png").Shortcut(L"Ctrl+T").Needs(Ent).Tool(L"Tag.png", L"TOOLBAR_TAG_ENTRY");
   d.Usage(tFrameUsage("OnTagEntry")).Scope("Tag").Run(On([](CFrameWindow& w, CSection* s, const tsCommandContext&, int) { w.ToggleTagOfCurrentNode(s); }));
-  const auto entryRows = [](const tsCommandState& s) { return s.entryRows; };
   // Stepping to and viewing the tagged entries: greyed with none tagged in
   // the window; run anyway (a script), they say so.
   const auto someTagged = [](const tsCommandState& s) { return s.entryRows && s.tagged > 0; };

@@ -29,7 +29,6 @@
 using namespace frameid;
 
 namespace {
-using loc::Tr;
 
 // A new help window, placed by the main window's size, replacing the old.
 CDlgHelp* NewHelpWindow(wxWindow* frame, wxWindow*& slot, const std::wstring& title) {

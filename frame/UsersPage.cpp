@@ -65,7 +65,8 @@ std::vector<tsPrivilegeLine> tUserPrivilegeLines(const tcDocument* doc) {
       // The root's and the sections' attributes are the document's own
       // settings, not fields of entries.
       if (!tFieldTakesRights(e, a)) continue;
-      // Nor are what an interchange import keeps to write its file back,
+      // Nor are what an interchange import keeps to write its file back
+      // (which takes the rights of the fields it spells, tFieldsSpelledBy),
       // and XML's own attributes: no user types them.
       if (tIsKeptFileAttribute(a) || tIsXMLMachineryAttribute(a)) continue;
       tsPrivilegeLine line;

@@ -891,12 +891,11 @@ bool tlStoredUserHasPrivilege(int privilege, const tcDocument* doc) {
 void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement* element,
                            const tcAttribute* attribute) {
   if (!doc || !element || !attribute || !tFieldTakesRights(element, attribute)) return;
-  const uint32_t e = element->GetID(), a = attribute->GetID();
   // As tHasAttrPrivileges asks them, of the user as the store held him.
   tsStoredRights scratch;
   tsStoredRights& r = StoredRights(doc, scratch);
-  const bool ok = !r.managed || (r.user && r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_SHOW) &&
-                                 r.rights.HasAttrPrivileges(e, a, ATTRRIGHT_EDIT));
+  const bool ok = !r.managed || (r.user && tUserHasFieldRight(r.rights, element, attribute, ATTRRIGHT_SHOW) &&
+                                 tUserHasFieldRight(r.rights, element, attribute, ATTRRIGHT_EDIT));
   if (ok) return;
   const std::wstring field = element->GetName() + L"/" + attribute->GetName();
   if (r.unread) tlRaiseText(L, loc::TrFill("SCRIPT_REFUSED_FIELD_UNREAD", {field, loc::Tr("SCRIPT_NO_RIGHT_UNREAD")}));

@@ -7,6 +7,7 @@
 
 #include "common/Privileges.h"
 #include "fendcore/app/Service.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/AttributeOrders.h"
 #include "fendcore/model/Document.h"
@@ -219,7 +220,10 @@ tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const 
       const tcAttribute* a = e->GetAttribute(j);
       if (!limits.Hidden(e->GetID(), a->GetID()) && !limits.ReadOnly(e->GetID(), a->GetID())) continue;
       kept.values[a->GetID()] = n->GetStoredValue(a->GetID());
-      if (kept.holds.empty() && !Text(kept.values[a->GetID()]).empty()) kept.holds = tRefusedFieldName(e, a);
+      // What the import kept of the file is no field of the user's: a node
+      // that holds only that may go.
+      if (kept.holds.empty() && !tIsKeptFileAttribute(a) && !Text(kept.values[a->GetID()]).empty())
+        kept.holds = tRefusedFieldName(e, a);
     }
     if (kept.values.empty()) continue;
     kept.order = ValueOrder(n);

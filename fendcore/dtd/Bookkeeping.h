@@ -20,6 +20,16 @@ bool tIsBookkeepingAttribute(const tcAttribute* a);
 // filters and statistics never read them.
 bool tIsKeptFileAttribute(const tcAttribute* a);
 
+// What of the user's fields a kept-file attribute spells as the file wrote
+// it: a term's inline markup or CDATA section ("termMarkup",
+// "nomyra-term-as-written") spells its element's term; a field's content
+// with its inline elements ("nomyra-text-as-written") spells the text and
+// fields of its element and of what that holds. The rest (comments and
+// instructions between elements, prefixes, names, orders, a language
+// set's marks) spells none.
+enum class teKeptSpelling { None, Term, Content };
+teKeptSpelling tKeptFileSpelling(const tcAttribute* a);
+
 // XML's own attributes, which say how a file is to be read, not what an
 // entry holds: "xml:space" and the namespace declarations ("xmlns",
 // "xmlns:..."). A file written back keeps them; the preview and the

@@ -184,6 +184,16 @@ bool tIsKeptFileAttribute(const tcAttribute* a) {
          name == kSetAttributes;
 }
 
+teKeptSpelling tKeptFileSpelling(const tcAttribute* a) {
+  // The names the TBX, TMX and XLIFF imports give them.
+  static const std::wstring kTermMarkup = L"termMarkup", kTermAsWritten = L"nomyra-term-as-written",
+                            kTextAsWritten = L"nomyra-text-as-written";
+  if (!a) return teKeptSpelling::None;
+  const std::wstring& name = a->GetName();
+  if (name == kTermMarkup || name == kTermAsWritten) return teKeptSpelling::Term;
+  return name == kTextAsWritten ? teKeptSpelling::Content : teKeptSpelling::None;
+}
+
 bool tIsXMLMachineryAttribute(const tcAttribute* a) {
   if (!a) return false;
   const std::wstring& name = a->GetName();

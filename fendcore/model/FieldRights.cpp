@@ -1,5 +1,6 @@
 #include "fendcore/model/FieldRights.h"
 
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -22,7 +23,60 @@ bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t at
                              const tcDocument* doc) {
   if (!doc) return false;
   if (!tUserManagementApplies(doc)) return true;
-  return user && !user->IsDeleted() && user->HasAttrPrivileges(elementID, attributeID, right);
+  if (!user || user->IsDeleted()) return false;
+  const tcDTD* dtd = doc->GetDTD();
+  const tcElement* element = dtd ? dtd->GetElementByID(elementID) : nullptr;
+  const tcAttribute* attribute = element ? element->FindAttributeByID(attributeID) : nullptr;
+  if (attribute) return tUserHasFieldRight(*user, element, attribute, right);
+  return user->HasAttrPrivileges(elementID, attributeID, right);
+}
+
+namespace {
+// The element's fields a user's rights name on their own (no kept-file
+// attribute).
+void AddOwnFields(const tcElement* e, std::vector<const tcAttribute*>& out) {
+  for (int i = 0; e && i < e->GetNumAttributes(); ++i) {
+    const tcAttribute* a = e->GetAttribute(i);
+    if (!tIsKeptFileAttribute(a) && tFieldTakesRights(e, a)) out.push_back(a);
+  }
+}
+}  // namespace
+
+std::vector<const tcAttribute*> tFieldsSpelledBy(const tcElement* element, const tcAttribute* kept) {
+  std::vector<const tcAttribute*> out;
+  if (!element || !tIsKeptFileAttribute(kept)) return out;
+  switch (tKeptFileSpelling(kept)) {
+    case teKeptSpelling::None:
+      break;
+    case teKeptSpelling::Term: {
+      if (const tcAttribute* term = element->FindAttributeByName(L"Term")) out.push_back(term);
+      for (const tcAttributeDesc& d : tFindSpecialAttributes(element->GetDTD(), SPECIAL_TERM_TERM))
+        if (const tcAttribute* a = d.element_id == element->GetID() ? element->FindAttributeByID(d.attr_id) : nullptr)
+          if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+      if (out.empty()) AddOwnFields(element, out);
+      break;
+    }
+    case teKeptSpelling::Content: {
+      std::vector<const tcElement*> types{element};
+      for (size_t i = 0; i < types.size(); ++i) {
+        AddOwnFields(types[i], out);
+        for (const tcChildRelation& c : types[i]->GetChildren())
+          if (c.GetElement() && std::find(types.begin(), types.end(), c.GetElement()) == types.end())
+            types.push_back(c.GetElement());
+      }
+      break;
+    }
+  }
+  return out;
+}
+
+bool tUserHasFieldRight(const tcUser& user, const tcElement* element, const tcAttribute* attribute, int right) {
+  if (!element || !attribute) return false;
+  if (!user.HasAttrPrivileges(element->GetID(), attribute->GetID(), right)) return false;
+  if (!tIsKeptFileAttribute(attribute)) return true;
+  for (const tcAttribute* f : tFieldsSpelledBy(element, attribute))
+    if (!user.HasAttrPrivileges(f->GetOwnerElement()->GetID(), f->GetID(), right)) return false;
+  return true;
 }
 
 bool tFieldTakesRights(const tcElement* element, const tcAttribute* attribute) {
@@ -64,7 +118,7 @@ namespace {
 // rights asked at all) may not see the field.
 bool HiddenFromReader(const tcUser* reader, bool managed, const tcElement* element, const tcAttribute* attribute) {
   return managed && tFieldTakesRights(element, attribute) &&
-         (reader->IsDeleted() || !reader->HasAttrPrivileges(element->GetID(), attribute->GetID(), ATTRRIGHT_SHOW));
+         (reader->IsDeleted() || !tUserHasFieldRight(*reader, element, attribute, ATTRRIGHT_SHOW));
 }
 }  // namespace
 

@@ -410,6 +410,32 @@ class SeenTermFieldsTest : public SeenFieldsTest {
 
 TEST_F(SeenTermFieldsTest, NoReplyCarriesWhatItsUserMayNotSee) { EveryReply(); }
 
+// The same where an import kept beside the fields how the file wrote them:
+// each term line its term's markup and CDATA section ("termMarkup",
+// "nomyra-term-as-written"), the entry its content as written
+// ("nomyra-text-as-written", the status in it). What is kept of a field
+// goes where the field goes: nowhere carl may not see it.
+class SeenKeptSpellingsTest : public SeenTermFieldsTest {
+ protected:
+  void BuildDocument() override {
+    SeenTermFieldsTest::BuildDocument();
+    tcElement* term = m_doc.GetDTD()->GetElementByID(m_wordElement);
+    tcAttribute* markup = term->AddAttribute(L"termMarkup");
+    tcAttribute* cdata = term->AddAttribute(L"nomyra-term-as-written");
+    tcAttribute* content = m_entryElement->AddAttribute(L"nomyra-text-as-written");
+    tcEntry* e = tNodeCast<tcEntry>(m_doc.FindNodeInTree(40));
+    tcNode* line = e->GetChild(0);
+    ASSERT_EQ(term, line->GetElement());
+    line->SetAttributeS(markup, L"<hi>Quincewort</hi>");
+    line->SetAttributeS(cdata, L"<![CDATA[Quincewort]]>");
+    e->SetAttributeS(content, L"<b>Sekritstatus</b>");
+  }
+};
+
+TEST_F(SeenKeptSpellingsTest, NoReplyCarriesWhatItsUserMayNotSee) { EveryReply(); }
+
+TEST_F(SeenKeptSpellingsTest, AGuestSeesNoFieldAUserWhoCouldLogOnMayNotSee) { GuestReplies(); }
+
 TEST_F(SeenFieldsTest, AGuestSeesNoFieldAUserWhoCouldLogOnMayNotSee) { GuestReplies(); }
 
 TEST_F(SeenTermFieldsTest, AGuestSeesNoFieldAUserWhoCouldLogOnMayNotSee) { GuestReplies(); }

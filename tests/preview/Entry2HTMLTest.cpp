@@ -8,6 +8,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "preview/Format.h"
+#include "fendcore/model/Users.h"
 
 namespace {
 
@@ -54,6 +55,39 @@ TEST_F(Entry2HTMLTest, ChangedMarkAndNullEntry) {
   std::string unmarked;
   ASSERT_TRUE(Entry2HTML(unmarked, entry, nullptr, nullptr, false, false, false, nullptr, nullptr));
   EXPECT_EQ(page.substr(2), unmarked);
+}
+
+// A term kept as written beside it ("termMarkup") is hidden with the term:
+// the preview with every field shown shows it to ann, who may see the term,
+// and not to bob, who may not.
+TEST_F(Entry2HTMLTest, AHiddenTermIsNotShownInItsKeptSpelling) {
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* lemma = dtd->FindElementByID(4);
+  tcElement* term = dtd->AddElement(L"Term");
+  tcAttribute* text = term->AddAttribute(L"Text", ATTR_CDATA);
+  tcAttribute* kept = term->AddAttribute(L"termMarkup", ATTR_CDATA);
+  lemma->AddChildElement(term, CHILD_ZEROORMORE);
+  ASSERT_TRUE(entry->SetLemmaSign(L"pear"));
+  tcNode* line = doc.AllocateElement(term);
+  line->SetAttributeDeprecatedByString(text, L"plainterm");
+  line->SetAttributeDeprecatedByString(kept, L"%bsecretterm%B");
+  entry->AddChildLast(line);
+  tcUserManager* users = doc.GetUserManager();
+  users->AddUser(L"ann", L"pw");
+  tcUser* bob = users->AddUser(L"bob", L"pw");
+  users->SetEnabled(true);
+  bob->SetAttrPrivileges(term->GetID(), text->GetID(), 0);
+  for (const wchar_t* user : {L"ann", L"bob"}) {
+    ASSERT_TRUE(users->Logon(user, L"pw"));
+    for (const bool showAll : {false, true}) {
+      SCOPED_TRACE(tToUTF8(user) + (showAll ? ", all fields shown" : ", as styled"));
+      const SFormat shown = tFormatForUser(SFormat(), &doc);
+      std::string page;
+      ASSERT_TRUE(Entry2HTML(page, entry, &shown, nullptr, false, showAll, false, nullptr, nullptr));
+      EXPECT_EQ(showAll && user == std::wstring(L"ann"), page.find("secretterm") != std::string::npos) << page;
+    }
+    users->Logoff();
+  }
 }
 
 }  // namespace

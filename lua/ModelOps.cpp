@@ -20,9 +20,11 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Event.h"
+#include "fendcore/io/InterchangeForm.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
@@ -627,12 +629,21 @@ bool tlConfigureSort(tcSort* sort) {
 
 // ------------------------------------------------------------ properties
 
+namespace {
+// The file's spellings of the document's texts (tIsKeptSpellingsProperty)
+// hold its fields' values as written: hidden where the run's user may not
+// see every field.
+bool SpellingsWithheld(const tcProperties* props, const std::wstring& path, const std::wstring& name) {
+  return tIsKeptSpellingsProperty(path, name) && !tFieldsHiddenFromUser(tDocumentOfProperties(props)).empty();
+}
+}  // namespace
+
 std::wstring tlPropertyText(const tcProperties* props, const std::wstring& path, const std::wstring& name,
                             const std::wstring& value) {
   tcVar var;
   if (props->FindPropertyDescriptor(path, name, var) && var.GetMetatype() == tMETATYPE_PASSWORD)
     return std::wstring();
-  return value;
+  return SpellingsWithheld(props, path, name) ? std::wstring() : value;
 }
 
 std::wstring tlPropertyValue(const tcProperty& p) {
@@ -640,12 +651,16 @@ std::wstring tlPropertyValue(const tcProperty& p) {
 }
 
 std::wstring tlPropertyValueAt(const tcProperties* props, uint32_t index) {
-  return tlPropertyValue(props->GetProperty(index));
+  const tcVar var = props->GetPropertyVar(index);
+  return SpellingsWithheld(props, var.GetPath(), var.GetName()) ? std::wstring()
+                                                                 : tlPropertyValue(props->GetProperty(index));
 }
 
 tcProperty* tlPropertyCopy(const tcProperties* props, uint32_t index) {
   tcProperty* p = new tcProperty(props->GetProperty(index));
-  if (p->GetVar().GetMetatype() == tMETATYPE_PASSWORD) p->SetValue(std::wstring());
+  if (p->GetVar().GetMetatype() == tMETATYPE_PASSWORD ||
+      SpellingsWithheld(props, p->GetVar().GetPath(), p->GetVar().GetName()))
+    p->SetValue(std::wstring());
   return p;
 }
 

@@ -858,8 +858,10 @@ bool tcPlovServer::GetDocumentConstructionData(const std::wstring& sessionID,
   tcLog::LogStr("SaveBlock_Masks");
   out[L"Masks"] = StreamHex([&](wxOutputStream& s) { return SaveBlock_Masks(doc, s); });
   // What the interchange writers read beside the tree (a client of the
-  // version before passes over it).
-  out[L"InterchangeForm"] = StreamHex([&](wxOutputStream& s) { return tWriteInterchangeForm(s, *doc); });
+  // version before passes over it); the file's own spellings of texts and
+  // tags hold fields' values, so only for a reader who may see every field.
+  const bool spellings = FieldLimits(doc, sessionID).HiddenFields().empty();
+  out[L"InterchangeForm"] = StreamHex([&](wxOutputStream& s) { return tWriteInterchangeForm(s, *doc, spellings); });
   return true;
 }
 

@@ -52,12 +52,18 @@ bool tReadFromInterchangeFile(const tcDocument& doc, const wchar_t* group) {
   return props && !props->GetValue(group, L"XMLEncoding", L"").empty();
 }
 
-bool tWriteInterchangeForm(wxOutputStream& out, const tcDocument& doc) {
+bool tIsKeptSpellingsProperty(const std::wstring& group, const std::wstring& name) {
+  return name == L"SpellingsAsWritten" && tIsInterchangeFormProperty(group, name);
+}
+
+bool tWriteInterchangeForm(wxOutputStream& out, const tcDocument& doc, bool spellings) {
   const tcProperties* props = doc.GetProperties();
   std::vector<uint32_t> carried;
   for (uint32_t i = 0; props && i < props->GetNumProperties(); ++i) {
     const tcVar v = props->GetPropertyVar(i);
-    if (tIsInterchangeFormProperty(v.GetPath(), v.GetName())) carried.push_back(i);
+    if (tIsInterchangeFormProperty(v.GetPath(), v.GetName()) &&
+        (spellings || !tIsKeptSpellingsProperty(v.GetPath(), v.GetName())))
+      carried.push_back(i);
   }
   bool ok = Str_WriteString(out, doc.GetDocumentType()) && Str_WriteInt32(out, (int32_t)carried.size());
   for (uint32_t i : carried) {

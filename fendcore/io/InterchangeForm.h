@@ -21,7 +21,12 @@
 // matter and what stands after its last concept. Each is text the file
 // itself shows any reader, so any user who may open the document may read
 // it; none is a script, a setting or anything a right or a trust decision
-// reads. A reader sets those alone, whatever else the bytes name.
+// reads. A reader sets those alone, whatever else the bytes name. But for
+// the texts and tags the file spells otherwise than most of it
+// ("SpellingsAsWritten", tIsKeptSpellingsProperty): they hold the fields'
+// values as the file wrote them, so they go only to a reader who may see
+// every field; without them a copy writes its file in the spelling of most
+// of it.
 #include <string>
 
 class tcDocument;
@@ -34,7 +39,14 @@ bool tIsInterchangeFormProperty(const std::wstring& group, const std::wstring& n
 // encoding there.
 bool tReadFromInterchangeFile(const tcDocument& doc, const wchar_t* group);
 
-bool tWriteInterchangeForm(wxOutputStream& out, const tcDocument& doc);
+// Whether the property holds the texts and tags of the document as the
+// file spelt them where it spelt them otherwise than most of it: fields'
+// values among them.
+bool tIsKeptSpellingsProperty(const std::wstring& group, const std::wstring& name);
+
+// spellings: with the kept spellings (tIsKeptSpellingsProperty), for a
+// reader who may see every field.
+bool tWriteInterchangeForm(wxOutputStream& out, const tcDocument& doc, bool spellings);
 // Sets what the bytes carry in doc's properties, as read, not as an edit
 // (the document is not marked changed); false when they are no such form
 // (nothing past what was read is set).

@@ -46,6 +46,11 @@ struct Session : dbtest::tsUserSession {
     tSetScriptsDocument(&doc);
   }
   ~Session() { tSetScriptsDocument(nullptr); }
+  // Reads the entry of that id whole.
+  bool Load(uint32_t id) {
+    bool invalidated = false;
+    return io.LoadEntry(Entry(id), invalidated);
+  }
   // The script's result, or "error: " and its error text.
   std::wstring Run(const std::wstring& script, bool asDocumentScript) {
     std::wstring result;
@@ -669,6 +674,53 @@ TEST_F(ScriptRights, AFieldTheUserMayNotSeeReadsAsNoValue) {
   }
 }
 
+// What an import kept of the file to write it back holds the fields' texts
+// as the file spelt them: a content as written (the sense's, with its note
+// in it) reads as no value where the note is hidden, and so do the file's
+// kept spellings (the interchange form's "SpellingsAsWritten") to a user
+// who may not see every field, by every road to a property; the rest of
+// the form (its encoding) reads as it is. anna reads them all.
+TEST_F(ScriptRights, WhatTheImportKeptOfAHiddenFieldReadsAsNoValue) {
+  ASSERT_NO_FATAL_FAILURE(WriteDocument(L"ks_", L"100"));
+  ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:0"));
+  const wchar_t kSpellings[] = L"1;#0,1,9a0c8e1d;0 0/0/0 21:<note>ge&#111;graphy</note>";
+  const std::wstring props =
+      L"local p = g_pDoc:GetProperties() local i = p:FindPropertyIndex('/TBX', 'SpellingsAsWritten')\n";
+  const struct {
+    const wchar_t* script;
+    bool hidden;  // from bob
+  } cases[] = {
+      {L"return E(100):GetChild(0):GetAttributeSByName('nomyra-text-as-written')", true},
+      {L"return tGetAttributeAsStringByName(E(100):GetChild(0), 'nomyra-text-as-written')", true},
+      {L"return p:GetString('/TBX', 'SpellingsAsWritten', '')", true},
+      {L"return p:GetValue('/TBX', 'SpellingsAsWritten', '')", true},
+      {L"return p:GetStringS('/TBX', 'SpellingsAsWritten', '')", true},
+      {L"return p:GetPropertyValue(i)", true},
+      {L"return p:GetProperty(i):GetValue()", true},
+      {L"return p:GetString('/TBX', 'XMLEncoding', '')", false},
+  };
+  for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(a.user));
+    Session u(ds, a.user, a.password);
+    ASSERT_TRUE(u.ok && u.Load(100));
+    // As a TBX import keeps them.
+    tcNode* sense = u.Entry(100)->GetChild(0);
+    tcAttribute* kept = sense->GetElement()->AddAttribute(L"nomyra-text-as-written");
+    ASSERT_NE(nullptr, kept);
+    sense->SetAttributeS(kept, L"ge&#111;graphy");
+    u.doc.GetProperties()->SetString(L"/TBX", L"SpellingsAsWritten", kSpellings);
+    u.doc.GetProperties()->SetString(L"/TBX", L"XMLEncoding", L"UTF-8");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(tToUTF8(c.script));
+      const std::wstring r = u.Run(props + c.script, false);
+      const std::wstring& expect = std::wstring(c.script).find(L"XMLEncoding") != std::wstring::npos ? L"UTF-8"
+                                   : std::wstring(c.script).find(L"nomyra") != std::wstring::npos ? L"ge&#111;graphy"
+                                                                                                   : kSpellings;
+      EXPECT_EQ(c.hidden && !a.everyRight ? L"" : expect, r);
+    }
+  }
+}
+
 // An entry's headword and homonym number stand in its header, not among
 // its other values, and read as the other fields do: bob may not see the
 // headwords, the homonym numbers or the entries' incomplete mark, and the
@@ -1196,9 +1248,7 @@ TEST_F(ScriptRights, AnErrorNodesMarkupThatMayHoldAHiddenFieldReadsAsNone) {
   for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
     SCOPED_TRACE(std::wstring(a.user));
     Session u(ds, a.user, a.password);
-    ASSERT_TRUE(u.ok);
-    bool invalidated = false;
-    ASSERT_TRUE(u.io.LoadEntry(u.Entry(102), invalidated));
+    ASSERT_TRUE(u.ok && u.Load(102));
     tcNode* err = u.Entry(102)->GetChild(0)->GetChild(0);
     ASSERT_TRUE(err->IsKindOfClass(NODE_ERROR));
     static_cast<tcErrorNode*>(err)->SetText(kMarkup);

@@ -49,7 +49,7 @@ TEST(InterchangeForm, CarriesTheWritersPropertiesAndTheTypeAlone) {
   props->SetString(L"Document", L"Trusted", L"1");
 
   tcDocument client;
-  ASSERT_TRUE(Read(Bytes([&](wxOutputStream& s) { return tWriteInterchangeForm(s, served); }), client));
+  ASSERT_TRUE(Read(Bytes([&](wxOutputStream& s) { return tWriteInterchangeForm(s, served, true); }), client));
   tcProperties* got = client.GetProperties();
   EXPECT_EQ(L"XLIFF", client.GetDocumentType());
   for (const auto& [group, name] : std::vector<std::pair<const wchar_t*, const wchar_t*>>{

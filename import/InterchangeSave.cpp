@@ -230,31 +230,31 @@ std::wstring TypedReferencesText(const char* key, const tTypedReferences& typed)
 // its senses, definitions, examples and notes under a concept's terms, a
 // category on its entry) would be written with elements no TBX reader
 // takes for fields, in the TBX namespace the file declares, or with
-// attributes TBX does not have: the refusal names such entries and those
-// elements and attributes. Those of a type the file itself held (read with
-// it, below the IDs the read gave) go back as the file had them.
-// A concept is read by its terms, its first term its headword: an entry
-// that came in since with a headword of its own, none of its first term,
-// would come back with another; the refusal names that too. (A homonym
+// attributes TBX does not have: the text of fieldsKey names such entries
+// and those elements and attributes. Those of a type the file itself held
+// (read with it, below the IDs the read gave) go back as the file had
+// them. A concept is read by its terms, its first term its headword: an
+// entry that came in since with a headword of its own, none of its first
+// term, would come back with another; that is named too. (A homonym
 // number is numbered again from the headwords as the file is read.) A
 // cross-reference is written as TBX-Basic's one kind of it, a ref of the
 // type crossReference: the entries holding one of a type of its own
 // ("compare", "antonym"; "see" is what crossReference says), which would
-// come back without it, are named with those types in typedReferences, a
-// refusal of its own, found in the same walk.
-std::wstring ConceptsWithOtherFields(const tcDocument& doc, std::wstring& typedReferences) {
+// come back without it, are named with those types in typedReferences
+// (the refusal's text), found in the same walk.
+// readBelow 0: not known which nodes the file gave (a termbase an earlier
+// version read, which kept no such bound). No headword is then named (an
+// entry read from the file is not told from one made since), every field
+// of another vocabulary is (none is known the file's), and fieldsKey null
+// names none: the cross-references' types need no bound.
+std::wstring OtherFieldsAndReferenceTypes(const tcDocument& doc, uint32_t readBelow, const char* fieldsKey,
+                                          std::wstring& typedReferences) {
   typedReferences.clear();
-  if (!ReadFromTBX(doc)) return std::wstring();
-  tcProperties* props = doc.GetProperties();
-  const uint32_t readBelow =
-      (uint32_t)std::wcstoul(props->GetValue(kTBXPropertiesGroup, kTBXIDsReadBelowProperty, L"").c_str(), nullptr, 10);
-  // Not known which of the termbase's nodes the file gave: every one
-  // counts as the file's, as the writer counts them.
-  if (readBelow == 0) return std::wstring();
+  const bool fields = fieldsKey != nullptr;
   // The entries that came in since with a headword of their own (those
   // without a term are named by ConceptsWithoutTerms).
   std::set<const tcEntry*> ownHeadword;
-  for (int s = 0; s < doc.GetNumSections(); ++s)
+  for (int s = 0; fields && readBelow && s < doc.GetNumSections(); ++s)
     for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i) {
       const tcEntry* e = doc.GetSection(s)->GetEntry(i);
       if (!e || e->GetID() < readBelow) continue;
@@ -268,25 +268,26 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc, std::wstring& typedR
   // Most termbases have no element type or attribute of another
   // vocabulary at all: the walk of every node is for those that do.
   const tcDTD* dtd = doc.GetDTD();
-  bool any = false;
-  for (int i = 0; dtd && !any && i < dtd->GetNumElements(); ++i) {
+  bool other = false;
+  for (int i = 0; fields && dtd && !other && i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);
     if (!e) continue;
-    any = IsOtherVocabularyType(*e);
-    for (int k = 0; !any && k < e->GetNumAttributes(); ++k)
-      any = e->GetAttribute(k) && IsOtherVocabularyAttribute(*e->GetAttribute(k));
+    other = IsOtherVocabularyType(*e);
+    for (int k = 0; !other && k < e->GetNumAttributes(); ++k)
+      other = e->GetAttribute(k) && IsOtherVocabularyAttribute(*e->GetAttribute(k));
   }
-  any = any || MayHoldTypedReferences(dtd);
+  const bool any = other || MayHoldTypedReferences(dtd);
   if (!any && ownHeadword.empty()) return std::wstring();
-  std::unordered_map<const tcElement*, bool> other;  // by type: of another vocabulary
+  std::unordered_map<const tcElement*, bool> otherType;  // by type: of another vocabulary
   std::unordered_map<const tcAttribute*, bool> otherAttribute;
-  std::set<const void*> read;                        // types and attributes of nodes the file gave
+  std::set<const void*> read;                            // types and attributes of nodes the file gave
   // Each entry with the element types and attributes found on it; the
   // headword as the null one.
   std::vector<std::pair<const tcEntry*, const void*>> found;
   std::map<const void*, std::wstring> names;
   std::vector<const tcAttribute*> stored;
   const auto attributes = [&](const tcEntry& entry, const tcNode& n) {
+    if (!other) return;
     tStoredAttributes(n, stored);
     for (const tcAttribute* a : stored) {
       auto known = otherAttribute.try_emplace(a, false);
@@ -306,15 +307,17 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc, std::wstring& typedR
       if (e && c->IsClass(NODE_REFERENCES))
         NoteTypedReferences(*dtd, entry, *static_cast<const tcReferences*>(c), referenceTypes, typed);
       if (!e || c->IsClass(NODE_ERROR) || c->IsClass(NODE_REFERENCES)) continue;
-      if (c->GetID() < readBelow) read.insert(e);
-      auto known = other.try_emplace(e, false);
-      if (known.second) known.first->second = IsOtherVocabulary(*c);
-      // The attributes of an element named so are its own.
-      if (known.first->second) {
-        found.emplace_back(&entry, e);
-        names.try_emplace(e, e->GetName());
-      } else {
-        attributes(entry, *c);
+      if (other) {
+        if (c->GetID() < readBelow) read.insert(e);
+        auto known = otherType.try_emplace(e, false);
+        if (known.second) known.first->second = IsOtherVocabulary(*c);
+        // The attributes of an element named so are its own.
+        if (known.first->second) {
+          found.emplace_back(&entry, e);
+          names.try_emplace(e, e->GetName());
+        } else {
+          attributes(entry, *c);
+        }
       }
       walk(entry, *c);
     }
@@ -330,12 +333,31 @@ std::wstring ConceptsWithOtherFields(const tcDocument& doc, std::wstring& typedR
   typedReferences = TypedReferencesText("INTERCHANGE_REFUSED_REFERENCE_TYPES", typed);
   std::vector<std::wstring> entries, kinds;
   NamedEntries(found, [&](const void* what) { return read.count(what) ? std::wstring() : names[what]; }, entries, kinds);
-  if (entries.empty()) return std::wstring();
+  if (!fields || entries.empty()) return std::wstring();
   std::wstring listed;
   for (size_t i = 0; i < kinds.size() && i < 8; ++i) listed += (i ? L", " : L"") + kinds[i];
   if (kinds.size() > 8) listed += L", \u2026";
-  return loc::TrFill("INTERCHANGE_REFUSED_ENTRIES_OTHER_FIELDS",
-                     {std::to_wstring(entries.size()), Listed(entries, 10), listed});
+  return loc::TrFill(fieldsKey, {std::to_wstring(entries.size()), Listed(entries, 10), listed});
+}
+
+// The bound below which the termbase's nodes are those its TBX file gave
+// (0: not known).
+uint32_t TBXIDsReadBelow(const tcDocument& doc) {
+  return (uint32_t)std::wcstoul(
+      doc.GetProperties()->GetValue(kTBXPropertiesGroup, kTBXIDsReadBelowProperty, L"").c_str(), nullptr, 10);
+}
+
+// The refusal's fields of another vocabulary and cross-reference types
+// (OtherFieldsAndReferenceTypes) of a termbase read from TBX. Where it is
+// not known which nodes the file gave, the fields are written as they
+// stand (told by tTBXFieldsWrittenAsTheyStandText) and only the types are
+// refused.
+std::wstring ConceptsWithOtherFields(const tcDocument& doc, std::wstring& typedReferences) {
+  typedReferences.clear();
+  if (!ReadFromTBX(doc)) return std::wstring();
+  const uint32_t readBelow = TBXIDsReadBelow(doc);
+  return OtherFieldsAndReferenceTypes(doc, readBelow, readBelow ? "INTERCHANGE_REFUSED_ENTRIES_OTHER_FIELDS" : nullptr,
+                                      typedReferences);
 }
 
 // What keeps a termbase read from a TBX file from being written as TBX:
@@ -400,6 +422,12 @@ std::wstring tTBXReferenceTypesWrittenPlainText(const tcDocument& doc) {
   };
   for (const tcEntry* e : tEntriesInTheOrderMade(doc)) walk(*e, *e);
   return TypedReferencesText("INTERCHANGE_TBX_REFERENCE_TYPES_WRITTEN_PLAIN", typed);
+}
+
+std::wstring tTBXFieldsWrittenAsTheyStandText(const tcDocument& doc) {
+  if (!IsTermbase(doc) || !ReadFromTBX(doc) || TBXIDsReadBelow(doc) != 0) return std::wstring();
+  std::wstring typed;
+  return OtherFieldsAndReferenceTypes(doc, 0, "INTERCHANGE_TBX_OTHER_FIELDS_WRITTEN_AS_THEY_STAND", typed);
 }
 
 std::wstring tInterchangeMergeRefusal(const tcDocument& doc) {

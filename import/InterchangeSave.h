@@ -47,6 +47,14 @@ std::wstring tInterchangeFormatRefusal(const tcDocument& doc, teInterchange form
 // not with them; empty for none. (Written back to its TBX file, such a
 // termbase is refused: tInterchangeSaveRefusal.)
 std::wstring tTBXReferenceTypesWrittenPlainText(const tcDocument& doc);
+// The save's warning for a termbase read from TBX by an earlier version,
+// which kept no note of which of its nodes the file gave: its entries
+// holding fields of another vocabulary (a merged glossary's senses, a
+// category TBX has not) are named with those fields, which went into the
+// file as they stand, where a TBX reader may not take them for fields;
+// empty for none, and for a termbase whose file's nodes are known (its
+// save refuses such fields: tInterchangeSaveRefusal).
+std::wstring tTBXFieldsWrittenAsTheyStandText(const tcDocument& doc);
 // Empty when a file may be merged into the document; else why not, for
 // the user: a memory read from TMX or a document read from XLIFF is the
 // file's tree, written back as it was read, and takes no second file.

@@ -2348,6 +2348,8 @@ int tcTBXImporter::SaveWith(tcProgress* progress) {
     if (!linksNotice.empty()) AddSaveProblem(teReportSeverity::Warning, linksNotice);
     if (const std::wstring plain = tTBXReferenceTypesWrittenPlainText(*m_pDoc); !plain.empty())
       AddSaveProblem(teReportSeverity::Warning, plain);
+    if (const std::wstring fields = tTBXFieldsWrittenAsTheyStandText(*m_pDoc); !fields.empty())
+      AddSaveProblem(teReportSeverity::Warning, fields);
     if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
     if (leftOut) AddSaveProblem(teReportSeverity::Warning, tTBXLeftOutText(leftOut));
     if (!formWarning.empty()) AddSaveProblem(teReportSeverity::Warning, formWarning);

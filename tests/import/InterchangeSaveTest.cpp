@@ -579,3 +579,100 @@ TEST_F(InterchangeSaveTest, ATermbaseMadeHereSavedAsTBXWarnsOfCrossReferenceType
 }
 
 }  // namespace
+
+namespace {
+
+// A termbase read from a TBX file, then given what a TBX file cannot hold:
+// a cross-reference of the type "compare" between two of its concepts, or
+// a glossary of the program's own XML merged in (concepts with senses,
+// definitions, examples and notes). A termbase read by this version knows
+// which of its nodes the file gave, and refuses either. One an earlier
+// version read knows that of none (no bound of the IDs read): it refuses
+// the cross-reference's type as well, which no TBX file gives, and writes
+// the glossary's fields as they stand, warning of them by entry and
+// field; translate-toolkit reads the file's concepts and the glossary's.
+TEST_F(InterchangeSaveTest, ATBXTermbaseAnEarlierVersionReadToldWhatItsWriteBackLoses) {
+  const std::wstring typedRefused[] = {L"1 of this termbase's entries hold cross-references of another type",
+                                       L"of the type \u201Ccompare\u201D.", L"cannot be saved as TBX"};
+  const std::wstring fieldsRefused[] = {L"2 of this termbase's entries hold fields of another kind",
+                                        L"\u201Carrival\u201D, \u201Cdeparture\u201D",
+                                        L"with Sense, Definition, Example, Note.", L"cannot be saved as TBX"};
+  const std::wstring fieldsWritten[] = {L"2 of this termbase's entries hold fields of a kind TBX does not define",
+                                        L"\u201Carrival\u201D, \u201Cdeparture\u201D",
+                                        L"with Sense, Definition, Example, Note.", L"read from its TBX file by an "
+                                                                                  L"earlier version"};
+  const struct {
+    const char* label;
+    bool earlier;   // read by an earlier version: no bound of the IDs read
+    bool glossary;  // the glossary merged; else a "compare" reference
+    bool written;
+    std::vector<std::wstring> told;  // in the refusal, or the save's one warning
+  } cases[] = {
+      {"a compare reference", false, false, false, {std::begin(typedRefused), std::end(typedRefused)}},
+      {"a compare reference, read earlier", true, false, false, {std::begin(typedRefused), std::end(typedRefused)}},
+      {"a glossary merged", false, true, false, {std::begin(fieldsRefused), std::end(fieldsRefused)}},
+      {"a glossary merged, read earlier", true, true, true, {std::begin(fieldsWritten), std::end(fieldsWritten)}},
+  };
+  int copy = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = run.dir.file("earlier-" + std::to_string(copy++) + ".tbx");
+    std::filesystem::copy_file(SaveFixture("interchange/iso-basic.tbx"), path);
+    const std::string original = testsupport::ReadFile(path);
+    tcDocument doc;
+    tcTBXImporter io;
+    ASSERT_EQ(0, run.RunFile(doc, io, path)) << run.ErrorText();
+    const size_t concepts = doc.GetSection(0)->GetNumEntries();
+    ASSERT_GE(concepts, 2u);
+    if (c.earlier) doc.GetProperties()->SetString(kTBXPropertiesGroup, kTBXIDsReadBelowProperty, L"");
+    if (c.glossary) {
+      tcXMLImporter merge;
+      merge.AttachDoc(&doc);
+      merge.SetDictionary(doc.GetDictionary());
+      ASSERT_GT(merge.OpenDatasource(tFromUTF8(SaveFixture("interchange/merge/glossary-senses.xml"))), 0);
+      int counter = 0;
+      while (merge.LoadMerge(counter) > 0) {
+      }
+      for (const std::wstring& e : merge.GetLoadErrors()) ADD_FAILURE() << tToUTF8(e);
+      merge.DetachDoc();
+    } else {
+      tcDTD* dtd = doc.GetDTD();
+      tcEntry* from = doc.GetSection(0)->GetEntry(0);
+      tcElement* kind = dtd->AddElement(L"References", NODE_REFERENCES);
+      ASSERT_TRUE(kind);
+      from->GetElement()->AddChildElement(kind);
+      doc.CreateDefaultRefLabels();
+      tcNode* refs = doc.AllocateElement(kind);
+      ASSERT_TRUE(refs && refs->IsClass(NODE_REFERENCES));
+      from->AddChildLast(refs);
+      ASSERT_TRUE(static_cast<tcReferences*>(refs)->AddRefEntry(
+          doc.GetSection(0)->GetEntry(1), static_cast<uint32_t>(dtd->FindCrossRefTypeByName(L"compare")->GetID())));
+    }
+    io.AttachDoc(&doc);
+    const std::wstring refusal = tInterchangeSaveRefusal(doc, teInterchange::TBX);
+    const int saved = io.SaveAs(tFromUTF8(path));
+    std::vector<std::wstring> told;
+    for (int i = 0; i < io.GetNumSaveErrors(); ++i) told.push_back(io.GetSaveError(i));
+    io.DetachDoc();
+    if (told.size() != 1) {
+      ADD_FAILURE() << told.size() << " told, not one" << (told.empty() ? "" : ": " + tToUTF8(told.back()));
+      continue;
+    }
+    for (const std::wstring& t : c.told) EXPECT_NE(std::wstring::npos, told[0].find(t)) << tToUTF8(told[0]);
+    const std::string out = testsupport::ReadFile(path);
+    if (!c.written) {
+      EXPECT_LT(saved, 0) << "written";
+      EXPECT_EQ(told[0], refusal);
+      EXPECT_TRUE(original == out) << "the file was changed";
+      continue;
+    }
+    EXPECT_GE(saved, 0);
+    EXPECT_EQ(L"", refusal);
+    for (const char* field : {"<Sense", "<Definition"}) EXPECT_NE(std::string::npos, out.find(field)) << field;
+    if (testsupport::HaveTranslateToolkit())
+      EXPECT_EQ(concepts + 2, testsupport::TranslateToolkitUnitLines("tbx", path).size()) << out;
+  }
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
+}  // namespace

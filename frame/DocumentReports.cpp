@@ -76,13 +76,15 @@ void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wst
   const bool readToEnd = incomplete && !tLoadStoppedEarly(&io);
   // A merge's note says what the open document kept: the headline of an
   // opening (the document incomplete, saving over its file asks) is not its
-  // story, which is the merge's own ("DOC_LOAD_FAILED" or
-  // "DOC_LOAD_WARNINGS"), told as an error all the same.
-  const std::wstring message = tLoadErrorMessage(result, io.GetLoadErrors(), incomplete && note.empty(), written, readToEnd, note);
+  // story. A merge that stopped part-way failed, and is told under the
+  // failure's headline ("DOC_LOAD_FAILED"), as one that read nothing is.
+  const bool mergeStopped = incomplete && !note.empty();
+  const std::wstring message = tLoadErrorMessage(mergeStopped ? -1 : result, io.GetLoadErrors(),
+                                                 incomplete && !mergeStopped, written, readToEnd, note);
   if (tLoadMessageIsError(result, incomplete))
     to.Message(teReportSeverity::Error, message, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   else
-    to.Message(teReportSeverity::Info, message, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+    to.Message(teReportSeverity::Warning, message, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   io.ClearLoadErrors();
 }
 

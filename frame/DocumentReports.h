@@ -43,12 +43,14 @@ std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& erro
 // messages of the call's reporter). At the end of a load or merge: nothing
 // when it read the data source and raised no load problem, else the load
 // message as an error (tLoadMessageIsError) or as a warning with the
-// information icon, the report file of the problems (SaveLoadErrorReport
+// warning icon, the report file of the problems (SaveLoadErrorReport
 // under `shown`, the data source as the log may show it) and the IO's load
 // problems cleared. The note, when given, follows the problems: a merge's
 // tMergeLeftText, what the open document kept of the file; its headline is
 // then the merge's, never "DOC_LOAD_INCOMPLETE" nor
-// "DOC_LOAD_PARTS_NOT_READ", which speak of a document opened from the file.
+// "DOC_LOAD_PARTS_NOT_READ", which speak of a document opened from the file,
+// and never "DOC_LOAD_WARNINGS": a merge that stopped part-way is told as
+// failed ("DOC_LOAD_FAILED"), an error.
 void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wstring& shown,
                       const std::wstring& note = std::wstring());
 // At the end of a save: nothing when it saved without problems, else the

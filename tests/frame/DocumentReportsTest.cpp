@@ -191,7 +191,7 @@ TEST_F(ReportsTest, AReportTheDiskCannotTakeIsNeitherLeftNorPromised) {
     ASSERT_TRUE(limit.ok());
     tTellLoadOutcome(told, 1, io, L"/x/terms.nomyra");
   }
-  const std::vector<std::wstring> shown = told.Texts(teReportSeverity::Info);
+  const std::vector<std::wstring> shown = told.Texts(teReportSeverity::Warning);
   ASSERT_EQ(1u, shown.size());
   EXPECT_EQ(shown[0].find(L"REPORT"), std::wstring::npos) << tToUTF8(shown[0]);
   EXPECT_NE(shown[0].find(L"NOTSAVED"), std::wstring::npos) << tToUTF8(shown[0]);

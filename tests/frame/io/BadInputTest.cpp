@@ -277,6 +277,9 @@ TEST_F(BadInputTest, ImportedIntoTheOpenDocumentKeepsNothingUntold) {
       EXPECT_EQ(changed, doc.IsDirty()) << "a change reaches the next save";
       if (!failed) {
         EXPECT_TRUE(bad.readWhole) << "a broken file merged as whole\n" << Dump(reporter);
+        // Merged with warnings: a warning, with the warning's icon.
+        if (!Messages(reporter).empty())
+          EXPECT_EQ(teReportSeverity::Warning, Messages(reporter).back().severity) << Dump(reporter);
         continue;
       }
       int entriesAfter = 0;
@@ -294,6 +297,13 @@ TEST_F(BadInputTest, ImportedIntoTheOpenDocumentKeepsNothingUntold) {
         for (const char* opening : {"DOC_LOAD_INCOMPLETE", "DOC_LOAD_PARTS_NOT_READ"})
           EXPECT_EQ(std::wstring::npos, messages.front().text.find(loc::Tr(opening))) << Dump(reporter);
         EXPECT_EQ(teReportSeverity::Error, messages.front().severity);
+        // An error's box under the failure's headline, stopped part-way or
+        // not: never "loaded with these warnings".
+        const std::wstring& text = messages.front().text;
+        EXPECT_TRUE(text.find(loc::Tr("DOC_LOAD_FAILED")) == 0 ||
+                    text.find(loc::Tr("DOC_LOAD_FAILED_NO_REASONS_GIVEN")) == 0)
+            << Dump(reporter);
+        EXPECT_EQ(std::wstring::npos, text.find(loc::Tr("DOC_LOAD_WARNINGS"))) << Dump(reporter);
       }
     }
   EXPECT_TRUE(services.messages->shown.empty()) << "everything went through the reporter";

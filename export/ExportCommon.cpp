@@ -1,10 +1,13 @@
 #include "export/ExportCommon.h"
 #include "common/Services.h"
 
+#include <wx/filename.h>
+
 #include "common/DocumentHelpers.h"
 #include "common/FileTargets.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/filter/Filter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
@@ -20,6 +23,17 @@ teExportResult tExportChooseSaveFile(const tcDocument* doc, const std::wstring& 
   path = tFileChoosers().SaveFile(title, std::wstring(), defaultName, wildcard, nullptr);
   if (path.empty()) return teExportResult::Cancelled;
   return tExportTargetAllowed(doc, path, reporter) ? teExportResult::Done : teExportResult::Failed;
+}
+
+std::wstring tExportDocumentFileName(const tcDocument* doc, const std::wstring& extension) {
+  if (!doc) return std::wstring();
+  std::wstring name = doc->GetDictionary() ? doc->GetDictionary()->GetName() : std::wstring();
+  // A database's connection is no file to name.
+  const std::wstring own = tOwnDatasource(doc);
+  if (name.empty() && !own.empty() && wxFileExists(own)) name = wxFileName(own).GetName().ToStdWstring();
+  if (name.empty()) name = doc->GetName();
+  name = tMakeValidFilenameW(name);
+  return name.empty() ? std::wstring() : name + L"." + extension;
 }
 
 bool tExportTargetAllowed(const tcDocument* doc, std::wstring& path, tiReporter* reporter) {

@@ -36,6 +36,11 @@ inline teExportResult tExportResultOfLoad(int loaded) {
 // user chose none; Failed when the one chosen was refused (told).
 teExportResult tExportChooseSaveFile(const tcDocument* doc, const std::wstring& title, const std::wstring& defaultName,
                            const std::wstring& wildcard, std::wstring& path, tiReporter* reporter = nullptr);
+// The file name an export of the whole document proposes: the document's
+// name (its dictionary's, else the name of its own file where that is a
+// file there, else its title) made a valid file name, with extension ("html");
+// "" for a document without any.
+std::wstring tExportDocumentFileName(const tcDocument* doc, const std::wstring& extension);
 // True when an export of doc may write path (tFileTargetRefusal, with doc's
 // own data source); else the refusal is told in an error message through
 // reporter (none: the one doc's IO calls tell, the window's that holds it)

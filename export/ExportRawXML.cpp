@@ -461,7 +461,7 @@ int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void
   std::wstring path;
   // No file chosen (or one an export may not replace, told already): the
   // export ends there, before loading a database document's entries.
-  const teExportResult chosen = tExportChooseSaveFile(doc, L"", L"", L"*.xml", path, &reporter);
+  const teExportResult chosen = tExportChooseSaveFile(doc, L"", tExportDocumentFileName(doc, L"xml"), L"*.xml", path, &reporter);
   if (chosen != teExportResult::Done) return tExportResultCode(chosen);
   const teExportResult loaded = LoadAllForExport(doc, reporter);
   if (loaded != teExportResult::Done) return tExportResultCode(loaded);

@@ -76,22 +76,23 @@ tGUID g_guidIATE;
 // The core's file exporters, behind the export-procedure signature
 
 // The file an exporter of doc writes to, asked with the save chooser in the
-// project folder: Done with path, Cancelled when the user chose none,
+// project folder, the document's name with the format's extension proposed: Done with path, Cancelled when the user chose none,
 // Failed when he chose one the export must not replace (said in an error
 // message through reporter).
 teExportResult ChooseExportFile(const tcDocument* doc, const std::wstring& tag, std::wstring& path,
                                 tiReporter* reporter = nullptr) {
-  std::wstring filter;
+  std::wstring filter, extension;
   if (tag == L"html")
-    filter = L"HTML (*.html)|*.html";
+    filter = L"HTML (*.html)|*.html", extension = L"html";
   else if (tag == L"rtf")
-    filter = L"RTF (*.rtf)|*.rtf";
+    filter = L"RTF (*.rtf)|*.rtf", extension = L"rtf";
   else if (tag == L"text" || tag == L"hw")
-    filter = g_LocEngine.FindTranslation("FILETYPE_TEXT") + L" (*.txt)|*.txt";
+    filter = g_LocEngine.FindTranslation("FILETYPE_TEXT") + L" (*.txt)|*.txt", extension = L"txt";
   else
-    filter = L"XML (*.xml)|*.xml";
+    filter = L"XML (*.xml)|*.xml", extension = L"xml";
   filter += L"|" + g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)|*.*";
-  path = tFileChoosers().SaveFile(std::wstring(), tInterfaceOptions().ProjectFolder, std::wstring(), filter, nullptr);
+  path = tFileChoosers().SaveFile(std::wstring(), tInterfaceOptions().ProjectFolder,
+                                  tExportDocumentFileName(doc, extension), filter, nullptr);
   if (path.empty()) return teExportResult::Cancelled;
   return tExportTargetAllowed(doc, path, reporter) ? teExportResult::Done : teExportResult::Failed;
 }

@@ -257,6 +257,58 @@ TEST_F(IORegistrationTest, TheFileExportsTellACancelFromAFailure) {
     }
 }
 
+// Each export of the whole document proposes, in its save chooser, the
+// document's name with the format's extension, as the CSV and formatted
+// XML exports propose theirs: the dictionary's name (made a valid file
+// name), else the name of the document's own file, else its title; a
+// document with none proposes none.
+TEST_F(IORegistrationTest, TheWholeDocumentExportsProposeTheDocumentsName) {
+  testsupport::TempDir dir;
+  tsTermbaseFixture f;
+  f.Add(f.en, L"bank");
+  testsupport::WriteFile(dir.file("harbour terms.nomyra"), "the document's own file");
+  tcServiceDoubles services;
+  tInstallCoreServices();
+  const struct {
+    const wchar_t* tag;
+    const wchar_t* extension;
+  } exports[] = {{L"html", L"html"}, {L"rtf", L"rtf"}, {L"text", L"txt"}, {L"hw", L"txt"},
+                 {L"xml", L"xml"},   {L"xml_tree_file", L"xml"}};
+  const struct {
+    const char* label;
+    std::wstring dictionary;  // its name
+    bool ownFile;             // the document has "harbour terms.nomyra" for its file
+    std::wstring title;
+    std::wstring proposed;    // the stem proposed; "": none
+  } documents[] = {
+      {"a named dictionary", L"Ports: the harbour", false, L"terms", L"Ports_ the harbour"},
+      {"a named dictionary with its file", L"Harbour", true, L"terms", L"Harbour"},
+      {"its file and a title", L"", true, L"terms", L"harbour terms"},
+      {"a title alone", L"", false, L"terms", L"terms"},
+      {"none", L"", false, L"", L""},
+  };
+  for (const auto& d : documents) {
+    f.doc.GetDictionary()->SetName(d.dictionary);
+    f.doc.SetName(d.title);
+    tcFileIO io(tFromUTF8(dir.file("harbour terms.nomyra")));
+    std::unique_ptr<tcCheckoutControllerIO> keeper;
+    if (d.ownFile) keeper = std::make_unique<tcCheckoutControllerIO>(&f.doc, &io);
+    for (const auto& e : exports) {
+      SCOPED_TRACE(testing::Message() << d.label << ", " << tToUTF8(e.tag));
+      tGUID g;
+      ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(e.tag, g));
+      services.files->answers = {L""};  // the user cancels
+      const size_t asked = services.files->names.size();
+      tcTestReporter reporter;
+      g_pIORegistry->Export(g, &f.doc, SExportOptions(), nullptr, reporter);
+      ASSERT_EQ(asked + 1, services.files->names.size()) << "no save chooser";
+      EXPECT_EQ("save", services.files->kinds.back());
+      EXPECT_EQ(tToUTF8(d.proposed.empty() ? d.proposed : d.proposed + L"." + e.extension),
+                tToUTF8(services.files->names.back()));
+    }
+  }
+}
+
 // What an export procedure tells goes to the reporter its caller hands in
 // (the window's, a script's), never to the windows' message boxes behind it.
 TEST_F(IORegistrationTest, ExportsTellTheReporterTheyAreHanded) {

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -88,13 +90,50 @@ bool tcLocalisationEngine::IsValidKey(const std::string& key) {
   return true;
 }
 
-tsLocEntry& tcLocalisationEngine::Entry(const std::string& key) {
+std::string tcLocalisationEngine::Pack(const std::wstring& text, bool& wide) {
+  std::string held;
+  wide = !tAppendScalarsAsUTF8(held, text.data(), text.size());
+  if (wide) {
+    held.resize(text.size() * sizeof(wchar_t));
+    if (!text.empty()) std::memcpy(held.data(), text.data(), held.size());
+  }
+  return held;
+}
+
+std::wstring tcLocalisationEngine::Unpack(const std::string& held, bool wide) {
+  if (!wide) return tFromUTF8(held);
+  std::wstring text(held.size() / sizeof(wchar_t), L'\0');
+  if (!text.empty()) std::memcpy(text.data(), held.data(), text.size() * sizeof(wchar_t));
+  return text;
+}
+
+tsLocEntry tcLocalisationEngine::Shown(const tsHeldEntry& e) {
+  tsLocEntry out;
+  out.key = e.key;
+  out.wkey = tFromUTF8(e.key);
+  out.english = Unpack(e.english, e.englishWide);
+  out.translation = Unpack(e.translation, e.translationWide);
+  out.hasTranslation = e.hasTranslation;
+  out.formatDiffers = e.formatDiffers;
+  return out;
+}
+
+tcLocalisationEngine::tsHeldEntry tcLocalisationEngine::Held(const tsLocEntry& e) {
+  tsHeldEntry out;
+  out.key = e.key;
+  out.english = Pack(e.english, out.englishWide);
+  out.translation = Pack(e.translation, out.translationWide);
+  out.hasTranslation = e.hasTranslation;
+  out.formatDiffers = e.formatDiffers;
+  return out;
+}
+
+tcLocalisationEngine::tsHeldEntry& tcLocalisationEngine::Entry(const std::string& key) {
   auto it = m_index.find(key);
   if (it != m_index.end()) return m_entries[it->second];
   m_index.emplace(key, m_entries.size());
-  tsLocEntry e;
+  tsHeldEntry e;
   e.key = key;
-  e.wkey = tFromUTF8(key);
   m_entries.push_back(std::move(e));
   return m_entries.back();
 }
@@ -103,19 +142,26 @@ bool tcLocalisationEngine::Lookup(const std::string& key, std::wstring& out) con
   std::shared_lock<std::shared_mutex> lock(m_mutex);
   auto it = m_index.find(key);
   if (it == m_index.end()) return false;
-  const tsLocEntry& e = m_entries[it->second];
-  out = e.hasTranslation && !e.formatDiffers ? e.translation : e.english;
+  const tsHeldEntry& e = m_entries[it->second];
+  out = e.hasTranslation && !e.formatDiffers ? Unpack(e.translation, e.translationWide)
+                                             : Unpack(e.english, e.englishWide);
   return true;
 }
 
-void tcLocalisationEngine::CheckFormat(tsLocEntry& e) {
+void tcLocalisationEngine::CheckFormat(tsHeldEntry& e) {
   // Without an English text there is nothing to hold the translation to.
-  const bool differs = e.hasTranslation && !e.english.empty() && !tFormatTakesTheArgumentsOf(e.translation, e.english);
+  bool differs = false;
+  std::wstring translation, english;
+  if (e.hasTranslation && !e.english.empty()) {
+    translation = Unpack(e.translation, e.translationWide);
+    english = Unpack(e.english, e.englishWide);
+    differs = !tFormatTakesTheArgumentsOf(translation, english);
+  }
   if (differs && !e.formatDiffers)
     kwLog(L"Catalogue: the translation of %s takes other arguments (\"%s\") than the English text (\"%s\"): "
           L"the English text is shown",
-          e.key.c_str(), tFormatArgumentKinds(e.translation.c_str()).c_str(),
-          tFormatArgumentKinds(e.english.c_str()).c_str());
+          e.key.c_str(), tFormatArgumentKinds(translation.c_str()).c_str(),
+          tFormatArgumentKinds(english.c_str()).c_str());
   e.formatDiffers = differs;
 }
 
@@ -138,7 +184,7 @@ std::wstring tcLocalisationEngine::FindEnglish(const char* key) const {
   std::shared_lock<std::shared_mutex> lock(m_mutex);
   auto it = m_index.find(k);
   if (it == m_index.end() || m_entries[it->second].english.empty()) return tFromUTF8(k);
-  return m_entries[it->second].english;
+  return Unpack(m_entries[it->second].english, m_entries[it->second].englishWide);
 }
 
 bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english, bool clear, teLocLoadFault* fault) {
@@ -153,7 +199,13 @@ bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english
 
   // The lines are read before anything is changed: a file that is no
   // catalog leaves the texts in force as they were.
-  std::vector<std::pair<std::string, std::wstring>> lines;
+  struct tsLine {
+    std::string key;
+    std::string text;  // held as the entries hold it (Pack)
+    bool wide = false;
+  };
+  std::vector<tsLine> lines;
+  lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   size_t bad = 0, pos = 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find('\n', pos);
@@ -168,7 +220,10 @@ bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english
       ++bad;
       continue;
     }
-    lines.emplace_back(std::move(key), Unescape(tFromUTF8(line.substr(tab + 1))));
+    tsLine read;
+    read.key = std::move(key);
+    read.text = Pack(Unescape(tFromUTF8(line.substr(tab + 1))), read.wide);
+    lines.push_back(std::move(read));
   }
   // An empty file holds no texts either: loaded with clear, it would leave
   // every text of the program without words.
@@ -188,13 +243,22 @@ bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english
     m_englishPath.clear();
   }
   if (english) m_englishPath = path;
-  for (auto& [key, text] : lines) {
-    tsLocEntry& e = Entry(key);
+  // Room for the keys it adds, no more: the entries stay for as long as the
+  // program runs, and a vector grown by doubling would hold up to half of
+  // its room unused.
+  size_t added = 0;
+  for (const tsLine& line : lines) added += m_index.count(line.key) == 0;
+  m_entries.reserve(m_entries.size() + added);
+  m_index.reserve(m_entries.size() + added);
+  for (tsLine& line : lines) {
+    tsHeldEntry& e = Entry(line.key);
     if (english) {
-      e.english = std::move(text);
+      e.english = std::move(line.text);
+      e.englishWide = line.wide;
     } else {
-      e.hasTranslation = !text.empty();
-      e.translation = std::move(text);
+      e.hasTranslation = !line.text.empty();
+      e.translation = std::move(line.text);
+      e.translationWide = line.wide;
     }
     CheckFormat(e);
   }
@@ -225,9 +289,10 @@ bool tcLocalisationEngine::SaveLocStrings(const std::wstring& path, bool english
   }
   {
     std::shared_lock<std::shared_mutex> lock(m_mutex);
-    for (const tsLocEntry& e : m_entries) {
+    for (const tsHeldEntry& e : m_entries) {
       if (!english && !e.hasTranslation) continue;
-      body += e.key + "\t" + Escape(english ? e.english : e.translation) + "\n";
+      body += e.key + "\t" +
+              Escape(english ? Unpack(e.english, e.englishWide) : Unpack(e.translation, e.translationWide)) + "\n";
     }
   }
   // A failure leaves the old catalog intact.
@@ -240,8 +305,9 @@ bool tcLocalisationEngine::SaveLocStrings(const std::wstring& path, bool english
 
 void tcLocalisationEngine::ResetLocStrings() {
   std::unique_lock<std::shared_mutex> lock(m_mutex);
-  for (tsLocEntry& e : m_entries) {
+  for (tsHeldEntry& e : m_entries) {
     e.translation.clear();
+    e.translationWide = false;
     e.hasTranslation = false;
     e.formatDiffers = false;
   }
@@ -254,8 +320,8 @@ void tcLocalisationEngine::SetLocString(const std::string& key, const std::wstri
   // out: an entry made for it would hold no English text and show as empty
   // instead of as the key.
   if (text.empty() && !m_index.count(key)) return;
-  tsLocEntry& e = Entry(key);
-  e.translation = text;
+  tsHeldEntry& e = Entry(key);
+  e.translation = Pack(text, e.translationWide);
   e.hasTranslation = !text.empty();
   CheckFormat(e);
 }
@@ -268,13 +334,20 @@ void tcLocalisationEngine::Clear() {
 }
 
 tcLocalisationEngine::tsState tcLocalisationEngine::Save() const {
+  tsState state;
+  state.entries = GetEntries();
   std::shared_lock<std::shared_mutex> lock(m_mutex);
-  return tsState{m_entries, m_index, m_englishPath};
+  state.index = m_index;
+  state.englishPath = m_englishPath;
+  return state;
 }
 
 void tcLocalisationEngine::Restore(const tsState& state) {
+  std::vector<tsHeldEntry> held;
+  held.reserve(state.entries.size());
+  for (const tsLocEntry& e : state.entries) held.push_back(Held(e));
   std::unique_lock<std::shared_mutex> lock(m_mutex);
-  m_entries = state.entries;
+  m_entries = std::move(held);
   m_index = state.index;
   m_englishPath = state.englishPath;
 }
@@ -287,13 +360,16 @@ size_t tcLocalisationEngine::GetNumEntries() const {
 bool tcLocalisationEngine::GetEntry(size_t i, tsLocEntry& out) const {
   std::shared_lock<std::shared_mutex> lock(m_mutex);
   if (i >= m_entries.size()) return false;
-  out = m_entries[i];
+  out = Shown(m_entries[i]);
   return true;
 }
 
 std::vector<tsLocEntry> tcLocalisationEngine::GetEntries() const {
   std::shared_lock<std::shared_mutex> lock(m_mutex);
-  return m_entries;
+  std::vector<tsLocEntry> out;
+  out.reserve(m_entries.size());
+  for (const tsHeldEntry& e : m_entries) out.push_back(Shown(e));
+  return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -91,13 +91,32 @@ class tcLocalisationEngine : public tiCatalogueTexts {
   static bool IsValidKey(const std::string& key);
 
  private:
-  tsLocEntry& Entry(const std::string& key);
+  // An entry as the engine holds it, read by every window for as long as
+  // the program runs: its texts in UTF-8 (most are ASCII, a byte a
+  // character where the wide text takes four), or, for a text with a code
+  // unit that is no Unicode scalar, its wide code units as they stand
+  // (the *Wide flag), so that every text comes back exactly as it was set.
+  // The wide key is made when an entry is handed out.
+  struct tsHeldEntry {
+    std::string key;
+    std::string english;
+    std::string translation;
+    bool englishWide = false;
+    bool translationWide = false;
+    bool hasTranslation = false;
+    bool formatDiffers = false;
+  };
+  static std::string Pack(const std::wstring& text, bool& wide);
+  static std::wstring Unpack(const std::string& held, bool wide);
+  static tsLocEntry Shown(const tsHeldEntry& e);
+  static tsHeldEntry Held(const tsLocEntry& e);
+  tsHeldEntry& Entry(const std::string& key);
   // Checks the entry's translation against its English text (formatDiffers),
   // logging a translation found to differ.
-  static void CheckFormat(tsLocEntry& e);
+  static void CheckFormat(tsHeldEntry& e);
   bool Lookup(const std::string& key, std::wstring& out) const;
   mutable std::shared_mutex m_mutex;
-  std::vector<tsLocEntry> m_entries;
+  std::vector<tsHeldEntry> m_entries;
   std::unordered_map<std::string, size_t> m_index;
   std::wstring m_englishPath;
 };

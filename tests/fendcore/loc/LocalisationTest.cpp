@@ -281,6 +281,43 @@ TEST_F(LocTest, SavedCatalogLoadsBackTheSameAndEnglishIsNeverOverwritten) {
   EXPECT_FALSE(m_eng.SaveLocStrings(other.wpath() + L"/no/such/folder/X.lang", false));
 }
 
+// The catalogue holds its texts in fewer bytes than the wide texts it hands
+// out: every text comes back as it was set, whatever it holds, through each
+// way out (the lookup, the entries, a state kept and put back), also a wide
+// text with a code unit that is no Unicode scalar, which UTF-8 cannot
+// spell.
+TEST_F(LocTest, EveryTextComesBackAsItWasSet) {
+  const std::wstring texts[] = {
+      L"plain ASCII, longer than a short string's own room",
+      L"Gr\u00FC\u00DFe \u6F22\u5B57 \U0001F600",
+      std::wstring(L"lone ") + wchar_t(0xD800) + L" surrogate",
+      std::wstring(1, wchar_t(0xDFFF)),
+      std::wstring(L"past Unicode ") + wchar_t(0x110000),
+      L"x",
+  };
+  for (const std::wstring& text : texts) {
+    m_eng.SetLocString("MULTI", text);
+    EXPECT_EQ(m_eng.FindTranslation("MULTI"), text);
+    tsLocEntry e;
+    ASSERT_TRUE(m_eng.GetEntry(1, e));
+    EXPECT_EQ(e.key, "MULTI");
+    EXPECT_EQ(e.wkey, L"MULTI");
+    EXPECT_EQ(e.translation, text);
+    EXPECT_EQ(e.english, L"line one\nline two");
+    const tcLocalisationEngine::tsState kept = m_eng.Save();
+    m_eng.SetLocString("MULTI", L"other");
+    m_eng.Restore(kept);
+    EXPECT_EQ(m_eng.FindTranslation("MULTI"), text);
+    EXPECT_EQ(m_eng.GetEntries()[1].translation, text);
+  }
+  // An English text read from a file comes back as the file spells it,
+  // its malformed bytes as U+FFFD, as before.
+  testsupport::WriteFile(m_dir.file("Odd.lang"), "ODD\t\xC3\xBC\xFF\xE6\xBC\xA2\n");
+  ASSERT_TRUE(m_eng.LoadLocStrings(m_dir.wpath() + L"/Odd.lang", true, false));
+  EXPECT_EQ(m_eng.FindTranslation("ODD"), L"\u00FC\uFFFD\u6F22");
+  EXPECT_EQ(m_eng.FindEnglish("ODD"), L"\u00FC\uFFFD\u6F22");
+}
+
 TEST(LocShippedTest, ShippedEnglishCatalogIsWellFormed) {
   const std::string path = std::string(NOMYRA_SOURCE_DIR) + "/Data/Nomyra/Languages/English.lang";
   const std::string text = testsupport::ReadFile(path);

@@ -948,7 +948,7 @@ bool tcPreviewEditController::RemoveStylingAroundSelection(const std::wstring& e
   after.erase(0, std::min(after.size(), selected.size()));
   std::vector<int> path{node->FindOurIndex()};
   for (tcNode* s = parent; s && s->GetElement() && s->GetElementName() == element; s = s->GetParent()) {
-    if (attrName.empty() || tQuery(s, L"@" + attrName) == attrValue) {
+    if (attrName.empty() || tQueryS(s, L"@" + attrName) == attrValue) {
       // The split changes the text of every node from the text's parent to
       // the styling element's owner.
       const tcNode* past = s->GetParent() ? s->GetParent()->GetParent() : nullptr;

@@ -14,6 +14,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
@@ -51,11 +52,14 @@ const std::vector<tsToolSetting>& tCopyFieldSettings() {
 
 std::wstring tCopyFieldValue(const tcNode* node, const tcEntry* entry, const std::vector<std::wstring>& queries,
                              const std::wstring& extract) {
+  // A field the user may not see reads as no value: nothing of it is
+  // copied into one he may.
+  const tQueryFieldHidden hidden = tQueryHiddenFromUser(tGetNodeDoc(node ? node : entry));
   std::wstring value;
   for (const std::wstring& q : queries) {
     if (!value.empty()) break;
-    value = tQuery(node, q);
-    if (value.empty()) value = tQuery(entry, q);
+    value = tQuery(node, q, hidden);
+    if (value.empty()) value = tQuery(entry, q, hidden);
   }
   if (!value.empty() && !extract.empty()) {
     std::wstring cut;
@@ -79,7 +83,9 @@ bool tCopyField(tcDocument* doc, tcEntry* entry, tcNode* node, const tcElement* 
       return false;
   }
   if (node->GetElement() != element) return true;
-  if (!conditionQuery.empty() && tRegSearch(tQuery(node, conditionQuery), conditionMatch, true).empty()) return true;
+  if (!conditionQuery.empty() &&
+      tRegSearch(tQuery(node, conditionQuery, tQueryHiddenFromUser(doc)), conditionMatch, true).empty())
+    return true;
   const std::wstring current = node->GetAttributeDisplayAsString(attr, L"");
   if (!current.empty() && !append) return true;
   const std::wstring value = tCopyFieldValue(node, entry, queries, extract);

@@ -15,6 +15,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/sort/AutoSort.h"
@@ -123,6 +124,9 @@ bool AskNodeSortRequest(tcDocument* doc, tsNodeSortRequest& request) {
     return false;
   }
   request.attr = request.element->FindAttributeByName(values[1]);
+  // A field the user may not see orders nothing for him (its order would
+  // tell its values): as the query reads it, it counts as none.
+  if (request.attr && tFieldHiddenFromUser(doc, request.element, request.attr)) request.attr = nullptr;
   if (!request.attr && request.query.empty()) {
     tToolInfo(loc::Tr("TOOL_NODESORT_NEEDS_ATTRIBUTE_OR_QUERY"));
     return false;

@@ -130,6 +130,12 @@ bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const
   return !tHasAttrPrivileges(doc, element->GetID(), attribute->GetID(), ATTRRIGHT_SHOW);
 }
 
+tQueryFieldHidden tQueryHiddenFromUser(const tcDocument* doc) {
+  return [doc](const tcNode* node, const tcAttribute* attribute) {
+    return node && tFieldHiddenFromUser(doc, node->GetElement(), attribute);
+  };
+}
+
 std::vector<const tcAttribute*> tFieldsHiddenFromUser(const tcDocument* doc) {
   std::vector<const tcAttribute*> hidden;
   bool managed = false;

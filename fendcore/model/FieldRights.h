@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/model/Query.h"
+
 class tcAttribute;
 class tcDocument;
 class tcElement;
@@ -59,6 +61,11 @@ bool tFieldLockedForUser(const tcDocument* doc, const tcElement* element, const 
 // installed (tSetFieldReading) the reading's user for the document judges
 // instead, where it gives one.
 bool tFieldHiddenFromUser(const tcDocument* doc, const tcElement* element, const tcAttribute* attribute);
+// The judge of hidden fields a query (tQuery) takes for the user at work in
+// doc: a field he may not see (tFieldHiddenFromUser) counts as not held, so
+// that it reads as no value, as a script's query reads it. Every query run
+// for a user (a tool, a search, a sort, a page, a prompt) takes it.
+tQueryFieldHidden tQueryHiddenFromUser(const tcDocument* doc);
 // Whose field rights judge what a document shows to the work on one thread:
 // a script run's reading of its user's rights as the document's store held
 // them (lua/), so that every read of the run, whatever road it takes,

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Node.h"
 
 namespace {
@@ -112,7 +113,9 @@ std::wstring tQuery(const tcNode* node, const std::wstring& query, const tQueryF
   return NodeText(n);
 }
 
-std::wstring tQueryS(const tcNode* node, const std::wstring& query) { return tQuery(node, query); }
+std::wstring tQueryS(const tcNode* node, const std::wstring& query) {
+  return tQuery(node, query, tQueryHiddenFromUser(tGetNodeDoc(node)));
+}
 
 tcAttribute* tGetXMLLangAttr(const tcElement* e) { return e ? e->FindAttributeByName(L"xml:lang") : nullptr; }
 

@@ -26,6 +26,8 @@ bool tQueryNodes(const tcNode* node, const std::wstring& query, std::vector<tcNo
 // caller (a field the user at work may not see) counts as not holding it.
 using tQueryFieldHidden = std::function<bool(const tcNode*, const tcAttribute*)>;
 std::wstring tQuery(const tcNode* node, const std::wstring& query, const tQueryFieldHidden& hidden = {});
+// tQuery as the user at work in the node's document may see it
+// (tQueryHiddenFromUser): what a window, a page or a tool tells him.
 std::wstring tQueryS(const tcNode* node, const std::wstring& query);
 
 // The "xml:lang" attribute of an element type (null when none).

@@ -69,7 +69,7 @@ bool tcOperandCompareQuery::FindMatches(tcNode* entry, std::vector<tsSearchResul
     });
     if (values.empty()) values.push_back({entry, c.m_pAttr1, std::wstring()});
   } else {
-    values.push_back({entry, nullptr, tQuery(entry, c.m_sExpr1)});
+    values.push_back({entry, nullptr, tQueryS(entry, c.m_sExpr1)});
   }
   // Value 2: the field on the same node (else the first node that has it),
   // the query, or the given value.
@@ -86,7 +86,7 @@ bool tcOperandCompareQuery::FindMatches(tcNode* entry, std::vector<tsSearchResul
       });
       return found;
     }
-    return c.m_sExpr2.empty() ? c.m_sValue : tQuery(entry, c.m_sExpr2);
+    return c.m_sExpr2.empty() ? c.m_sValue : tQueryS(entry, c.m_sExpr2);
   };
   const size_t before = results.size();
   for (const tsValue& v : values) {

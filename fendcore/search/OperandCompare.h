@@ -1,6 +1,7 @@
 #pragma once
 // Comparing two values of an entry: value 1 is a field (attribute) or a
-// query (tQuery) result, value 2 a field, a query result or a given value.
+// query result, value 2 a field, a query result or a given value. A query
+// reads the entry as the user at work may see it (tQueryS).
 #include <string>
 #include <vector>
 

@@ -66,7 +66,7 @@ void tcNodeCmpQuery::Init(const std::wstring& query, tcSortMethod* method) {
 
 int tcNodeCmpQuery::CmpNode(tcNode* a, tcNode* b) {
   if (m_sQuery.empty() || !a || !b) return 0;
-  return CmpText(tQuery(a, m_sQuery), tQuery(b, m_sQuery));
+  return CmpText(tQueryS(a, m_sQuery), tQueryS(b, m_sQuery));
 }
 
 void tcNodeCmpQuery::Destroy() {

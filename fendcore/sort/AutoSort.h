@@ -46,7 +46,8 @@ class tcNodeCmpAttr : public tcNodeCmp {
   tcAttribute* m_pAttr = nullptr;
 };
 
-// By the text a query (tQuery) gives for each node.
+// By the text a query gives for each node, as the user at work may see it
+// (tQueryS): a field he may not see orders as no value.
 class tcNodeCmpQuery : public tcNodeCmp {
  public:
   void Init(const std::wstring& query, tcStrCmp* cmp);

@@ -1255,6 +1255,45 @@ TEST(FindReplace, AFieldTheUserMayNotSeeIsNotSearched) {
   testsupport::LogOnAsFieldViewer(d.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
 }
 
+// The comparison by query expressions reads the entry as the user at work
+// may see it: a note he may not see is no value to either expression, so
+// that no comparison with it finds anything ("contains" would tell it a
+// letter at a time). Who may see the note finds the entry as before.
+TEST(FindReplace, ACompareByExpressionReadsAFieldTheUserMayNotSeeAsNoValue) {
+  tcServiceDoubles doubles;
+  tsDoc d({L"plain", L"other"});
+  d.Sense(0)->SetAttributeS(d.note, L"plain secret");
+  const struct {
+    const char* what;
+    const wchar_t *expr1, *expr2, *value;
+    int op;
+  } cases[] = {
+      {"expression 1 holds a value", L"Sense/@Note", L"", L"sec", OPCMP_CONTAINS},
+      {"expression 1 is a value", L"Sense/@Note", L"", L"plain secret", OPCMP_EQUAL},
+      {"expression 2 holds expression 1", L"Sense/text()", L"Sense/@Note", L"", OPCMP_CONTAINEDIN},
+  };
+  for (const auto who : testsupport::kFieldViewers) {
+    testsupport::LogOnAsFieldViewer(d.doc, who, d.sense->GetID(), d.note->GetID());
+    const bool hidden = who == testsupport::teFieldViewer::MayNotSeeIt;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)) + ", " + c.what);
+      tcFindReplace f(&d.doc);
+      f.nSearchMode = FINDMODE_COMPARE;
+      f.compare.m_sExpr1 = c.expr1;
+      f.compare.m_sExpr2 = c.expr2;
+      f.compare.m_sValue = c.value;
+      f.compare.m_nOperator = c.op;
+      f.sLiveFind = L"-";
+      EXPECT_EQ(!hidden, f.DoFind());
+      if (!hidden) EXPECT_EQ(d.Entry(0), f.pFoundEntry);
+      std::vector<std::pair<int, tcEntry*>> tagged;
+      ASSERT_TRUE(f.CollectMatchingEntries(tagged));
+      EXPECT_EQ(hidden ? 0u : 1u, tagged.size()) << "Tag all";
+    }
+  }
+  testsupport::LogOnAsFieldViewer(d.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+}
+
 // What a Replace all parses as markup holds to the checks of every other
 // edit of markup: a value of a field the user at work may see but not edit
 // stays as it is in the XML search too (the entry is skipped and counted),

@@ -3,6 +3,7 @@
 #include "ToolsFixture.h"
 #include "tools/CopyField.h"
 #include "tools/ToolCommon.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -58,6 +59,39 @@ TEST_F(CopyFieldTest, ConditionAndRefusedEntry) {
   EXPECT_FALSE(e->HasChanged());
   EXPECT_EQ(left.Texts(),
             std::vector<std::wstring>{L"\u201Cword\u201D was left unchanged: it could not be checked out."});
+}
+
+// A field the user may not see reads as no value to the tool, by any path:
+// it is not copied into one he may see, and a condition on it holds as for
+// no value, whatever it holds. Who may see it gets what he got before.
+TEST_F(CopyFieldTest, AFieldTheUserMayNotSeeReadsAsNoValue) {
+  tcAttribute* label = sense->AddAttribute(L"Label");
+  const struct {
+    const char* what;
+    std::vector<std::wstring> queries;
+    std::wstring condition, match;
+    std::wstring seen, hidden;  // the TE made for one who sees the headword, one who may not
+  } cases[] = {
+      {"copied from the entry", {L"@LemmaSign"}, L"", L"", L"secretword", L""},
+      {"copied by a path from the node", {L"../../@LemmaSign"}, L"", L"", L"secretword", L""},
+      {"the first query read as empty, the next copied", {L"@LemmaSign", L"../@Label"}, L"", L"", L"secretword",
+       L"shown"},
+      {"a condition on it", {L"../@Label"}, L"../../@LemmaSign", L"^secret", L"shown", L""},
+  };
+  for (const auto who : testsupport::kFieldViewers) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)) + ", " + c.what);
+      testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+      tcEntry* e = EntryWithTEs(L"secretword", {L""});
+      e->GetChild(0)->SetAttributeS(label, L"shown");
+      testsupport::LogOnAsFieldViewer(doc, who, lemma->GetID(), lemmaSign->GetID());
+      tcToolWarnings left;
+      EXPECT_TRUE(tCopyField(&doc, e, e, te, teAttr, c.queries, L"", c.condition, c.match, false, false, &left));
+      EXPECT_EQ(TEs(e), std::vector<std::wstring>{who == testsupport::teFieldViewer::MayNotSeeIt ? c.hidden : c.seen});
+      EXPECT_TRUE(left.Texts().empty());
+    }
+  }
+  testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
 }
 
 TEST_F(CopyFieldTest, AtMostTenProgressDots) {

@@ -3,6 +3,7 @@
 #include "ToolsFixture.h"
 #include "fendcore/collate/Sort.h"
 #include "tools/NodeSort.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -122,6 +123,34 @@ TEST_F(NodeSortTest, Refusals) {
   section->SetSortMethod(nullptr);
   Tools_NodeSort(&doc);
   EXPECT_EQ(Order(e), (std::vector<std::wstring>{L"b#0", L"a#1"}));
+}
+
+// A field the user may not see orders nothing for him, named as the
+// attribute or read by the query: the nodes stay as they were (their new
+// order would tell its values). Who may see it gets the sort as before.
+TEST_F(NodeSortTest, AFieldTheUserMayNotSeeOrdersNothing) {
+  const struct {
+    const char* what;
+    const wchar_t *attribute, *query;
+  } cases[] = {
+      {"by the attribute", L"LemmaSign", L""},
+      {"by a query", L"", L"@LemmaSign"},
+  };
+  for (const auto who : testsupport::kFieldViewers) {
+    const bool hidden = who == testsupport::teFieldViewer::MayNotSeeIt;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)) + ", " + c.what);
+      testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+      tcEntry* e = WithSubentries(L"a", {L"b", L"a"});
+      store.SetString(L"/Tool/NodeSort", L"Attribute", c.attribute);
+      store.SetString(L"/Tool/NodeSort", L"tQuery", c.query);
+      testsupport::LogOnAsFieldViewer(doc, who, sub->GetID(), subSign->GetID());
+      EXPECT_EQ(!hidden, Tools_NodeSort(&doc));
+      EXPECT_EQ(Order(e), hidden ? (std::vector<std::wstring>{L"b#0", L"a#1"})
+                                 : (std::vector<std::wstring>{L"a#1", L"b#0"}));
+    }
+  }
+  testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
 }
 
 }  // namespace

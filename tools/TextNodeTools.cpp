@@ -2,6 +2,7 @@
 
 #include "common/ElementCreation.h"
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
@@ -83,15 +84,21 @@ bool HasMarkupText(tcNode* node) {
 // Markup a tool would parse that makes a node where the tree has no place
 // for its kind (an entry inside an entry): the node it is for is left as
 // it is, and the run's warnings say why.
-bool MarkupHasNoPlace(tcDocument* doc, const tcNode* node, const std::wstring& markup, tcToolWarnings* warnings) {
-  const std::wstring place = tMarkupPlacementRefusal(node, doc, markup);
-  if (place.empty()) return false;
+// Tells warnings (the log without) that the entry of node was left as it
+// was, and why.
+void WarnEntryLeft(const tcNode* node, const std::wstring& why, tcToolWarnings* warnings) {
   const tcEntry* entry = tGetNodeEntry(node);
-  const std::wstring text = entry ? loc::TrFill("TOOL_ENTRY_LEFT_UNCHANGED", {tEntryNameForUser(entry), place}) : place;
+  const std::wstring text = entry ? loc::TrFill("TOOL_ENTRY_LEFT_UNCHANGED", {tEntryNameForUser(entry), why}) : why;
   if (warnings)
     warnings->Add(text);
   else
     kwLogWarning(L"%ls", text.c_str());
+}
+
+bool MarkupHasNoPlace(tcDocument* doc, const tcNode* node, const std::wstring& markup, tcToolWarnings* warnings) {
+  const std::wstring place = tMarkupPlacementRefusal(node, doc, markup);
+  if (place.empty()) return false;
+  WarnEntryLeft(node, place, warnings);
   return true;
 }
 
@@ -157,8 +164,16 @@ bool tReadXMLRegexRules(const std::wstring& path, std::vector<tsXMLRegexRule>& r
   return true;
 }
 
+bool tXMLRegexRulesMayRead(const tcDocument* doc, const tcNode* entry) {
+  return !tNodeHoldsHiddenField(doc, entry, true);
+}
+
 bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXMLRegexRule>& rules,
                          tcToolWarnings* warnings) {
+  if (!tXMLRegexRulesMayRead(doc, entry)) {
+    WarnEntryLeft(entry, loc::Tr("TOOL_ENTRY_HOLDS_HIDDEN_FIELDS"), warnings);
+    return false;
+  }
   const std::wstring before = entry->GenerateXMLChildren(true, false);
   std::wstring text = before;
   for (const tsXMLRegexRule& rule : rules) {
@@ -216,13 +231,21 @@ void Tools_XMLRegexReplace(tcDocument* doc, bool currentEntryOnly) {
   const std::unique_ptr<tcProgress> progress =
       tToolReporter().StartProgress(L"Replace", tStrFormat(L"0/%d", total), total, 239);
   int done = 0;
-  for (int s = 0; s < doc->GetNumSections(); ++s) {
-    for (tcEntry* entry : tCollectToolEntries(doc, {doc->GetSection(s)}, false)) {
-      tApplyXMLRegexRules(doc, entry, rules, &warnings);
-      ++done;
-      if (progress->ShouldUpdate() && !progress->Update(done, tStrFormat(L"%d/%d", done, total))) return;
+  // The entries left for the fields they hold are counted before the
+  // warnings that name them, however many those are.
+  int unread = 0;
+  const auto run = [&] {
+    for (int s = 0; s < doc->GetNumSections(); ++s) {
+      for (tcEntry* entry : tCollectToolEntries(doc, {doc->GetSection(s)}, false)) {
+        if (!tXMLRegexRulesMayRead(doc, entry)) ++unread;
+        tApplyXMLRegexRules(doc, entry, rules, &warnings);
+        ++done;
+        if (progress->ShouldUpdate() && !progress->Update(done, tStrFormat(L"%d/%d", done, total))) return;
+      }
     }
-  }
+  };
+  run();
+  if (unread > 0) warnings.AddFirst(loc::TrFill("TOOL_ENTRIES_HOLD_HIDDEN_FIELDS", {std::to_wstring(unread)}));
 }
 
 // ---- Hexadecimal references

@@ -24,6 +24,11 @@ struct tsXMLRegexRule {
 // are cut at their first "_" into pattern and replacement (a line whose
 // pattern is empty is skipped).
 std::vector<tsXMLRegexRule> tParseXMLRegexRules(const std::vector<std::wstring>& lines);
+// Whether the rules may read the entry for the user at work: they run over
+// all its XML, so not where it holds a value of a field he may not see (a
+// backreference would copy it into one he sees, and a rule's match alone
+// would tell something of it).
+bool tXMLRegexRulesMayRead(const tcDocument* doc, const tcNode* entry);
 // Reads the rule file; false when it cannot be opened.
 bool tReadXMLRegexRules(const std::wstring& path, std::vector<tsXMLRegexRule>& rules);
 // Applies the rules to the XML of the entry's children, each rule repeated
@@ -32,6 +37,8 @@ bool tReadXMLRegexRules(const std::wstring& path, std::vector<tsXMLRegexRule>& r
 // asked first; a refused entry is left alone (and warnings told why). True
 // when the entry changed.
 // A rule broken off after its passes is one of warnings (logged only without).
+// An entry the rules may not read (tXMLRegexRulesMayRead) is left as it is,
+// and warnings told so.
 bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXMLRegexRule>& rules,
                          tcToolWarnings* warnings = nullptr);
 // The Tools-menu entries: every entry of every section, or the current

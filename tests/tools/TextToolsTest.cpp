@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include <wx/dir.h>
 #include <wx/filename.h>
 
@@ -155,6 +157,75 @@ TEST_F(TextToolsTest, MarkupOfAnEntryInsideAnEntryLeavesItUnchanged) {
     if (!left.Texts().empty())
       EXPECT_EQ(0u, left.Texts()[0].find(L"\u201Cw\u201D was left unchanged: ")) << tToUTF8(left.Texts()[0]);
   }
+}
+
+// The rules run over an entry's whole XML, so an entry holding a value of
+// a field the user may not see is not run through them: a backreference
+// would copy the value into a field he sees, and a rule's match alone would
+// tell something of it. It is left as it was, and the run says so; an entry
+// without such a value is run as before, and who may see the field gets
+// what he got before.
+TEST_F(TextToolsTest, AnEntryHoldingAFieldTheUserMayNotSeeIsNotRunThroughTheRules) {
+  tcAttribute* secret = sense->AddAttribute(L"Secret");
+  const std::wstring left =
+      L"\u201Cw\u201D was left unchanged: it holds fields your user account may not see, so the rules were not run "
+      L"over it.";
+  const struct {
+    const char* what;
+    const wchar_t* rule;
+    const wchar_t* seen;     // the term after the run for one who may see the field
+    const wchar_t* without;  // the term of an entry without the field's value, for anyone
+  } cases[] = {
+      {"a backreference", L"Secret=\"([a-z]*)\"(.*)TE=\"x\"_Secret=\"\\1\"\\2TE=\"\\1\"", L"hush", L"x"},
+      {"a match of its value", L"Secret=\"hush\"(.*)TE=\"x\"_Secret=\"hush\"\\1TE=\"found\"", L"found", L"x"},
+      {"a rule of the terms only", L"TE=\"x\"_TE=\"y\"", L"y", L"y"},
+  };
+  for (const auto who : testsupport::kFieldViewers) {
+    const bool hidden = who == testsupport::teFieldViewer::MayNotSeeIt;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)) + ", " + c.what);
+      testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+      tcEntry* e = EntryWithTEs(L"w", {L"x"});
+      e->GetChild(0)->SetAttributeS(secret, L"hush");
+      tcEntry* without = EntryWithTEs(L"v", {L"x"});
+      testsupport::LogOnAsFieldViewer(doc, who, sense->GetID(), secret->GetID());
+      const std::vector<tsXMLRegexRule> rules = tParseXMLRegexRules({c.rule});
+      tcToolWarnings told;
+      EXPECT_EQ(!hidden, tApplyXMLRegexRules(&doc, e, rules, &told));
+      tApplyXMLRegexRules(&doc, without, rules, &told);
+      EXPECT_EQ(TEs(e), std::vector<std::wstring>{hidden ? L"x" : c.seen});
+      EXPECT_EQ(e->GetChild(0)->GetAttributeS(secret), L"hush");
+      EXPECT_EQ(TEs(without), std::vector<std::wstring>{c.without});
+      EXPECT_EQ(told.Texts(), hidden ? std::vector<std::wstring>{left} : std::vector<std::wstring>{});
+    }
+  }
+  testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+}
+
+// The run over the document tells first how many entries it left for the
+// fields they hold, then names them.
+TEST_F(TextToolsTest, TheXMLRegexRunCountsTheEntriesItLeftForTheirHiddenFields) {
+  tcAttribute* secret = sense->AddAttribute(L"Secret");
+  std::vector<tcEntry*> held;
+  for (const wchar_t* hw : {L"a", L"b"}) {
+    held.push_back(EntryWithTEs(hw, {L"x"}));
+    held.back()->GetChild(0)->SetAttributeS(secret, L"hush");
+  }
+  tcEntry* free = EntryWithTEs(L"c", {L"x"});
+  const testsupport::TempDir dir;
+  std::ofstream(dir.file("rules.txt")) << "TE=\"x\"_TE=\"y\"\n";
+  testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::MayNotSeeIt, sense->GetID(), secret->GetID());
+  services->files->answers.push_back(tFromUTF8(dir.file("rules.txt")));
+  Tools_XMLRegexReplace(&doc, false);
+  testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+  for (const tcEntry* e : held) EXPECT_EQ(TEs(e), std::vector<std::wstring>{L"x"});
+  EXPECT_EQ(TEs(free), std::vector<std::wstring>{L"y"});
+  ASSERT_EQ(services->messages->shown.size(), 1u);
+  const std::wstring why = L" was left unchanged: it holds fields your user account may not see, so the rules were "
+                           L"not run over it.";
+  EXPECT_EQ(services->messages->Texts()[0],
+            L"2 entries were left unchanged: they hold fields your user account may not see, so the rules were not "
+            L"run over them.\n\u201Ca\u201D" + why + L"\n\u201Cb\u201D" + why);
 }
 
 // A field the user may see but not edit is left as it was by every tool

@@ -1,11 +1,14 @@
 #include "preview/PreviewWidgets.h"
 
+#include "common/Privileges.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/render/Render.h"
 
 tcPreviewWidgetSink::~tcPreviewWidgetSink() = default;
 
@@ -25,6 +28,13 @@ std::string tGetEntryChangeMarkerHTML(const tcNode* node) {
 void tGenerateEntryXMLView(std::string& out, const tcNode* entry) {
   tcDebugContext scope("tGenerateEntryXMLView");
   if (!entry) return;
+  // The XML of an entry holding a field the user at work may not see would
+  // show its value: he is told why there is none, each time the view is
+  // drawn (a field another session filled in comes with a redraw).
+  if (tNodeHoldsHiddenField(tGetNodeDoc(entry), entry, true)) {
+    out += tToUTF8(tEscapeHTML(loc::Tr("PREVIEW_XML_HOLDS_HIDDEN_FIELDS")));
+    return;
+  }
   try {
     std::wstring text = tEscapeHTMLChars(entry->GenerateXML(true, true, true));
     tStrReplace(text, L"&lt;", L"<span style=\"color:#218429\">&lt;");

@@ -15,6 +15,8 @@ std::string tGetEntryChangeMarkerHTML(const tcNode* entry);
 
 // Appends the entry's XML, escaped, tags green and plain element names blue,
 // to out (UTF-8). Longer texts are cut at kEntryXMLViewMaxChars characters.
+// For an entry that holds a field the user at work may not see it appends
+// only the sentence that says so (PREVIEW_XML_HOLDS_HIDDEN_FIELDS).
 void tGenerateEntryXMLView(std::string& out, const tcNode* entry);
 constexpr size_t kEntryXMLViewMaxChars = 0x7FC00;
 

@@ -467,7 +467,8 @@ TEST_F(PreviewFixture, TheHeadingShowsWhatTheUserMaySeeOfTheEntry) {
 }
 
 // A field the user at work may not see is not on his page: not in the
-// preview, nor in its XML views (which say why they show nothing), nor in
+// preview, nor in its XML views, drawn or redrawn (which say why they show
+// nothing), nor in
 // the entry's HTML or text (its copy, its word count); a user who may see
 // it, as one in a document without users, reads it there.
 TEST_F(PreviewFixture, AFieldTheUserMayNotSeeIsLeftOut) {
@@ -503,6 +504,13 @@ TEST_F(PreviewFixture, AFieldTheUserMayNotSeeIsLeftOut) {
       EXPECT_EQ(page.find("hush-hush") != std::string::npos, shown);
       EXPECT_EQ(page.find("your user account may not see") != std::string::npos, !shown);
     }
+    // The live XML view draws itself again on each change of the entry
+    // (a field another session filled in after the page was written): it
+    // leaves the field out the same way.
+    std::string redrawn;
+    tGenerateEntryXMLView(redrawn, e);
+    EXPECT_EQ(redrawn.find("hush-hush") != std::string::npos, shown) << redrawn;
+    EXPECT_EQ(redrawn == "Not shown: this entry holds fields your user account may not see.", !shown) << redrawn;
     std::string html;
     tGetEntryHTML(ctx, html, e, true);
     EXPECT_EQ(html.find("hush-hush") != std::string::npos, shown) << html;

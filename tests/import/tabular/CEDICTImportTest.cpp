@@ -9,6 +9,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "import/ImportCEDICT.h"
+#include "import/TBXImporter.h"
 #include "common/Reporters.h"
 #include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
@@ -408,6 +409,58 @@ TEST(CEDICTImportTest, IntoATermbaseWithoutChineseOrEnglishNothingIsImportedAndT
     EXPECT_EQ(attributes, doc->GetDTD()->GetElementByID(4)->GetNumAttributes());
     ASSERT_EQ(1u, errors.size());
     EXPECT_NE(std::wstring::npos, errors[0].find(std::wstring(L"The termbase has no ") + c.named)) << ToUtf8(errors[0]);
+  }
+}
+
+// Into a termbase read from a TBX file, which names its languages by their
+// term lines (each an element of its code, its code fixed in "xml:lang"):
+// one of Chinese ("zh-Hans") and English takes the file's lines as
+// concepts; one without Chinese is told it lacks Chinese alone, not
+// English too.
+TEST(CEDICTImportTest, IntoATermbaseReadFromTBXItsLanguagesAreFound) {
+  const struct {
+    const char* file;
+    int added;               // concepts; -1: refused
+    const wchar_t* refused;  // the language named as missing
+  } cases[] = {
+      {"groups-basic.tbx", 23, nullptr},  // en, de, zh-Hans
+      {"iso-basic.tbx", -1, L"The termbase has no Chinese (\"zh\") language"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    tcDocument doc;
+    {
+      tcTBXImporter tbx;
+      tbx.AttachDoc(&doc);
+      ASSERT_EQ(1, tbx.OpenDatasource(std::wstring(L"" NOMYRA_TESTDATA_DIR L"/interchange/") + tFromUTF8(c.file)));
+      int progress = 0;
+      while (tbx.LoadDictionary(progress) > 0) {
+      }
+      tbx.DetachDoc();
+    }
+    tcLanguage* s = doc.GetSection(0);
+    ASSERT_NE(nullptr, s);
+    const int concepts = s->GetNumEntries();
+    std::vector<std::wstring> errors;
+    const int result = LoadInto(&doc, kExcerpt, true, &errors);
+    if (c.added < 0) {
+      EXPECT_EQ(-1, result);
+      EXPECT_EQ(concepts, s->GetNumEntries());
+      ASSERT_EQ(1u, errors.size());
+      EXPECT_EQ(0u, errors[0].find(c.refused)) << ToUtf8(errors[0]);
+      continue;
+    }
+    ASSERT_EQ(0, result) << (errors.empty() ? "" : ToUtf8(errors[0]));
+    ASSERT_EQ(concepts + c.added, s->GetNumEntries());
+    // The concepts merged: a Chinese line with the file's pinyin, English terms.
+    const tcElement* zh = doc.GetDTD()->FindElementByName(L"zh-Hans");
+    ASSERT_NE(nullptr, zh);
+    int merged = 0;
+    for (int i = 0; i < s->GetNumEntries(); ++i) {
+      tcNode* line = s->GetEntry(i)->GetNthChildOfElementType(zh->GetID(), 0);
+      merged += line && !line->GetAttributeSByName(L"PinyinNum").empty() && !Terms(s->GetEntry(i), L"en").empty();
+    }
+    EXPECT_EQ(c.added, merged) << "a Chinese term and English ones in each concept merged";
   }
 }
 

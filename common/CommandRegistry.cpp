@@ -867,13 +867,13 @@ teCommandRun tcCommandRegistry::RunAsProgram(const std::string& name, const tsCo
   return run;
 }
 
-teCommandRun tcCommandRegistry::RunAsUser(const std::string& name) {
+teCommandRun tcCommandRegistry::RunAsUser(const std::string& name, const tsCommandArguments& arguments) {
   const tsCommand* command = Find(name);
   if (!command) {
     kwLog(L"Commands: %s was run as the user's choice, and no command is: not run", name.c_str());
     return teCommandRun::Unknown;
   }
-  const teCommandRun run = RunCommand(*command, command->id, true, tsCommandArguments());
+  const teCommandRun run = RunCommand(*command, command->id, true, arguments);
   if (run == teCommandRun::NotEnabled) TellNotEnabled(name);
   return run;
 }

@@ -703,7 +703,9 @@ class tcCommandRegistry : public tiService {
   // refuse, which a menu would have greyed, is told as the program's own
   // is (TellNotEnabled: logged with why, and through the reporter). Such a
   // caller takes this route (or PostAsUser), never a run marked not chosen.
-  teCommandRun RunAsUser(const std::string& name);
+  // The arguments are those of a command that takes them (a new entry's
+  // headword).
+  teCommandRun RunAsUser(const std::string& name, const tsCommandArguments& arguments = {});
 
   // Where posted commands wait: the composition root installs the toolkit's
   // (the command runs once the event loop is back). Without one a posted

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -341,7 +342,15 @@ void DeclareEntryCommands(tcCommandDeclarations& d) {
   d.Add("entry.new", kEntryNew).Label("MENU_ENTRY_NEWENTRY").Icon(L"NewEntry.png").Shortcut(L"Ctrl+E");
   d.Tool(L"NewEntry.png", L"SHORT_ENTRY_NEW");
   d.Needs(Win).Rights(kRightAddEntries).Usage(tFrameUsage("OnEntryNew")).Scope("ENew");
-  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryNew(L""); }));
+  // The menu's run asks the user for the headword; a link, the linked
+  // program, the word window or the stress tester hands one in, which the
+  // question offers (or, unattended, takes).
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        CFrameWindow* f = tCommandFrame(c);
+        if (CSection* s = f ? TargetSection(*f, c) : nullptr) s->EntryEdit().EntryNew(a.Text(0));
+      },
+      {teArgumentKind::Text}, 0);
   d.Add("entry.duplicate", kEntryDuplicate).Label("MENU_ENTRY_DUPLICATE").Needs(Ent);
   d.Rights(kRightAddEntries | kRightEditEntries).Usage(tFrameUsage("OnEntryDuplicate")).Scope("EDup");
   d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryDuplicate(); }));
@@ -652,6 +661,17 @@ CFrameWindow* tCommandFrame(const tsCommandContext& context) { return tFrameWind
 CFrameWindow* tCommandFrame(const tsCommandState& state) { return tFrameWindowOfHost(state.host); }
 
 CFrameWindow* tCommandFrame() { return tFrameWindowOfHost(tCommands().Host()); }
+
+teCommandRun tRunNewEntry(CFrameWindow* host, CSection* window, const std::wstring& headword, bool asUser) {
+  tcCommandRegistry& registry = tCommands();
+  std::optional<tcCommandRegistry::tcHostScope> hostScope;
+  if (host) hostScope.emplace(registry, host);
+  // The window named, else the host's selected one (no other a scope
+  // around the call names).
+  tcCommandRegistry::tcTargetScope target(registry, window);
+  const tsCommandArguments arguments{headword};
+  return asUser ? registry.RunAsUser("entry.new", arguments) : registry.RunAsProgram("entry.new", arguments);
+}
 
 void CFrameWindow::BecomeCommandHost() {
   tCommands().SetStateSource(this, [this] { return tFrameCommandState(*this); });

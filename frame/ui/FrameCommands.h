@@ -9,6 +9,7 @@
 #include "common/CommandRegistry.h"
 
 class CFrameWindow;
+class CSection;
 class tcInterface;
 class wxMenuBar;
 class wxCommandEvent;
@@ -29,6 +30,13 @@ void tUnregisterFrameCommands(CFrameWindow* frame, bool last);
 CFrameWindow* tCommandFrame(const tsCommandContext& context);
 CFrameWindow* tCommandFrame(const tsCommandState& state);
 CFrameWindow* tCommandFrame();
+// Runs Entry > New entry ("entry.new") with the headword on the section
+// window (null: the selected one of the main window host, null: of the
+// commands' host), by its needs, rights and rule: as the user's choice
+// (asUser: a button of the word window, the stress tester) or as the
+// program's on a request (a text command, the linked program). A refusal
+// is told to the user with why; the run's answer says whether it ran.
+teCommandRun tRunNewEntry(CFrameWindow* host, CSection* window, const std::wstring& headword, bool asUser);
 // The usage-log line of a main-window command the user chose; the names
 // after the class are the ones the collected usage logs have always carried.
 // A name with its own prefix ("cmd,WordCountTagged") is the line itself.

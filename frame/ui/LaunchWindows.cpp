@@ -153,8 +153,9 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
   }
   void SectionNewEntry(CZVWindowBase* window, const std::wstring& headword) override {
-    CSection* s = window ? AsSection(window) : SelectedSection(CommandHostFrame());
-    if (s) s->EntryEdit().EntryNew(headword.c_str());
+    // The text command's window (none: the host's selected one); Entry >
+    // New entry's rule judges it and tells a refusal.
+    tRunNewEntry(CommandHostFrame(), window ? AsSection(window) : nullptr, headword, false);
   }
   void SectionLoadTagged(CZVWindowBase* window) override { LoadTaggedEntries(AsSection(window)); }
   void SearchF3(CZVWindowBase* window, const std::wstring& text) override {
@@ -193,15 +194,18 @@ class tcFrameLinkedModeWindows : public tiLinkedModeWindows {
   void AddExampleFromXML(const std::wstring& xml) override {
     if (CSection* section = SelectedSection(LinkedModeTarget())) section->Corpus().AddExampleFromXML(xml);
   }
+  // Entry > New entry in the selected document window of the main window
+  // that started the linked mode, by the command's rule: without a window
+  // or the right to add entries the user is told why nothing was added.
   void NewEntry(const std::wstring& headword, bool noDialog) override {
-    CSection* section = SelectedSection(LinkedModeTarget());
-    if (!section) return;
+    CFrameWindow* frame = LinkedModeTarget();
+    CSection* section = SelectedSection(frame);
     // Without the dialog the window asks nothing; a user who may not add
     // entries still sees the refusal, which no quiet run would show him.
-    const bool quiet = noDialog && tCanAddEntries(section->GetDocument());
+    const bool quiet = noDialog && section && tCanAddEntries(section->GetDocument());
     const bool before = tApp()->GetNoUserInteraction();
     if (quiet) tApp()->SetNoUserInteraction(true);
-    section->EntryEdit().EntryNew(headword);
+    tRunNewEntry(frame, section, headword, false);
     if (quiet) tApp()->SetNoUserInteraction(before);
   }
 };

@@ -31,6 +31,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/registry/Interface.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "fendcore/io/Reporter.h"
 #include "common/Privileges.h"
@@ -75,8 +76,10 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   void EditEntry(wxWindow* mainFrame, uint32_t id) override {
     if (CSection* s = SelectedSection(mainFrame)) s->Model().Selection().SelectEntry(id, false);
   }
+  // The window's Add button: Entry > New entry chosen in the integration
+  // window's main window's selected document window.
   void AddNew(wxWindow* mainFrame, const std::wstring& headword) override {
-    if (CSection* s = SelectedSection(mainFrame)) s->EntryEdit().EntryNew(headword);
+    if (CFrameWindow* frame = FrameOf(mainFrame)) tRunNewEntry(frame, SelectedSection(mainFrame), headword, true);
   }
   // The searches go to the selected document window of the integration
   // window's own main window, the multi-document search opens there.

@@ -108,14 +108,14 @@ void tcMonkeySection::NewEntry() {
       if (Chance(5)) text += L"\r\n" + w + L"\r\n" + w;
     }
   }
-  m_pSectionWindow->EntryEdit().EntryNew(text);
+  tTickRunCommand("entry.new", m_pSectionWindow, {text});
 }
 
 void tcMonkeySection::NewEntryComplex() {
   tcDebugInfo scope("tcMonkeySection::NewEntryComplex");
   tcLog::Log(L"tcMonkeySection::NewEntryComplex");
   if (!MayAddEntry(*this)) return;
-  m_pSectionWindow->EntryEdit().EntryNew(tGenFakeWord());
+  if (!tTickRunCommand("entry.new", m_pSectionWindow, {tGenFakeWord()})) return;
   tcEntry* e = m_pSectionWindow->Model().Selection().SelectedEntry();
   if (!e) return;
   tcLanguage* section = WindowSection(m_pSectionWindow);

@@ -253,13 +253,13 @@ void tPerformMonkeyAction(tcDocument* doc, int id) {
   }
 }
 
-bool tTickRunCommand(const std::string& name, CSection* on) {
+bool tTickRunCommand(const std::string& name, CSection* on, const tsCommandArguments& arguments) {
   // For the main window the tester drives (or the one of the window it
   // chose).
   tcCommandRegistry::tcHostScope host(tCommands(), tStressTestFrame());
   std::optional<tcSectionChoosingScope> chosen;
   if (on) chosen.emplace(on);
-  const teCommandRun run = tCommands().RunAsUser(name);
+  const teCommandRun run = tCommands().RunAsUser(name, arguments);
   if (run == teCommandRun::Ran) return true;
   kwLog(L"MONKEY: %ls did not run (%d)", tFromUTF8(name).c_str(), static_cast<int>(run));
   return false;

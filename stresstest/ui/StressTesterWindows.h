@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/CommandRegistry.h"
+
 class CFrameWindow;
 class CSection;
 class tcDocument;
@@ -42,8 +44,9 @@ void tPerformMonkeyAction(tcDocument* doc, int id);
 // tester drives, tStressTestFrame, the command's host), as
 // a user acting does (tcCommandRegistry::RunAsUser): greyed by its needs,
 // rights or rule it does nothing, and the refusal is told with why. A
-// command that does not run is logged; returns whether it ran.
-bool tTickRunCommand(const std::string& name, CSection* on = nullptr);
+// command that does not run is logged; returns whether it ran. The
+// arguments are those of a command that takes them (a new entry's text).
+bool tTickRunCommand(const std::string& name, CSection* on = nullptr, const tsCommandArguments& arguments = {});
 // The same later (tcCommandRegistry::PostAsUser), for the main window the
 // tester drives: the refusal is told when it runs.
 void tTickPostCommand(const std::string& name);

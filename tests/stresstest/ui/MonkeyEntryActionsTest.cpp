@@ -36,7 +36,8 @@ struct MaxEntriesScope {
   ~MaxEntriesScope() { tOptions()->SetInt(L"/StressTest", L"MaxEntries", 200000); }
 };
 
-// The new-entry actions stop at MaxEntries, which is never below 2.
+// The new-entry actions (Entry > New entry run with the drawn text, in the
+// main window's document window) stop at MaxEntries, which is never below 2.
 TEST(MonkeySectionActions, NewEntryLimit) {
   struct {
     uint32_t maxEntries;
@@ -51,14 +52,15 @@ TEST(MonkeySectionActions, NewEntryLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "MaxEntries " << c.maxEntries << ", entries " << c.words.size());
+    stresstest::DictInMainWindow w(c.words);
+    ASSERT_NE(nullptr, w.Section());
     RunningScope running(7);
     MaxEntriesScope limit(c.maxEntries);
-    DictWindow w(c.words);
     for (int complex = 0; complex < 2; ++complex) {
-      const int before = w.d.section->GetNumEntries();
-      tcMonkeySection s(w.d.doc.get(), w.w);
+      const int before = w.Section()->GetNumEntries();
+      tcMonkeySection s(w.frame->Documents().Document(), w.window);
       complex ? s.NewEntryComplex() : s.NewEntry();
-      EXPECT_EQ(w.d.section->GetNumEntries() > before, c.grows) << (complex ? "NewEntryComplex" : "NewEntry");
+      EXPECT_EQ(w.Section()->GetNumEntries() > before, c.grows) << (complex ? "NewEntryComplex" : "NewEntry");
       if (c.grows) break;  // the second action would meet the limit
     }
   }
@@ -67,19 +69,20 @@ TEST(MonkeySectionActions, NewEntryLimit) {
 // A new-entry action that draws several lines makes one entry per line:
 // no entry's headword carries a line break.
 TEST(MonkeySectionActions, NewEntryOneEntryPerLine) {
-  DictWindow w({L"start"});
+  stresstest::DictInMainWindow w({L"start"});
+  ASSERT_NE(nullptr, w.Section());
   bool several = false;
   for (unsigned seed = 1; seed <= 300 && !several; ++seed) {
     RunningScope running(seed);
-    const int before = w.d.section->GetNumEntries();
-    tcMonkeySection s(w.d.doc.get(), w.w);
+    const int before = w.Section()->GetNumEntries();
+    tcMonkeySection s(w.frame->Documents().Document(), w.window);
     s.NewEntry();
-    const int made = w.d.section->GetNumEntries() - before;
+    const int made = w.Section()->GetNumEntries() - before;
     ASSERT_GE(made, 1) << "seed " << seed;
     several = made >= 2;
   }
   ASSERT_TRUE(several) << "no seed of 300 drew a text of several lines";
-  for (const std::wstring& h : Headwords(w.d.section)) {
+  for (const std::wstring& h : Headwords(w.Section())) {
     EXPECT_FALSE(h.empty());
     EXPECT_EQ(h.find_first_of(L"\r\n"), std::wstring::npos) << tToUTF8(h);
   }

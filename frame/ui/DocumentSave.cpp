@@ -470,7 +470,8 @@ int CDocumentPart::SaveAsPlace(const tGUID& type) const { return m_Formats.GetIO
 void CDocumentPart::OnFileSave(const tsCommandContext& context) {
   kwLog(L"FRM:");
   kwLog(L"OnFileSave");
-  Save(context.document, context.io);
+  // A save that did not go is no save: a script's Save answers false.
+  if (!Save(context.document, context.io)) context.NotDone(L"the document was not saved");
 }
 
 bool CDocumentPart::OnFileSaveAs(const tsCommandContext& context, int index, const std::wstring& datasource,

@@ -207,16 +207,7 @@ tcNode* tlAddExample(lua_State* L, CSection* window, const std::wstring& example
   return node;
 }
 
-bool tlSaveByTheCommandsRule(CFrameWindow* frame) {
-  tcCommandRegistry& registry = tCommands();
-  const tsCommand* save = registry.Find(std::string("file.save"));
-  tcCommandRegistry::tcDocumentScope document(registry, frame->Documents().Document());
-  if (!save || !registry.Enabled(*save)) {
-    registry.TellNotEnabled("file.save");
-    return false;
-  }
-  return frame->Documents().Save();
-}
+bool tlSaveByTheCommandsRule(CFrameWindow* frame) { return tlRunOwnFrameCommand(frame, "file.save"); }
 
 bool tlRunOwnFrameCommand(CFrameWindow* frame, const char* command, const std::vector<std::wstring>& arguments,
                           int place) {

@@ -65,10 +65,11 @@ void tlWindowErrorCheck(lua_State* L, CSection* window);
 // would tell him in a box and answer nil.
 class tcNode;
 tcNode* tlAddExample(lua_State* L, CSection* window, const std::wstring& example, const std::wstring& source);
-// The main window's Save from a script: by the rule of File > Save
-// ("file.save": a document open, and a user at work who may change
-// something of it); refused, the user is told why as tDoCommand tells him
-// and the answer is false, else the save's own answer.
+// The main window's Save from a script: File > Save ("file.save") run for
+// that main window on its document (tlRunOwnFrameCommand), by its rule (a
+// document open, and a user at work who may change something of it, as
+// the store holds his rights); refused, the user is told why as tDoCommand
+// tells him and the answer is false, else whether the save went.
 bool tlSaveByTheCommandsRule(CFrameWindow* frame);
 // A main window's method that is a File menu command (a script's
 // TryCloseCurrentDocument: "file.close", CloseApplication: "file.exit"):

@@ -261,7 +261,12 @@ bool tTickRunCommand(const std::string& name, CSection* on, const tsCommandArgum
   if (on) chosen.emplace(on);
   const teCommandRun run = tCommands().RunAsUser(name, arguments);
   if (run == teCommandRun::Ran) return true;
-  kwLog(L"MONKEY: %ls did not run (%d)", tFromUTF8(name).c_str(), static_cast<int>(run));
+  // Its handler ran and did nothing (a save that did not go, told to the
+  // user): no refusal.
+  if (run == teCommandRun::NotDone)
+    kwLog(L"MONKEY: %ls ran and did nothing", tFromUTF8(name).c_str());
+  else
+    kwLog(L"MONKEY: %ls did not run (%d)", tFromUTF8(name).c_str(), static_cast<int>(run));
   return false;
 }
 

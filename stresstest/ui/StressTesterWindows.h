@@ -44,7 +44,8 @@ void tPerformMonkeyAction(tcDocument* doc, int id);
 // tester drives, tStressTestFrame, the command's host), as
 // a user acting does (tcCommandRegistry::RunAsUser): greyed by its needs,
 // rights or rule it does nothing, and the refusal is told with why. A
-// command that does not run is logged; returns whether it ran. The
+// command that does not run, or whose handler did nothing, is logged;
+// returns whether it ran and did its work. The
 // arguments are those of a command that takes them (a new entry's text).
 bool tTickRunCommand(const std::string& name, CSection* on = nullptr, const tsCommandArguments& arguments = {});
 // The same later (tcCommandRegistry::PostAsUser), for the main window the

@@ -1144,6 +1144,32 @@ TEST_F(ScriptWindows, TheMainWindowsSaveTakesTheRuleOfFileSave) {
   }
 }
 
+// The main window's Save from a script is File > Save run through the
+// registry for the script's main window: judged by the rights the store
+// holds now, so that a user whose every right to change the termbase was
+// taken from him after he logged on is told that Save was not run, as a
+// reader is, and the call answers false.
+TEST_F(ScriptWindows, TheMainWindowsSaveJudgesTheRightsTheStoreHoldsNow) {
+  testsupport::TempDir dir;
+  const std::wstring ds = SampleDatabaseIn(dir, L"taken.sqlite");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::initializer_list<int> rights = {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES, PRIV_STRUCTURE,
+                                             PRIV_USERMANAGEMENT};
+  SetRightsOf(ds, L"bob", rights, true);
+  ASSERT_FALSE(HasFatalFailure());
+  CSection* window = OpenDatabaseWindow(frame, ds, L"bob:pw");
+  ASSERT_NE(window, nullptr);
+  SetRightsOf(ds, L"bob", rights, false);
+  ASSERT_FALSE(HasFatalFailure());
+  services->messages->shown.clear();
+  EXPECT_EQ(L"false", Run(L"return tostring(tFrameWindow():Save())"));
+  const std::vector<std::wstring> shown = services->messages->Texts();
+  ASSERT_EQ(1u, shown.size()) << "the refusal is told once";
+  EXPECT_EQ(L"Your user account may change nothing of this document: \"Save\" was not run.", shown[0]);
+  window->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
 // While it lives, the named command (of its block, the id at place; -1:
 // every id) is greyed as a rule of its own would grey it, and a run of it
 // refused with why.

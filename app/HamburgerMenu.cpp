@@ -93,6 +93,11 @@ void OpenChatPage(const tsCommandContext&) {
 void StartServerWithDialog(const tsCommandContext& c) { tService<tiControllerWindows>().StartServer(true, c); }
 void QuickStartServer(const tsCommandContext& c) { tService<tiControllerWindows>().StartServer(false, c); }
 void StopServer(const tsCommandContext&) { tService<tiControllerWindows>().StopServer(); }
+// The document server's start is greyed while it runs and its stop while it
+// does not, as the Tools menu's are; run anyway (a script), each is refused
+// and the user told that it is not available now.
+bool NoServerRunning(const tsCommandState&) { return !tService<tiControllerWindows>().ServerIsRunning(); }
+bool ServerRunning(const tsCommandState&) { return tService<tiControllerWindows>().ServerIsRunning(); }
 
 void ToggleAutoCreate(const tsCommandContext&) {
   bool& on = tApp()->Switches().bParseAutoCreateElements;
@@ -111,6 +116,8 @@ const struct tsQuickSetting {
   void (*run)(const tsCommandContext& context);
   // Whether it acts on a section window, and is refused without one.
   bool needsWindow = false;
+  // What must hold beside that for it to act (null: nothing).
+  bool (*when)(const tsCommandState& state) = nullptr;
 } kQuickSettings[] = {
     {"quick.snapshots.on", "QUICK_SNAPSHOTS_ON", nullptr, SnapshotsOn},
     {"quick.snapshots.hide", "QUICK_SNAPSHOTS_HIDE", nullptr, SnapshotsHide},
@@ -131,9 +138,9 @@ const struct tsQuickSetting {
     {"quick.low_power", "QUICK_LOW_POWER", "QUICK_LOW_POWER", ToggleLowPower},
     {"quick.force_low_power", "QUICK_FORCE_LOW_POWER", "QUICK_FORCE_LOW_POWER2", ToggleForceLowPower},
     {"quick.ai.chat_page", "QUICK_AI_CHAT_PAGE", nullptr, OpenChatPage},
-    {"quick.server.start", "QUICK_SERVER_START", nullptr, StartServerWithDialog},
-    {"quick.server.quick_start", "QUICK_SERVER_QUICK_START", nullptr, QuickStartServer},
-    {"quick.server.stop", "QUICK_SERVER_STOP", nullptr, StopServer},
+    {"quick.server.start", "QUICK_SERVER_START", nullptr, StartServerWithDialog, false, NoServerRunning},
+    {"quick.server.quick_start", "QUICK_SERVER_QUICK_START", nullptr, QuickStartServer, false, NoServerRunning},
+    {"quick.server.stop", "QUICK_SERVER_STOP", nullptr, StopServer, false, ServerRunning},
     {"quick.xml_auto_create", "QUICK_XML_AUTO_CREATE", "GENERIC_ADVANCED", ToggleAutoCreate},
     {"quick.all_sections", "QUICK_ALL_SECTIONS", "QUICK_ALL_SECTIONS2", ToggleAllSections},
 };
@@ -258,6 +265,7 @@ void tRegisterQuickSettingsCommands(tcCommandRegistry& registry) {
   for (const tsQuickSetting& q : kQuickSettings) {
     d.Add(q.name).LookedUp(tFromUTF8(q.label), q.help ? tFromUTF8(q.help) : std::wstring());
     if (q.needsWindow) d.Needs(teCommandNeed::SectionWindow);
+    if (q.when) d.When(q.when);
     void (*run)(const tsCommandContext&) = q.run;
     d.Run([run](const tsCommandContext& context, int) { run(context); });
   }

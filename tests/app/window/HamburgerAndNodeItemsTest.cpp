@@ -247,9 +247,18 @@ TEST_F(HamburgerTest, EntriesStoreTheirValueAndRefreshWhatDependsOnIt) {
   tApp()->Switches().bParseAutoCreateElements = autoCreate;
 
   tcServiceDoubles services;
-  Choose(L"[Advanced] Integrated Server", L"Start server");
-  Choose(L"[Advanced] Integrated Server", L"Quick-Start server");
-  Choose(L"[Advanced] Integrated Server", L"Stop server");
+  // The server's start and quick start act while no server runs, its stop
+  // while one does; in the other state each is refused, the server left
+  // as it is.
+  const std::wstring server = L"[Advanced] Integrated Server";
+  for (const bool running : {false, true}) {
+    SCOPED_TRACE(running ? "a server running" : "no server running");
+    windows->serverRunning = running;
+    for (const wchar_t* start : {L"Start server", L"Quick-Start server"})
+      EXPECT_EQ(running ? teCommandRun::NotEnabled : teCommandRun::Ran, RunEntry(server, start, nullptr));
+    EXPECT_EQ(running ? teCommandRun::Ran : teCommandRun::NotEnabled, RunEntry(server, L"Stop server", nullptr));
+  }
+  windows->serverRunning = false;
   Choose(L"AI", L"[AI] Open integrated ChatGPT browser window");
   EXPECT_EQ(windows->calls, (Lines{"start+dialog", "start", "stop"}));
   EXPECT_EQ(services.html->addresses, std::vector<std::string>{kChatPageAddress});

@@ -389,7 +389,12 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
         const tcElement* e = doc && id ? doc->GetDTD()->FindElementByID(id) : nullptr;
         if (node && e && !tFieldRightsLetReplace(node, e))
           return RefuseForField(c, a, "tree.node.replace_with", ReplaceRefusal(node, e));
-        if (tReplaceNodeWith(a[0], a[1]).IsEmpty()) a.Refuse("tree.node.replace_with", L"nothing replaced");
+        // A node that may not be replaced there is told why (a script's
+        // ReplaceWith, a stored page's row), not only logged.
+        std::wstring refusal;
+        if (!tReplaceNodeWith(a[0], a[1], &refusal).IsEmpty()) return;
+        if (!refusal.empty()) return RefuseForField(c, a, "tree.node.replace_with", refusal);
+        a.Refuse("tree.node.replace_with", L"nothing replaced");
       },
       {N, Num}, 2);
   // The node, then the action's name ("tcNodeActionMergeNext",
@@ -505,7 +510,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
 
 void tUnregisterNodeCommands(tcCommandRegistry& commands) { commands.RemoveOwner(&kNodeCommandsOwner); }
 
-tcVariant tReplaceNodeWith(tcNode* node, tcElement* element) {
+tcVariant tReplaceNodeWith(tcNode* node, tcElement* element, std::wstring* refusal) {
   if (!node) return tcVariant();
   tcNode* parent = node->GetParent();
   tcNodeActionReplaceWith action(element);
@@ -513,10 +518,12 @@ tcVariant tReplaceNodeWith(tcNode* node, tcElement* element) {
   if (!tReplaceableBy(node, element)) {
     kwLog(L"Replace with refused: only a node inside an entry is replaced, by a type its parent takes and no entry, "
           L"section or root");
+    if (refusal) *refusal = g_LocEngine.FindTranslation("NODE_NOT_REPLACED_HERE");
     return result;
   }
   if (!tFieldRightsLetReplace(node, element)) {
     kwLog(L"Replace with refused: a field of the node or its replacement is locked for the user");
+    if (refusal) *refusal = ReplaceRefusal(node, element);
     return result;
   }
   if (MayChange(node)) result = action.Apply(tGetNodeDoc(node), node);
@@ -525,12 +532,12 @@ tcVariant tReplaceNodeWith(tcNode* node, tcElement* element) {
   return result;
 }
 
-tcVariant tReplaceNodeWith(const std::wstring& nodeHandle, const std::wstring& elementId) {
+tcVariant tReplaceNodeWith(const std::wstring& nodeHandle, const std::wstring& elementId, std::wstring* refusal) {
   tcNode* node = NodeFromText(nodeHandle);
   tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
   const uint32_t id = tStringToID(elementId);
   tcElement* e = doc && id ? doc->GetDTD()->FindElementByID(id) : nullptr;
-  return tReplaceNodeWith(node, e);
+  return tReplaceNodeWith(node, e, refusal);
 }
 
 void tDoNodeAction(const std::vector<std::wstring>& params) {

@@ -47,12 +47,16 @@ std::wstring tNodeInfoText(const tcNode* node);
 // (tFieldRightsLetReplace) and the check-out of its
 // entry; the section
 // windows show the new node. The answer is the new node (a pointer
-// variant), an empty variant when nothing was replaced.
-tcVariant tReplaceNodeWith(tcNode* node, tcElement* element);
+// variant), an empty variant when nothing was replaced. Where the node
+// may not be replaced there, or a field the user may not edit keeps it,
+// refusal (when given) is the sentence for the user (the check-out's
+// refusal is told by the check-out).
+tcVariant tReplaceNodeWith(tcNode* node, tcElement* element, std::wstring* refusal = nullptr);
 // The same with the node's live handle and the element type's ID in the
 // node's document as texts (a menu row's or a script's arguments); an
 // empty variant when the handle names no live node.
-tcVariant tReplaceNodeWith(const std::wstring& nodeHandle, const std::wstring& elementId);
+tcVariant tReplaceNodeWith(const std::wstring& nodeHandle, const std::wstring& elementId,
+                           std::wstring* refusal = nullptr);
 
 // A node action on the node a live handle names (the first text): the
 // second text names it ("tcNodeActionMergeNext", "tcNodeActionMergePrev"

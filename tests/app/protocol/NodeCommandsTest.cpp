@@ -158,8 +158,18 @@ TEST_F(NodeCommandsTest, InterfaceResults) {
 // refused, by the command as by the function, and the entry stays as it
 // was. Nor does a node become one of a type its parent does not take, or
 // takes no more of: a sense becomes an example only once the entry takes
-// one example, and a second sense then stays.
+// one example, and a second sense then stays. The command's refusal tells
+// the user why nothing was replaced (a script's or a stored page's run).
 TEST_F(NodeCommandsTest, ReplaceWithKeepsEntriesAndTheDocumentsFrame) {
+  const std::wstring notHere =
+      L"The node was not replaced: a node is replaced only inside an entry, by a type its parent takes there, and "
+      L"never by the type of an entry, a section or the document root.";
+  const auto toldOnce = [this, &notHere] {
+    const std::vector<std::wstring> told = services->messages->Texts();
+    services->messages->shown.clear();
+    EXPECT_EQ(told, std::vector<std::wstring>{notHere});
+  };
+  services->messages->shown.clear();
   tcEntry* e = AddEntry(L"w");
   tcNode* s = Add(e, sense, L"a");
   tcElement* root = doc.GetDTD()->GetElementByID(1);
@@ -179,7 +189,10 @@ TEST_F(NodeCommandsTest, ReplaceWithKeepsEntriesAndTheDocumentsFrame) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(teCommandRun::Refused,
               commands->Run("tree.node.replace_with", {Addr(c.node), std::to_wstring(c.type->GetID())}, false));
-    EXPECT_TRUE(tReplaceNodeWith(c.node, c.type).IsEmpty());
+    toldOnce();
+    std::wstring refusal;
+    EXPECT_TRUE(tReplaceNodeWith(c.node, c.type, &refusal).IsEmpty());
+    EXPECT_EQ(notHere, refusal);
     ASSERT_EQ(1, section->GetNumEntries());
     EXPECT_EQ(e, section->GetEntry(0));
     ASSERT_EQ(1, e->GetNumChildren());
@@ -193,6 +206,7 @@ TEST_F(NodeCommandsTest, ReplaceWithKeepsEntriesAndTheDocumentsFrame) {
   tcNode* second = Add(e, sense, L"b");
   EXPECT_EQ(teCommandRun::Refused,
             commands->Run("tree.node.replace_with", {Addr(second), std::to_wstring(example->GetID())}, false));
+  toldOnce();
   ASSERT_EQ(2, e->GetNumChildren());
   EXPECT_EQ(second, e->GetChild(1));
 }

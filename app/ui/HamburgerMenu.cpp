@@ -28,8 +28,11 @@ int tAddQuickSettingsEntry(wxMenu* root, wxMenu* target, const std::string& name
     return wxID_NONE;
   }
   const int id = command->id;
+  // Without a label of the menu's own, the command's from the catalogue
+  // (its key, never the key itself).
   const bool own = !label.empty();
-  wxMenuItem* item = target->Append(id, wxString(own ? label : command->label), wxString(own ? help : command->help),
+  wxMenuItem* item = target->Append(id, wxString(own ? label : tCommandLabel(*command)),
+                                    wxString(own ? help : tCommandHelp(*command)),
                                     checkable ? wxITEM_CHECK : wxITEM_NORMAL);
   if (checkable && checked) item->Check(true);
   {

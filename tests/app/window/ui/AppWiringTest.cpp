@@ -189,6 +189,11 @@ TEST_F(AppWiringTest, HamburgerEntriesAreRoutedThroughTheRootMenu) {
   // no command has.
   EXPECT_EQ(tAddQuickSettingsEntry(&menu, nullptr, "quick.main_icons.16", false, false, nullptr), wxID_NONE);
   EXPECT_EQ(tAddQuickSettingsEntry(&menu, &menu, "quick.nothing", false, false, nullptr), wxID_NONE);
+  // An entry of no label of its own (the popup's last, Cancel) shows its
+  // command's catalogue text.
+  const int cancel = tAddQuickSettingsEntry(&menu, &menu, "quick.cancel", false, false, nullptr);
+  ASSERT_NE(nullptr, menu.FindItem(cancel));
+  EXPECT_EQ("Cancel", menu.FindItem(cancel)->GetItemLabelText());
 }
 
 // Every entry of the quick-settings menu is a command of the registry: the

@@ -494,9 +494,11 @@ class MenuWalkTest : public FrameTestFixture {
         for (const tsItemSeen& l : leaves)
           out << l.path << " " << l.item->IsEnabled() << (l.item->IsCheckable() && l.item->IsChecked()) << "\n";
       }
-    // Every switch a command declares, and the settings.
+    // Every check mark a command shows, also those asked of the main
+    // window's state (Termbase > Lock's: the lock held, which nothing else
+    // the picture holds shows at once), and the settings.
     for (const tsCommand* c : tCommands().Commands())
-      if (c->checked) out << c->name << " " << c->checked() << "\n";
+      if (c->HasCheck()) out << c->name << " " << tCommands().Checked(*c) << "\n";
     out << "option changes " << m_optionChanges << "\n";
     if (tApp()->Settings()) SettingsText(tApp()->Settings(), wxString(), out);
     return out.str();

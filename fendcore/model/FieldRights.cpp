@@ -32,13 +32,33 @@ bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t at
 }
 
 namespace {
-// The element's fields a user's rights name on their own (no kept-file
-// attribute).
+// A field a user's rights name on its own (no kept-file attribute).
+bool OwnField(const tcElement* e, const tcAttribute* a) { return !tIsKeptFileAttribute(a) && tFieldTakesRights(e, a); }
+
 void AddOwnFields(const tcElement* e, std::vector<const tcAttribute*>& out) {
-  for (int i = 0; e && i < e->GetNumAttributes(); ++i) {
-    const tcAttribute* a = e->GetAttribute(i);
-    if (!tIsKeptFileAttribute(a) && tFieldTakesRights(e, a)) out.push_back(a);
-  }
+  for (int i = 0; e && i < e->GetNumAttributes(); ++i)
+    if (OwnField(e, e->GetAttribute(i))) out.push_back(e->GetAttribute(i));
+}
+
+// The element and every element type that may stand inside it, at any
+// depth.
+std::vector<const tcElement*> ContentTypes(const tcElement* element) {
+  std::vector<const tcElement*> types{element};
+  for (size_t i = 0; i < types.size(); ++i)
+    for (const tcChildRelation& c : types[i]->GetChildren())
+      if (c.GetElement() && std::find(types.begin(), types.end(), c.GetElement()) == types.end())
+        types.push_back(c.GetElement());
+  return types;
+}
+
+// The element's term fields: its "Term", and those the structure names.
+std::vector<const tcAttribute*> TermFields(const tcElement* element) {
+  std::vector<const tcAttribute*> out;
+  if (const tcAttribute* term = element->FindAttributeByName(L"Term")) out.push_back(term);
+  for (const tcAttributeDesc& d : tFindSpecialAttributes(element->GetDTD(), SPECIAL_TERM_TERM))
+    if (const tcAttribute* a = d.element_id == element->GetID() ? element->FindAttributeByID(d.attr_id) : nullptr)
+      if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+  return out;
 }
 }  // namespace
 
@@ -48,24 +68,13 @@ std::vector<const tcAttribute*> tFieldsSpelledBy(const tcElement* element, const
   switch (tKeptFileSpelling(kept)) {
     case teKeptSpelling::None:
       break;
-    case teKeptSpelling::Term: {
-      if (const tcAttribute* term = element->FindAttributeByName(L"Term")) out.push_back(term);
-      for (const tcAttributeDesc& d : tFindSpecialAttributes(element->GetDTD(), SPECIAL_TERM_TERM))
-        if (const tcAttribute* a = d.element_id == element->GetID() ? element->FindAttributeByID(d.attr_id) : nullptr)
-          if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+    case teKeptSpelling::Term:
+      out = TermFields(element);
       if (out.empty()) AddOwnFields(element, out);
       break;
-    }
-    case teKeptSpelling::Content: {
-      std::vector<const tcElement*> types{element};
-      for (size_t i = 0; i < types.size(); ++i) {
-        AddOwnFields(types[i], out);
-        for (const tcChildRelation& c : types[i]->GetChildren())
-          if (c.GetElement() && std::find(types.begin(), types.end(), c.GetElement()) == types.end())
-            types.push_back(c.GetElement());
-      }
+    case teKeptSpelling::Content:
+      for (const tcElement* e : ContentTypes(element)) AddOwnFields(e, out);
       break;
-    }
   }
   return out;
 }
@@ -73,10 +82,29 @@ std::vector<const tcAttribute*> tFieldsSpelledBy(const tcElement* element, const
 bool tUserHasFieldRight(const tcUser& user, const tcElement* element, const tcAttribute* attribute, int right) {
   if (!element || !attribute) return false;
   if (!user.HasAttrPrivileges(element->GetID(), attribute->GetID(), right)) return false;
-  if (!tIsKeptFileAttribute(attribute)) return true;
-  for (const tcAttribute* f : tFieldsSpelledBy(element, attribute))
-    if (!user.HasAttrPrivileges(f->GetOwnerElement()->GetID(), f->GetID(), right)) return false;
-  return true;
+  const teKeptSpelling kind = tKeptFileSpelling(attribute);
+  if (kind == teKeptSpelling::None || !tIsKeptFileAttribute(attribute)) return true;
+  // Asked per node: only the few fields he lacks the right on are looked
+  // at, each against what the attribute spells (tFieldsSpelledBy).
+  const tcDTD* dtd = element->GetDTD();
+  std::vector<const tcAttribute*> terms;
+  std::vector<const tcElement*> types;
+  bool made = false;
+  return !user.AnyFieldLacking(right, [&](uint32_t e, uint32_t a) {
+    const tcElement* type = e == element->GetID() ? element : dtd ? dtd->GetElementByID(e) : nullptr;
+    const tcAttribute* field = type ? type->FindAttributeByID(a) : nullptr;
+    if (!field || !OwnField(type, field)) return false;
+    if (!made) {
+      made = true;
+      if (kind == teKeptSpelling::Term)
+        terms = TermFields(element);
+      else
+        types = ContentTypes(element);
+    }
+    if (kind == teKeptSpelling::Term)
+      return type == element && (terms.empty() || std::find(terms.begin(), terms.end(), field) != terms.end());
+    return std::find(types.begin(), types.end(), type) != types.end();
+  });
 }
 
 bool tFieldTakesRights(const tcElement* element, const tcAttribute* attribute) {

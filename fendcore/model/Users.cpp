@@ -143,6 +143,17 @@ bool tcUser::HasAttrPrivileges(uint32_t element, uint32_t attribute, int right) 
   return !stored || FieldGrants(stored->fields, key, right);
 }
 
+bool tcUser::AnyFieldLacking(int right, const std::function<bool(uint32_t, uint32_t)>& test) const {
+  const auto any = [&](const std::map<uint64_t, int>& rights) {
+    for (const auto& [key, held] : rights)
+      if ((held & right) != right && test((uint32_t)(key >> 32), (uint32_t)(key & 0xFFFFFFFFu))) return true;
+    return false;
+  };
+  if (any(m_FieldRights)) return true;
+  const std::shared_ptr<const tsRights> stored = m_Stored.Load();
+  return stored && any(stored->fields);
+}
+
 void tcUser::SetStoredRights(const tcUser& stored) {
   auto rights = std::make_shared<tsRights>();
   rights->lacking = stored.m_Lacking;

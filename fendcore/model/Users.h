@@ -3,6 +3,7 @@
 // salted PBKDF2-HMAC-SHA256 hashes ("pbkdf2-sha256$iter$salt$hash").
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,10 @@ class tcUser {
   // Asked as HasPrivilege is: within his stored rights.
   bool HasAttrPrivileges(uint32_t element, uint32_t attribute, int right) const;
   bool HasAttrPrivilegesAsSet(uint32_t element, uint32_t attribute, int right) const;
+  // Whether test answers true for a field whose right he lacks, as
+  // HasAttrPrivileges asks it (as set or as stored); each such field is
+  // handed to test once or more, none other.
+  bool AnyFieldLacking(int right, const std::function<bool(uint32_t element, uint32_t attribute)>& test) const;
   void SetAttrPrivileges(uint32_t element, uint32_t attribute, int rights);
   void ClearAttrPrivileges() { m_FieldRights.clear(); }
   // "elementID:attributeID:rights" entries joined by ";".

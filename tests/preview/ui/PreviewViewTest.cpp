@@ -16,6 +16,7 @@
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
 #include "app/main/IORegistration.h"
+#include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "common/HtmlPages.h"
@@ -26,6 +27,8 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/settings/Config.h"
@@ -323,6 +326,49 @@ TEST_P(PreviewViewTest, ShowingTheSampleRaisesNoMessage) {
   EXPECT_NE(ShowAndRead().Find(wxT("spell checker")), wxNOT_FOUND);
   uitest::Screenshot(m_frame, Web() ? "preview-sample-webview.png" : "preview-sample-wxhtml.png");
   EXPECT_TRUE(messages.Text().empty()) << messages.Text();
+}
+
+// A term of the sample kept as another tool wrote it ("termMarkup"), shown
+// with every field: ann, who may see the terms, reads it, and bob, who may
+// not, reads neither the term nor its kept spelling.
+TEST_P(PreviewViewTest, AHiddenTermsKeptSpellingIsNotShownWithEveryField) {
+  Select(wxT("spell"));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcEntry* entry = w->Model().Selection().SelectedEntry();
+  tcNode* line = nullptr;
+  const tcAttribute* term = nullptr;
+  for (const tcAttributeDesc& d : tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM))
+    for (tcNode* c : entry->GetChildren())
+      if (!line && c->GetElement() && c->GetElement()->GetID() == d.element_id) {
+        line = c;
+        term = c->GetElement()->FindAttributeByID(d.attr_id);
+      }
+  ASSERT_TRUE(line && term) << "the entry has a term";
+  tcAttribute* kept = line->GetElement()->AddAttribute(L"termMarkup");
+  line->SetAttributeS(kept, L"spell %bchecker%B as kept");
+  // Placed in each style set's order, not shown unless every field is, as
+  // the import places it.
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i)
+    doc->GetStyleSet(i)->GetOrder().AddElementOrderAttribute((int32_t)line->GetElement()->GetID(),
+                                                             (int32_t)kept->GetID(), false);
+  tcUserManager* users = doc->GetUserManager();
+  users->AddUser(L"ann", L"pw");
+  users->AddUser(L"bob", L"pw")->SetAttrPrivileges(line->GetElement()->GetID(), term->GetID(), 0);
+  users->SetEnabled(true);
+  tInterfaceOptions().ShowAll = true;
+  for (const wchar_t* user : {L"ann", L"bob"}) {
+    SCOPED_TRACE(tToUTF8(user));
+    ASSERT_TRUE(users->Logon(user, L"pw"));
+    w->Preview().Reinitialize();
+    w->Preview().Refresh();
+    const wxString shown = ShowAndRead();
+    const std::string shot = "preview-kept-spelling-" + tToUTF8(user) + (Web() ? "-webview.png" : "-wxhtml.png");
+    uitest::Screenshot(m_frame, shot.c_str());
+    EXPECT_EQ(user == std::wstring(L"ann"), shown.Find(wxT("as kept")) != wxNOT_FOUND) << shown;
+    users->Logoff();
+  }
+  tInterfaceOptions().ShowAll = false;
+  users->SetEnabled(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PreviewViewTest, ::testing::Values(0, 2),

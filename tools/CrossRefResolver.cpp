@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "common/UsageLog.h"
@@ -17,6 +18,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
@@ -159,7 +161,7 @@ class tcResolver {
       pieces = tSmartSplit(source, {m_v[kSplit]}, true, true);
     else
       pieces.push_back(source);
-    const std::wstring headword = entry ? entry->GetLemmaSignL() : std::wstring();
+    const std::wstring headword = entry ? tHeadwordShownToUser(entry) : std::wstring();
     bool cleared = false, refused = false;
     for (const std::wstring& piece : pieces) {
       const std::wstring type = Extract(piece, m_reType.get());
@@ -224,6 +226,10 @@ class tcResolver {
       return;
     }
     if (tcLanguage* section = tGetNodeSection(node)) section->FindEntries(ref, targets);
+    // An entry found by a headword the user may not see is no match for him.
+    targets.erase(std::remove_if(targets.begin(), targets.end(),
+                                 [](const tcEntry* e) { return !tFoundByHeadwordShownToUser(e); }),
+                  targets.end());
   }
 
   tcNode* MakeElement(const std::wstring& type, const std::wstring& ref, const std::wstring& hom) {
@@ -284,8 +290,11 @@ void tGetFieldListFromStr(const tcDocument* doc, std::vector<tsToolFieldRef>& fi
 }
 
 std::wstring tToolFieldText(const tcNode* node, const tcAttribute* attribute) {
-  if (attribute && node->GetElement()) return node->GetAttributeDisplayAsString(attribute, L",");
-  return node->GenerateXMLChildren(false, false);
+  const tcDocument* doc = tGetNodeDoc(node);
+  if (attribute && node->GetElement())
+    return tFieldHiddenFromUser(doc, node->GetElement(), attribute) ? std::wstring()
+                                                                    : node->GetAttributeDisplayAsString(attribute, L",");
+  return tNodeHoldsHiddenField(doc, node, true) ? std::wstring() : node->GenerateXMLChildren(false, false);
 }
 
 const std::vector<tsToolSetting>& tResolverSettings() {

@@ -27,7 +27,8 @@ struct tsToolFieldRef {
 // structure lacks are dropped.
 void tGetFieldListFromStr(const tcDocument* doc, std::vector<tsToolFieldRef>& fields, const std::wstring& text);
 // The text of a field on a node: the attribute's display text, or the XML of
-// the node's children.
+// the node's children; as the user at work may see it: no text for a field
+// he may not see, nor for the XML of a node that holds one.
 std::wstring tToolFieldText(const tcNode* node, const tcAttribute* attribute);
 
 // The settings of the resolver, in form order (group "/ReferenceResolver").

@@ -10,6 +10,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/unicode/Fonts.h"
@@ -122,7 +123,9 @@ void tCheckForMissingGlyphs(const tcDocument* doc, const std::wstring& carried, 
   for (int j = 0; j < e->GetNumAttributes(); ++j) {
     const tcAttribute* a = e->GetAttribute(j);
     const tcStyle* s = set->FindAttributeStyle(static_cast<int32_t>(e->GetID()), static_cast<int32_t>(a->GetID()));
-    if (!s) continue;
+    // A field the user may not see is not read for him: the report would
+    // tell something of what it holds.
+    if (!s || tFieldHiddenFromUser(doc, e, a)) continue;
     Test(s->GetFont().empty() ? font : s->GetFont(), node->GetAttributeDisplayAsString(a, L","), tally);
   }
 }

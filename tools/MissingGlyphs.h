@@ -20,7 +20,7 @@ typedef std::map<uint32_t, int> tcGlyphTally;
 bool tFontContainsCharacter(const std::wstring& face, uint32_t ch);
 // Tallies the missing characters of the node's subtree. font: the face in
 // force; an element style naming a font changes it for that element's own
-// subtree only.
+// subtree only. A field the user at work may not see is not read.
 void tCheckForMissingGlyphs(const tcDocument* doc, const std::wstring& font, const tcNode* node, tcGlyphTally& tally);
 // The report page (characters escaped): first what the reader is to do,
 // that nothing is missing or which scripts no installed font covers, then

@@ -79,6 +79,23 @@ TEST_F(MissingGlyphsTest, MissingCharactersCountedOncePerCodePoint) {
 // the page says that none is missing. A character no installed font has is
 // reported, and the page names its script (a character of no script by its
 // block) for the user to install a font for.
+// A field the user may not see is not read for the tally: its characters
+// are not counted, or the report would tell something of what it holds.
+TEST_F(MissingGlyphsTest, AFieldTheUserMayNotSeeIsNotTallied) {
+  tcStyleAttribute* signStyle = new tcStyleAttribute(lemma->GetID(), lemmaSign->GetID());
+  signStyle->SetFont(kFace);
+  set->AddStyle(signStyle);
+  tcEntry* e = AddEntry(L"x" + std::wstring(1, static_cast<wchar_t>(kHan)));
+  for (const auto who : testsupport::kFieldViewers) {
+    SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)));
+    testsupport::LogOnAsFieldViewer(doc, who, lemma->GetID(), lemmaSign->GetID());
+    tcGlyphTally tally;
+    tCheckForMissingGlyphs(&doc, kFace, e, tally);
+    EXPECT_EQ(tally.count(kHan), who == testsupport::teFieldViewer::MayNotSeeIt ? 0u : 1u);
+  }
+  testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+}
+
 TEST_F(MissingGlyphsTest, TheScriptsOfTermsAreDrawnAndAScriptWithoutAFontIsNamed) {
   const struct {
     const char* script;

@@ -223,6 +223,44 @@ TEST_F(ResolverTest, AFieldTheUserMayNotEditRefusesTheRun) {
   }
 }
 
+// A field the user may not see reads as no text to the resolver: a source
+// field of that kind resolves nothing, a destination field of that kind is
+// no match, and an entry whose headword he may not see is not found by it.
+// Who may see the field resolves as before.
+TEST_F(ResolverTest, AFieldTheUserMayNotSeeIsNoText) {
+  tcElement* e = doc.GetDTD()->FindElementByName(L"e");
+  tcAttribute* xrid = e->FindAttributeByName(L"xrid");
+  const struct {
+    const char* what;
+    const tcElement* element;
+    const tcAttribute* hidden;
+    std::vector<std::wstring> values;  // the settings changed from Values({})
+  } cases[] = {
+      {"the source field", xr, target, {}},
+      {"the destination field", e, xrid, {L"", L"xr/target", L"e/xrid"}},
+      {"the target's headword", lemma, lemmaSign, {}},
+  };
+  for (const auto who : testsupport::kFieldViewers) {
+    const bool hidden = who == testsupport::teFieldViewer::MayNotSeeIt;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)) + ", " + c.what);
+      testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+      tcEntry* cat = AddEntry(L"cat");
+      Add(cat, e)->SetAttributeS(xrid, L"cat");
+      tcNode* n = Source(L"a", L"cat");
+      testsupport::LogOnAsFieldViewer(doc, who, c.element->GetID(), c.hidden->GetID());
+      const bool byID = !c.values.empty();
+      const tsResolverCounts counts =
+          Run(byID ? Values({{0, c.values[0]}, {10, c.values[1]}, {11, c.values[2]}}) : Values({}));
+      testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+      EXPECT_EQ(Targets(n), hidden ? std::vector<tcEntry*>{} : std::vector<tcEntry*>{cat});
+      EXPECT_EQ(counts.added, hidden ? 0 : 1);
+      doc.DeleteTree(tGetNodeEntry(n));
+      doc.DeleteTree(cat);
+    }
+  }
+}
+
 TEST_F(ResolverTest, RefusedEntryIsLeftAlone) {
   AddEntry(L"cat");
   tcNode* n = Source(L"a", L"cat");

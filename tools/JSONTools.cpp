@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "common/Clipboard.h"
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "common/UsageLog.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
+#include "fendcore/io/NodeStream.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -89,7 +91,11 @@ void Tool_CopyEntryAsJSON(tcDocument* doc) {
   if (!doc) return;
   const tsToolWindow w = tToolHost().SelectedWindow(doc);
   if (!w.window || !w.currentEntry) return;
-  tCopyTextToClipboard(tGenerateJSON(w.currentEntry));
+  // A copy on the clipboard leaves the document as an export does, and
+  // holds only the fields the user may see.
+  if (!tCheckExportPrivilege(doc, true, tToolReporter())) return;
+  const tNodeFieldFilter hidden = tHiddenFieldsFilter(doc);
+  tCopyTextToClipboard(tGenerateJSON(w.currentEntry, hidden ? &hidden : nullptr));
 }
 
 bool tImportJSON(tcDocument* doc) {

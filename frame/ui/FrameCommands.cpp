@@ -302,8 +302,14 @@ void DeclareEditCommands(tcCommandDeclarations& d) {
   d.Icon(L"Sarvio.png").Shortcut(L"Ctrl+Shift+F7").Needs(Ent).Rights(kRightEditEntries);
   d.Tool(L"Sarvio.png", L"TOOLBAR_SARVIO_EXAMPLES");
   d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Corpus().PasteExamples(); }));
+  const auto mayCopyEntry = [](const tsCommandContext& c) {
+    return tCheckExportPrivilege(c.document, true, c.reporter ? *c.reporter : tMessagesReporter());
+  };
+  // The list's rows on the clipboard leave the document as an export does.
   d.Add("edit.copy_entry_list", kEditCopyEntryList).Label("CMD_EDIT_COPY_ENTRY_LIST");
-  d.Needs(Win).Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Entries().CopyShownRows(); }));
+  d.Needs(Win).Rights(kRightExport).Run(On([mayCopyEntry](CFrameWindow&, CSection* s, const tsCommandContext& c, int) {
+    if (mayCopyEntry(c)) s->Entries().CopyShownRows();
+  }));
   d.Add("edit.copy_headword", kEditCopyLemmaSign).Label("MENU_EDIT_COPYMAINKEY").Icon(L"Clipboard.png").Needs(Ent);
   d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On([](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
     // Nothing to copy is said, never an empty clipboard left unexplained.
@@ -318,9 +324,6 @@ void DeclareEditCommands(tcCommandDeclarations& d) {
   // export does: it takes the right to export, greyed without it, and its
   // run asks the right as the store holds it now, told in the export's
   // sentence.
-  const auto mayCopyEntry = [](const tsCommandContext& c) {
-    return tCheckExportPrivilege(c.document, true, c.reporter ? *c.reporter : tMessagesReporter());
-  };
   d.Add("edit.copy_entry", kEditCopyArticle).Label("MENU_EDIT_COPYENTRYTEXT").Needs(Ent).Rights(kRightExport);
   d.Usage(tFrameUsage("OnEditCopyArticle")).Scope("CopyEntry");
   d.Run(On([mayCopyEntry](CFrameWindow&, CSection* s, const tsCommandContext& c, int) {

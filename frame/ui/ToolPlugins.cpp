@@ -480,7 +480,7 @@ const tsToolRow kRows[] = {
     {"MENU_LUAENTRY", L"-", &Tools_LuaEntry, kAlways, L"/Images/Menu/Code.png", kEntry, 0},
     {"TOOL_ODBC_DATA_SOURCES_UNIXODBC", L"", &Plain<&OpenSystemODBCConfiguration>, kAlways,
      L"/Images/Menu/WindowsODBC.png", kAny, 0, kSystem},
-    {"TOOL_COPY_ENTRY_AS_JSON_STRUCTURED", L"-", &OnDocument<&::Tool_CopyEntryAsJSON>, kAlways, L"/Images/JSON.png", kEntry, 0},
+    {"TOOL_COPY_ENTRY_AS_JSON_STRUCTURED", L"-", &OnDocument<&::Tool_CopyEntryAsJSON>, kAlways, L"/Images/JSON.png", kEntry, kRightExport},
     {"TOOL_IMPORT_JSON_BETA", L"", &OnDocumentDone<&::tImportJSON>, kAlways, L"", kDoc, kRightAddEntries, kImport},
     {"TOOL_IMPORT_JSON_BATCH_EACH_FILE_INTO_NEW_SECTIO", L"", &OnDocumentDone<&::tImportJSON_Batch>, kAlways, L"", kDoc,
      kRightAddEntries | kStructure, kImport},

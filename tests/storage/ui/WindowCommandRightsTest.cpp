@@ -39,7 +39,9 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/render/Render.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "frame/AppServices.h"
 #include "frame/MenuPlan.h"
+#include "frame/ui/ToolPlugins.h"
 #include "common/Privileges.h"
 #include "section/EntryActions.h"
 #include "section/ui/LemmaTree.h"
@@ -501,11 +503,13 @@ namespace {
 // holds the English note for anna and not for bob, who may not see it: the
 // entry as text and as HTML leave it out, its XML (which would hold it
 // whole) is refused and he is told.
-// Each copy of the entry takes the right to export: for bob, who may not
+// Each copy of the entry, and the copy of the entry list's rows, takes the
+// right to export: for bob, who may not
 // export, the rule greys it, and a run by name is refused with his
 // clipboard left empty and the export's rights sentence told; anna copies.
 TEST_F(WindowCommandRights, ACopyOfTheEntryTakesTheRightToExport) {
-  const char* const copies[] = {"edit.copy_entry", "edit.copy_entry_html", "edit.copy_entry_xml"};
+  const char* const copies[] = {"edit.copy_entry", "edit.copy_entry_html", "edit.copy_entry_xml",
+                                "edit.copy_entry_list"};
   for (const teWho who : {kAnna, kNoExport}) {
     SCOPED_TRACE(kWhoNames[who]);
     CSection* w = Open(who, L"copy_export_" + std::to_wstring(who));
@@ -573,6 +577,42 @@ TEST_F(WindowCommandRights, ACopyOfTheEntryLeavesOutAFieldTheUserMayNotSee) {
     w->GetDocument()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
+}
+
+// Tools > Copy entry as JSON (structured), run by its English name as a
+// script or the command line runs it: anna's copy holds the entry's English
+// note; bob, who may not export, copies nothing and is told why; bob, who
+// may not see the note, copies the entry without it.
+TEST_F(WindowCommandRights, TheJSONCopyOfTheEntryKeepsToTheUsersRights) {
+  tRegisterToolPlugins();
+  for (const teWho who : {kAnna, kNoExport, kNoteHidden}) {
+    SCOPED_TRACE(kWhoNames[who]);
+    CSection* w = Open(who, L"json_copy_" + std::to_wstring(who));
+    ASSERT_TRUE(w);
+    services->clipboard->text.clear();
+    services->messages->shown.clear();
+    tRunToolPluginByName(L"Copy entry as JSON (structured)");
+    const std::wstring copied = services->clipboard->text;
+    ASSERT_FALSE(m_note.empty());
+    EXPECT_EQ(who == kNoExport, copied.empty()) << tToUTF8(copied.substr(0, 200));
+    EXPECT_EQ(who == kNoExport, Told());
+    // The note's longest word: what stands for it whatever the copy escapes.
+    std::wstring word, longest;
+    for (const wchar_t ch : m_note + L" ") {
+      if (iswalnum(ch)) {
+        word += ch;
+        continue;
+      }
+      if (word.size() > longest.size()) longest = word;
+      word.clear();
+    }
+    ASSERT_GE(longest.size(), 4u) << tToUTF8(m_note);
+    EXPECT_EQ(who == kAnna, copied.find(longest) != std::wstring::npos) << tToUTF8(copied.substr(0, 400));
+    if (who == kNoteHidden) EXPECT_NE(std::wstring::npos, copied.find(L"\"English\"")) << "the rest of the entry";
+    w->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+  tUnregisterToolPlugins();
 }
 
 }  // namespace

@@ -785,7 +785,11 @@ void CDocumentPart::NewTermbase(const tsTermbaseProperties& props) {
   // users dialog.
   if (!stressTest && !tNoUserInteraction()) tRunUsersDialog(doc, false, nullptr, 620, 440);
   if (stressTest) tService<tiStressTester>().CreateTestUsers(doc);
-  if (tcUserManager* users = doc->GetUserManager())
+  // Where the users dialog logged on nobody (he who turned user management
+  // on is logged on as the administrator he made, and told so), the first
+  // user works in the new termbase.
+  tcUserManager* users = doc->GetUserManager();
+  if (users && !users->GetCurrentUser())
     for (int i = 0; i < users->GetNumUsers(); ++i)
       if (!users->GetUser(i)->IsDeleted()) {
         users->ForceLogon(users->GetUser(i)->GetID());

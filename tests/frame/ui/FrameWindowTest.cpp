@@ -1419,3 +1419,39 @@ TEST_F(FrameWindowTest, ADocumentClosingEndsItsFindDialogAsAClose) {
   EXPECT_EQ(wxString("zebra"), tApp()->Settings()->Read("/Find/Recent0", wxString()));
   uitest::RunPosted(3000);
 }
+
+namespace {
+// File > New, user management turned on in its users dialog with a reader
+// added before the administrator: the setter is told he is logged on as the
+// administrator, and is that user in the new termbase.
+TEST_F(FrameWindowTest, ANewTermbasesSetterWorksAsTheUserHeIsToldOf) {
+  tApp()->SetNoUserInteraction(false);
+  int shown = 0;
+  uitest::ModalAnswers answers({[](wxDialog* d) { d->EndModal(wxID_OK); }, [&](wxDialog* d) {
+                                  ++shown;
+                                  tcDocument* doc = tApp()->GetCurrentDoc();
+                                  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+                                  if (users) {
+                                    users->SetEnabled(true);
+                                    tcUser* reader = users->AddUser(L"reader", L"pw");
+                                    tcUser* admin = users->AddUser(L"admin", L"pw");
+                                    if (reader) reader->SetAllPrivileges(false);
+                                    if (admin) admin->SetAllPrivileges(true);
+                                  }
+                                  d->EndModal(wxID_OK);
+                                }});
+  frame->Documents().DoFileNew();
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_EQ(1, shown) << "the users dialog";
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_TRUE(doc);
+  const tcUser* current = doc->GetUserManager()->GetCurrentUser();
+  ASSERT_TRUE(current);
+  EXPECT_EQ(L"admin", current->GetName());
+  bool told = false;
+  for (const std::wstring& t : services->messages->Texts())
+    told = told || t == loc::TrFill("USERS_SETTER_LOGGED_ON", {L"admin"});
+  EXPECT_TRUE(told) << "told he works as admin";
+  doc->ClearDirty();
+}
+}  // namespace

@@ -325,17 +325,8 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
     tcReadersWriterReadLock lock(doc->GetLock());
     tcUserManager* users = doc->GetUserManager();
     tcUser* found = users ? users->FindUserByName(userName) : nullptr;
-    // Where the store keeps the users, a user it holds no row for (added
-    // in the users dialog, not saved) is nobody here yet, and a stored
-    // user logs on by the password his row holds: one set in the users
-    // dialog counts once it is saved.
-    tcIO* io = tDocumentIO(doc);
-    const tiSharedStorage* store = io ? io->SharedStorage() : nullptr;
-    const bool asStored = store && store->KeepsUsers();
-    if (found && asStored && !found->HasStoredRights()) found = nullptr;
-    const std::string hash =
-        !found ? std::string() : asStored ? found->GetStoredPasswordHashed() : found->GetPasswordHashed();
-    if (found && !found->IsDeleted() && !hash.empty()) {
+    const std::string hash = LogonHash(doc, found);
+    if (!hash.empty()) {
       if (m_CheckPassword(password, hash)) user = found;
     } else {
       // An unknown name costs what a wrong password does.
@@ -362,7 +353,9 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
       record.m_nServing = served.Serving();
       record.m_pUser = user;
       record.m_sAuthSessionID = tGUIDToString(tCreateGUID());
-      m_AuthSessions[record.m_sAuthSessionID] = tsSession{record, user->GetID(), user->GetName(), m_Now()};
+      tsSession& session = m_AuthSessions[record.m_sAuthSessionID] =
+          tsSession{record, user->GetID(), user->GetName(), m_Now()};
+      session.logonHash = hash;
     }
   }
   if (!user) {
@@ -470,16 +463,48 @@ tsAuthSession tcPlovServer::GetAuthSessionIDUser(const std::wstring& id) {
   return FindSession(id, s) ? s.auth : tsAuthSession();
 }
 
+std::string tcPlovServer::LogonHash(tcDocument* doc, const tcUser* user) {
+  if (!user || user->IsDeleted()) return std::string();
+  // Where the store keeps the users, a user it holds no row for (added
+  // in the users dialog, not saved) is nobody here yet, and a stored
+  // user logs on by the password his row holds: one set in the users
+  // dialog counts once it is saved.
+  tcIO* io = doc ? tDocumentIO(doc) : nullptr;
+  const tiSharedStorage* store = io ? io->SharedStorage() : nullptr;
+  if (!store || !store->KeepsUsers()) return user->GetPasswordHashed();
+  return user->HasStoredRights() ? user->GetStoredPasswordHashed() : std::string();
+}
+
 bool tcPlovServer::CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc, const std::wstring& id) {
   tsSession found;
   if (id.empty() || !FindSession(id, found)) return false;
   record = found.auth;
   if (!doc || doc != found.auth.m_pDocument || m_nServing.load() != found.auth.m_nServing) return false;
   // The user must still be the manager's (found by ID, so a removed user's
-  // object is never touched).
+  // object is never touched), and let in by the password he logged on
+  // with: one removed, deleted, or whose password was changed (saved, or
+  // reset by an administrator elsewhere) would not be let in now, and his
+  // session ends; his client is told it is gone and logs on again.
   tcUserManager* users = doc->GetUserManager();
-  if (!users || users->FindUserByID(found.userID) != found.auth.m_pUser) return false;
-  return !found.auth.m_pUser->IsDeleted();
+  const tcUser* user = users ? users->FindUserByID(found.userID) : nullptr;
+  if (user && user == found.auth.m_pUser && LogonHash(doc, user) == found.logonHash) return true;
+  const wchar_t* why = !user || user != found.auth.m_pUser ? L"the user was removed"
+                       : user->IsDeleted()                 ? L"the user was deleted"
+                       : LogonHash(doc, user).empty()      ? L"the user can no longer log on"
+                                                           : L"the user's password changed";
+  bool ended = false;
+  {
+    tcMutexLocker guard(m_Mutex);
+    // Another request of the session may have ended it meanwhile.
+    if (auto it = m_AuthSessions.find(id); it != m_AuthSessions.end() && it->second.userID == found.userID) {
+      EndSessionLocked(id, true);
+      ended = true;
+    }
+  }
+  if (ended)
+    tServerLog(L"SESSION_ENDED[%ls]_FOR_USER[%ls]: %ls", tServerLogSessionID(id).c_str(),
+               tServerLogCut(found.userName, 64).c_str(), why);
+  return false;
 }
 
 tcUser* tcPlovServer::CheckAuthSessionID(const std::wstring& id) {

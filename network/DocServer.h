@@ -330,6 +330,11 @@ class tcPlovServer {
   // client's log-off when it closes the document); false for an unknown id.
   bool LogOff(const std::wstring& id);
   tsAuthSession GetAuthSessionIDUser(const std::wstring& id);
+  // Whether the session may act on doc now. One whose user would not be
+  // let in now (removed or deleted, or his password changed since he
+  // logged on: where the store keeps the users, the one his row holds)
+  // ends here, with its update queue and check-outs, and the log says so;
+  // from then on it is refused as every session that is gone.
   bool CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc, const std::wstring& id);
   // Whether the id names a session now, not idle past its time (the session
   // table alone, no lock of the document: for the listener's quick checks).
@@ -573,6 +578,11 @@ class tcPlovServer {
   // m_DocumentReadWait, and no longer once the server lets go of the
   // document (serving: the handing-in the request works on).
   bool DocumentReadComplete(tcDocument* doc, uint64_t serving);
+  // The password hash a logon as user is checked against now: where the
+  // store keeps the users, the one his row holds (none for a user it holds
+  // no row for: added here, not saved), else the one in memory; none for
+  // nobody or a deleted user. Under doc's lock.
+  static std::string LogonHash(tcDocument* doc, const tcUser* user);
   // A check-out another session took (held) or gave back, as a session
   // hears of it at its next poll.
   struct tsHeardHold {
@@ -587,6 +597,8 @@ class tcPlovServer {
     uint32_t userID = 0;
     std::wstring userName;
     std::chrono::steady_clock::time_point lastUsed;
+    // The password hash that let him in (LogonHash at logon).
+    std::string logonHash;
     // A client that asks for them at its poll ("Holds") hears of the other
     // sessions' check-outs taken and given back since its last poll, the
     // last of each entry's; one of the version before never asks, and

@@ -294,10 +294,9 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
       };
       const std::string before = row.changes ? readBack() : std::string();
       const uint32_t counted = m_doc.GetIDAssigner()->GetNextID();
-      // (Ending a session is no use of it: that of a user who is gone may
-      // be ended as well.)
-      const bool endsGone = method == "LogOff" && c >= kRemoved;
-      EXPECT_EQ(endsGone ? "true" : row.expected[Expected(c)],
+      // The session of a user removed or marked deleted ended at its first
+      // request: its log-off too finds it gone, as an ended one's does.
+      EXPECT_EQ(row.expected[Expected(c)],
                 row.answer(Call(sessions[c], row.method, row.params(id))));
       if (row.countsIDs || row.keepsIDs)
         EXPECT_EQ(row.countsIDs && c == kEditor, m_doc.GetIDAssigner()->GetNextID() != counted)

@@ -247,12 +247,26 @@ TEST_F(SessionsTest, GuessesFromManyLoopbackAddressesAreBackedOffAsOne) {
 TEST_F(SessionsTest, DeletedUserOrOtherDocumentInvalidatesTheSession) {
   std::string id = Logon("ann");
   ASSERT_FALSE(id.empty());
-  const std::string params = "{\"authsessionid\":\"" + id + "\"}";
+  std::string params = "{\"authsessionid\":\"" + id + "\"}";
   auto valid = [&] { return Result("CheckAuthSessionID", params).get<std::wstring>(L"SessionIDValid"); };
   EXPECT_EQ(L"true", valid());
+  // A deleted user's session ends: taking the deletion back does not
+  // bring it back, and a password changed (here, in a file's users, at
+  // once) ends the one logged on with the old one.
   m_ann->SetDeleted(true);
   EXPECT_EQ(L"false", valid());
   m_ann->SetDeleted(false);
+  EXPECT_EQ(L"false", valid()) << "the deleted user's session lived on";
+  id = Logon("ann");
+  params = "{\"authsessionid\":\"" + id + "\"}";
+  EXPECT_EQ(L"true", valid());
+  const std::string before = m_ann->GetPasswordHashed();
+  m_ann->SetPassword(L"pw");
+  EXPECT_EQ(L"false", valid()) << "the session lived on past a new password";
+  ASSERT_TRUE(m_ann->SetPasswordHashed(before));
+  EXPECT_EQ(L"false", valid());
+  id = Logon("ann");
+  params = "{\"authsessionid\":\"" + id + "\"}";
   EXPECT_EQ(L"true", valid());
   // Another document becomes the program's current one (the main window's,
   // a script's): the session is of the document the server serves.

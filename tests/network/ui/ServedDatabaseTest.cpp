@@ -68,6 +68,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     // Before the shorter parts their names hold too.
     if (test.find("PasswordSetHere") != std::string::npos) return L"pw_";
+    if (test.find("WouldNotBeLetIn") != std::string::npos) return L"le_";
     if (test.find("CannotReadTheUsers") != std::string::npos) return L"cr_";
     if (test.find("ClientsRowCannotBeRead") != std::string::npos) return L"uh_";
     if (test.find("SaveWhoseRowCannotBeRead") != std::string::npos) return L"us_";
@@ -231,6 +232,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
   void AGrantNotSavedClaimsNoID();
   void AUserNotSavedCannotLogOn();
   void APasswordSetHereCountsOnceSaved();
+  void ASessionEndsOnceItsUserWouldNotBeLetInNow();
   void AUserSaveThatFailedLeavesTheUsersUnsaved();
   void AReadIsRefusedWhileTheWindowCannotReadTheUsersTakenElsewhere();
   void AHeldEntrysEditIsRefusedWhereTheClientsRowCannotBeRead();
@@ -3548,6 +3550,131 @@ void ServedDatabase::APasswordSetHereCountsOnceSaved() {
 }
 TEST_F(SQLiteServedDatabase, APasswordSetHereCountsOnceSaved) { APasswordSetHereCountsOnceSaved(); }
 TEST_F(PostgreSQLServedDatabase, APasswordSetHereCountsOnceSaved) { APasswordSetHereCountsOnceSaved(); }
+
+// A session logged on stays while his user would be let in now, and ends
+// (the server's log naming it) once he would not: removed or deleted, or
+// his password changed, saved here or reset by an administrator's own
+// program session and read here. Its next request is refused as a session
+// that is gone is, and so is every one after; its check-out is free for
+// anna's session, the changer's, which goes on throughout. Rights taken
+// that leave him in, and a password set here and not saved, end nothing.
+void ServedDatabase::ASessionEndsOnceItsUserWouldNotBeLetInNow() {
+  const std::vector<const wchar_t*> names = {L"bob", L"carl", L"dora", L"emil", L"fritz", L"gus"};
+  {
+    tsUserSession admin(Source(), L"anna", L"secret");
+    ASSERT_TRUE(admin.ok);
+    tcUserManager* manager = admin.doc.GetUserManager();
+    for (const wchar_t* name : names) {
+      tcUser* u = manager->FindUserByName(name);
+      if (!u) u = manager->AddUser(name, L"pw");
+      ASSERT_TRUE(u) << tToUTF8(name);
+      u->SetPassword(L"pw");
+      u->SetAllPrivileges(true);
+      u->ClearAttrPrivileges();
+    }
+    admin.doc.m_cUsersChanged = 1;
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, admin.io.Save(saved));
+  }
+  m_usersMarkMs += 1000;
+  ASSERT_TRUE(m_io.TakeUsersChanges());
+  tcUserManager* users = m_doc.GetUserManager();
+  // The window's change of the users, saved where asked.
+  auto here = [this, users](const wchar_t* name, const std::function<void(tcUser&)>& change, bool save) {
+    tcUser* u = users->FindUserByName(name);
+    ASSERT_TRUE(u) << tToUTF8(name);
+    change(*u);
+    m_doc.m_cUsersChanged = 1;
+    m_doc.SetDirty(true);
+    std::vector<tcEntry*> saved;
+    if (save) ASSERT_EQ(0, m_io.Save(saved));
+  };
+  // An administrator's change in a program session of her own, then read
+  // here (as the next request would read it).
+  auto elsewhere = [this](const wchar_t* name, const std::function<void(tcUserManager&, tcUser&)>& change) {
+    {
+      tsUserSession admin(Source(), L"anna", L"secret");
+      ASSERT_TRUE(admin.ok);
+      tcUser* u = admin.doc.GetUserManager()->FindUserByName(name);
+      ASSERT_TRUE(u) << tToUTF8(name);
+      change(*admin.doc.GetUserManager(), *u);
+      admin.doc.m_cUsersChanged = 1;
+      std::vector<tcEntry*> saved;
+      ASSERT_EQ(0, admin.io.Save(saved));
+    }
+    m_usersMarkMs += 1000;
+    ASSERT_TRUE(m_io.TakeUsersChanges());
+  };
+  const std::string anna = tToUTF8(AuthResult("anna", "secret").get<std::wstring>(L"authsessionid", L""));
+  ASSERT_FALSE(anna.empty());
+  auto reads = [this](const std::string& sid) {
+    return !Result("GetEntryStructuredJSON", With(sid, "\"id\":\"100\"")).get<std::wstring>(L"entryjson", L"").empty();
+  };
+  struct tsCase {
+    const char* what;
+    const char* user;
+    std::function<void()> change;
+    bool ends;
+  };
+  const tsCase cases[] = {
+      {"entry rights taken here and saved", "bob",
+       [&] {
+         here(L"bob", [](tcUser& u) {
+           for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}) u.RemovePrivilege(right);
+         }, true);
+       },
+       false},
+      {"password set here, not saved", "carl",
+       [&] { here(L"carl", [](tcUser& u) { u.SetPassword(L"carl-window"); }, false); }, false},
+      {"password set here and saved", "dora",
+       [&] { here(L"dora", [](tcUser& u) { u.SetPassword(L"dora-window"); }, true); }, true},
+      {"password reset elsewhere", "emil",
+       [&] { elsewhere(L"emil", [](tcUserManager&, tcUser& u) { u.SetPassword(L"emil-reset"); }); }, true},
+      {"deleted here and saved", "fritz",
+       [&] { here(L"fritz", [users](tcUser& u) { ASSERT_TRUE(users->PurgeUser(u.GetID())); }, true); }, true},
+      {"deleted elsewhere", "gus",
+       [&] { elsewhere(L"gus", [](tcUserManager& m, tcUser& u) { ASSERT_TRUE(m.PurgeUser(u.GetID())); }); }, true},
+  };
+  tServerLogSetVisible(true);
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string sid = Logon(c.user);
+    ASSERT_FALSE(sid.empty()) << c.user << " could not log on";
+    ASSERT_TRUE(reads(sid));
+    ASSERT_EQ(L"true", Result("io.RequestCheckout", With(sid, "\"ID\":\"101\"")).get<std::wstring>(L"Succeeded", L""));
+    tServerLogTakeVisible();
+    ASSERT_NO_FATAL_FAILURE(c.change());
+    const tcPTree answer = Result("GetEntryStructuredJSON", With(sid, "\"id\":\"100\""));
+    std::wstring log;
+    for (const std::wstring& line : tServerLogTakeVisible()) log += line + L"\n";
+    const std::wstring named = L"SESSION_ENDED[" + tServerLogSessionID(tFromUTF8(sid)) + L"]_FOR_USER[" +
+                               tFromUTF8(c.user) + L"]";
+    if (c.ends) {
+      EXPECT_EQ(L"", answer.get<std::wstring>(L"entryjson", L"")) << c.user << "'s session read on";
+      EXPECT_EQ(0u, answer.get<std::wstring>(L"refused", L"").find(loc::Tr("SERVER_NO_SUCH_SESSION")))
+          << tToUTF8(answer.get<std::wstring>(L"refused", L""));
+      EXPECT_NE(std::wstring::npos, log.find(named)) << "the log does not name the session:\n" << tToUTF8(log);
+      // Gone for every later request.
+      EXPECT_EQ(L"false", Result("CheckAuthSessionID", With(sid, "")).get<std::wstring>(L"SessionIDValid", L""));
+      EXPECT_FALSE(reads(sid));
+      EXPECT_EQ(L"true",
+                Result("io.RequestCheckout", With(anna, "\"ID\":\"101\"")).get<std::wstring>(L"Succeeded", L""))
+          << "the ended session still holds the entry";
+      Result("io.ReleaseCheckouts", With(anna, ""));
+    } else {
+      EXPECT_NE(L"", answer.get<std::wstring>(L"entryjson", L"")) << c.user << "'s session was refused";
+      EXPECT_EQ(std::wstring::npos, log.find(L"SESSION_ENDED")) << tToUTF8(log);
+      EXPECT_EQ(L"true", Result("CheckAuthSessionID", With(sid, "")).get<std::wstring>(L"SessionIDValid", L""));
+      Result("io.ReleaseCheckouts", With(sid, ""));
+    }
+    EXPECT_TRUE(reads(anna)) << "the changer's session ended";
+  }
+  tServerLogSetVisible(false);
+}
+TEST_F(SQLiteServedDatabase, ASessionEndsOnceItsUserWouldNotBeLetInNow) { ASessionEndsOnceItsUserWouldNotBeLetInNow(); }
+TEST_F(PostgreSQLServedDatabase, ASessionEndsOnceItsUserWouldNotBeLetInNow) {
+  ASessionEndsOnceItsUserWouldNotBeLetInNow();
+}
 TEST_F(SQLiteServedDatabase, AGrantNotSavedClaimsNoID) { AGrantNotSavedClaimsNoID(); }
 TEST_F(PostgreSQLServedDatabase, AGrantNotSavedClaimsNoID) { AGrantNotSavedClaimsNoID(); }
 TEST_F(SQLiteServedDatabase, AGrantNotSavedWidensNoRead) { AGrantNotSavedWidensNoRead(); }

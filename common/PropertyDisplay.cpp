@@ -8,11 +8,10 @@ std::wstring tPropertyCellText(const tcVar& var, const std::wstring& value, bool
   if (masked && var.GetMetatype() == tMETATYPE_PASSWORD) return value.empty() ? std::wstring() : L"**********";
   switch (var.GetType()) {
     case tTYPE_BOOL: return tStrIsTrueHelper(value) ? L"ON" : L"OFF";
-    case tTYPE_INTEGER: {
-      int64_t n = tStringToInt64(value);
-      if (n < 0) return value;
-      return tCommafyInt(n);
-    }
+    // A number as stored, never grouped: ports, IDs, years and sizes
+    // alike (a port read "8,080"), since no setting declares which of its
+    // numbers are quantities. An empty one counts as 0.
+    case tTYPE_INTEGER: return value.empty() ? L"0" : value;
     default: return value;
   }
 }

@@ -8,7 +8,7 @@ class tcVar;
 
 // The text a value (or default) cell shows. masked: password entries show
 // "**********" when set (the Default column is never masked). On/off reads
-// "ON" or "OFF"; a number that is not negative is grouped in threes.
+// "ON" or "OFF"; a number as stored, ungrouped (0 where empty).
 std::wstring tPropertyCellText(const tcVar& var, const std::wstring& value, bool masked);
 // The Type column: the type's name, plus " (" + metatype name + ")" when
 // the metatype has a name.

@@ -56,8 +56,10 @@ CPropertiesPanel::CPropertiesPanel(wxWindow* parent, tcProperties* store, const 
   m_pList = new wxListCtrl(this, PropertiesId(ID_PROPERTIES_LIST), wxDefaultPosition, wxDefaultSize,
                            wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   tFrameAsTheToolkitsLists(m_pList);
-  const char* columns[] = {"Category", "Property", "Value", "Default", "Type", "Description"};
-  for (int i = 0; i < 6; ++i) m_pList->InsertColumn(i, columns[i]);
+  const char* const columns[] = {"PROPERTIES_HEADING_CATEGORY", "PROPERTIES_HEADING_PROPERTY",
+                                 "PROPERTIES_HEADING_VALUE",    "PROPERTIES_HEADING_DEFAULT",
+                                 "PROPERTIES_HEADING_TYPE",     "PROPERTIES_HEADING_DESCRIPTION"};
+  for (int i = 0; i < 6; ++i) m_pList->InsertColumn(i, wxString(loc::Tr(columns[i])));
   // The columns past a narrow list's right edge are scrolled to, its bar
   // in sight telling that they are there.
   tKeepScrollBarsInSight(m_pList);

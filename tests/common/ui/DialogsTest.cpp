@@ -386,6 +386,36 @@ TEST_F(PropertiesPanelTest, ADescriptionColumnStandsOnlyWhereASettingDeclaresOne
   EXPECT_EQ(L"Courier", store.GetValue(L"/Preview", L"Font", L""));
 }
 
+// The headings are the catalogue's, in the language it is in; a number
+// setting (the server's port) shows as stored and as the user edits it,
+// never grouped, and what he types grouped is stored without the commas.
+TEST_F(PropertiesPanelTest, HeadingsAreTheCataloguesAndNumbersShowAsStored) {
+  const testsupport::tcScopedTranslation german({{"PROPERTIES_HEADING_CATEGORY", L"Kategorie"},
+                                                 {"PROPERTIES_HEADING_PROPERTY", L"Eigenschaft"},
+                                                 {"PROPERTIES_HEADING_VALUE", L"Wert"},
+                                                 {"PROPERTIES_HEADING_DEFAULT", L"Vorgabe"},
+                                                 {"PROPERTIES_HEADING_TYPE", L"Typ"},
+                                                 {"PROPERTIES_HEADING_DESCRIPTION", L"Beschreibung"}});
+  store.AddProperty(tTYPE_INTEGER, L"/TreeView", L"Port", L"8080", L"");
+  CDlgProperties dlg(nullptr, &store, "t", L"/TreeView");
+  wxListCtrl* list = dlg.GetPanel()->GetList();
+  std::string headings;
+  for (int c = 0; c < list->GetColumnCount(); ++c) {
+    wxListItem column;
+    column.SetMask(wxLIST_MASK_TEXT);
+    list->GetColumn(c, column);
+    headings += (c ? "|" : "") + column.GetText().ToStdString();
+  }
+  EXPECT_EQ("Kategorie|Eigenschaft|Wert|Vorgabe|Typ|Beschreibung", headings);
+  const int port = list->GetItemCount() - 1;
+  ASSERT_EQ("Port", list->GetItemText(port, 1));
+  EXPECT_EQ("8080", list->GetItemText(port, 2));
+  EXPECT_EQ("8080", list->GetItemText(port, 3));
+  dlg.GetPanel()->ApplyRowValue(port, L"8,081");
+  EXPECT_EQ(L"8081", store.GetValue(L"/TreeView", L"Port", L""));
+  EXPECT_EQ("8081", list->GetItemText(port, 2));
+}
+
 // A value of several lines and tabs (the AI prompts' table) shows on its
 // row's one line: each line break as the lists' mark, each tab as a space,
 // no control character left to draw as a gap or run into the next column;
@@ -410,7 +440,7 @@ TEST_F(PropertiesPanelTest, AppliedValuesAreCleanedStoredAndAnnounced) {
   panel->AddChangeListener([&](const tcVar& v) { changed.push_back(v.GetName()); });
   panel->ApplyRowValue(0, L"1, 234\r\n567");
   EXPECT_EQ(store.GetValue(L"/TreeView", L"MaxDepth", L""), L"1234567");
-  EXPECT_EQ(panel->GetList()->GetItemText(0, 2), "1,234,567");
+  EXPECT_EQ(panel->GetList()->GetItemText(0, 2), "1234567");
   panel->ApplyRowValue(2, L"pw");
   EXPECT_EQ(panel->GetList()->GetItemText(2, 2), "**********");
   EXPECT_EQ(changed, (std::vector<std::wstring>{L"MaxDepth", L"Password"}));

@@ -183,6 +183,20 @@ class WindowCommandRights : public FrameTestFixture {
     m_tree->ThawNow();
   }
   bool Told() const { return !services->messages->shown.empty(); }
+  // The English note's longest word: what stands for the note in a copy,
+  // whatever the copy escapes.
+  std::wstring NotesLongestWord() const {
+    std::wstring word, longest;
+    for (const wchar_t ch : m_note + L" ") {
+      if (iswalnum(ch)) {
+        word += ch;
+        continue;
+      }
+      if (word.size() > longest.size()) longest = word;
+      word.clear();
+    }
+    return longest;
+  }
   // Each command of the table by each user (below).
   void RunTheTable();
 
@@ -560,17 +574,7 @@ TEST_F(WindowCommandRights, ACopyOfTheEntryLeavesOutAFieldTheUserMayNotSee) {
       const bool refused = who == kNoteHidden && c.refusedToBob;
       EXPECT_EQ(refused, copied.empty());
       EXPECT_EQ(refused, Told());
-      // The note's longest word: what stands for it whatever the copy
-      // escapes.
-      std::wstring word, longest;
-      for (const wchar_t ch : m_note + L" ") {
-        if (iswalnum(ch)) {
-          word += ch;
-          continue;
-        }
-        if (word.size() > longest.size()) longest = word;
-        word.clear();
-      }
+      const std::wstring longest = NotesLongestWord();
       ASSERT_GE(longest.size(), 4u) << tToUTF8(m_note);
       EXPECT_EQ(who == kAnna, copied.find(longest) != std::wstring::npos) << tToUTF8(copied);
     }
@@ -596,16 +600,7 @@ TEST_F(WindowCommandRights, TheJSONCopyOfTheEntryKeepsToTheUsersRights) {
     ASSERT_FALSE(m_note.empty());
     EXPECT_EQ(who == kNoExport, copied.empty()) << tToUTF8(copied.substr(0, 200));
     EXPECT_EQ(who == kNoExport, Told());
-    // The note's longest word: what stands for it whatever the copy escapes.
-    std::wstring word, longest;
-    for (const wchar_t ch : m_note + L" ") {
-      if (iswalnum(ch)) {
-        word += ch;
-        continue;
-      }
-      if (word.size() > longest.size()) longest = word;
-      word.clear();
-    }
+    const std::wstring longest = NotesLongestWord();
     ASSERT_GE(longest.size(), 4u) << tToUTF8(m_note);
     EXPECT_EQ(who == kAnna, copied.find(longest) != std::wstring::npos) << tToUTF8(copied.substr(0, 400));
     if (who == kNoteHidden) EXPECT_NE(std::wstring::npos, copied.find(L"\"English\"")) << "the rest of the entry";

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Language.h"
@@ -22,6 +23,7 @@
 #include "frame/ui/Tabs.h"
 #include "support/WxTestEnvironment.h"
 #include "fendcore/styles/Styles.h"
+#include "common/Modify.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/loc/Localisation.h"
@@ -36,6 +38,7 @@
 #include "tools/CacheReset.h"
 #include "tools/CopyField.h"
 #include "tools/StylesFile.h"
+#include "tools/TextNodeTools.h"
 #include "tools/ui/SectionEditor.h"
 
 namespace {
@@ -288,6 +291,38 @@ TEST_F(ToolsScreenshotTest, ResetCacheSaysWhichLinkStayed) {
       << tToUTF8(said);
   EXPECT_EQ("<tbx/>", testsupport::ReadFile(mine + "/contract.tbx"));
   EXPECT_FALSE(wxFileExists(wxString(cache + "/ODBCCache64__/Team-1a2b3c4d/tb_-5e6f7a8b")));
+}
+
+// The XML regex replace over the sample for a user who may not see a
+// field three of its entries hold: the program's own box says how many it
+// left and names them ("XMLRegexLeftHiddenFields.png").
+TEST_F(ToolsScreenshotTest, XMLRegexReplaceSaysWhichEntriesItLeftForTheirHiddenFields) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  tcLanguage* section = doc->GetSection(0);
+  ASSERT_GE(section->GetNumEntries(), 3);
+  tcElement* element = section->GetEntry(0)->GetElement();
+  tcAttribute* secret = element->AddAttribute(L"Secret");
+  ASSERT_NE(secret, nullptr);
+  std::vector<std::wstring> names;
+  for (int i = 0; i < 3; ++i) {
+    section->GetEntry(i)->SetAttributeS(secret, L"hush");
+    names.push_back(tEntryNameForUser(section->GetEntry(i)));
+  }
+  const std::string rules = tToUTF8(m_dir.wpath()) + "/rules.txt";
+  testsupport::WriteFile(rules, "no such text_none\n");
+  services->files->answers.push_back(tFromUTF8(rules));
+  testsupport::LogOnAsFieldViewer(*doc, testsupport::teFieldViewer::MayNotSeeIt, element->GetID(), secret->GetID());
+  std::wstring said =
+      BoxShownBy("XMLRegexLeftHiddenFields.png", [&] { Tools_XMLRegexReplace(doc, false); });
+  testsupport::LogOnAsFieldViewer(*doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+  std::replace(said.begin(), said.end(), L'\n', L' ');
+  EXPECT_EQ(said.find(L"3 entries were left unchanged: they hold fields your user account may not see"), 0u)
+      << tToUTF8(said);
+  for (const std::wstring& name : names)
+    EXPECT_NE(said.find(L"\u201C" + name + L"\u201D was left unchanged"), std::wstring::npos) << tToUTF8(name);
+  doc->ClearDirty();
 }
 
 // The screenshot command under the test display: a PNG in the documents

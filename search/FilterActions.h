@@ -52,7 +52,8 @@ struct tsUTF16Less {
   bool operator()(const std::wstring& a, const std::wstring& b) const;
 };
 
-// Counts of the nodes' values: a text node's text, else its children's XML.
+// Counts of the nodes' values: a text node's text, else its children's XML,
+// without the fields the user at work may not see.
 class tcChildValueCounts {
  public:
   void Add(tcDocument* doc, const std::vector<uint32_t>& ids);

@@ -10,6 +10,8 @@
 #include "search/FilterKinds.h"
 #include "search/FilterVisualisation.h"
 #include "support/ScopedTranslation.h"
+#include "support/TestSupport.h"
+#include "fendcore/base/Text.h"
 
 namespace {
 
@@ -159,6 +161,24 @@ TEST_F(FilterKindsTest, ActionsSkipRefusedEntriesAndGoneNodes) {
   tActionDeleteTextChildren(&doc, ids, onlyE);
   EXPECT_EQ(0, s2->GetNumChildren());
   EXPECT_EQ(1, l1->GetNumChildren());
+}
+
+// The child values page writes a node's children without the fields the
+// user may not see; who may see them gets the children as before.
+TEST_F(FilterKindsTest, ChildValuesLeaveOutAFieldTheUserMayNotSee) {
+  tcEntry* e = AddEntry(L"a");
+  AddSense(e, L"b", L"secretgloss");
+  for (const auto who : testsupport::kFieldViewers) {
+    SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)));
+    testsupport::LogOnAsFieldViewer(doc, who, sense->GetID(), gloss->GetID());
+    tcChildValueCounts values;
+    values.Add(&doc, {e->GetID()});
+    const std::wstring html = values.GetHTML();
+    EXPECT_EQ(who != testsupport::teFieldViewer::MayNotSeeIt, html.find(L"secretgloss") != std::wstring::npos)
+        << tToUTF8(html);
+    EXPECT_NE(std::wstring::npos, html.find(L"&gt;b&lt;/Sense&gt;</td><td>1</td>")) << tToUTF8(html);
+  }
+  testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
 }
 
 TEST_F(FilterKindsTest, StatisticsPages) {

@@ -1294,6 +1294,48 @@ TEST(FindReplace, ACompareByExpressionReadsAFieldTheUserMayNotSeeAsNoValue) {
   testsupport::LogOnAsFieldViewer(d.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
 }
 
+// An entry that comes to hold a field the user may not see as the Replace
+// all of the XML search takes it out (read again from its store, where
+// another session set it) is skipped and counted: the pattern would run
+// over the field's value, here copying it into the text. Who may see the
+// field gets the replacement as before.
+TEST(FindReplace, AnXMLReplaceAllSkipsAnEntryThatCameToHoldAHiddenField) {
+  class tcFillingIO : public tcIO {
+   public:
+    std::function<void()> fill;
+    void ReadCheckoutStatus(tcNode* node, tcCheckout& status) override {
+      if (fill) fill();
+      tcIO::ReadCheckoutStatus(node, status);
+    }
+    bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override {
+      if (fill) fill();
+      return tcIO::RequestCheckout(node, status, changed);
+    }
+  };
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  for (const auto who : testsupport::kFieldViewers) {
+    SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)));
+    const bool hidden = who == testsupport::teFieldViewer::MayNotSeeIt;
+    tsDoc d({L"plain"});
+    tcFillingIO io;
+    tcCheckoutControllerIO kept(&d.doc, &io);
+    io.fill = [&d] { d.Sense(0)->SetAttributeS(d.note, L"secret"); };
+    testsupport::LogOnAsFieldViewer(d.doc, who, d.sense->GetID(), d.note->GetID());
+    tcFindReplace f(&d.doc);
+    f.nSearchMode = FINDMODE_XML;
+    f.bRegEx = true;
+    f.sLiveFind = L"<Sense([^>]*)>plain";
+    f.sReplace = L"<Sense$1>$1";
+    const tcFindReplace::tsReplaceAllResult r = f.ReplaceAll(nullptr);
+    testsupport::LogOnAsFieldViewer(d.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+    EXPECT_EQ(1, r.nCollected);
+    EXPECT_EQ(hidden ? 1 : 0, r.nSkipped);
+    EXPECT_EQ(hidden ? L"plain" : L" Note=\"secret\"", d.Text(0));
+    EXPECT_EQ(L"secret", d.Sense(0)->GetAttributeS(d.note));
+  }
+}
+
 // What a Replace all parses as markup holds to the checks of every other
 // edit of markup: a value of a field the user at work may see but not edit
 // stays as it is in the XML search too (the entry is skipped and counted),

@@ -17,6 +17,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Query.h"
 #include "fendcore/registry/Interface.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/work/Locks.h"
 #include "statistics/StatsValuesPages.h"
@@ -65,14 +66,21 @@ std::vector<tcElement*> PageElements(tcDocument* doc, int id) {
   return out;
 }
 
-std::wstring ChildrenXML(const tcNode* n) { return n->GenerateXMLChildren(false, true); }
+// The node's children as XML, without the values of the fields the user
+// may not see (hidden: tFieldsHiddenFromUser).
+std::wstring ChildrenXML(const tcNode* n, const std::vector<const tcAttribute*>& hidden) {
+  if (hidden.empty()) return n->GenerateXMLChildren(false, true);
+  std::wstring out;
+  for (int i = 0; i < n->GetNumChildren(); ++i) out += n->GetChild(i)->GenerateXMLLeavingOut(hidden, false);
+  return out;
+}
 
-std::wstring Tagged(const tcNode* n, bool withTags) {
+std::wstring Tagged(const tcNode* n, bool withTags, const std::vector<const tcAttribute*>& hidden) {
   if (withTags && n->GetElement()) {
     const std::wstring& name = n->GetElement()->GetName();
-    return L"<" + name + L">" + ChildrenXML(n) + L"</" + name + L">";
+    return L"<" + name + L">" + ChildrenXML(n, hidden) + L"</" + name + L">";
   }
-  return ChildrenXML(n);
+  return ChildrenXML(n, hidden);
 }
 
 }  // namespace
@@ -143,6 +151,7 @@ bool statsSCV(bool filtered, tcDocument* doc, tcElement* element, std::string& o
   tcLog::LogStr("Elem -> (X)");
   tcValueTally tally;
   std::unordered_map<std::wstring, std::wstring> copies;
+  const std::vector<const tcAttribute*> hidden = tFieldsHiddenFromUser(doc);
   const int total = static_cast<int>(instances.size());
   for (int i = 0; i < total; ++i) {
     if (progress.ShouldUpdate() &&
@@ -157,11 +166,11 @@ bool statsSCV(bool filtered, tcDocument* doc, tcElement* element, std::string& o
       const tcNode* after = next ? next->GetNext() : nullptr;
       if (next && after && node->GetElement() && after->GetElement() == node->GetElement())
         v = next->IsClass(NODE_TEXTNODE) ? L"[text:" + static_cast<const tcText*>(next)->GetTextW() + L"]"
-                                         : Tagged(next, withTags);
+                                         : Tagged(next, withTags, hidden);
       else
         v = L"(N/A)";
     } else if (side == 0) {
-      v = ChildrenXML(node);
+      v = ChildrenXML(node, hidden);
     } else {
       const tcNode* n = node;
       for (int k = 0; k < count; ++k) {
@@ -178,7 +187,7 @@ bool statsSCV(bool filtered, tcDocument* doc, tcElement* element, std::string& o
                    (text.find(L',') != std::wstring::npos ? L"\"" + text + L"\"" : text);
           }
         } else {
-          piece = Tagged(n, withTags);
+          piece = Tagged(n, withTags, hidden);
         }
         v = side < 0 ? piece + v : v + piece;
       }

@@ -8,6 +8,8 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/dtd/DTD.h"
 #include "statistics/StatsFixture.h"
 #include "statistics/StatsValuesPages.h"
 #include "support/ServiceDoubles.h"
@@ -103,6 +105,37 @@ TEST(StatsChildValues, CopyLinksOfLeftTextSiblings) {
       tCommandLink("text.copy", {L"root=t,Note\rt=textnode:\"a,b\""});
   EXPECT_NE(std::string::npos, html.find("<a href=\"" + link + "\">")) << html;
   EXPECT_EQ(std::string::npos, html.find("COMMANDS_HEX"));
+}
+
+// The child values of the entries, for "reader", who may see every field,
+// and "limited", who may not see the Term's num: the page writes each
+// entry's Terms with num="7" for the one and without it for the other, each
+// of its other fields for both.
+TEST(StatsChildValues, AFieldTheUserMayNotSeeIsLeftOut) {
+  tsValues v;
+  ASSERT_NO_FATAL_FAILURE(tAddReaderAndLimited(v.f, {v.f.num}));
+  tcUserManager* users = v.f.doc.GetUserManager();
+  const tcElement* entries = v.f.doc.GetDTD()->GetElementByID(4);
+  ASSERT_NE(nullptr, entries);
+  for (const wchar_t* name : {L"reader", L"limited"}) {
+    SCOPED_TRACE(tToUTF8(name));
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(name, L"pw"));
+    const bool sees = std::wstring(name) == L"reader";
+    for (const auto& [side, between] : {std::pair{0, false}, {1, false}, {0, true}}) {
+      SCOPED_TRACE(side);
+      SCOPED_TRACE(between);
+      std::string html;
+      ASSERT_TRUE(statsSCV(false, &v.f.doc, const_cast<tcElement*>(entries), html, side, true, L"", 1, between));
+      if (!sees) EXPECT_EQ(std::string::npos, html.find("num=")) << html;
+      if (side == 0 && !between) {
+        if (sees) EXPECT_NE(std::string::npos, html.find("num=")) << html;
+        EXPECT_NE(std::string::npos, html.find("pos=")) << html;
+      }
+    }
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 TEST(StatsChildValues, PagesAndCancel) {

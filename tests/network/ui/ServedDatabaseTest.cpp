@@ -94,6 +94,7 @@ class ServedDatabase : public tcServedDatabaseFixture {
     if (test.find("TwoClients") != std::string::npos) return L"tc_";
     if (test.find("NeverShown") != std::string::npos) return L"ns_";
     if (test.find("MarkupOfAHiddenField") != std::string::npos) return L"mh_";
+    if (test.find("KeptSpellingOfAHiddenField") != std::string::npos) return L"ks_";
     if (test.find("NeverAsksForOrders") != std::string::npos) return L"no_";
     if (test.find("NewNodeLeavesANumberField") != std::string::npos) return L"nn_";
     if (test.find("NumberField") != std::string::npos) return L"nf_";
@@ -200,6 +201,10 @@ class ServedDatabase : public tcServedDatabaseFixture {
   void TwoClientsAskingForIDsAtOnceAreEachJudgedByTheirOwnRow();
   void AClientsSaveKeepsTheErrorTextsItWasNeverShown();
   void TheMarkupOfAHiddenFieldReachesNoReader();
+  void TheKeptSpellingOfAHiddenFieldReachesNoReader();
+  // The senses' content as a file wrote it, kept by an import
+  // ("nomyra-text-as-written", ID 10), in the tests of kept spellings.
+  static constexpr uint32_t kKeptContent = 10;
   // The client's copy of entry 102 stored and given back: the served
   // document and the database hold the error nodes' texts texts.
   void StoreWithErrorTexts(tsServedClient& client, tcEntry* copy, const std::vector<std::wstring>& texts);
@@ -249,6 +254,15 @@ class ServedDatabase : public tcServedDatabaseFixture {
   // The tests of a number field: the senses have one, "Rank" (ID 9).
   void BeforeOpening() override {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (test.find("KeptSpelling") != std::string::npos) {
+      TableWriter io(Source());
+      ASSERT_TRUE(io.Start(L"attributes")
+                      ->InsertRow("?????????", int32_t(kKeptContent), int32_t(5), L"nomyra-text-as-written",
+                                  int32_t(ATTR_CDATA), int32_t(ATTRDEF_IMPLIED), L"", int32_t(0), int32_t(0),
+                                  int32_t(100)));
+      io.CommitAll();
+      return;
+    }
     if (test.find("NumberField") == std::string::npos) return;
     TableWriter io(Source());
     ASSERT_TRUE(io.Start(L"attributes")
@@ -2087,6 +2101,55 @@ void ServedDatabase::TheMarkupOfAHiddenFieldReachesNoReader() {
   }
 }
 
+// carl may not see the senses' notes. What an import kept of a sense's
+// content as the file wrote it spells its note: bob, who may see the
+// notes, stores it with the first sense of entry 100 and is handed it
+// again; carl's client is handed the sense without it, and his save of a
+// new headword keeps it, in the served document and in the database as
+// another program instance reads it.
+void ServedDatabase::TheKeptSpellingOfAHiddenFieldReachesNoReader() {
+  ServedDatabase& t = *this;
+  ASSERT_NO_FATAL_FAILURE(HideTheNoteFromCarl());
+  ASSERT_TRUE(t.m_io.TakeUsersChanges());
+  const std::wstring kept = L"ge&#111;graphy<!-- as the other tool wrote it -->";
+  const auto storedKept = [&t] {
+    tsInstance other(t.Source());
+    bool invalidated = false;
+    tcNode* e = other.loaded == 0 ? other.doc.FindNodeInTree(100) : nullptr;
+    if (!e || !other.io.LoadEntry(e, invalidated)) return std::wstring(L"(not loaded)");
+    return e->GetChild(0)->GetAttributeSByID(kKeptContent);
+  };
+  {
+    tsServedClient bob;
+    tcEntry* bobs = OpenClientHolding(bob, L"bob", 100);
+    ASSERT_TRUE(bobs);
+    bobs->GetChild(0)->SetAttributeSByID(kKeptContent, kept);
+    bobs->SetChanged(true, true);
+    std::wstring heard;
+    ASSERT_TRUE(bob.SaveHearing(heard)) << tToUTF8(heard);
+    ASSERT_TRUE(bob.io.ReleaseAllCheckouts());
+  }
+  ASSERT_EQ(kept, storedKept());
+  for (const wchar_t* user : {L"bob", L"carl"}) {
+    SCOPED_TRACE(tToUTF8(user));
+    tsServedClient client;
+    tcEntry* copy = OpenClientHolding(client, user, 100);
+    ASSERT_TRUE(copy);
+    const bool carl = user == std::wstring(L"carl");
+    EXPECT_EQ(carl ? L"" : kept, copy->GetChild(0)->GetAttributeSByID(kKeptContent));
+    EXPECT_EQ(carl ? L"" : L"geography", copy->GetChild(0)->GetAttributeSByID(3));
+    if (!carl) {
+      ASSERT_TRUE(client.io.ReleaseAllCheckouts());
+      continue;
+    }
+    copy->SetLemmaSign(L"banks");
+    ASSERT_NO_FATAL_FAILURE(SaveWithoutTheNote(client, copy, false));
+    EXPECT_EQ(L"banks", t.EntryOf(100)->GetLemmaSignL());
+    EXPECT_EQ(kept, t.EntryOf(100)->GetChild(0)->GetAttributeSByID(kKeptContent)) << "in the served document";
+    EXPECT_EQ(kept, storedKept()) << "in the database";
+  }
+}
+
 // The ids of the node's values, in its order.
 std::vector<uint32_t> ValueOrder(const tcNode* node) {
   std::vector<uint32_t> ids;
@@ -3267,6 +3330,10 @@ TEST_F(PostgreSQLServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsA
 TEST_F(MariaDbServedDatabase, AFailedSaveIsAnsweredAsFailed) { AFailedSaveIsAnsweredAsFailed(); }
 TEST_F(SQLiteServedDatabase, TheMarkupOfAHiddenFieldReachesNoReader) { TheMarkupOfAHiddenFieldReachesNoReader(); }
 TEST_F(PostgreSQLServedDatabase, TheMarkupOfAHiddenFieldReachesNoReader) { TheMarkupOfAHiddenFieldReachesNoReader(); }
+TEST_F(SQLiteServedDatabase, TheKeptSpellingOfAHiddenFieldReachesNoReader) { TheKeptSpellingOfAHiddenFieldReachesNoReader(); }
+TEST_F(PostgreSQLServedDatabase, TheKeptSpellingOfAHiddenFieldReachesNoReader) {
+  TheKeptSpellingOfAHiddenFieldReachesNoReader();
+}
 TEST_F(SQLiteServedDatabase, AClientThatNeverAsksForOrdersKeepsTheStoredOnes) {
   AClientThatNeverAsksForOrdersKeepsTheStoredOnes();
 }

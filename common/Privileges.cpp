@@ -283,6 +283,15 @@ std::wstring tEntryEditRefusal(const tcDocument* doc, const std::wstring& what) 
   return tEntryEditRefusalText(what);
 }
 
+std::wstring tChildrenXMLForUser(const tcDocument* doc, const tcNode* node, bool pretty) {
+  if (!node) return std::wstring();
+  if (!tNodeHoldsHiddenField(doc, node, true)) return node->GenerateXMLChildren(false, pretty);
+  const std::vector<const tcAttribute*> hidden = tFieldsHiddenFromUser(doc);
+  std::wstring xml;
+  for (int i = 0; i < node->GetNumChildren(); ++i) xml += node->GetChild(i)->GenerateXMLLeavingOut(hidden, false);
+  return xml;
+}
+
 bool tFieldRightsLetXMLOut(const tcDocument* doc, const tcNode* node, std::wstring* refusal) {
   if (!tNodeHoldsHiddenField(doc, node, true)) return true;
   if (refusal) *refusal = loc::Tr("XML_NOT_COPIED_HIDDEN_FIELD");

@@ -215,6 +215,11 @@ std::wstring tEntryEditRefusalText(const std::wstring& what);
 // not moved."); elsewhere that his rights do not let him
 // (tEntryEditRefusalText). Empty where he may, and without a document.
 std::wstring tEntryEditRefusal(const tcDocument* doc, const std::wstring& what);
+// The XML of the node's children, without IDs (GenerateXMLChildren), as
+// the user at work may see it: where the node holds a value of a field he
+// may not see, its children are written plain, without the values of the
+// fields he may not see (GenerateXMLLeavingOut).
+std::wstring tChildrenXMLForUser(const tcDocument* doc, const tcNode* node, bool pretty);
 // Whether the XML of the node, with all below it, may leave the windows
 // (for the clipboard): it holds no value of a field the user at work may
 // not see. When not, refusal (may be null) receives what he is told.

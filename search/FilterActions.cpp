@@ -12,7 +12,6 @@
 #include "fendcore/log/Debug.h"
 #include "common/Privileges.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Node.h"
 
 std::vector<uint32_t> tCollectFilterMatches(tcFilter* filter, tcNode* entry) {
@@ -162,19 +161,11 @@ bool tsUTF16Less::operator()(const std::wstring& a, const std::wstring& b) const
 void tcChildValueCounts::Add(tcDocument* doc, const std::vector<uint32_t>& ids) {
   tcDebugContext scope("NodeList_ListChildValues");
   if (!doc) return;
-  // The fields the user at work may not see are written on no child.
-  const std::vector<const tcAttribute*> hidden = tFieldsHiddenFromUser(doc);
   for (uint32_t id : ids) {
     const tcNode* node = doc->FindNodeInTree(id);
     if (!node) continue;
-    std::wstring value;
-    if (node->IsClass(NODE_TEXTNODE)) {
-      value = static_cast<const tcText*>(node)->GetTextStr();
-    } else if (hidden.empty() || !tNodeHoldsHiddenField(doc, node, true)) {
-      value = node->GenerateXMLChildren(false, false);
-    } else {
-      for (int i = 0; i < node->GetNumChildren(); ++i) value += node->GetChild(i)->GenerateXMLLeavingOut(hidden, false);
-    }
+    const std::wstring value = node->IsClass(NODE_TEXTNODE) ? static_cast<const tcText*>(node)->GetTextStr()
+                                                             : tChildrenXMLForUser(doc, node, false);
     ++m_Counts[value];
   }
 }

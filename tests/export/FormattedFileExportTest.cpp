@@ -575,6 +575,41 @@ TEST(FormattedFileExport, HTMLSettingsAndImagePathChangeTheFiles) {
   }
 }
 
+// The file name query reads each entry as the user may see it: a field he
+// may not see (left out of the pages too) names no file, and the entry's
+// file takes its ID instead. Who may see the field gets the names as before.
+TEST(FormattedFileExport, TheFileNameQueryReadsNoFieldTheUserMayNotSee) {
+  tsGlossary g;
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;  // each run replaces the files of the one before
+  tcProperties prefs;
+  prefs.AddProperty(tTYPE_BOOL, L"/Exporters/HTML", L"GenerateHTMLHeader", L"1", L"");
+  prefs.AddProperty(tTYPE_STRING, L"/Exporters/HTML", L"FilenameQuery", L"@Definition", L"");
+  prefs.AddProperty(tTYPE_STRING, L"/Exporters/HTML", L"OverridePathImages", L"", L"");
+  tsHTMLExportOptions page;
+  page.pPreferences = &prefs;
+  page.nOutputMode = 2;
+  const tcEntry* apple = g.en->GetEntry(0);
+  const std::wstring definition = apple->GetAttributeS(g.def);
+  ASSERT_FALSE(definition.empty());
+  testsupport::TempDir dir;
+  const std::wstring stem = dir.wpath() + L"/";
+  const std::wstring named = stem + definition + L".html";
+  const std::wstring byID = stem + L"_" + std::to_wstring(apple->GetID()) + L".html";
+  for (const auto who : testsupport::kFieldViewers) {
+    SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)));
+    const bool hidden = who == testsupport::teFieldViewer::MayNotSeeIt;
+    testsupport::LogOnAsFieldViewer(g.doc, who, apple->GetElement()->GetID(), g.def->GetID());
+    std::vector<std::wstring> written;
+    std::wstring error;
+    ASSERT_TRUE(tExportHTMLFiles(&g.doc, stem + L"q.html", DialogOptions(), page, written, error, tMessagesReporter()))
+        << tToUTF8(error);
+    EXPECT_EQ(!hidden, std::find(written.begin(), written.end(), named) != written.end());
+    EXPECT_EQ(hidden, std::find(written.begin(), written.end(), byID) != written.end());
+  }
+  testsupport::LogOnAsFieldViewer(g.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+}
+
 // The sound settings of the HTML page ("/Exporters/HTML/Sounds"): each
 // changes how a sound field goes out.
 TEST(FormattedFileExport, HTMLSoundSettingsChangeTheFiles) {

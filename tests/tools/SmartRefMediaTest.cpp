@@ -179,4 +179,25 @@ TEST_F(MediaTest, MissingTargetElementAndQueryMatching) {
   EXPECT_EQ(other->GetAttributeS(sound1), L"OTHER_1.mp3");
 }
 
+// The query reads each entry as the user may see it: a field he may not
+// see matches no file (a link made by it would tell its value). Who may
+// see it gets the link as before.
+TEST_F(MediaTest, AQueryByAFieldTheUserMayNotSeeMatchesNoFile) {
+  tcAttribute* code = AddElementAttribute(&doc, lemma, L"Code", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 0, 0, false, true);
+  File("abc.mp3");
+  tsMediaLinkSettings s;
+  s.query = L"@Code";
+  for (const auto who : testsupport::kFieldViewers) {
+    SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)));
+    testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+    tcEntry* e = AddEntry(L"x");
+    e->SetAttributeS(code, L"abc");
+    testsupport::LogOnAsFieldViewer(doc, who, lemma->GetID(), code->GetID());
+    tMapMediaFilesIn(&doc, section, media.wpath(), s);
+    EXPECT_EQ(e->GetAttributeS(sound1), who == testsupport::teFieldViewer::MayNotSeeIt ? L"" : L"abc.mp3");
+    testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+    doc.DeleteTree(e);
+  }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
@@ -60,9 +61,11 @@ struct tsLinkLess {
 };
 typedef std::set<std::pair<std::wstring, tcEntry*>, tsLinkLess> tcLinkRecord;
 
+// An entry's line of the report, by its headword and number as the user
+// may see them.
 std::wstring EntryLine(const tcEntry* e) {
-  const int hom = e->GetHomNum();
-  return e->GetLemmaSignL() + (hom >= 1 ? L" [" + std::to_wstring(hom) + L"]" : std::wstring()) + L"\n";
+  const int hom = tHomNumShownToUser(e);
+  return tHeadwordLabelForUser(e) + (hom >= 1 ? L" [" + std::to_wstring(hom) + L"]" : std::wstring()) + L"\n";
 }
 
 std::wstring WriteReport(const tcLinkRecord& record, const wchar_t* word) {
@@ -120,6 +123,10 @@ void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& 
       std::vector<tcEntry*> candidates;
       if (settings.query.empty()) {
         section->FindEntries(headword, candidates);
+        // An entry found by a headword the user may not see is no match for him.
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                        [](const tcEntry* e) { return !tFoundByHeadwordShownToUser(e); }),
+                         candidates.end());
       } else {
         for (int i = 0; i < section->GetNumEntries(); ++i)
           if (tQueryS(section->GetEntry(i), settings.query) == headword) candidates.push_back(section->GetEntry(i));

@@ -200,4 +200,26 @@ TEST_F(MediaTest, AQueryByAFieldTheUserMayNotSeeMatchesNoFile) {
   }
 }
 
+// Matched by headword, an entry whose headword the user may not see is no
+// match, and the report names it by its ID rather than by that headword.
+TEST_F(MediaTest, AHeadwordTheUserMayNotSeeMatchesNoFileNorIsReported) {
+  File("secretword.mp3");
+  for (const auto who : testsupport::kFieldViewers) {
+    SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)));
+    const bool hidden = who == testsupport::teFieldViewer::MayNotSeeIt;
+    testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+    tcEntry* e = AddEntry(L"secretword");
+    testsupport::LogOnAsFieldViewer(doc, who, lemma->GetID(), lemmaSign->GetID());
+    std::vector<std::wstring> written;
+    tMapMediaFilesIn(&doc, section, media.wpath(), tsMediaLinkSettings(), &written);
+    testsupport::LogOnAsFieldViewer(doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+    EXPECT_EQ(e->GetAttributeS(sound1), hidden ? L"" : L"secretword.mp3");
+    ASSERT_EQ(written.size(), 1u);
+    const std::string text = Read(written[0]);
+    EXPECT_EQ(hidden, text.find("\nsecretword\n") == std::string::npos) << text;
+    if (hidden) EXPECT_NE(text.find("(" + std::to_string(e->GetID()) + ")"), std::string::npos) << text;
+    doc.DeleteTree(e);
+  }
+}
+
 }  // namespace

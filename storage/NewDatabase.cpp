@@ -48,7 +48,9 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
 }
 
 int tcNewDatabase::Write(const std::wstring& path, tcProgress* progress) {
-  m_Connection.TakeDatasource(path);
+  // Told with the save's outcome, once the document's lock is given back.
+  if (const std::wstring notStored = m_Connection.TakeDatasource(path); !notStored.empty())
+    m_IO.AddSaveProblem(teReportSeverity::Warning, notStored);
   if (!tcODBCConnection::IsValidPrefix(m_Connection.Prefix())) {
     m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("ODBC_PREFIX_INVALID"));
     return -1;

@@ -81,7 +81,8 @@ std::wstring tcODBC::GetDatasource() const { return m_Connection.Name() + L"|" +
 int tcODBC::OpenDatasource(const std::wstring& datasource) {
   tcDebugInfo scope("OpenDatasource");
   kwLog(L"Open Datasource %ls", tMaskConnectionString(datasource).c_str());
-  m_Connection.TakeDatasource(datasource);
+  if (const std::wstring notStored = m_Connection.TakeDatasource(datasource); !notStored.empty())
+    tReporterOf(this).Message(teReportSeverity::Warning, notStored, loc::Tr("MESSAGETITLE_WARNING"));
   if (m_pDoc && m_pDoc->GetUserManager()) {
     m_pDoc->GetUserManager()->SetEnabled(true);
     m_pDoc->GetUserManager()->SetState(0);

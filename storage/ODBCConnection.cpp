@@ -111,10 +111,10 @@ std::wstring tcODBCConnection::CredentialName(const std::wstring& datasource, co
   return L"ODBC:" + datasource + L":" + user;
 }
 
-void tcODBCConnection::TakeDatasource(const std::wstring& text) {
+std::wstring tcODBCConnection::TakeDatasource(const std::wstring& text) {
   SplitDatasource(text, m_sName, m_sPrefix);
-  std::wstring rest, secret;
-  if (!tSplitConnectionSecret(m_sName, rest, secret)) return;
+  std::wstring rest, secret, notStored;
+  if (!tSplitConnectionSecret(m_sName, rest, secret)) return notStored;
   // The password goes to the credential store; the data source the IO
   // names everywhere (log, title, recent list, settings) is without it.
   m_sName = rest;
@@ -122,11 +122,10 @@ void tcODBCConnection::TakeDatasource(const std::wstring& text) {
   if (!tSetCredential(CredentialName(m_sName, user), secret)) {
     m_sSessionUser = user;
     m_sSessionPassword = secret;
-    tReporterOf(&m_IO).Message(teReportSeverity::Warning,
-                               loc::TrFill("DATABASE_PASSWORD_NOT_STORED", {tGetCredentialFile()}),
-                               loc::Tr("MESSAGETITLE_WARNING"));
+    notStored = loc::TrFill("DATABASE_PASSWORD_NOT_STORED", {tGetCredentialFile()});
   }
   std::fill(secret.begin(), secret.end(), L'D');
+  return notStored;
 }
 
 // ---------------------------------------------------------------------------

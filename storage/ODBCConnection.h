@@ -33,7 +33,11 @@ class tcODBCConnection {
   // Takes "name|prefix" as the data source; a password in a connection
   // string goes to the credential store (for this session only when the
   // store can't keep it) and the name is kept without it.
-  void TakeDatasource(const std::wstring& text);
+  // Returns the warning that a password the text held could not be kept in
+  // the credential store (kept for the session), empty where none: the
+  // caller tells it where its user hears of the call (an opening at once, a
+  // save with its outcome).
+  std::wstring TakeDatasource(const std::wstring& text);
   // Takes "name|prefix" as it stands.
   void UseDatasource(const std::wstring& text) { SplitDatasource(text, m_sName, m_sPrefix); }
   const std::wstring& Name() const { return m_sName; }

@@ -916,6 +916,39 @@ TEST_F(MariaDbDatabase, TheDatabaseLogonIsAskedOnlyWhenTheServerRefusesIt) {
   tApp()->SetNoUserInteraction(unattended);
 }
 
+// A Save As into a new database whose connection string holds a password
+// the credential store cannot keep (its file a folder): the save goes
+// through with the password for this session, and the warning comes with
+// the save's outcome (its problems, told once the document's lock is given
+// back), not as a message in the middle of the save; without the password.
+TEST(SQLiteDatabase, APasswordTheStoreCannotKeepIsToldWithTheSaveAs) {
+  ScopedSettings settings;
+  TempDir dir, home;
+  if (!HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  ScopedEnv config("XDG_CONFIG_HOME", home.file("config"));
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "");
+  ASSERT_TRUE(wxFileName::Mkdir(tGetCredentialFile(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) << tGetCredentialFile();
+  const std::wstring notStored = loc::TrFill("DATABASE_PASSWORD_NOT_STORED", {tGetCredentialFile()});
+  tcDocument doc;
+  BuildFixtureDocument(doc);
+  tcODBC io;
+  io.AttachDoc(&doc);
+  tcTestReporter told;
+  told.logons = {{L"root", L"R00t-pw"}};  // the new database's first administrator
+  io.SetReporter(&told);
+  const std::wstring target = L"Driver=SQLite3;Database=" + dir.wpath() + L"/kept.sqlite;UID=u;PWD=Zq7-kept|pk_";
+  EXPECT_GE(io.SaveAs(target), 0) << (io.GetNumSaveErrors() ? wxString(io.GetSaveError(0)) : "");
+  std::wstring problems;
+  for (const std::wstring& e : io.GetSaveErrors()) problems += e + L"\n";
+  EXPECT_NE(std::wstring::npos, problems.find(notStored)) << wxString(problems);
+  EXPECT_EQ(std::wstring::npos, problems.find(L"Zq7-kept"));
+  for (const auto& r : told.Reports())
+    EXPECT_FALSE(!r.problem && r.text == notStored) << "told in a message in the middle of the save";
+  io.SetReporter(nullptr);
+  io.DetachDoc();
+  EXPECT_TRUE(wxRmdir(tGetCredentialFile()));
+}
+
 // The questions of opening and saving a database document go to the IO's
 // reporter: a user's reporter answers them (log-ons, the first
 // administrator, the OK/Cancel question about the old text handling); the

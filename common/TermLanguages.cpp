@@ -24,15 +24,7 @@ tcElement* tFindTermLanguage(const tcDocument* doc, const std::wstring& code, bo
   if (!doc || !doc->GetDTD() || code.empty()) return nullptr;
   std::vector<tcElement*> candidates;
   if (termLanguagesOnly) {
-    // A termbase read from TBX names its languages by their term lines
-    // alone (the elements whose "Term" is the term): those are its term
-    // languages where it names none as such.
-    for (const int role : {SPECIAL_TERM_LANGUAGE, SPECIAL_TERM_TERM}) {
-      const tcSpecialType* named = const_cast<tcDocument*>(doc)->FindSpecial(role, false);
-      for (size_t i = 0; named && i < named->aDesc.size(); ++i)
-        if (tcElement* e = doc->GetDTD()->GetElementByID(named->aDesc[i].element_id)) candidates.push_back(e);
-      if (!candidates.empty()) break;
-    }
+    candidates = tTermLanguageElements(doc->GetDTD());
   } else {
     for (int i = 0; i < doc->GetDTD()->GetNumElements(); ++i)
       if (tcElement* e = doc->GetDTD()->GetElement(i)) candidates.push_back(e);

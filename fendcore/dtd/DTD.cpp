@@ -1170,3 +1170,24 @@ std::vector<tcAttributeDesc> tFindSpecialAttributes(const tcDTD* dtd, int kind) 
   const tcSpecialType* s = dtd->FindSpecial(kind);
   return s ? s->aDesc : std::vector<tcAttributeDesc>();
 }
+
+std::vector<tcElement*> tTermLanguageElements(const tcDTD* dtd) {
+  std::vector<tcElement*> out;
+  if (!dtd) return out;
+  for (const tcAttributeDesc& d : tFindSpecialAttributes(dtd, SPECIAL_TERM_LANGUAGE)) {
+    tcElement* e = dtd->GetElementByID(d.element_id);
+    if (e && std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
+  }
+  const bool noneSelected = out.empty();
+  for (const tcAttributeDesc& d : tFindSpecialAttributes(dtd, SPECIAL_TERM_TERM)) {
+    tcElement* e = dtd->GetElementByID(d.element_id);
+    if (!e || std::find(out.begin(), out.end(), e) != out.end()) continue;
+    const tcAttribute* code = e->FindAttributeByName(L"xml:lang");
+    if (noneSelected || (code && code->GetDefaultType() == ATTRDEF_FIXED && !code->GetDefault().empty()))
+      out.push_back(e);
+  }
+  // Both kinds: in the order the languages were made, the file's first.
+  if (!noneSelected && out.size() > tFindSpecialAttributes(dtd, SPECIAL_TERM_LANGUAGE).size())
+    std::stable_sort(out.begin(), out.end(), [](const tcElement* a, const tcElement* b) { return a->GetID() < b->GetID(); });
+  return out;
+}

@@ -47,7 +47,12 @@ bool tcTermExport::WriteEntry(const tcEntry* entry) {
   const tcDTD* dtd = m_pDoc ? m_pDoc->GetDTD() : nullptr;
   if (!entry || !dtd || !dynamic_cast<tcHTMLGenerator*>(m_pGen)) return tcExportFormatted::WriteEntry(entry);
   const bool termbase = tIsTermDocument(m_pDoc);
-  const std::vector<uint32_t> types = SpecialElementTypes(dtd, termbase ? SPECIAL_TERM_LANGUAGE : SPECIAL_TE);
+  std::vector<uint32_t> types;
+  if (termbase) {
+    for (const tcElement* e : tTermLanguageElements(dtd)) types.push_back(e->GetID());
+  } else {
+    types = SpecialElementTypes(dtd, SPECIAL_TE);
+  }
   std::vector<const tcNode*> lines;
   CollectOfTypes(entry, types, lines);
   if (lines.empty()) return tcExportFormatted::WriteEntry(entry);

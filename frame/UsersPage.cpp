@@ -12,6 +12,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/work/Locks.h"
 
 namespace {
 int FieldRights(const tcUser* user, uint32_t element, uint32_t attribute) {
@@ -25,6 +26,17 @@ void RightsChanged(tcDocument* doc, tcUser* user) {
   tMarkUsersChanged(doc);
   Evt_PrivilegesChanged.Trigger(user, doc);
 }
+
+// A document server's request threads read the users (a log-on's name and
+// password, a session's check, the rights) under the document's read
+// lock: every change made here is made under its write lock.
+class tcUsersWriteLock {
+ public:
+  explicit tcUsersWriteLock(const tcUsersChange& change) : m_lock(change.Document()->GetLock()) {}
+
+ private:
+  tcReadersWriterWriteLock m_lock;
+};
 
 }  // namespace
 
@@ -117,11 +129,13 @@ bool tSetUserLine(const tcUsersChange& change, tcUser* user, const tsPrivilegeLi
   if (line.nElement == 0) {
     if (line.nPrivilege == 0) return false;
     if (!on && line.nPrivilege == PRIV_USERMANAGEMENT && user == tActingUser(doc->GetUserManager())) return false;
+    const tcUsersWriteLock lock(change);
     if (on)
       user->SetPrivilege(line.nPrivilege);
     else
       user->RemovePrivilege(line.nPrivilege);
   } else {
+    const tcUsersWriteLock lock(change);
     int rights = FieldRights(user, line.nElement, line.nAttribute);
     rights = on ? (rights | line.nKind) : (rights & ~line.nKind);
     user->SetAttrPrivileges(line.nElement, line.nAttribute, rights);
@@ -132,8 +146,11 @@ bool tSetUserLine(const tcUsersChange& change, tcUser* user, const tsPrivilegeLi
 
 bool tUserPrivilegesAll(const tcUsersChange& change, tcUser* user) {
   if (!MayChange(change, user)) return false;
-  user->SetAllPrivileges(true);
-  user->ClearAttrPrivileges();  // no restriction: every field may be shown and edited
+  {
+    const tcUsersWriteLock lock(change);
+    user->SetAllPrivileges(true);
+    user->ClearAttrPrivileges();  // no restriction: every field may be shown and edited
+  }
   RightsChanged(change.Document(), user);
   return true;
 }
@@ -143,12 +160,15 @@ bool tUserPrivilegesNone(const tcUsersChange& change, tcUser* user, const std::v
   tcDocument* doc = change.Document();
   const bool keepManagement = user->HasPrivilegeAsSet(PRIV_USERMANAGEMENT) &&
                               doc && user == tActingUser(doc->GetUserManager());
-  user->SetAllPrivileges(false);
-  if (keepManagement) user->SetPrivilege(PRIV_USERMANAGEMENT);
-  for (const tsPrivilegeLine& line : lines) {
-    if (line.nElement == 0) continue;
-    const int rights = FieldRights(user, line.nElement, line.nAttribute) & ~line.nKind;
-    user->SetAttrPrivileges(line.nElement, line.nAttribute, rights);
+  {
+    const tcUsersWriteLock lock(change);
+    user->SetAllPrivileges(false);
+    if (keepManagement) user->SetPrivilege(PRIV_USERMANAGEMENT);
+    for (const tsPrivilegeLine& line : lines) {
+      if (line.nElement == 0) continue;
+      const int rights = FieldRights(user, line.nElement, line.nAttribute) & ~line.nKind;
+      user->SetAttrPrivileges(line.nElement, line.nAttribute, rights);
+    }
   }
   RightsChanged(doc, user);
   return true;
@@ -180,10 +200,14 @@ tcUser* tAddDocumentUser(const tcUsersChange& change, const std::wstring& name, 
     return nullptr;
   }
   const tcUser* templ = users->GetNumActiveUsers() > 0 ? tActingUser(users) : nullptr;
-  tcUser* user = users->AddUser(name, password, templ);
-  if (!user) return nullptr;
-  user->SetFullName(fullName);
-  user->SetNotes(description);
+  tcUser* user = nullptr;
+  {
+    const tcUsersWriteLock lock(change);
+    user = users->AddUser(name, password, templ);
+    if (!user) return nullptr;
+    user->SetFullName(fullName);
+    user->SetNotes(description);
+  }
   Evt_UserAdded.Trigger(source, user);
   tMarkUsersChanged(doc);
   return user;
@@ -195,23 +219,35 @@ teUserEdit tEditDocumentUser(const tcUsersChange& change, tcUser* user, const st
   if (name.empty()) return teUserEdit::NameEmpty;
   const tcUser* other = change.Document()->GetUserManager()->FindUserByName(name);
   if (other && other != user) return teUserEdit::NameTaken;
-  user->SetName(name);
-  user->SetFullName(fullName);
-  user->SetNotes(description);
+  {
+    const tcUsersWriteLock lock(change);
+    user->SetName(name);
+    user->SetFullName(fullName);
+    user->SetNotes(description);
+  }
   tMarkUsersChanged(change.Document());
   return teUserEdit::Edited;
 }
 
 bool tSetDocumentUserPassword(const tcUsersChange& change, tcUser* user, const std::wstring& password) {
   if (!MayChange(change, user)) return false;
-  user->SetPassword(password);
+  // Hashed before the lock: the hash takes its time on purpose.
+  const std::string hashed = tHashPassword(password);
+  {
+    const tcUsersWriteLock lock(change);
+    // One that could not be hashed leaves him with none, as SetPassword does.
+    if (!user->SetPasswordHashed(hashed)) user->ClearPassword();
+  }
   tMarkUsersChanged(change.Document());
   return true;
 }
 
 bool tToggleUserDeleted(const tcUsersChange& change, tcUser* user) {
   if (!MayChange(change, user)) return false;
-  user->SetDeleted(!user->IsDeleted());
+  {
+    const tcUsersWriteLock lock(change);
+    user->SetDeleted(!user->IsDeleted());
+  }
   // A deleted user has no rights; the last one deleted leaves none whose
   // rights apply.
   RightsChanged(change.Document(), user);
@@ -222,8 +258,11 @@ bool tPurgeDocumentUser(const tcUsersChange& change, tcUser* user) {
   if (!MayChange(change, user)) return false;
   tcUserManager* users = change.Document()->GetUserManager();
   tcDocument* doc = change.Document();
-  if (users->GetCurrentUser() == user) users->Logoff();
-  if (!users->RemoveUser(user->GetID())) return false;
+  {
+    const tcUsersWriteLock lock(change);
+    if (users->GetCurrentUser() == user) users->Logoff();
+    if (!users->RemoveUser(user->GetID())) return false;
+  }
   tMarkUsersChanged(doc);
   return true;
 }

@@ -485,13 +485,19 @@ bool tcPlovServer::CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc,
   // with: one removed, deleted, or whose password was changed (saved, or
   // reset by an administrator elsewhere) would not be let in now, and his
   // session ends; his client is told it is gone and logs on again.
-  tcUserManager* users = doc->GetUserManager();
-  const tcUser* user = users ? users->FindUserByID(found.userID) : nullptr;
-  if (user && user == found.auth.m_pUser && LogonHash(doc, user) == found.logonHash) return true;
-  const wchar_t* why = !user || user != found.auth.m_pUser ? L"the user was removed"
-                       : user->IsDeleted()                 ? L"the user was deleted"
-                       : LogonHash(doc, user).empty()      ? L"the user can no longer log on"
-                                                           : L"the user's password changed";
+  // Read under the document's read lock: the users page changes a user
+  // (his name, password, deleted mark) under its write lock.
+  const wchar_t* why = nullptr;
+  {
+    const tcReadersWriterReadLock lock(doc->GetLock());
+    tcUserManager* users = doc->GetUserManager();
+    const tcUser* user = users ? users->FindUserByID(found.userID) : nullptr;
+    if (user && user == found.auth.m_pUser && LogonHash(doc, user) == found.logonHash) return true;
+    why = !user || user != found.auth.m_pUser ? L"the user was removed"
+          : user->IsDeleted()                 ? L"the user was deleted"
+          : LogonHash(doc, user).empty()      ? L"the user can no longer log on"
+                                              : L"the user's password changed";
+  }
   bool ended = false;
   {
     tcMutexLocker guard(m_Mutex);

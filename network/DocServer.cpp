@@ -327,7 +327,12 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
     tcUser* found = users ? users->FindUserByName(userName) : nullptr;
     const std::string hash = LogonHash(doc, found);
     if (!hash.empty()) {
-      if (m_CheckPassword(password, hash)) user = found;
+      // Where the users page set him another password than his row holds
+      // (not saved yet), he logs on only by one both accept: the old one,
+      // perhaps reset because it leaked, stops at once, the new one counts
+      // once it is saved.
+      const std::string asSet = found->GetPasswordHashed();
+      if (m_CheckPassword(password, hash) && (asSet == hash || m_CheckPassword(password, asSet))) user = found;
     } else {
       // An unknown name costs what a wrong password does.
       m_CheckPassword(password, StandInHash(doc));

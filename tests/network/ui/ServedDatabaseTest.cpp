@@ -3567,13 +3567,14 @@ void ServedDatabase::AUserNotSavedCannotLogOn() {
 TEST_F(SQLiteServedDatabase, AUserNotSavedCannotLogOn) { AUserNotSavedCannotLogOn(); }
 TEST_F(PostgreSQLServedDatabase, AUserNotSavedCannotLogOn) { AUserNotSavedCannotLogOn(); }
 
-// The window sets bob and carl new passwords, as the users dialog does,
-// and has not saved: the server logs each on by the password his row
-// holds, not by the new one, also once the users were read again. Another
-// session meanwhile stores carl a password of its own: from that read on
-// it is his, the window's still not. Once the window saves, its passwords
-// log on, to the server and to another program instance, and the ones
-// stored before no longer do.
+// The window sets bob and carl new passwords, as the users dialog does
+// (an old one may have leaked), and has not saved: the server logs each on
+// only by a password both his row and the window accept, so by neither,
+// also once the users were read again. Another session meanwhile stores
+// carl a password of its own: the window's still differs, so that one does
+// not log him on either. Once the window saves, its passwords log on, to
+// the server and to another program instance, and the ones stored before
+// no longer do.
 void ServedDatabase::APasswordSetHereCountsOnceSaved() {
   ASSERT_NO_FATAL_FAILURE(SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}));
   ASSERT_TRUE(m_io.TakeUsersChanges());
@@ -3587,8 +3588,9 @@ void ServedDatabase::APasswordSetHereCountsOnceSaved() {
     const char* password;
     bool logsOn;
   };
-  // Each stage's tries of a name begin with the one that logs on, so that
-  // the failures before never close the name.
+  // Each stage's tries of a name begin with the one that logs on, and the
+  // failures of a name and of the address stay within the free ones, so
+  // that they never close the name.
   auto expect = [this](const char* stage, const std::vector<tsTry>& tries) {
     SCOPED_TRACE(stage);
     for (const tsTry& t : tries) {
@@ -3599,15 +3601,16 @@ void ServedDatabase::APasswordSetHereCountsOnceSaved() {
             << t.user << "'s session reads nothing";
     }
   };
-  expect("set here, not saved", {{"bob", "pw", true}, {"bob", "bob-window", false},
-                                 {"carl", "pw", true}, {"carl", "carl-window", false}});
+  expect("set here, not saved", {{"bob", "pw", false}, {"bob", "bob-window", false},
+                                 {"carl", "pw", false}, {"carl", "carl-window", false}});
   ASSERT_NO_FATAL_FAILURE(
       SetStoredLacking(Source(), {{L"bob", {}}, {L"carl", {}}}, [](tcUser& u) { u.SetPassword(L"carl-elsewhere"); }));
   m_usersMarkMs += 1000;
   ASSERT_TRUE(m_io.TakeUsersChanges());
   EXPECT_TRUE(users->FindUserByName(L"carl")->CheckPassword(L"carl-window")) << "the read dropped the window's password";
-  expect("read again", {{"bob", "pw", true}, {"bob", "bob-window", false},
-                        {"carl", "carl-elsewhere", true}, {"carl", "pw", false}, {"carl", "carl-window", false}});
+  EXPECT_TRUE(tCheckPasswordHash(L"carl-elsewhere", users->FindUserByName(L"carl")->GetStoredPasswordHashed()))
+      << "the read did not take the password stored elsewhere";
+  expect("read again", {{"bob", "pw", false}, {"carl", "carl-elsewhere", false}, {"carl", "carl-window", false}});
   std::vector<tcEntry*> saved;
   ASSERT_EQ(0, m_io.Save(saved));
   expect("saved", {{"bob", "bob-window", true}, {"bob", "pw", false},

@@ -273,6 +273,19 @@ void tMarkUsersChanged(tcDocument* doc) {
   doc->m_cUsersChanged = 1;
 }
 
+bool tTurnOffUnmanagedUsers(tcDocument* doc, bool applied) {
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  if (!users || applied || !users->ManagementApplies() || users->GetCurrentUser()) return false;
+  if (tIsSharedIO(tDocumentIO(doc))) return false;
+  for (int i = 0; i < users->GetNumUsers(); ++i) {
+    const tcUser* u = users->GetUser(i);
+    if (!u->IsDeleted() && u->HasPrivilege(PRIV_USERMANAGEMENT)) return false;
+  }
+  users->SetEnabled(false);
+  tMarkUsersChanged(doc);
+  return !users->ManagementApplies();
+}
+
 tcUser* tLogOnTheSetterOfUsers(tcDocument* doc, bool applied) {
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   if (!users || applied || !users->ManagementApplies() || users->GetCurrentUser()) return nullptr;

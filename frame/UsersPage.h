@@ -108,3 +108,9 @@ tcUser* tActingUser(const tcUserManager* users);
 // users is logged on. That user; null where nothing was done (a shared
 // document's users are its store's; no such user).
 tcUser* tLogOnTheSetterOfUsers(tcDocument* doc, bool applied);
+// Where user management was turned on in a file of its own (it did not
+// apply before: applied false) and nobody is logged on because none of the
+// users may manage users, nobody could work with the document, nor turn
+// the management off again: it is turned off, the users kept as they are.
+// True where it turned it off.
+bool tTurnOffUnmanagedUsers(tcDocument* doc, bool applied);

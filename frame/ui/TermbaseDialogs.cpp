@@ -872,10 +872,14 @@ bool UsersApply(const tcDocument* doc) {
   return doc && doc->GetUserManager() && doc->GetUserManager()->ManagementApplies();
 }
 // He who turned user management on keeps working, logged on as the
-// administrator he made, and is told so.
+// administrator he made, and is told so; where he made nobody who may
+// manage users, the management is not turned on, and he is told why.
 void KeepTheSetterAtWork(tcDocument* doc, bool shared, bool applied, wxWindow* parent) {
-  if (const tcUser* u = shared ? nullptr : tLogOnTheSetterOfUsers(doc, applied))
+  if (shared) return;
+  if (const tcUser* u = tLogOnTheSetterOfUsers(doc, applied))
     Inform(loc::TrFill("USERS_SETTER_LOGGED_ON", {u->GetName()}), parent);
+  else if (tTurnOffUnmanagedUsers(doc, applied))
+    tTellWarning(loc::Tr("USERS_NO_MANAGER_NOT_TURNED_ON"), parent);
 }
 }  // namespace
 

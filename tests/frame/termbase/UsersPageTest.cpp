@@ -248,9 +248,18 @@ TEST_F(UsersPageTest, WhoTurnsUserManagementOnWorksOnAsTheAdministratorHeMade) {
   EXPECT_EQ(admin, users->GetCurrentUser());
   EXPECT_TRUE(tUserHasPrivilege(PRIV_EDITENTRIES, &doc)) << "he is not locked out of his entries";
   EXPECT_EQ(nullptr, tLogOnTheSetterOfUsers(&doc, false)) << "somebody is logged on already";
-  // Nobody who may manage users: nobody is logged on.
+  EXPECT_FALSE(tTurnOffUnmanagedUsers(&doc, false)) << "somebody is logged on";
+  // Nobody who may manage users: nobody is logged on, and the management,
+  // which nobody could work under nor turn off again, goes off where it did
+  // not apply before; the users stay.
   users->Logoff();
   admin->RemovePrivilege(PRIV_USERMANAGEMENT);
   EXPECT_EQ(nullptr, tLogOnTheSetterOfUsers(&doc, false));
   EXPECT_EQ(nullptr, users->GetCurrentUser());
+  EXPECT_FALSE(tTurnOffUnmanagedUsers(&doc, true)) << "it applied before";
+  EXPECT_TRUE(users->ManagementApplies());
+  EXPECT_TRUE(tTurnOffUnmanagedUsers(&doc, false));
+  EXPECT_FALSE(users->ManagementApplies());
+  EXPECT_EQ(admin, users->FindUserByName(L"admin"));
+  EXPECT_EQ(reader, users->FindUserByName(L"reader"));
 }

@@ -1423,35 +1423,49 @@ TEST_F(FrameWindowTest, ADocumentClosingEndsItsFindDialogAsAClose) {
 namespace {
 // File > New, user management turned on in its users dialog with a reader
 // added before the administrator: the setter is told he is logged on as the
-// administrator, and is that user in the new termbase.
+// administrator, and is that user in the new termbase. With the reader
+// alone, nobody may manage users: the management is not turned on (nobody
+// could work under it), the reader is kept, and the setter is told why.
 TEST_F(FrameWindowTest, ANewTermbasesSetterWorksAsTheUserHeIsToldOf) {
-  tApp()->SetNoUserInteraction(false);
-  int shown = 0;
-  uitest::ModalAnswers answers({[](wxDialog* d) { d->EndModal(wxID_OK); }, [&](wxDialog* d) {
-                                  ++shown;
-                                  tcDocument* doc = tApp()->GetCurrentDoc();
-                                  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-                                  if (users) {
-                                    users->SetEnabled(true);
-                                    tcUser* reader = users->AddUser(L"reader", L"pw");
-                                    tcUser* admin = users->AddUser(L"admin", L"pw");
-                                    if (reader) reader->SetAllPrivileges(false);
-                                    if (admin) admin->SetAllPrivileges(true);
-                                  }
-                                  d->EndModal(wxID_OK);
-                                }});
-  frame->Documents().DoFileNew();
-  tApp()->SetNoUserInteraction(true);
-  ASSERT_EQ(1, shown) << "the users dialog";
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  ASSERT_TRUE(doc);
-  const tcUser* current = doc->GetUserManager()->GetCurrentUser();
-  ASSERT_TRUE(current);
-  EXPECT_EQ(L"admin", current->GetName());
-  bool told = false;
-  for (const std::wstring& t : services->messages->Texts())
-    told = told || t == loc::TrFill("USERS_SETTER_LOGGED_ON", {L"admin"});
-  EXPECT_TRUE(told) << "told he works as admin";
-  doc->ClearDirty();
+  for (const bool withAdmin : {true, false}) {
+    SCOPED_TRACE(withAdmin ? "a reader and an administrator" : "a reader alone");
+    services->messages->shown.clear();
+    tApp()->SetNoUserInteraction(false);
+    int shown = 0;
+    uitest::ModalAnswers answers({[](wxDialog* d) { d->EndModal(wxID_OK); }, [&](wxDialog* d) {
+                                    ++shown;
+                                    tcDocument* doc = tApp()->GetCurrentDoc();
+                                    tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+                                    if (users) {
+                                      users->SetEnabled(true);
+                                      if (tcUser* reader = users->AddUser(L"reader", L"pw"))
+                                        reader->SetAllPrivileges(false);
+                                      if (tcUser* admin = withAdmin ? users->AddUser(L"admin", L"pw") : nullptr)
+                                        admin->SetAllPrivileges(true);
+                                    }
+                                    d->EndModal(wxID_OK);
+                                  }});
+    frame->Documents().DoFileNew();
+    tApp()->SetNoUserInteraction(true);
+    ASSERT_EQ(1, shown) << "the users dialog";
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_TRUE(doc);
+    tcUserManager* users = doc->GetUserManager();
+    const std::wstring expected = withAdmin ? loc::TrFill("USERS_SETTER_LOGGED_ON", {L"admin"})
+                                            : loc::Tr("USERS_NO_MANAGER_NOT_TURNED_ON");
+    bool told = false;
+    for (const std::wstring& t : services->messages->Texts()) told = told || t == expected;
+    EXPECT_TRUE(told) << tToUTF8(expected);
+    EXPECT_EQ(withAdmin, users->ManagementApplies());
+    EXPECT_TRUE(users->FindUserByName(L"reader")) << "kept";
+    if (withAdmin) {
+      const tcUser* current = users->GetCurrentUser();
+      ASSERT_TRUE(current);
+      EXPECT_EQ(L"admin", current->GetName());
+    }
+    EXPECT_TRUE(tCanEditEntries(doc)) << "he goes on working";
+    doc->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
 }
 }  // namespace

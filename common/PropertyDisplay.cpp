@@ -1,6 +1,7 @@
 #include "common/PropertyDisplay.h"
 
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/io/InterchangeForm.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 
@@ -23,7 +24,9 @@ std::wstring tPropertyTypeText(const tcVar& var) {
   return text;
 }
 
-bool tPropertyCategory(const std::wstring& path, const std::wstring& prefix, std::wstring& category) {
+bool tPropertyCategory(const tcVar& var, const std::wstring& prefix, std::wstring& category) {
+  const std::wstring& path = var.GetPath();
+  if (tIsInterchangeFormProperty(path, var.GetName())) return false;
   if (prefix.empty()) {
     category = path;
     return true;

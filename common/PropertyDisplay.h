@@ -13,9 +13,12 @@ std::wstring tPropertyCellText(const tcVar& var, const std::wstring& value, bool
 // The Type column: the type's name, plus " (" + metatype name + ")" when
 // the metatype has a name.
 std::wstring tPropertyTypeText(const tcVar& var);
-// Whether a row for path is shown under prefix, and its category: the path
-// with the prefix cut off (the whole path for an empty prefix).
-bool tPropertyCategory(const std::wstring& path, const std::wstring& prefix, std::wstring& category);
+// Whether a row for var is shown under prefix, and its category: its path
+// with the prefix cut off (the whole path for an empty prefix). What the
+// import of an interchange file kept to write the file back
+// (tIsInterchangeFormProperty: its form, its header, its own spellings) is
+// the file's, no setting: it has no row.
+bool tPropertyCategory(const tcVar& var, const std::wstring& prefix, std::wstring& category);
 
 // A declared setting's description as the user reads it: the running
 // catalogue's text of its key (tPropertyDescriptionKey) while the English

@@ -5,11 +5,13 @@
 
 #include "common/DocumentHelpers.h"
 #include "fendcore/io/DocumentTrust.h"
+#include "fendcore/io/InterchangeForm.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "storage/ODBCConnection.h"
 #include "storage/ODBCRunner.h"
 #include "storage/ODBCTables.h"
@@ -225,13 +227,17 @@ std::vector<std::wstring> tcStoredProperties::Apply(const std::vector<tcProperty
   std::vector<std::wstring> leftOut;
   std::vector<tcProperty> stored;
   stored.reserve(all.size());
+  tcDocument* doc = m_IO.GetDoc();
+  // The file's own spellings of its texts hold the fields' values as the
+  // file wrote them: a user who may not see every field does not get them.
+  // Not noted either, so his save leaves the table's row as it stands.
+  const bool spellings = !doc || tFieldsHiddenFromUser(doc).empty();
   for (const tcProperty& p : all) {
     if (IsLocal(p))
       leftOut.push_back(NameOf(p));
-    else
+    else if (spellings || !tIsKeptSpellingsProperty(p.GetVar().GetPath(), p.GetVar().GetName()))
       stored.push_back(p);
   }
-  tcDocument* doc = m_IO.GetDoc();
   tcProperties* props = doc ? doc->GetProperties() : nullptr;
   if (!props) return leftOut;
   props->SetLoading(true);

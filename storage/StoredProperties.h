@@ -19,6 +19,10 @@
 //   again whole and the result taken into the document after the commit;
 // - a database made before it kept properties gets the table, outside any
 //   transaction, once per IO at most;
+// - the file's own spellings of an interchange file's texts
+//   (tIsKeptSpellingsProperty) reach only a user who may see every field:
+//   for any other they are neither read into the document nor noted, so
+//   his save keeps them stored as they are for the others;
 // - what the opening read that only a user with the right may change: the
 //   properties, the root's record (name, description, creator, copyright,
 //   address, sound path; the sections' names, options, quick links, click

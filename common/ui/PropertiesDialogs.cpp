@@ -86,7 +86,7 @@ void CPropertiesPanel::Fill() {
   for (uint32_t i = 0; i < n; ++i) {
     tcVar var = m_pProperties->GetPropertyVar(i);
     std::wstring category;
-    if (!tPropertyCategory(var.GetPath(), m_sPrefix, category)) continue;
+    if (!tPropertyCategory(var, m_sPrefix, category)) continue;
     int row = m_pList->GetItemCount();
     m_pList->InsertItem(row, wxString(category));
     m_RowToIndex[row] = static_cast<int>(i);

@@ -46,13 +46,33 @@ TEST(PropertyCells, TypeNamesAndCategories) {
   EXPECT_EQ(tPropertyTypeText(Var(tTYPE_BOOL)), L"On/Off");
 
   std::wstring category;
-  EXPECT_TRUE(tPropertyCategory(L"/TreeView", L"/TreeView", category));
+  EXPECT_TRUE(tPropertyCategory(Var(tTYPE_STRING, 0, L"/TreeView"), L"/TreeView", category));
   EXPECT_EQ(category, L"");
-  EXPECT_TRUE(tPropertyCategory(L"/TreeView/Colours", L"/TreeView", category));
+  EXPECT_TRUE(tPropertyCategory(Var(tTYPE_STRING, 0, L"/TreeView/Colours"), L"/TreeView", category));
   EXPECT_EQ(category, L"/Colours");
-  EXPECT_FALSE(tPropertyCategory(L"/Preview", L"/TreeView", category));
-  EXPECT_TRUE(tPropertyCategory(L"/Preview", L"", category));
+  EXPECT_FALSE(tPropertyCategory(Var(tTYPE_STRING, 0, L"/Preview"), L"/TreeView", category));
+  EXPECT_TRUE(tPropertyCategory(Var(tTYPE_STRING, 0, L"/Preview"), L"", category));
   EXPECT_EQ(category, L"/Preview");
+}
+
+// What the import of a TBX, TMX or XLIFF file kept to write it back is the
+// file's, not a setting: no row for it, even with every group shown. A
+// name of that form in another group, or another name in its group, is
+// listed.
+TEST(PropertyCells, TheInterchangeFormHasNoRow) {
+  const struct {
+    const wchar_t *path, *name;
+    bool listed;
+  } cases[] = {
+      {L"/TBX", L"SpellingsAsWritten", false}, {L"/TBX", L"Header", false},   {L"/TBX", L"XMLEncoding", false},
+      {L"/TMX", L"Prolog", false},             {L"/XLIFF", L"RootLayout", false},
+      {L"/Options", L"SpellingsAsWritten", true}, {L"/TBX", L"Zoom", true},
+  };
+  for (const auto& c : cases) {
+    std::wstring category;
+    EXPECT_EQ(c.listed, tPropertyCategory(Var(tTYPE_STRING, 0, c.path, c.name), L"", category))
+        << c.path << L"/" << c.name;
+  }
 }
 
 TEST(PropertyEditing, EditorsMessagesAndCleaning) {

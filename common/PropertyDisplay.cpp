@@ -1,7 +1,7 @@
 #include "common/PropertyDisplay.h"
 
 #include "fendcore/base/StrUtil.h"
-#include "fendcore/io/InterchangeForm.h"
+#include "fendcore/io/ExportXML.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 
@@ -26,7 +26,7 @@ std::wstring tPropertyTypeText(const tcVar& var) {
 
 bool tPropertyCategory(const tcVar& var, const std::wstring& prefix, std::wstring& category) {
   const std::wstring& path = var.GetPath();
-  if (tIsInterchangeFormProperty(path, var.GetName())) return false;
+  if (tIsOwnXMLCarriedProperty(path)) return false;
   if (prefix.empty()) {
     category = path;
     return true;

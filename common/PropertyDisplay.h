@@ -15,9 +15,10 @@ std::wstring tPropertyCellText(const tcVar& var, const std::wstring& value, bool
 std::wstring tPropertyTypeText(const tcVar& var);
 // Whether a row for var is shown under prefix, and its category: its path
 // with the prefix cut off (the whole path for an empty prefix). What the
-// import of an interchange file kept to write the file back
-// (tIsInterchangeFormProperty: its form, its header, its own spellings) is
-// the file's, no setting: it has no row.
+// import of a TBX, TMX or XLIFF file kept to write the file back (the
+// groups "/TBX", "/TMX", "/XLIFF", tIsOwnXMLCarriedProperty: its form, its
+// header, its own spellings, the IDs it read) is the file's, no setting:
+// it has no row.
 bool tPropertyCategory(const tcVar& var, const std::wstring& prefix, std::wstring& category);
 
 // A declared setting's description as the user reads it: the running

@@ -55,10 +55,9 @@ TEST(PropertyCells, TypeNamesAndCategories) {
   EXPECT_EQ(category, L"/Preview");
 }
 
-// What the import of a TBX, TMX or XLIFF file kept to write it back is the
-// file's, not a setting: no row for it, even with every group shown. A
-// name of that form in another group, or another name in its group, is
-// listed.
+// What the import of a TBX, TMX or XLIFF file kept to write it back (its
+// format's group) is the file's, not a setting: no row for it, even with
+// every group shown. Such a name in another group is listed.
 TEST(PropertyCells, TheInterchangeFormHasNoRow) {
   const struct {
     const wchar_t *path, *name;
@@ -66,7 +65,8 @@ TEST(PropertyCells, TheInterchangeFormHasNoRow) {
   } cases[] = {
       {L"/TBX", L"SpellingsAsWritten", false}, {L"/TBX", L"Header", false},   {L"/TBX", L"XMLEncoding", false},
       {L"/TMX", L"Prolog", false},             {L"/XLIFF", L"RootLayout", false},
-      {L"/Options", L"SpellingsAsWritten", true}, {L"/TBX", L"Zoom", true},
+      {L"/TBX", L"ConceptIDsRead", false},     {L"/TMX", L"IDsReadBelow", false},
+      {L"/Options", L"SpellingsAsWritten", true}, {L"TBX", L"XMLEncoding", true}, {L"/TBX/Sub", L"Header", true},
   };
   for (const auto& c : cases) {
     std::wstring category;

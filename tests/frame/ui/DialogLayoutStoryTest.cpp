@@ -15,6 +15,10 @@
 #include "fendcore/app/AppContext.h"
 #include "daily/DailyFixture.h"
 #include "frame/ui/DlgSearchAndReplace.h"
+#include "frame/ui/DocumentProperties.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "fendcore/io/ExportXML.h"
+#include "fendcore/props/Properties.h"
 #include "import/TBXImporter.h"
 #include "import/ui/DlgImportProperties.h"
 #include "common/PreferenceStore.h"
@@ -155,6 +159,31 @@ TEST_F(DialogLayoutStoryTest, TBXImportOptions) {
                               tTBXOptionsNote(false));
   ASSERT_GE(dialog.GetRows().size(), 4u) << "the TBX options are not registered";
   CheckBothSizes(&dialog, "tbx-import-options");
+}
+
+// Document Properties of a termbase read from a TBX file two tools wrote:
+// the advanced page lists the document's settings, none of what the import
+// kept to write the file back (its form, header, own spellings and the IDs
+// it read).
+TEST_F(DialogLayoutStoryTest, DocumentPropertiesOfATBXTermbase) {
+  OpenFile(Write("mixed-tools.tbx", testsupport::ReadFile(std::string(NOMYRA_SOURCE_DIR) +
+                                                            "/tests/data/interchange/mixed-tools-basic.tbx")));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(nullptr, doc);
+  ASSERT_FALSE(doc->GetProperties()->GetValue(L"/TBX", L"SpellingsAsWritten", L"").empty()) << "the import kept them";
+  doc->GetProperties()->SetString(L"Options", L"Zoom", L"2");
+  CDlgDocumentProperties dialog(doc->GetDictionary(), L"Properties", frame);
+  CPropertiesPanel* advanced = dialog.GetAdvanced();
+  ASSERT_NE(nullptr, advanced);
+  bool zoom = false;
+  for (int row = 0; row < advanced->GetRowCount(); ++row) {
+    const tcVar v = doc->GetProperties()->GetPropertyVar(static_cast<uint32_t>(advanced->GetEntryIndex(row)));
+    EXPECT_FALSE(tIsOwnXMLCarriedProperty(v.GetPath())) << v.GetPath() << L"/" << v.GetName();
+    zoom = zoom || (v.GetPath() == L"Options" && v.GetName() == L"Zoom");
+  }
+  EXPECT_TRUE(zoom) << "the document's own setting is listed";
+  dialog.GetNotebook()->SetSelection(1);
+  CheckBothSizes(&dialog, "document-properties-tbx-advanced");
 }
 
 // The lists page (F2) of a concept with list fields in each language: a

@@ -45,9 +45,13 @@ std::wstring NumberedErrors(const std::vector<std::wstring>& errors, bool logEac
 }  // namespace
 
 std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete,
-                               bool reportWritten, bool readToEnd, const std::wstring& note) {
-  const char* key = result <= 0 ? (errors.empty() ? "DOC_LOAD_FAILED_NO_REASONS_GIVEN" : "DOC_LOAD_FAILED")
+                               bool reportWritten, bool readToEnd, const std::wstring& note, teLoadKind kind) {
+  const bool merge = kind == teLoadKind::Merge;
+  const char* key = result <= 0 || (merge && incomplete)
+                        ? (errors.empty() ? (merge ? "DOC_MERGE_FAILED_NO_REASONS_GIVEN" : "DOC_LOAD_FAILED_NO_REASONS_GIVEN")
+                                          : (merge ? "DOC_MERGE_FAILED" : "DOC_LOAD_FAILED"))
                     : incomplete ? (readToEnd ? "DOC_LOAD_PARTS_NOT_READ" : "DOC_LOAD_INCOMPLETE")
+                    : merge      ? "DOC_MERGE_WARNINGS"
                                  : "DOC_LOAD_WARNINGS";
   return g_LocEngine.FindTranslation(key) + NumberedErrors(errors, false) + (note.empty() ? note : L"\n" + note + L"\n") +
          g_LocEngine.FindTranslation(reportWritten ? "DOC_LOAD_ERROR_REPORT" : "DOC_LOAD_ERROR_REPORT_NOT_SAVED");
@@ -65,7 +69,7 @@ std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& erro
 }
 
 void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wstring& shown,
-                      const std::wstring& note) {
+                      const std::wstring& note, teLoadKind kind) {
   if (io.GetNumLoadErrors() == 0 && result >= 0) return;
   kwLog(L"HaveLoadErrors: %d", io.GetNumLoadErrors());
   const bool incomplete = result > 0 && tIsIncompleteLoad(&io);
@@ -77,10 +81,11 @@ void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wst
   // A merge's note says what the open document kept: the headline of an
   // opening (the document incomplete, saving over its file asks) is not its
   // story. A merge that stopped part-way failed, and is told under the
-  // failure's headline ("DOC_LOAD_FAILED"), as one that read nothing is.
-  const bool mergeStopped = incomplete && !note.empty();
-  const std::wstring message = tLoadErrorMessage(mergeStopped ? -1 : result, io.GetLoadErrors(),
-                                                 incomplete && !mergeStopped, written, readToEnd, note);
+  // merge's failure headline, as one that read nothing is.
+  const bool mergeStopped = incomplete && (kind == teLoadKind::Merge || !note.empty());
+  const std::wstring message =
+      tLoadErrorMessage(mergeStopped ? -1 : result, io.GetLoadErrors(), incomplete && !mergeStopped, written,
+                        readToEnd, note, mergeStopped ? teLoadKind::Merge : kind);
   if (tLoadMessageIsError(result, incomplete))
     to.Message(teReportSeverity::Error, message, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   else

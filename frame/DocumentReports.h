@@ -22,9 +22,14 @@ constexpr int kMaxErrorsShown = 8;
 // errors, the "DOC_LOAD_ERRORS_MORE" line with the total when there are
 // more, the note (when given) between line breaks, and "DOC_LOAD_ERROR_REPORT" (where the full list is), or when the
 // report could not be written "DOC_LOAD_ERROR_REPORT_NOT_SAVED".
+// A merge (kind Merge) has the merge's headlines in their place:
+// "DOC_MERGE_FAILED", "DOC_MERGE_FAILED_NO_REASONS_GIVEN" and
+// "DOC_MERGE_WARNINGS"; it is never incomplete (a merge that stopped
+// part-way failed).
+enum class teLoadKind { Opening, Merge };
 std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete = false,
                                bool reportWritten = true, bool readToEnd = false,
-                               const std::wstring& note = std::wstring());
+                               const std::wstring& note = std::wstring(), teLoadKind kind = teLoadKind::Opening);
 // A failed, cancelled or incomplete load is an error (a cancelled opening
 // shows no document, so what it reports is why not); anything else the load
 // reports is a warning.
@@ -46,13 +51,13 @@ std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& erro
 // warning icon, the report file of the problems (SaveLoadErrorReport
 // under `shown`, the data source as the log may show it) and the IO's load
 // problems cleared. The note, when given, follows the problems: a merge's
-// tMergeLeftText, what the open document kept of the file; its headline is
-// then the merge's, never "DOC_LOAD_INCOMPLETE" nor
-// "DOC_LOAD_PARTS_NOT_READ", which speak of a document opened from the file,
-// and never "DOC_LOAD_WARNINGS": a merge that stopped part-way is told as
-// failed ("DOC_LOAD_FAILED"), an error.
+// tMergeLeftText, what the open document kept of the file. A merge (kind
+// Merge) is told under the merge's headlines, never an opening's, which
+// speak of a document loaded from the file: one with warnings alone
+// "DOC_MERGE_WARNINGS", one that failed or stopped part-way
+// "DOC_MERGE_FAILED", an error.
 void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wstring& shown,
-                      const std::wstring& note = std::wstring());
+                      const std::wstring& note = std::wstring(), teLoadKind kind = teLoadKind::Opening);
 // At the end of a save: nothing when it saved without problems, else the
 // save message (closing, when given, after a blank line), an error when the
 // save failed and a warning when it went through with problems, and

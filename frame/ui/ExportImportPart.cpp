@@ -566,7 +566,7 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
     merged = 2;
     // A merge that failed or stopped says what the open document kept of it.
     tTellLoadOutcome(reporter, out.nResult, *io, datasource,
-                     out.nResult < 0 || incomplete ? tMergeLeftText(out) : std::wstring());
+                     out.nResult < 0 || incomplete ? tMergeLeftText(out) : std::wstring(), teLoadKind::Merge);
     if (out.nResult < 0 || incomplete) {
       // A source that cannot be read leaves the recent list; one read only
       // in part is a failure too.

@@ -24,6 +24,9 @@ class ReportsTest : public ::testing::Test {
     m_texts.Set("DOC_LOAD_FAILED_NO_REASONS_GIVEN", L"NOREASON\n");
     m_texts.Set("DOC_LOAD_WARNINGS", L"WARNINGS\n");
     m_texts.Set("DOC_LOAD_INCOMPLETE", L"INCOMPLETE\n");
+    m_texts.Set("DOC_MERGE_FAILED", L"MERGEFAILED\n");
+    m_texts.Set("DOC_MERGE_FAILED_NO_REASONS_GIVEN", L"MERGENOREASON\n");
+    m_texts.Set("DOC_MERGE_WARNINGS", L"MERGEWARNINGS\n");
     m_texts.Set("DOC_LOAD_ERRORS_MORE", L"MORE %d\n");
     m_texts.Set("DOC_LOAD_ERROR_REPORT", L"REPORT");
     m_texts.Set("DOC_LOAD_ERROR_REPORT_NOT_SAVED", L"NOTSAVED");
@@ -82,6 +85,26 @@ TEST_F(ReportsTest, IncompleteLoadIsAnErrorWarningsAreNot) {
   EXPECT_FALSE(tLoadMessageIsError(1, false));
   EXPECT_TRUE(tLoadMessageIsError(1, true));
   EXPECT_TRUE(tLoadMessageIsError(-1, false));
+}
+
+// A merge is told under the merge's headlines; one that stopped part-way
+// is a failed merge, never an incomplete document.
+TEST_F(ReportsTest, AMergeIsToldAsAMerge) {
+  const struct {
+    int result;
+    std::vector<std::wstring> errors;
+    bool incomplete;
+    const wchar_t* headline;
+  } cases[] = {
+      {1, Errors(1), false, L"MERGEWARNINGS\n"}, {-1, Errors(1), false, L"MERGEFAILED\n"},
+      {0, {}, false, L"MERGENOREASON\n"},       {1, Errors(1), true, L"MERGEFAILED\n"},
+  };
+  for (const auto& c : cases) {
+    const std::wstring text =
+        tLoadErrorMessage(c.result, c.errors, c.incomplete, true, false, L"kept", teLoadKind::Merge);
+    EXPECT_EQ(text.find(c.headline), 0u) << tToUTF8(text);
+    EXPECT_NE(text.find(L"\nkept\n"), std::wstring::npos) << tToUTF8(text);
+  }
 }
 
 // An incomplete load says what happened: one that stopped at a fatal

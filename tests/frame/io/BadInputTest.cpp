@@ -267,7 +267,8 @@ TEST_F(BadInputTest, ImportedIntoTheOpenDocumentKeepsNothingUntold) {
       // As the main window's merge tells it.
       const bool failed = out.nResult < 0 || tIsIncompleteLoad(io.get());
       if (io->GetNumLoadErrors() > 0 || out.nResult < 0)
-        tTellLoadOutcome(reporter, out.nResult, *io, tFromUTF8(path), failed ? tMergeLeftText(out) : std::wstring());
+        tTellLoadOutcome(reporter, out.nResult, *io, tFromUTF8(path), failed ? tMergeLeftText(out) : std::wstring(),
+                         teLoadKind::Merge);
       io->DetachDoc();
       io->SetReporter(nullptr);
       // A file read whole may still fail to merge (lines of a language the
@@ -277,9 +278,12 @@ TEST_F(BadInputTest, ImportedIntoTheOpenDocumentKeepsNothingUntold) {
       EXPECT_EQ(changed, doc.IsDirty()) << "a change reaches the next save";
       if (!failed) {
         EXPECT_TRUE(bad.readWhole) << "a broken file merged as whole\n" << Dump(reporter);
-        // Merged with warnings: a warning, with the warning's icon.
-        if (!Messages(reporter).empty())
+        // Merged with warnings: a warning, with the warning's icon, under
+        // the merge's headline.
+        if (!Messages(reporter).empty()) {
           EXPECT_EQ(teReportSeverity::Warning, Messages(reporter).back().severity) << Dump(reporter);
+          EXPECT_EQ(0u, Messages(reporter).back().text.find(loc::Tr("DOC_MERGE_WARNINGS"))) << Dump(reporter);
+        }
         continue;
       }
       int entriesAfter = 0;
@@ -297,13 +301,15 @@ TEST_F(BadInputTest, ImportedIntoTheOpenDocumentKeepsNothingUntold) {
         for (const char* opening : {"DOC_LOAD_INCOMPLETE", "DOC_LOAD_PARTS_NOT_READ"})
           EXPECT_EQ(std::wstring::npos, messages.front().text.find(loc::Tr(opening))) << Dump(reporter);
         EXPECT_EQ(teReportSeverity::Error, messages.front().severity);
-        // An error's box under the failure's headline, stopped part-way or
-        // not: never "loaded with these warnings".
+        // An error's box under the merge's failure headline, stopped
+        // part-way or not: never an opening's ("could not be loaded",
+        // "loaded with these warnings").
         const std::wstring& text = messages.front().text;
-        EXPECT_TRUE(text.find(loc::Tr("DOC_LOAD_FAILED")) == 0 ||
-                    text.find(loc::Tr("DOC_LOAD_FAILED_NO_REASONS_GIVEN")) == 0)
+        EXPECT_TRUE(text.find(loc::Tr("DOC_MERGE_FAILED")) == 0 ||
+                    text.find(loc::Tr("DOC_MERGE_FAILED_NO_REASONS_GIVEN")) == 0)
             << Dump(reporter);
-        EXPECT_EQ(std::wstring::npos, text.find(loc::Tr("DOC_LOAD_WARNINGS"))) << Dump(reporter);
+        for (const char* opening : {"DOC_LOAD_FAILED", "DOC_LOAD_FAILED_NO_REASONS_GIVEN", "DOC_LOAD_WARNINGS"})
+          EXPECT_EQ(std::wstring::npos, text.find(loc::Tr(opening))) << Dump(reporter);
       }
     }
   EXPECT_TRUE(services.messages->shown.empty()) << "everything went through the reporter";

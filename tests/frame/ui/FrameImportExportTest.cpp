@@ -352,7 +352,9 @@ TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {
   frame->Documents().Recent().AddEntry(L"zvclient|" + source);
   const int before = AllEntries();
   EXPECT_LT(frame->ExportImport().MergeDatasource(source, IOType(L"zvclient"), false), 0);
-  EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("DOC_LOAD_FAILED")));
+  // Told as a merge that failed, not as an opening.
+  EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("DOC_MERGE_FAILED")));
+  EXPECT_FALSE(WarnedAbout(g_LocEngine.FindTranslation("DOC_LOAD_FAILED")));
   for (const std::wstring& e : frame->Documents().Recent().Entries()) EXPECT_EQ(e.find(source), std::wstring::npos);
   EXPECT_EQ(AllEntries(), before);
   EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());

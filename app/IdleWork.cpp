@@ -7,6 +7,7 @@
 #include "app/KeyboardShortcuts.h"
 #include "app/Options.h"
 #include "app/SectionWindowOps.h"
+#include "app/ZVWindowList.h"
 #include "common/CommandRegistry.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/model/Node.h"

@@ -1,5 +1,6 @@
 #include "docconfig/StyleEdit.h"
 
+#include "fendcore/model/Users.h"
 #include "fendcore/styles/Colours.h"
 
 #include <algorithm>

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fendcore/base/Guid.h"
+#include "fendcore/dtd/DTD.h"
 
 class tcAttribute;
 struct tsXMLFileForm;

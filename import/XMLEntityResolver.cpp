@@ -12,6 +12,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "import/XMLImporter.h"
 
 XERCES_CPP_NAMESPACE_USE
 

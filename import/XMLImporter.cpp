@@ -39,6 +39,7 @@
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "import/InterchangeSave.h"
 #include "import/TMXXLIFFImporter.h"
 #include "import/SAXPipeline.h"
 #include "import/XMLEntityResolver.h"

@@ -15,6 +15,7 @@
 #include <wx/string.h>
 
 #include "fendcore/base/Files.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/script/Binding.h"
 
 class tcAttribute;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "fendcore/app/Service.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/work/Locks.h"
 #include "network/LogonBackoff.h"

@@ -15,6 +15,8 @@
 #include "fendcore/base/UserText.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/CoreFilters.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"

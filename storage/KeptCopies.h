@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "fendcore/model/Node.h"
 
 class tcEntry;
 class tcIO;

@@ -11,6 +11,8 @@
 // and the reconnect worked, the step reads again (dropping what the block
 // had built when the rows were already read); where it was given up the
 // application is ending and the step goes on or fails as stated per step.
+#include <wx/datetime.h>
+
 #include <cstdint>
 
 #include "fendcore/base/Guid.h"

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "fendcore/io/Reporter.h"
 
 class tcCheckoutKeeper;
 class tcDbTable;

@@ -29,6 +29,7 @@
 #include "fendcore/app/UnattendedScope.h"
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/io/Reporter.h"

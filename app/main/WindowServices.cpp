@@ -8,8 +8,9 @@
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
+// The generic box leans on the toolkit's one above.
+#include <wx/generic/msgdlgg.h>
 #include <wx/progdlg.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>

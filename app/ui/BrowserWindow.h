@@ -1,8 +1,9 @@
 #pragma once
 // Browser windows of the program's own, kept by the main window's module
 // manager under "browser:" + address.
-#include <wx/weakref.h>
 #include <wx/window.h>
+// After the window: the weak reference's header alone misses the standard traits it uses.
+#include <wx/weakref.h>
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "app/ui/CharacterHelperDialog.h"
 
 #include <wx/button.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>

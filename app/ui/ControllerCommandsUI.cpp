@@ -1,5 +1,6 @@
 #include "app/ui/ControllerCommandsUI.h"
 
+#include <wx/eventfilter.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/utils.h>

@@ -1,5 +1,6 @@
 #include "app/ui/ExtensionsCommands.h"
 
+#include "app/DocController.h"
 #include "common/Http.h"
 
 

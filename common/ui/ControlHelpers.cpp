@@ -15,6 +15,7 @@
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>

@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 #include <vector>
+#include <wx/gdicmn.h>
 
 class wxWindow;
 class wxTopLevelWindow;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include <wx/app.h>
 #include <wx/filesys.h>
 #include <wx/html/htmlcell.h>
 #include <wx/html/winpars.h>

@@ -16,6 +16,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Users.h"
 
 namespace {
 

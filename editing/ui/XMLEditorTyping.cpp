@@ -8,6 +8,7 @@
 
 #include "common/Clipboard.h"
 #include "common/EditLogic.h"
+#include "common/Services.h"
 #include "common/TextUtils.h"
 #include "common/ui/ControlHelpers.h"
 #include "editing/EditQueue.h"

@@ -1,4 +1,5 @@
 #include "fendcore/render/ResultsHTML.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/base/UserText.h"
 
 #include "fendcore/base/StrUtil.h"

@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/srchctrl.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>

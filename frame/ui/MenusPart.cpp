@@ -10,6 +10,7 @@
 
 #include <set>
 
+#include "common/CommandRegistry.h"
 #include "common/MenuStrings.h"
 #include "app/Options.h"
 #include "app/Preferences.h"

@@ -18,6 +18,7 @@ class wxMenu;
 class tcIORegistry;
 
 struct tsMenuRow;
+struct tsCommandContext;
 struct tsCommandState;
 
 class CMenusPart : public CFramePart {

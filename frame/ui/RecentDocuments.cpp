@@ -5,6 +5,7 @@
 #include "fendcore/base/ConnectionString.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/settings/Config.h"
 #include "frame/DocumentName.h"
 #include "frame/ui/FrameWindow.h"
 

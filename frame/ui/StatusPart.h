@@ -12,6 +12,7 @@
 #include "frame/ui/FramePart.h"
 
 class tcConfig;
+class tcDocument;
 class tcEvent;
 class tcIORegistry;
 class tcNode;

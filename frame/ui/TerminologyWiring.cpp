@@ -9,6 +9,7 @@
 #include "app/DocController.h"
 #include "app/LaunchInterfaces.h"
 #include "common/RequestLoad.h"
+#include "fendcore/model/Users.h"
 #include "frame/MultiDocPage.h"
 #include "frame/ui/SectionCalls.h"
 #include "section/ui/Section.h"

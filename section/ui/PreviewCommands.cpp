@@ -6,6 +6,7 @@
 // switches of the section toolbar and the configuration menu are the
 // preview tools' (PreviewTools.cpp).
 #include "app/Options.h"
+#include "app/Preferences.h"
 #include "common/CommandRegistry.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"

@@ -40,6 +40,7 @@
 #include "preview/PreviewToolbars.h"
 #include "section/SectionModel.h"
 #include "section/SectionToolbar.h"
+#include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/SectionMenus.h"

@@ -28,6 +28,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
 
 namespace {
 

@@ -41,6 +41,7 @@
 #include "section/SectionModel.h"
 #include "section/StructureEvents.h"
 #include "section/ui/FilterPane.h"
+#include "section/ui/Section.h"
 #include "section/ui/SectionAttributes.h"
 #include "section/ui/SectionOps.h"
 #include "section/ui/SectionPreview.h"

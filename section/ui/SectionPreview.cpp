@@ -38,6 +38,7 @@
 #include "preview/ui/PreviewAreaController.h"
 #include "preview/ui/PreviewToolbarService.h"
 #include "fendcore/registry/Interface.h"
+#include "section/ui/Section.h"
 #include "section/ui/SectionAttributes.h"
 #include "section/ui/SectionFilter.h"
 #include "section/ui/SectionInterface.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/filter/Filter.h"
 #include "fendcore/search/Search.h"
 #include "search/SectionSearch.h"
 #include "section/ui/SectionPart.h"

@@ -21,6 +21,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "import/TMXXLIFFImporter.h"
 #include "support/TestSupport.h"

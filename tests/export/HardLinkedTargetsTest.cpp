@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "ExportFixture.h"
+#include "export/ExportPageOptions.h"
 #include "export/ExportRawXML.h"
 #include "export/ExportTarget.h"
 #include "export/FormattedFileExport.h"

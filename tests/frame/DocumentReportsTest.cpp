@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"

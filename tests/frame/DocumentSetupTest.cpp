@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"

@@ -12,6 +12,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/CoreFilters.h"
+#include "fendcore/misc/Snapshots.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/work/Locks.h"

@@ -32,6 +32,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
+#include "storage/ODBCUsers.h"
 #include "support/TestSupport.h"
 
 namespace declaredchanges {

@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 

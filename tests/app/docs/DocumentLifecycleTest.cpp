@@ -11,6 +11,7 @@
 #include "app/Controller.h"
 #include "app/DocController.h"
 #include "app/DocumentManager.h"
+#include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "app/ControllerCommands.h"
 #include "app/ControllerInterface.h"

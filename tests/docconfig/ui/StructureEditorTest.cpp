@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>

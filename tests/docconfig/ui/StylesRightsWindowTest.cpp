@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/bmpcbox.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
 #include <memory>

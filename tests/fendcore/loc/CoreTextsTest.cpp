@@ -13,6 +13,7 @@
 
 #include "fendcore/app/CrashReport.h"
 #include "fendcore/app/Service.h"
+#include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/Text.h"

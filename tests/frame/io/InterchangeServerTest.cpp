@@ -51,6 +51,7 @@ using starttags::ExpectSameStartTags;
 using starttags::Shown;
 using starttags::StartTags;
 using starttags::tStartTag;
+using dbtest::HaveSQLite;
 
 // Whether the node's values stand in the order of its element type's
 // attributes.

@@ -29,6 +29,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/render/Render.h"
 #include "frame/MultiDocLoader.h"
 #include "frame/MultiDocPage.h"
 #include "frame/StartPage.h"

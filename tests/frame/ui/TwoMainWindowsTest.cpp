@@ -457,8 +457,8 @@ TEST_F(TwoMainWindowsTest, TheMainToolbarShowsItsOwnWindowsDocumentAndState) {
     frame->Toolbar().Create();
     CZVMainToolbar* bar = frame->Toolbar().GetMainToolbar();
     ASSERT_NE(nullptr, bar);
-    EXPECT_TRUE(bar->GetToolEnabled(kFileSave));
-    EXPECT_TRUE(bar->GetToolEnabled(kEntryNew));
+    EXPECT_TRUE(bar->GetToolEnabled(frameid::kFileSave));
+    EXPECT_TRUE(bar->GetToolEnabled(frameid::kEntryNew));
     wxChoice* choice = bar->GetSortChoice();
     ASSERT_NE(nullptr, choice);
     const std::vector<tsSortByItem> items = tTermbaseSortItems(first);
@@ -1154,9 +1154,9 @@ TEST_F(TwoMainWindowsTest, LowPowerModeRetimesEveryMainWindowsTimers) {
     for (CFrameWindow* w : {frame, second}) {
       SCOPED_TRACE(std::string(w == frame ? "the first main window" : "the main window made last") +
                    (low ? ", low-power mode" : ", normal mode"));
-      EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::Main, low, dev), w->Timers().GetTimerPeriod(kTimerMain));
-      EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::UserIdle, low, dev), w->Timers().GetTimerPeriod(kTimerUserIdle));
-      EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::EditQueue, low, dev), w->Timers().GetTimerPeriod(kTimerEditQueue));
+      EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::Main, low, dev), w->Timers().GetTimerPeriod(frameid::kTimerMain));
+      EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::UserIdle, low, dev), w->Timers().GetTimerPeriod(frameid::kTimerUserIdle));
+      EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::EditQueue, low, dev), w->Timers().GetTimerPeriod(frameid::kTimerEditQueue));
       EXPECT_EQ(low, w->GetTitle().Contains("low power")) << w->GetTitle();
     }
   }

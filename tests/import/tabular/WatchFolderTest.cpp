@@ -19,7 +19,9 @@
 
 #include "common/DatasourceSettings.h"
 #include "common/PreferenceStore.h"
+#include "common/Reporters.h"
 #include "common/WholeSaves.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IO.h"

@@ -23,6 +23,7 @@
 #include "app/Preferences.h"
 #include "common/ui/ControlHelpers.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
 #include "frame/ui/DialogLayout.h"
 #include "preview/ui/FormatPane.h"
 #include "section/ui/FilterPane.h"

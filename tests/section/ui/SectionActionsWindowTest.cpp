@@ -28,6 +28,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/misc/Snapshots.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"

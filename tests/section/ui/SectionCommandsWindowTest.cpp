@@ -43,6 +43,7 @@
 #include "support/TestSupport.h"
 #include "DictWindow.h"
 #include "SampleInMainWindow.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
 

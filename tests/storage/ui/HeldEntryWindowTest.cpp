@@ -9,6 +9,7 @@
 #include <wx/stopwatch.h>
 
 #include "common/Modify.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/loc/Localisation.h"

@@ -1,6 +1,8 @@
 #pragma once
 // Pieces the stress tester's window tests share: the log read back, and a
 // scope in which a stress test counts as running.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>

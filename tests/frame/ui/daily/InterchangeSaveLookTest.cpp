@@ -12,6 +12,7 @@
 #include "DailyFixture.h"
 #include "app/main/WindowServices.h"
 #include "fendcore/io/DocumentLock.h"
+#include "fendcore/io/IO.h"
 
 namespace daily {
 extern std::string g_noWindowManager;

@@ -45,6 +45,8 @@
 #include "app/Options.h"
 #include "common/PreferenceStore.h"
 #include "common/ui/PropertiesDialogs.h"
+#include "common/ui/TextCtrl.h"
+#include "editing/ui/XMLEditor.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"

@@ -290,13 +290,18 @@ void CDlgDTD::FitElementListColumns() {
     FitElementListTo(ElementListRoom());
     return;
   }
-  // As wide as the screen leaves room for beside the pages at their best
-  // width until the window has its size (it then grows to what its parts
-  // need, to the screen's width at most).
+  // As wide as the main window (else the screen) leaves room for beside the
+  // pages at their best width until the window has its size (it then grows
+  // to what its parts need, to the screen's width at most). Where the pages
+  // and the list's least width fit in the main window the dialog stays
+  // within it, the list scrolling sideways: the list's whole columns made
+  // it reach past a 1000 pixel main window's edge.
   const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
-  const int width = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width -
-                    (GetSize().x - GetClientSize().x) - 8;  // the few pixels tGrowToContent adds
+  const int chrome = (GetSize().x - GetClientSize().x) + 8;  // and the few pixels tGrowToContent adds
   const int pages = (m_pNotebook ? m_pNotebook->GetBestSize().x : 0) + m_pSplitter->GetSashSize();
+  int width = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width - chrome;
+  if (GetParent() && GetParent()->IsTopLevel())
+    width = std::min(width, std::max(GetParent()->GetSize().x - chrome, pages + kLeastElementPaneWidth + 2 * 2 + 2 * 2));
   FitElementListTo(width - pages - 2 * 2 - 2 * 2 - ElementListChrome());
   wxDialog::Layout();
 }

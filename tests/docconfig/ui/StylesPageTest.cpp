@@ -624,4 +624,33 @@ TEST_F(StylesPageTest, TheGeneralTabNeedsNoSidewaysScrollingOnASmallScreen) {
   EXPECT_LE(dlg->GetSize().x, wxDisplay(0u).GetClientArea().width) << "wider than the screen";
   uitest::Screenshot(dlg, "styles-small-screen.png", 300);
 }
+
+// Opened as Format > Styles opens it, from a 1000 pixel main window whose
+// width holds its pages and the element list's least width, the dialog
+// lies within the main window: the list's columns scroll sideways in it
+// rather than widening the dialog past the main window's right edge.
+TEST_F(StylesPageTest, TheDialogStaysWithinAMainWindowThatHoldsItsPages) {
+  frame->SetSize(0, 0, 1000, 700);
+  uitest::PumpUntil([&] { return frame->GetSize() == wxSize(1000, 700); }, 3000);
+  int width = 0, height = 0;
+  tStylesDialogSize(frame->GetSize().x, frame->GetSize().y, width, height);
+  dlg = new CDlgDTD(frame, tApp()->GetCurrentDoc(), wxSize(width, height), CDlgDTD::MODE_STYLES, nullptr, nullptr);
+  dlg->Show();
+  page = dlg->GetStyles();
+  ASSERT_NE(page, nullptr);
+  uitest::PumpUntil([&] { return dlg->IsShown() && page->GetGeneral()->IsShownOnScreen(); }, 3000);
+  const wxRect main = frame->GetScreenRect(), shown = dlg->GetScreenRect();
+  EXPECT_LE(shown.width, main.width) << "wider than its main window";
+  EXPECT_GE(shown.x, main.x);
+  EXPECT_LE(shown.GetRight(), main.GetRight()) << "reaches past the main window's right edge";
+  // The element list keeps its least width; the General tab its controls whole.
+  wxListCtrl* list = dlg->GetElementList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_GE(list->GetSize().x, 150);
+  CStylesGeneral* general = page->GetGeneral();
+  for (wxWindow* c : general->GetChildren())
+    if (c->IsShown()) EXPECT_LT(c->GetRect().GetRight(), general->GetClientSize().x) << uitest::Describe(c);
+  frame->Hide();
+  uitest::Screenshot(dlg, "styles-within-main-window.png", 300);
+}
 }  // namespace

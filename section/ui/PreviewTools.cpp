@@ -40,7 +40,6 @@
 #include "preview/PreviewToolbars.h"
 #include "section/SectionModel.h"
 #include "section/SectionToolbar.h"
-#include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/SectionMenus.h"
@@ -116,7 +115,7 @@ void CPreviewToolsPart::DeclareCommands(tcCommandDeclarations& d) {
   // The main window's spell checking, for every window: run for the main
   // window this window is in (its document's checkers).
   area("toggle_spellchecking",
-       [](CPreviewToolsPart& p) { tCommands().Post("tools.spell_check", tsCommandArguments(), true, &p.Host()); })
+       [](CPreviewToolsPart& p) { tCommands().Post("tools.spell_check", tsCommandArguments(), true, p.CommandTarget()); })
       .Label("PREVIEW_AREA_SPELLCHECK");
   area("toggle_show_timestamps", [](CPreviewToolsPart& p) { p.FlipFormatFlag(&SFormat::bTimestamps); })
       .Label("PREVIEW_AREA_TIMESTAMPS");
@@ -180,7 +179,7 @@ void CPreviewToolsPart::ToggleNotes() {
 }
 
 void CPreviewToolsPart::ToggleSelectedEntryOnly() {
-  tCommands().Post("format.preview_selected_only", tsCommandArguments(), true, &Host());
+  tCommands().Post("format.preview_selected_only", tsCommandArguments(), true, CommandTarget());
 }
 
 void CPreviewToolsPart::UpdateToolbar2Status() {

@@ -41,7 +41,6 @@
 #include "section/SectionModel.h"
 #include "section/StructureEvents.h"
 #include "section/ui/FilterPane.h"
-#include "section/ui/Section.h"
 #include "section/ui/SectionAttributes.h"
 #include "section/ui/SectionOps.h"
 #include "section/ui/SectionPreview.h"
@@ -119,7 +118,7 @@ void CFilterPart::UpdateControls() {
   }
   // No pane yet: the status bar of the window's own main window says what
   // it would.
-  tSetMainStatusText(Host().GetDocument(), tSelectedConditionsText(static_cast<int>(m_FilterTool.m_FilterConditionsI.size()),
+  tSetMainStatusText(Model().Document(), tSelectedConditionsText(static_cast<int>(m_FilterTool.m_FilterConditionsI.size()),
                                              static_cast<int>(m_FilterTool.m_FilterConditionsE.size())));
 }
 
@@ -144,8 +143,8 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
   // nodes of a TMX, XLIFF or XML document, which holds none, it has nothing
   // to pick from and Apply is greyed, as the walks over its matches are.
   const auto entryRows = [](const tsCommandState& state) {
-    CSection* window = tSectionCommandTarget(state);
-    return window && tSectionPart<CFilterPart>(window) && !window->Model().NodeRows();
+    const CFilterPart* f = tSectionPart<CFilterPart>(tSectionCommandTarget(state));
+    return f && !f->Model().NodeRows();
   };
   tDeclarePartCommand<CFilterPart>(d, "section.filter.apply", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.ApplyChosen(); })
@@ -195,15 +194,15 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
       .Label("CMD_SECTION_FILTER_ELEMENT_ACTION")
       .WhenId([rowOf, actionPrivilege](const tsCommandState& state, int id) {
         const int row = rowOf("section.filter.element_action", id);
-        CSection* window = tSectionCommandTarget(state);
+        const CFilterPart* f = tSectionPart<CFilterPart>(tSectionCommandTarget(state));
         const unsigned privilege = actionPrivilege(id);
-        return window && row >= 0 && static_cast<size_t>(row) < tFilterElementActions().size() &&
-               (privilege == 0 || tUserHasPrivilege(static_cast<int>(privilege), window->GetDocument()));
+        return f && row >= 0 && static_cast<size_t>(row) < tFilterElementActions().size() &&
+               (privilege == 0 || tUserHasPrivilege(static_cast<int>(privilege), f->Model().Document()));
       })
       .RefusedWith([actionPrivilege](const tsCommandState& state, int id) {
-        CSection* window = tSectionCommandTarget(state);
+        const CFilterPart* f = tSectionPart<CFilterPart>(tSectionCommandTarget(state));
         const unsigned privilege = actionPrivilege(id);
-        if (!window || privilege == 0 || tUserHasPrivilege(static_cast<int>(privilege), window->GetDocument()))
+        if (!f || privilege == 0 || tUserHasPrivilege(static_cast<int>(privilege), f->Model().Document()))
           return std::wstring();
         return tPrivilegeRefusalText(static_cast<int>(privilege));
       });

@@ -28,6 +28,8 @@ tcSectionModel& CSectionPart::Model() const { return m_Host.Model(); }
 
 wxWindow* CSectionPart::Window() const { return &m_Host; }
 
+tiCommandTarget* CSectionPart::CommandTarget() const { return &m_Host; }
+
 bool CSectionPart::WindowSelected() const { return m_Host.IsSelectedInItsMainWindow(); }
 
 void CSectionPart::FollowEvents(std::initializer_list<tcEvent*> events) {

@@ -139,6 +139,8 @@ class CSectionPart {
   tcSectionModel& Model() const;
   // The window as the parent of the part's dialogs and message boxes.
   wxWindow* Window() const;
+  // The window as the target of the commands the part runs or offers.
+  tiCommandTarget* CommandTarget() const;
   // The window is its main window's selected document window, whichever
   // main window's selection is the program's now.
   bool WindowSelected() const;

@@ -38,7 +38,6 @@
 #include "preview/ui/PreviewAreaController.h"
 #include "preview/ui/PreviewToolbarService.h"
 #include "fendcore/registry/Interface.h"
-#include "section/ui/Section.h"
 #include "section/ui/SectionAttributes.h"
 #include "section/ui/SectionFilter.h"
 #include "section/ui/SectionInterface.h"
@@ -306,7 +305,7 @@ void CPreviewPart::CreatePanel(wxWindow* parent) {
   m_pHtml->SetContextMenuCommands({{kPreviewPrintCommand, loc::Tr("PREVIEW_CONTEXT_PRINT")},
                                    {"quick.preview.view_source", loc::Tr("PREVIEW_CONTEXT_VIEW_SOURCE")},
                                    {"quick.preview.copy", loc::Tr("GENERIC_COPY")}},
-                                  &Host());
+                                  CommandTarget());
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   ReadPreviewSwitches();
   m_pPreviewArea = new CPreviewAreaController;
@@ -322,7 +321,7 @@ void CPreviewPart::CreatePanel(wxWindow* parent) {
   ConnectPreviewEditing();
   if (m_pHtml) {
     // The toolbar's tools are this window's preview commands.
-    if (wxWindow* bar = tService<tiPreviewToolbars>().Make(panel, &Host())) s->Add(bar, 0, wxEXPAND | wxALL, 0);
+    if (wxWindow* bar = tService<tiPreviewToolbars>().Make(panel, CommandTarget())) s->Add(bar, 0, wxEXPAND | wxALL, 0);
     // The styling keys typed in an editable page run their commands (on this
     // window, whose binding takes the view's ids); the view keeps its table,
     // and the keys stay the text fields' everywhere else in the window.

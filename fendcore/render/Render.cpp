@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <wx/filename.h>
+#include <wx/stream.h>
 
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Files.h"

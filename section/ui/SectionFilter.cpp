@@ -4,6 +4,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/notebook.h>
+#include <wx/stopwatch.h>
 #include <wx/utils.h>
 
 #include "app/Preferences.h"

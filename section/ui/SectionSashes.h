@@ -7,6 +7,8 @@
 // the window by them (tComputeSectionLayout).
 #include <string>
 
+// The window first: the sash window's header leans on it.
+#include <wx/window.h>
 #include <wx/sashwin.h>
 
 class CCorpusPart;

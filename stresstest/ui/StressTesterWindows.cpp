@@ -1,5 +1,6 @@
 #include "stresstest/ui/StressTesterWindows.h"
 
+#include <wx/app.h>
 #include <wx/datetime.h>
 #include <wx/evtloop.h>
 #include <wx/stopwatch.h>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <wx/string.h>
 
 #include "app/AppProperties.h"
 #include "app/AppStartup.h"

@@ -1676,7 +1676,7 @@ TEST(NativeFileSaving, LinksOwnersAndOtherKindsOfNameAreKept) {
     ASSERT_EQ(b.result, 0);
     bool found = false;
     for (int i = 0; i < b.doc.GetSection(0)->GetNumEntries(); ++i)
-      found = found || b.doc.GetSection(0)->GetEntry(i)->GetLemmaSign() == tFromUTF8(lemma);
+      found = found || b.doc.GetSection(0)->GetEntry(i)->GetLemmaSign() == lemma;
     EXPECT_TRUE(found) << "the file the link leads to was not written";
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, before.st_mode & 07777);

@@ -78,7 +78,7 @@ std::vector<tsPrivilegeLine> tUserPrivilegeLines(const tcDocument* doc) {
       // settings, not fields of entries.
       if (!tFieldTakesRights(e, a)) continue;
       // Nor are what an interchange import keeps to write its file back
-      // (which takes the rights of the fields it spells, tFieldsSpelledBy),
+      // (which takes the rights of the fields it spells, tUserHasFieldRight),
       // and XML's own attributes: no user types them.
       if (tIsKeptFileAttribute(a) || tIsXMLMachineryAttribute(a)) continue;
       tsPrivilegeLine line;

@@ -35,11 +35,6 @@ namespace {
 // A field a user's rights name on its own (no kept-file attribute).
 bool OwnField(const tcElement* e, const tcAttribute* a) { return !tIsKeptFileAttribute(a) && tFieldTakesRights(e, a); }
 
-void AddOwnFields(const tcElement* e, std::vector<const tcAttribute*>& out) {
-  for (int i = 0; e && i < e->GetNumAttributes(); ++i)
-    if (OwnField(e, e->GetAttribute(i))) out.push_back(e->GetAttribute(i));
-}
-
 // The element and every element type that may stand inside it, at any
 // depth.
 std::vector<const tcElement*> ContentTypes(const tcElement* element) {
@@ -62,30 +57,13 @@ std::vector<const tcAttribute*> TermFields(const tcElement* element) {
 }
 }  // namespace
 
-std::vector<const tcAttribute*> tFieldsSpelledBy(const tcElement* element, const tcAttribute* kept) {
-  std::vector<const tcAttribute*> out;
-  if (!element || !tIsKeptFileAttribute(kept)) return out;
-  switch (tKeptFileSpelling(kept)) {
-    case teKeptSpelling::None:
-      break;
-    case teKeptSpelling::Term:
-      out = TermFields(element);
-      if (out.empty()) AddOwnFields(element, out);
-      break;
-    case teKeptSpelling::Content:
-      for (const tcElement* e : ContentTypes(element)) AddOwnFields(e, out);
-      break;
-  }
-  return out;
-}
-
 bool tUserHasFieldRight(const tcUser& user, const tcElement* element, const tcAttribute* attribute, int right) {
   if (!element || !attribute) return false;
   if (!user.HasAttrPrivileges(element->GetID(), attribute->GetID(), right)) return false;
   const teKeptSpelling kind = tKeptFileSpelling(attribute);
   if (kind == teKeptSpelling::None || !tIsKeptFileAttribute(attribute)) return true;
   // Asked per node: only the few fields he lacks the right on are looked
-  // at, each against what the attribute spells (tFieldsSpelledBy).
+  // at, each against what the attribute spells.
   const tcDTD* dtd = element->GetDTD();
   std::vector<const tcAttribute*> terms;
   std::vector<const tcElement*> types;

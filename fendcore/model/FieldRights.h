@@ -36,17 +36,15 @@ bool tFieldTakesRights(const tcElement* element, const tcAttribute* attribute);
 // What an import keeps of a field to write its file back as it was read (a
 // kept-file attribute, tIsKeptFileAttribute) takes the rights of the
 // fields it spells (tKeptFileSpelling): hidden where one of them is
-// hidden, locked where one is locked, wherever rights are judged. These
-// are the fields of element a kept-file attribute spells: a term's
-// markup as written its element's term field (its "Term", or the term
-// field the structure names for it; where it has none, every field of the
-// element), a content as written every field of its element and of each
-// element type that may stand inside it, at any depth; none for the
-// layout an import keeps (whose own right judges it, as any field's).
-std::vector<const tcAttribute*> tFieldsSpelledBy(const tcElement* element, const tcAttribute* kept);
+// hidden, locked where one is locked, wherever rights are judged. A term's
+// markup as written spells its element's term field (its "Term", or the
+// term field the structure names for it; where it has none, every field of
+// the element), a content as written every field of its element and of
+// each element type that may stand inside it, at any depth; the layout an
+// import keeps spells none (its own right judges it, as any field's).
 // The user's right on a field as every judge of rights asks it: his right
 // on the field itself and, for a kept-file attribute, on each field it
-// spells (tFieldsSpelledBy).
+// spells.
 bool tUserHasFieldRight(const tcUser& user, const tcElement* element, const tcAttribute* attribute, int right);
 // The given user's right on a field of the document (false without a user
 // when user management applies), as tUserHasFieldRight asks it.

@@ -154,7 +154,11 @@ void tcFieldLimits::DropHiddenHits(std::vector<tsSearchResult>& hits) const {
   if (m_Hidden.empty()) return;
   hits.erase(std::remove_if(hits.begin(), hits.end(),
                             [this](const tsSearchResult& h) {
-                              return h.pNode && h.pAttr && Hidden(h.pNode->GetElementTypeID(), h.pAttr->GetID());
+                              if (!h.pNode || !h.pAttr) return false;
+                              if (Hidden(h.pNode->GetElementTypeID(), h.pAttr->GetID())) return true;
+                              // A headword kept as a term he may not see.
+                              return h.pAttr->GetID() == kHeadwordAttributeID && h.pNode->IsKindOfClass(NODE_ENTRY) &&
+                                     HeadwordHidden(static_cast<const tcEntry*>(h.pNode));
                             }),
              hits.end());
 }
@@ -195,6 +199,11 @@ bool tcLimitedFieldsKeeper::TextKept(const tcNode* error, std::wstring& field) c
   return true;
 }
 
+bool tcLimitedFieldsKeeper::Withheld(const tcElement* e, const tcAttribute* a, const tsKept* kept) const {
+  return m_Limits.Hidden(e->GetID(), a->GetID()) ||
+         (kept && kept->headwordWithheld && a->GetID() == kHeadwordAttributeID);
+}
+
 tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const tcNode* stored, bool readsErrorTexts)
     : m_bAllErrorTexts(!readsErrorTexts), m_Limits(limits) {
   if (!stored) return;
@@ -216,9 +225,10 @@ tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const 
     if (!e || !n->GetID()) continue;
     tsKept kept;
     kept.element = e->GetID();
+    kept.headwordWithheld = n->IsKindOfClass(NODE_ENTRY) && limits.HeadwordHidden(static_cast<const tcEntry*>(n));
     for (int j = 0; j < e->GetNumAttributes(); ++j) {
       const tcAttribute* a = e->GetAttribute(j);
-      if (!limits.Hidden(e->GetID(), a->GetID()) && !limits.ReadOnly(e->GetID(), a->GetID())) continue;
+      if (!Withheld(e, a, &kept) && !limits.ReadOnly(e->GetID(), a->GetID())) continue;
       kept.values[a->GetID()] = n->GetStoredValue(a->GetID());
       // What the import kept of the file is no field of the user's: a node
       // that holds only that may go.
@@ -284,7 +294,7 @@ bool tcLimitedFieldsKeeper::Apply(tcNode* top, std::wstring* changed) const {
     const tsKept* kept = found != m_Stored.end() && found->second.element == e->GetID() ? &found->second : nullptr;
     for (int j = 0; j < e->GetNumAttributes(); ++j) {
       const tcAttribute* a = e->GetAttribute(j);
-      const bool hidden = m_Limits.Hidden(e->GetID(), a->GetID());
+      const bool hidden = Withheld(e, a, kept);
       if (!hidden && !m_Limits.ReadOnly(e->GetID(), a->GetID())) continue;
       const std::optional<std::wstring>* was = nullptr;
       if (kept) {
@@ -315,7 +325,10 @@ bool tcLimitedFieldsKeeper::Apply(tcNode* top, std::wstring* changed) const {
         return false;
       }
     }
-    if (kept) PutHiddenInPlace(n, kept->order, [&](uint32_t id) { return m_Limits.Hidden(e->GetID(), id); });
+    if (kept)
+      PutHiddenInPlace(n, kept->order, [&](uint32_t id) {
+        return m_Limits.Hidden(e->GetID(), id) || (kept->headwordWithheld && id == kHeadwordAttributeID);
+      });
   }
   return true;
 }

@@ -75,7 +75,8 @@ class tcFieldLimits {
   const tNodeFieldFilter* LeaveOut() const;
   // For a rendering: the fields to leave out.
   const std::vector<const tcAttribute*>& HiddenFields() const { return m_HiddenFields; }
-  // Drops the search hits in fields the user may not see.
+  // Drops the search hits in fields the user may not see, and in a
+  // headword he may not see (HeadwordHidden).
   void DropHiddenHits(std::vector<tsSearchResult>& hits) const;
 
  private:
@@ -99,7 +100,9 @@ class tcLimitedFieldsKeeper {
   tcLimitedFieldsKeeper(const tcFieldLimits& limits, const tcNode* stored, bool readsErrorTexts = true);
   // Hidden fields take their stored values back (a node the entry did not
   // have, the field's default), each where it stood among the node's
-  // values; false, naming the field in *changed, when
+  // values, and so does a stored entry's headword the user may not see
+  // (tcFieldLimits::HeadwordHidden), whatever the client sends in its
+  // place; false, naming the field in *changed, when
   // the record changed a field the user may not edit (the caller then
   // puts the entry back as it was).
   // The error nodes whose texts the client was not handed (all of them,
@@ -149,7 +152,12 @@ class tcLimitedFieldsKeeper {
     std::unordered_map<uint32_t, std::optional<std::wstring>> values;
     std::vector<uint32_t> order;  // the ids of the node's values, in its order
     std::wstring holds;           // the first such field holding a value ("" for none)
+    // An entry whose headword the client was handed as the user may see
+    // it (tHeadwordForReader): it keeps its stored one.
+    bool headwordWithheld = false;
   };
+  // Whether the node's field is one the client was not handed.
+  bool Withheld(const tcElement* e, const tcAttribute* a, const tsKept* kept) const;
   const tcFieldLimits& m_Limits;
   std::unordered_map<uint32_t, tsKept> m_Stored;  // by node ID
 };

@@ -94,7 +94,22 @@ bool WriteRecord(wxOutputStream& out, const tcNode* node, bool withSubtree, int 
   for (int i = 0; i < e->GetNumAttributes(); ++i) {
     const tcAttribute* a = e->GetAttribute(i);
     const bool neutral = leaveOut && (*leaveOut)(e->GetID(), a->GetID());
-    if (!Str_WriteInt32(out, (int32_t)a->GetID()) || !WriteValue(out, node, a, neutral)) return false;
+    if (!Str_WriteInt32(out, (int32_t)a->GetID())) return false;
+    if (!neutral && leaveOut && a->GetID() == kHeadwordAttributeID && a->GetType() == ATTR_CDATA &&
+        node->IsKindOfClass(NODE_ENTRY)) {
+      // A headword kept as a term the reader may not see goes as he may
+      // see it (tHeadwordForReader).
+      bool stands = true;
+      const std::wstring shown = tHeadwordForReader(
+          static_cast<const tcEntry*>(node),
+          [leaveOut](const tcElement* te, const tcAttribute* ta) { return (*leaveOut)(te->GetID(), ta->GetID()); },
+          &stands);
+      if (!stands) {
+        if (!Str_WriteString(out, shown)) return false;
+        continue;
+      }
+    }
+    if (!WriteValue(out, node, a, neutral)) return false;
   }
   if (!withSubtree) return Str_WriteInt32(out, 0);
   if (!Str_WriteInt32(out, node->GetNumChildren())) return false;

@@ -224,6 +224,13 @@ bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden) {
   return !headword.empty() && headword == tFirstTermOf(entry) && tFirstTermNotHidden(entry, hidden) != headword;
 }
 
+std::wstring tHeadwordForReader(const tcEntry* entry, const tFieldHiddenTest& hidden, bool* stands) {
+  const bool withheld = tHeadwordHiddenBy(entry, hidden);
+  if (stands) *stands = !withheld;
+  if (!entry) return std::wstring();
+  return withheld ? tFirstTermNotHidden(entry, hidden) : entry->GetLemmaSignL();
+}
+
 std::wstring tHeadwordShownToUser(const tcEntry* entry) {
   if (!entry) return std::wstring();
   const tcDocument* doc = tGetNodeDoc(entry);

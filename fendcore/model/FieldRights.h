@@ -134,6 +134,12 @@ std::wstring tFirstTermNotHidden(const tcEntry* entry, const tFieldHiddenTest& h
 // tHeadwordShownToUser: its field hidden, or a termbase concept's headword
 // kept as its first term where he may not see that term.
 bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden);
+// The headword a writer that leaves out that user's hidden fields hands
+// him the entry with, where he may see its field: the stored one, or
+// where he may not see it (tHeadwordHiddenBy: a termbase concept's kept as
+// a term he may not see) the concept's first term he may see, else none.
+// Where stands is given, it tells whether that is the stored headword.
+std::wstring tHeadwordForReader(const tcEntry* entry, const tFieldHiddenTest& hidden, bool* stands = nullptr);
 int tHomNumShownToUser(const tcEntry* entry);
 // Whether a lookup by headword that found the entry found it by a headword
 // the user at work may see (tHeadwordShownToUser; an entry without a

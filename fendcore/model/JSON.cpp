@@ -42,8 +42,20 @@ void Write(const tcNode* n, tcJSONWriter& w, const std::function<bool(uint32_t, 
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       tcAttribute* a = e->GetAttribute(i);
       if (!n->HasAttribute(a) || (leaveOut && (*leaveOut)(e->GetID(), a->GetID()))) continue;
+      std::wstring value = n->GetAttributeDisplayAsString(a);
+      if (leaveOut && a->GetID() == kHeadwordAttributeID && n->IsKindOfClass(NODE_ENTRY)) {
+        // A headword kept as a term the reader may not see goes as he may
+        // see it (tHeadwordForReader), or not at all.
+        bool stands = true;
+        const std::wstring shown = tHeadwordForReader(
+            static_cast<const tcEntry*>(n),
+            [leaveOut](const tcElement* te, const tcAttribute* ta) { return (*leaveOut)(te->GetID(), ta->GetID()); },
+            &stands);
+        if (!stands && shown.empty()) continue;
+        if (!stands) value = shown;
+      }
       w.Key(a->GetName());
-      w.String(n->GetAttributeDisplayAsString(a));
+      w.String(value);
     }
   w.EndObject();
   if (n->IsClass(NODE_REFERENCES)) {

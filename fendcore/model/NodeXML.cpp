@@ -128,10 +128,26 @@ void WriteNode(const tcNode* n, std::wstring& out, const tsXMLForm& form, bool c
       tcAttribute* a = e->GetAttribute(i);
       if (!n->HasAttribute(a->GetID())) continue;
       if (form.leaveOut && std::find(form.leaveOut->begin(), form.leaveOut->end(), a) != form.leaveOut->end()) continue;
+      // A headword kept as a term the reader may not see goes as he may
+      // see it (tHeadwordForReader), or not at all.
+      bool stands = true;
+      std::wstring shown;
+      if (form.leaveOut && !a->IsList() && a->GetID() == kHeadwordAttributeID && n->IsKindOfClass(NODE_ENTRY)) {
+        const auto& hidden = *form.leaveOut;
+        shown = tHeadwordForReader(
+            static_cast<const tcEntry*>(n),
+            [&hidden](const tcElement*, const tcAttribute* h) {
+              return std::find(hidden.begin(), hidden.end(), h) != hidden.end();
+            },
+            &stands);
+        if (!stands && shown.empty()) continue;
+      }
       out += L' ';
       out += tNodeXMLAttributeName(a->GetName());
       out += L"=\"";
-      if (a->IsList()) {
+      if (!stands) {
+        tAppendXMLEscaped(out, shown, teXMLPlace::Attribute, form.unfit);
+      } else if (a->IsList()) {
         std::vector<uint32_t> idsv = n->GetAttributeListIDs(a);
         for (size_t k = 0; k < idsv.size(); ++k) {
           if (k) out += LIST_SEPARATOR_RAW;

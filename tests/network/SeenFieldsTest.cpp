@@ -434,6 +434,23 @@ class SeenKeptSpellingsTest : public SeenTermFieldsTest {
 
 TEST_F(SeenKeptSpellingsTest, NoReplyCarriesWhatItsUserMayNotSee) { EveryReply(); }
 
+// The same where the concepts' headwords are a declared field of the
+// entry, as the TBX import declares it ("LemmaSign"), which carl may see:
+// its value, the first term, is hidden with the term all the same.
+class SeenDeclaredHeadwordTest : public SeenTermFieldsTest {
+ protected:
+  void BuildDocument() override {
+    SeenTermFieldsTest::BuildDocument();
+    ASSERT_EQ(nullptr, m_entryElement->FindAttributeByID(kHeadwordAttributeID));
+    ASSERT_NE(nullptr, m_entryElement->AddAttribute(L"LemmaSign", ATTR_CDATA, ATTRDEF_IMPLIED, kHeadwordAttributeID));
+    ASSERT_EQ(kHeadword, tNodeCast<tcEntry>(m_doc.FindNodeInTree(40))->GetLemmaSignL());
+  }
+};
+
+TEST_F(SeenDeclaredHeadwordTest, NoReplyCarriesWhatItsUserMayNotSee) { EveryReply(); }
+
+TEST_F(SeenDeclaredHeadwordTest, AGuestSeesNoFieldAUserWhoCouldLogOnMayNotSee) { GuestReplies(); }
+
 TEST_F(SeenKeptSpellingsTest, AGuestSeesNoFieldAUserWhoCouldLogOnMayNotSee) { GuestReplies(); }
 
 TEST_F(SeenFieldsTest, AGuestSeesNoFieldAUserWhoCouldLogOnMayNotSee) { GuestReplies(); }

@@ -2,6 +2,8 @@
 
 #include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
@@ -213,6 +215,28 @@ bool tEntryFieldLockedForUser(const tcEntry* entry, uint32_t attributeID) {
   return a && tFieldLockedForUser(doc, entry->GetElement(), a);
 }
 
+namespace {
+
+// Whether hidden names a term field of the termbase.
+bool TermFieldHidden(const tcDocument* doc, const tFieldHiddenTest& hidden) {
+  const tcDTD* dtd = doc->GetDTD();
+  for (const tcAttributeDesc& d : tFindSpecialAttributes(dtd, SPECIAL_TERM_TERM)) {
+    const tcElement* e = dtd->GetElementByID(d.element_id);
+    const tcAttribute* a = e ? e->FindAttributeByID(d.attr_id) : nullptr;
+    if (a && hidden(e, a)) return true;
+  }
+  return false;
+}
+
+// Whether the document's IO holds the entry read, not its header alone
+// (a document without an IO holds every entry whole).
+bool EntryRead(const tcDocument* doc, const tcEntry* entry) {
+  tcIO* io = tDocumentIO(doc);
+  return !io || io->IsNodeLoaded(entry);
+}
+
+}  // namespace
+
 bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden) {
   if (!entry) return true;
   const tcElement* element = entry->GetElement();
@@ -221,7 +245,15 @@ bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden) {
   // A termbase concept's headword kept as its first term (as the importers
   // store it) is that term: hidden with it.
   const std::wstring headword = entry->GetLemmaSignL();
-  return !headword.empty() && headword == tFirstTermOf(entry) && tFirstTermNotHidden(entry, hidden) != headword;
+  if (headword.empty()) return false;
+  // A concept read as its header alone (a database's before its load, a
+  // client's before it is read) holds no term to tell: its headword is
+  // hidden from him while a term field is.
+  const tcDocument* doc = tGetNodeDoc(entry);
+  if (entry->GetNumChildren() == 0 && doc && doc->GetDTD() && tIsTermDocument(doc) && !EntryRead(doc, entry) &&
+      TermFieldHidden(doc, hidden))
+    return true;
+  return headword == tFirstTermOf(entry) && tFirstTermNotHidden(entry, hidden) != headword;
 }
 
 std::wstring tHeadwordForReader(const tcEntry* entry, const tFieldHiddenTest& hidden, bool* stands) {

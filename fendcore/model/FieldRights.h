@@ -123,7 +123,7 @@ bool tEntryFieldLockedForUser(const tcEntry* entry, uint32_t attributeID);
 // The entry's headword and homonym number as the user at work may see
 // them: no value (empty, 0) where he may not see the field, nor a
 // termbase concept's headword kept as its first term (tFirstTermOf) where
-// he may not see that term.
+// he may not see that term (nor one not loaded yet, tHeadwordHiddenBy).
 std::wstring tHeadwordShownToUser(const tcEntry* entry);
 // Whether a user may not see a field, for a user other than the one at
 // work (a session of the document server).
@@ -132,7 +132,9 @@ using tFieldHiddenTest = std::function<bool(const tcElement*, const tcAttribute*
 std::wstring tFirstTermNotHidden(const tcEntry* entry, const tFieldHiddenTest& hidden);
 // Whether that user may not see the entry's headword, by the rule of
 // tHeadwordShownToUser: its field hidden, or a termbase concept's headword
-// kept as its first term where he may not see that term.
+// kept as its first term where he may not see that term; a concept that
+// holds no line yet (its header alone, not loaded) where he may not see
+// some term field, as it cannot tell.
 bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden);
 // The headword a writer that leaves out that user's hidden fields hands
 // him the entry with, where he may see its field: the stored one, or

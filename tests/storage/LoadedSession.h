@@ -26,7 +26,9 @@ struct tsSessionOf {
   tcDocument doc;
   T io;
   bool ok = false;
-  tsSessionOf(const std::wstring& ds, const wchar_t* user, const wchar_t* password) {
+  // loadAll false: the entries as the opening leaves them, their headers
+  // alone.
+  tsSessionOf(const std::wstring& ds, const wchar_t* user, const wchar_t* password, bool loadAll = true) {
     io.AttachDoc(&doc);
     io.SetAuthCredentials(user, password);
     if (io.OpenDatasource(ds) != 1) return;
@@ -34,7 +36,7 @@ struct tsSessionOf {
     do loaded = io.LoadDictionary(step);
     while (loaded > 0);
     bool invalidated = false, cancelled = false;
-    ok = loaded == 0 && io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+    ok = loaded == 0 && (!loadAll || io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
   }
   // Logs off, as closing the document does.
   ~tsSessionOf() {

@@ -4,15 +4,18 @@
 // document's "SpellingsAsWritten"), which hold the terms as the file wrote
 // them, reach anna's sessions alone: bob's opening leaves them out, the rest
 // of the file's form comes in, and his save of the properties keeps them
-// stored as they were for anna.
+// stored as they were for anna. So do the concepts' headwords, which the
+// import keeps as their first terms.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/FieldRights.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "import/TBXImporter.h"
@@ -112,6 +115,64 @@ class KeptSpellingsInDatabase {
     EXPECT_EQ(L"2", third.doc.GetProperties()->GetValue(L"Options", L"Zoom", L""));
   }
 
+  // Each concept's headword as anna and bob see it, in the list before
+  // the concept is read (its header alone) and once read: anna sees it,
+  // bob, who may not see the term it is kept as, does not, and the list
+  // names the concept by its ID. bob's save of a definition he may see
+  // keeps the headword stored for anna.
+  void TheHeadwordOfAConceptNotReadYetIsHiddenWithItsTerm(const std::wstring& ds) {
+    tcServiceDoubles doubles;
+    ASSERT_NO_FATAL_FAILURE(Store(ds));
+    const std::vector<std::wstring> headwords = {L"breakfast caf\u00e9", L"caf\u00e9 menu", L"lunch caf\u00e9"};
+    for (const wchar_t* user : {L"anna", L"bob"}) {
+      SCOPED_TRACE(tToUTF8(user));
+      const bool anna = user == std::wstring(L"anna");
+      tsSession s(ds, user, anna ? L"secret" : L"pw", false);
+      ASSERT_TRUE(s.ok) << s.Problems();
+      // As the window holds the document: its entries read through its IO.
+      tcCheckoutController controller(&s.doc);
+      controller.SetIO(&s.io);
+      tcLanguage* section = s.doc.GetSection(0);
+      ASSERT_EQ(headwords.size(), (size_t)section->GetNumEntries());
+      for (bool read : {false, true}) {
+        SCOPED_TRACE(read ? "read" : "listed");
+        for (int i = 0; i < section->GetNumEntries(); ++i) {
+          tcEntry* e = section->GetEntry(i);
+          if (read) {
+            bool invalidated = false;
+            ASSERT_TRUE(s.io.LoadEntry(e, invalidated)) << s.Problems();
+            e = section->GetEntry(i);
+          }
+          ASSERT_EQ(read, e->GetNumChildren() > 0);
+          EXPECT_EQ(headwords[i], e->GetLemmaSignL()) << "as stored";
+          EXPECT_EQ(anna ? headwords[i] : L"", tHeadwordShownToUser(e));
+          EXPECT_EQ(anna ? headwords[i] : L"(" + std::to_wstring(e->GetID()) + L")", tHeadwordLabelForUser(e));
+          EXPECT_EQ(anna, tFoundByHeadwordShownToUser(e));
+        }
+      }
+      if (anna) continue;
+      tcEntry* concept = section->GetEntry(0);
+      std::vector<tcNode*> nodes;
+      concept->GetAllDescendants(nodes);
+      bool edited = false;
+      for (tcNode* n : nodes)
+        if (n->IsClass(NODE_TEXTNODE) && static_cast<tcText*>(n)->GetTextW() == L"A caf\u00e9 that serves breakfast") {
+          static_cast<tcText*>(n)->SetText(L"A caf\u00e9 that serves breakfast all day");
+          edited = true;
+        }
+      ASSERT_TRUE(edited);
+      concept->SetChanged(true, true);
+      std::vector<tcEntry*> saved;
+      ASSERT_EQ(0, s.io.Save(saved)) << s.Problems();
+      EXPECT_EQ(L"", tHeadwordShownToUser(concept));
+    }
+    tsSession again(ds, L"anna", L"secret");
+    ASSERT_TRUE(again.ok) << again.Problems();
+    const tcEntry* concept = again.doc.GetSection(0)->GetEntry(0);
+    EXPECT_EQ(headwords[0], concept->GetLemmaSignL());
+    EXPECT_NE(std::wstring::npos, concept->GenerateXML(false, true).find(L"breakfast all day")) << "bob's save";
+  }
+
   std::wstring m_spellings, m_encoding;
 };
 
@@ -128,6 +189,10 @@ TEST_F(SQLiteKeptSpellingsInDatabase, OnlyAReaderOfEveryFieldGetsTheFilesSpellin
   OnlyAReaderOfEveryFieldGetsTheSpellings(L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/kept.sqlite");
 }
 
+TEST_F(SQLiteKeptSpellingsInDatabase, TheHeadwordOfAConceptNotReadYetIsHiddenWithItsTerm) {
+  TheHeadwordOfAConceptNotReadYetIsHiddenWithItsTerm(L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/head.sqlite");
+}
+
 class PostgreSQLKeptSpellingsInDatabase : public PgTestSuite, public KeptSpellingsInDatabase {
  protected:
   dbtest::ScopedSettings m_settings;
@@ -135,6 +200,10 @@ class PostgreSQLKeptSpellingsInDatabase : public PgTestSuite, public KeptSpellin
 
 TEST_F(PostgreSQLKeptSpellingsInDatabase, OnlyAReaderOfEveryFieldGetsTheFilesSpellings) {
   OnlyAReaderOfEveryFieldGetsTheSpellings(L"NomyraTest|ks_");
+}
+
+TEST_F(PostgreSQLKeptSpellingsInDatabase, TheHeadwordOfAConceptNotReadYetIsHiddenWithItsTerm) {
+  TheHeadwordOfAConceptNotReadYetIsHiddenWithItsTerm(L"NomyraTest|kh_");
 }
 
 }  // namespace keptspellingsdb

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "fendcore/base/Files.h"
+#include "fendcore/render/Headword.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -175,7 +176,8 @@ void tcOnlineExport::WriteReferencesBegin(const tcNode* node) {
     if (!first) Outs(L", ");
     first = false;
     Gen()->BeginHyperlink(target);
-    Outs(target->GetLemmaSignL());
+    // By what the publisher may see of it, as every output names a target.
+    Outs(tEntryHeadwordText(m_pDoc, target, GetOptions().apHiddenFromReader));
     Gen()->EndHyperlink();
   }
 }

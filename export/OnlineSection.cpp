@@ -21,6 +21,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
@@ -92,10 +93,13 @@ std::vector<tcAttributeDesc> SpecialDescs(tcDocument* doc, int kind) {
   return t ? t->aDesc : std::vector<tcAttributeDesc>();
 }
 
+// The entry's title on the site, of what the publisher may see: its
+// terms, or its headword (its ID in brackets where he may not see it).
 std::wstring EntryTitle(tcDocument* doc, const tcEntry* entry, bool termbase) {
   std::wstring title;
   if (termbase) {
     for (const auto& pa : Pairs(doc->GetDTD(), SpecialDescs(doc, SPECIAL_TERM_TERM))) {
+      if (tFieldHiddenFromUser(doc, pa.first, pa.second)) continue;
       std::vector<tcNode*> nodes;
       entry->FindDescendantsOfElementType(pa.first->GetID(), nodes);
       for (const tcNode* n : nodes) {
@@ -106,13 +110,13 @@ std::wstring EntryTitle(tcDocument* doc, const tcEntry* entry, bool termbase) {
       }
     }
   } else {
-    title = entry->GetLemmaSignL();
+    title = tHeadwordLabelForUser(entry);
   }
   doc->GetDTD()->ExpandEntities(title);
   title = tStripOnlineMarkupCodes(title);
   tStrReplace(title, L"+", L"");
   tStrReplace(title, L"\u00B7", L"");
-  if (entry->GetHomNum() > 0) title += L" " + std::to_wstring(entry->GetHomNum());
+  if (tHomNumShownToUser(entry) > 0) title += L" " + std::to_wstring(entry->GetHomNum());
   tStrTrim(title);
   return EscapeSQLText(title);
 }
@@ -366,11 +370,14 @@ bool tcOnlineExporter::ExportEntryList(tcDocument* doc, tcLanguage* section, tcO
     int listNumber = 0;
     for (const auto& pa : pairs) {
       ++listNumber;
+      // A term field the publisher may not see lists nothing.
+      const bool hidden = tFieldHiddenFromUser(doc, pa.first, pa.second);
       Output.StartNextFile();
       std::vector<tcEntry*> entries;
       if (!collect(entries)) return false;
       std::vector<std::pair<std::wstring, tcEntry*>> items;
       for (tcEntry* e : entries) {
+        if (hidden) break;
         std::vector<tcNode*> nodes;
         e->FindDescendantsOfElementType(pa.first->GetID(), nodes);
         for (const tcNode* node : nodes) {
@@ -388,7 +395,9 @@ bool tcOnlineExporter::ExportEntryList(tcDocument* doc, tcLanguage* section, tcO
   std::vector<tcEntry*> entries;
   if (!collect(entries)) return false;
   std::vector<std::pair<std::wstring, tcEntry*>> items;
-  for (tcEntry* e : entries) items.push_back({e->GetLemmaSignL(), e});
+  // An entry whose headword the publisher may not see is listed by none.
+  for (tcEntry* e : entries)
+    if (tFoundByHeadwordShownToUser(e)) items.push_back({tHeadwordShownToUser(e), e});
   Output.StartNextFile();
   write(items, run.sectionIndex + 1);
   return true;

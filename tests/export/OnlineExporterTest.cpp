@@ -356,28 +356,36 @@ TEST(OnlineSection, SearchRowsShareStatementsUnderFourHundredBytes) {
 }
 
 // A publish run writes the entries as the user at work sees them: a field
-// he may not see (the note) is on no page, in no search key and in no
-// full text, while the headword beside it is; published by a user who may
-// see it, or from a document without users, it is in all three.
+// he may not see (the note, or the headword) is on no page, in no title,
+// search key, list of headwords or full text, while the field beside it
+// is; published by a user who may see it, or from a document without
+// users, it is in all of them.
 TEST(OnlineSection, AFieldTheUserMayNotSeeIsNotPublished) {
   tsTermbaseFixture f;
   f.Add(f.en, L"overdraft", nullptr, nullptr, L"hushhush");
-  for (const auto who : testsupport::kFieldViewers) {
-    SCOPED_TRACE(tToUTF8(testsupport::FieldViewerName(who)));
-    testsupport::LogOnAsFieldViewer(f.doc, who, f.lemma->GetID(), f.note->GetID());
-    SOnlineExportOptions o = Plain();
-    o.bGenerateTableFullText = true;
-    tsRun run(&f.doc, o);
-    ASSERT_EQ(run.x.ExportSections(&f.doc), 1);
-    run.x.Output.Close();
-    const bool shown = who != testsupport::teFieldViewer::MayNotSeeIt;
-    for (const char* table : {"INSERT INTO `te` VALUES", "INSERT INTO `ti` VALUES", "INSERT INTO `tf` VALUES"}) {
-      std::string rows;
-      for (const std::string& r : run.With(table)) rows += r + "\n";
-      EXPECT_NE(rows.find("overdraft"), std::string::npos) << table << ": " << rows;
-      EXPECT_EQ(rows.find("hushhush") != std::string::npos, shown) << table << ": " << rows;
+  const struct {
+    const char* what;
+    const tcAttribute* field;
+    const char *hidden, *beside;
+  } cases[] = {{"the note hidden", f.note, "hushhush", "overdraft"}, {"the headword hidden", f.hw, "overdraft", "hushhush"}};
+  for (const auto& c : cases)
+    for (const auto who : testsupport::kFieldViewers) {
+      SCOPED_TRACE(std::string(c.what) + ", " + tToUTF8(testsupport::FieldViewerName(who)));
+      testsupport::LogOnAsFieldViewer(f.doc, who, f.lemma->GetID(), c.field->GetID());
+      SOnlineExportOptions o = Plain();
+      o.bGenerateTableFullText = true;
+      tsRun run(&f.doc, o);
+      ASSERT_EQ(run.x.ExportSections(&f.doc), 1);
+      run.x.Output.Close();
+      const bool shown = who != testsupport::teFieldViewer::MayNotSeeIt;
+      for (const char* table : {"INSERT INTO `te` VALUES", "INSERT INTO `ti` VALUES", "INSERT INTO `tf` VALUES"}) {
+        std::string rows;
+        for (const std::string& r : run.With(table)) rows += r + "\n";
+        EXPECT_NE(rows.find(c.beside), std::string::npos) << table << ": " << rows;
+        EXPECT_EQ(rows.find(c.hidden) != std::string::npos, shown) << table << ": " << rows;
+      }
+      EXPECT_EQ(run.All().find(c.hidden) != std::string::npos, shown) << run.All();
     }
-  }
   testsupport::LogOnAsFieldViewer(f.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
 }
 

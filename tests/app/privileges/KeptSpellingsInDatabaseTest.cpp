@@ -18,7 +18,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
-#include "import/TBXImporter.h"
+#include "MixedToolsTBX.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadedSession.h"
 #include "storage/ODBC.h"
@@ -43,16 +43,7 @@ class KeptSpellingsInDatabase {
   // encoding as read.
   void Store(const std::wstring& ds) {
     tcDocument doc;
-    tcTBXImporter in;
-    in.AttachDoc(&doc);
-    ASSERT_GT(in.OpenDatasource(tFromUTF8(std::string(NOMYRA_SOURCE_DIR) +
-                                          "/tests/data/interchange/mixed-tools-basic.tbx")),
-              0);
-    int step = 0, r = 0;
-    do r = in.LoadDictionary(step);
-    while (r > 0);
-    in.DetachDoc();
-    ASSERT_EQ(0, r);
+    ASSERT_NO_FATAL_FAILURE(privtest::ReadMixedToolsTBX(doc));
     tcUserManager* users = doc.GetUserManager();
     users->SetEnabled(true);
     ASSERT_TRUE(users->AddUser(L"anna", L"secret"));

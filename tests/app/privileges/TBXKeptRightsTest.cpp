@@ -20,6 +20,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
 #include "import/TBXImporter.h"
+#include "MixedToolsTBX.h"
 #include "network/ClientFixture.h"
 #include "network/ClientIO.h"
 #include "network/FieldRights.h"
@@ -42,14 +43,7 @@ struct tsClient {
 class TBXKeptRightsTest : public tcServedClientsTest {
  protected:
   void BuildDocument() override {
-    tcTBXImporter io;
-    io.AttachDoc(&m_doc);
-    ASSERT_GT(io.OpenDatasource(tFromUTF8(m_file)), 0);
-    int step = 0, r = 0;
-    do r = io.LoadDictionary(step);
-    while (r > 0);
-    io.DetachDoc();
-    ASSERT_EQ(0, r);
+    ASSERT_NO_FATAL_FAILURE(privtest::ReadMixedToolsTBX(m_doc));
     tcUserManager* users = m_doc.GetUserManager();
     m_ann = users->AddUser(L"ann", L"pw");
     m_bob = users->AddUser(L"bob", L"pw");
@@ -109,7 +103,7 @@ class TBXKeptRightsTest : public tcServedClientsTest {
   tcUser* m_cleo = nullptr;
   const tcElement* m_headLanguage = nullptr;
   testsupport::TempDir m_dir;
-  const std::string m_file = std::string(NOMYRA_SOURCE_DIR) + "/tests/data/interchange/mixed-tools-basic.tbx";
+  const std::string m_file = privtest::MixedToolsTBXPath();
 };
 
 TEST_F(TBXKeptRightsTest, TheFilesSpellingsGoOnlyToAClientWhoMaySeeEveryField) {

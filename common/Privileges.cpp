@@ -286,7 +286,12 @@ std::wstring tEntryEditRefusal(const tcDocument* doc, const std::wstring& what) 
 std::wstring tChildrenXMLForUser(const tcDocument* doc, const tcNode* node, bool pretty) {
   if (!node) return std::wstring();
   if (!tNodeHoldsHiddenField(doc, node, true)) return node->GenerateXMLChildren(false, pretty);
-  const std::vector<const tcAttribute*> hidden = tFieldsHiddenFromUser(doc);
+  return tChildrenXMLLeavingOut(node, tFieldsHiddenFromUser(doc), pretty);
+}
+
+std::wstring tChildrenXMLLeavingOut(const tcNode* node, const std::vector<const tcAttribute*>& hidden, bool pretty) {
+  if (!node) return std::wstring();
+  if (hidden.empty()) return node->GenerateXMLChildren(false, pretty);
   std::wstring xml;
   for (int i = 0; i < node->GetNumChildren(); ++i) xml += node->GetChild(i)->GenerateXMLLeavingOut(hidden, false);
   return xml;

@@ -220,6 +220,11 @@ std::wstring tEntryEditRefusal(const tcDocument* doc, const std::wstring& what);
 // may not see, its children are written plain, without the values of the
 // fields he may not see (GenerateXMLLeavingOut).
 std::wstring tChildrenXMLForUser(const tcDocument* doc, const tcNode* node, bool pretty);
+// The XML of the node's children without IDs and without the values of
+// the fields hidden names (tFieldsHiddenFromUser, asked once by a caller
+// that writes many nodes): plain where it names any, as
+// GenerateXMLChildren writes them (pretty or not) where it names none.
+std::wstring tChildrenXMLLeavingOut(const tcNode* node, const std::vector<const tcAttribute*>& hidden, bool pretty);
 // Whether the XML of the node, with all below it, may leave the windows
 // (for the clipboard): it holds no value of a field the user at work may
 // not see. When not, refusal (may be null) receives what he is told.

@@ -5,6 +5,7 @@
 
 #include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
+#include "common/Privileges.h"
 #include "common/TextUtils.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/StrUtil.h"
@@ -69,10 +70,7 @@ std::vector<tcElement*> PageElements(tcDocument* doc, int id) {
 // The node's children as XML, without the values of the fields the user
 // may not see (hidden: tFieldsHiddenFromUser).
 std::wstring ChildrenXML(const tcNode* n, const std::vector<const tcAttribute*>& hidden) {
-  if (hidden.empty()) return n->GenerateXMLChildren(false, true);
-  std::wstring out;
-  for (int i = 0; i < n->GetNumChildren(); ++i) out += n->GetChild(i)->GenerateXMLLeavingOut(hidden, false);
-  return out;
+  return tChildrenXMLLeavingOut(n, hidden, true);
 }
 
 std::wstring Tagged(const tcNode* n, bool withTags, const std::vector<const tcAttribute*>& hidden) {

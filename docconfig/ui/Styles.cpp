@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/colordlg.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
@@ -144,6 +145,9 @@ void CStyles::Init(tcDocument* doc) {
                                    wxLC_REPORT | wxLC_SINGLE_SEL);
   tFrameAsTheToolkitsLists(m_pStyleSetList);
   m_pStyleSetList->AppendColumn(Tr("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 190);
+  // Its one column as wide as the list: beside a narrower one the list
+  // showed a blank heading's stub.
+  tFitColumnsToClientWidth(m_pStyleSetList, {});
   m_pEditStyleSets = new wxButton(this, Id(ID_EDIT_STYLESETS), Tr("STYLESETS_EDIT"));
   m_pStylesList = new wxListCtrl(this, Id(ID_LIST_STYLES), wxDefaultPosition, wxSize(200, -1),
                                  wxLC_REPORT | wxLC_SINGLE_SEL);
@@ -232,6 +236,25 @@ void CStyles::AddAllStyleSets() {
   }
 }
 
+namespace {
+// The widest the list of styles asks to be: a quarter of the main window
+// the dialog stands on (else of the screen), 240 pixels at least. A field
+// of a long name widened the list to its whole name, and beside the element
+// list the dialog grew past an 800 pixel main window (on an 800 pixel
+// screen it was squeezed below what its pages need, the General tab cut);
+// a list held to it scrolls sideways, its bars in sight.
+int WidestStylesList(wxWindow* page) {
+  wxWindow* dialog = wxGetTopLevelParent(page);
+  wxWindow* owner = dialog ? dialog->GetParent() : nullptr;
+  int width = owner && owner->IsTopLevel() ? owner->GetSize().x : 0;
+  if (width <= 0) {
+    const int display = wxDisplay::GetFromWindow(dialog ? dialog : page);
+    width = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width;
+  }
+  return std::max(240, width / 4);
+}
+}  // namespace
+
 void CStyles::AddAllStyles() {
   tcDebugInfo scope("CStyles::AddAllStyles");
   m_pStylesList->DeleteAllItems();
@@ -254,10 +277,10 @@ void CStyles::AddAllStyles() {
     }
   }
   // Every name readable: the columns as wide as their texts, the list as
-  // wide as its columns.
+  // wide as its columns, as far as the main window leaves room.
   int total = 0;
   for (int c = 0; c < 2; ++c) total += tFitColumnToTexts(m_pStylesList, c, c == 0 ? 110 : 60);
-  const int wide = std::max(200, total + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + 4);
+  const int wide = std::max(200, std::min(total + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + 4, WidestStylesList(this)));
   if (m_pStylesList->GetMinSize().GetWidth() != wide) {
     m_pStylesList->SetMinSize(wxSize(wide, -1));
     m_pStyleSetList->SetMinSize(wxSize(wide, 140));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
+#include <wx/weakref.h>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -625,32 +626,55 @@ TEST_F(StylesPageTest, TheGeneralTabNeedsNoSidewaysScrollingOnASmallScreen) {
   uitest::Screenshot(dlg, "styles-small-screen.png", 300);
 }
 
-// Opened as Format > Styles opens it, from a 1000 pixel main window whose
-// width holds its pages and the element list's least width, the dialog
-// lies within the main window: the list's columns scroll sideways in it
-// rather than widening the dialog past the main window's right edge.
+// Opened as Format > Styles opens it, from a main window of 1000 pixels
+// (whose width holds the pages and the element list's least width) or of
+// 800 (a small laptop's, the screen's whole width there), the dialog lies
+// within the main window, its General tab whole: the element list's and
+// the styles list's columns scroll sideways in it rather than widening the
+// dialog past the main window's right edge.
 TEST_F(StylesPageTest, TheDialogStaysWithinAMainWindowThatHoldsItsPages) {
-  frame->SetSize(0, 0, 1000, 700);
-  uitest::PumpUntil([&] { return frame->GetSize() == wxSize(1000, 700); }, 3000);
-  int width = 0, height = 0;
-  tStylesDialogSize(frame->GetSize().x, frame->GetSize().y, width, height);
-  dlg = new CDlgDTD(frame, tApp()->GetCurrentDoc(), wxSize(width, height), CDlgDTD::MODE_STYLES, nullptr, nullptr);
-  dlg->Show();
-  page = dlg->GetStyles();
-  ASSERT_NE(page, nullptr);
-  uitest::PumpUntil([&] { return dlg->IsShown() && page->GetGeneral()->IsShownOnScreen(); }, 3000);
-  const wxRect main = frame->GetScreenRect(), shown = dlg->GetScreenRect();
-  EXPECT_LE(shown.width, main.width) << "wider than its main window";
-  EXPECT_GE(shown.x, main.x);
-  EXPECT_LE(shown.GetRight(), main.GetRight()) << "reaches past the main window's right edge";
-  // The element list keeps its least width; the General tab its controls whole.
-  wxListCtrl* list = dlg->GetElementList();
-  ASSERT_NE(list, nullptr);
-  EXPECT_GE(list->GetSize().x, 150);
-  CStylesGeneral* general = page->GetGeneral();
-  for (wxWindow* c : general->GetChildren())
-    if (c->IsShown()) EXPECT_LT(c->GetRect().GetRight(), general->GetClientSize().x) << uitest::Describe(c);
-  frame->Hide();
-  uitest::Screenshot(dlg, "styles-within-main-window.png", 300);
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  // A field of a long name, as a user names his own: the styles' list of
+  // fields asked for its whole width, and beside the pages the dialog grew
+  // past an 800 pixel main window, squeezed by the screen below what the
+  // pages need.
+  tApp()->GetCurrentDoc()->GetDTD()->GetElementByID(4)->AddAttribute(L"AdministrativeStatusOfTheSourceTerm", 0);
+  for (const wxSize size : {wxSize(1000, 700), wxSize(800, 560)}) {
+    SCOPED_TRACE("a main window of " + std::to_string(size.x) + "x" + std::to_string(size.y));
+    if (size.x > screen.width || size.y > screen.height) continue;
+    frame->Show();
+    frame->SetSize(0, 0, size.x, size.y);
+    uitest::PumpUntil([&] { return frame->GetSize() == size; }, 3000);
+    int width = 0, height = 0;
+    tStylesDialogSize(frame->GetSize().x, frame->GetSize().y, width, height);
+    dlg = new CDlgDTD(frame, tApp()->GetCurrentDoc(), wxSize(width, height), CDlgDTD::MODE_STYLES, nullptr, nullptr);
+    dlg->Show();
+    page = dlg->GetStyles();
+    ASSERT_NE(page, nullptr);
+    uitest::PumpUntil([&] { return dlg->IsShown() && page->GetGeneral()->IsShownOnScreen(); }, 3000);
+    const wxRect main = frame->GetScreenRect(), shown = dlg->GetScreenRect();
+    EXPECT_LE(shown.width, main.width) << "wider than its main window";
+    EXPECT_GE(shown.x, main.x);
+    EXPECT_LE(shown.GetRight(), main.GetRight()) << "reaches past the main window's right edge";
+    // The element list keeps its least width; the General tab its controls whole.
+    wxListCtrl* list = dlg->GetElementList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->GetSize().x, 150);
+    CStylesGeneral* general = page->GetGeneral();
+    uitest::PumpUntil([&] {
+      for (wxWindow* c : general->GetChildren())
+        if (c->IsShown() && c->GetRect().GetRight() >= general->GetClientSize().x) return false;
+      return true;
+    }, 3000);
+    for (wxWindow* c : general->GetChildren())
+      if (c->IsShown()) EXPECT_LT(c->GetRect().GetRight(), general->GetClientSize().x) << uitest::Describe(c);
+    EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(dlg)), "");
+    frame->Hide();
+    uitest::Screenshot(dlg, ("styles-within-main-window-" + std::to_string(size.x) + ".png").c_str(), 300);
+    wxWeakRef<wxWindow> gone(dlg);
+    dlg->Destroy();
+    dlg = nullptr;
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !gone; }, 5000)) << "the dialog outlived its Destroy";
+  }
 }
 }  // namespace

@@ -1,6 +1,9 @@
 #include "docconfig/ui/Choosers.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -8,6 +11,7 @@
 #include <wx/stattext.h>
 
 #include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -61,6 +65,21 @@ wxListCtrl* BuildChooser(wxDialog* dialog, const wxString& help, int listID) {
   return list;
 }
 
+// The list's columns as wide as their headings and texts, the last taking
+// what room is left, and the dialog as wide as they need, within the
+// screen: at a fixed width the methods' names, long as a terminologist
+// names them, were cut to the same "Dictionary order of the..." and could
+// not be told apart. What the screen has not the room for scrolls sideways.
+void FitChooserToRows(wxDialog* dialog, wxListCtrl* list) {
+  tFitColumnsToClientWidth(list, {});
+  const int display = wxDisplay::GetFromWindow(dialog->GetParent() ? dialog->GetParent() : dialog);
+  const wxRect screen = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea();
+  // The list's frame and an upright scroll bar beside the columns.
+  const int need = tColumnsNeedWidth(list) + 4 + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list);
+  list->SetMinSize(wxSize(std::min(need, screen.width - 40), -1));
+  tGrowToContent(dialog);
+}
+
 void SelectRow(wxListCtrl* list, int row) {
   if (row < 0 || row >= list->GetItemCount()) return;
   list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -101,6 +120,7 @@ CDlgSelectSortMethod::CDlgSelectSortMethod(tcDocument* doc, wxWindow* parent, in
       m_pList->SetItem(i, 2, wxString(plugin.sDescription));
     }
   }
+  FitChooserToRows(this, m_pList);
   const int row = preselect < 0 ? 0 : preselect;
   SelectRow(m_pList, row);
   if (row < m_pList->GetItemCount()) m_nChosen = row;
@@ -117,6 +137,7 @@ CDlgSelectList::CDlgSelectList(tcDocument* doc, wxWindow* parent)
   m_pList->InsertItem(0, Tr("SELECTLIST_CREATE_NEW"));
   const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
   for (int i = 0; dtd && i < dtd->GetNumLists(); ++i) m_pList->InsertItem(i + 1, wxString(dtd->GetList(i)->GetName()));
+  FitChooserToRows(this, m_pList);
   SelectRow(m_pList, 0);
 }
 

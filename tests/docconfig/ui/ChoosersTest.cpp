@@ -1,6 +1,7 @@
 // The sort-method and list choosers: rows, preselection and answers.
 #include <gtest/gtest.h>
 
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -26,6 +27,18 @@ class ChoosersTest : public ::testing::Test {
     wxListEvent e(wxEVT_LIST_ITEM_SELECTED, list->GetId());
     e.m_itemIndex = row;
     list->GetEventHandler()->ProcessEvent(e);
+  }
+  // The list chooser, or the sort-method chooser with the help given; list
+  // becomes its list.
+  std::unique_ptr<wxDialog> OpenChooser(bool lists, wxListCtrl*& list, const wchar_t* help) {
+    if (lists) {
+      auto* d = new CDlgSelectList(&doc, nullptr);
+      list = d->GetList();
+      return std::unique_ptr<wxDialog>(d);
+    }
+    auto* d = new CDlgSelectSortMethod(&doc, nullptr, CDlgSelectSortMethod::MODE_METHODS, -1, help);
+    list = d->GetList();
+    return std::unique_ptr<wxDialog>(d);
   }
   tcDocument doc;
 };
@@ -80,17 +93,8 @@ TEST_F(ChoosersTest, ListChooserOffersANewListFirst) {
 TEST_F(ChoosersTest, TheFirstFocusGoesToTheListAndTheHelpStandsOffItsEdges) {
   for (const bool lists : {false, true}) {
     SCOPED_TRACE(lists ? "list chooser" : "sort-method chooser");
-    std::unique_ptr<wxDialog> dialog;
     wxListCtrl* list = nullptr;
-    if (lists) {
-      auto* d = new CDlgSelectList(&doc, nullptr);
-      list = d->GetList();
-      dialog.reset(d);
-    } else {
-      auto* d = new CDlgSelectSortMethod(&doc, nullptr, CDlgSelectSortMethod::MODE_METHODS, -1, L"Choose one.");
-      list = d->GetList();
-      dialog.reset(d);
-    }
+    std::unique_ptr<wxDialog> dialog = OpenChooser(lists, list, L"Choose one.");
     dialog->Show();
     EXPECT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() == list; }, 5000))
         << "the focus is on " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"nothing");
@@ -108,6 +112,42 @@ TEST_F(ChoosersTest, TheFirstFocusGoesToTheListAndTheHelpStandsOffItsEdges) {
     EXPECT_FALSE(help->GetParent()->AcceptsFocusFromKeyboard());
     EXPECT_GE(help->GetPosition().x, dialog->FromDIP(4)) << "flush with the box's left edge";
     EXPECT_GE(help->GetPosition().y, dialog->FromDIP(4)) << "flush with the box's top edge";
+    dialog->Hide();
+  }
+}
+
+// Methods and lists named at length, as a terminologist names them, read
+// whole in the chooser where the screen has the room: at its fixed width
+// the three methods read the same "(1) Dictionary order of the..." and
+// could not be told apart. The chooser stays on the screen.
+TEST_F(ChoosersTest, RowsNamedAtLengthShowWhole) {
+  const wchar_t* methods[] = {L"Dictionary order of the printed edition, Welsh digraphs",
+                              L"Dictionary order of the printed edition, the system's",
+                              L"Dictionary order of the printed edition, a script's"};
+  for (const wchar_t* name : methods) {
+    tcSortMethod* method = new tcSortMethod;
+    method->SetName(name);
+    doc.AddSortMethod(method);
+  }
+  doc.GetDTD()->AddAttrList(L"Grammatical gender (noun classes of the Bantu languages)");
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  for (const bool lists : {false, true}) {
+    SCOPED_TRACE(lists ? "list chooser" : "sort-method chooser");
+    wxListCtrl* list = nullptr;
+    std::unique_ptr<wxDialog> dialog = OpenChooser(lists, list, nullptr);
+    dialog->Show();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return dialog->IsShownOnScreen() && list->GetClientSize().x > 100; }, 5000));
+    uitest::RunPosted();
+    EXPECT_LE(dialog->GetSize().x, screen.width) << "wider than the screen";
+    // Each row's name (the first column) in its column, and the columns
+    // within the list.
+    for (int row = 0; row < list->GetItemCount(); ++row)
+      EXPECT_LE(list->GetTextExtent(list->GetItemText(row)).x + 8, list->GetColumnWidth(0))
+          << "cut: " << list->GetItemText(row).utf8_string();
+    int total = 0;
+    for (int c = 0; c < list->GetColumnCount(); ++c) total += list->GetColumnWidth(c);
+    EXPECT_LE(total, list->GetClientSize().x) << "the columns run past the list";
+    uitest::Screenshot(dialog.get(), lists ? "list-chooser-long-names.png" : "sort-method-chooser-long-names.png", 300);
     dialog->Hide();
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
@@ -39,6 +40,7 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
   tSetWindowIcon(this, iconPath);
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
+  int pictureWidth = 0;
   if (!imagePath.empty()) {
     wxImage image;
     {
@@ -46,9 +48,11 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
       image.LoadFile(imagePath, wxBITMAP_TYPE_PNG);
     }
     wxBitmap bmp = image.IsOk() ? wxBitmap(image) : wxBitmap();
+    if (bmp.IsOk()) pictureWidth = bmp.GetWidth() + 4;
     top->Add(new wxStaticBitmap(this, wxID_ANY, bmp), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   }
   wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
+  int noteShorter = 0;  // what a short note leaves of the height wished for it
   if (message && *message) {
     wxTextCtrl* msg = new wxTextCtrl(this, wxID_ANY, wxString(message), wxDefaultPosition, wxSize(-1, 85),
                                      wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
@@ -62,6 +66,17 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
       const int lines = static_cast<int>(length / 70) + 2;
       const int quarter = wxDisplay(0u).GetClientArea().height / 4;
       msg->SetMinSize(wxSize(-1, std::max(85, std::min(quarter, lines * msg->GetCharHeight() + 12))));
+    } else {
+      // A short note as high as its lines wrapped to the form's width: a
+      // line or two in a box of five read as a blank band above the
+      // fields (the new user's form).
+      const int room = GetSize().x - pictureWidth - 2 * 2 - 16;
+      int lines = 0;
+      for (const wxString& paragraph : wxSplit(wxString(message), '\n', '\0'))
+        lines += std::max(1, (msg->GetTextExtent(paragraph).x + room - 1) / std::max(room, 1));
+      const int height = std::min(85, lines * msg->GetCharHeight() + 12);
+      noteShorter = 85 - height;
+      msg->SetMinSize(wxSize(-1, height));
     }
     column->Add(msg, 0, wxEXPAND | wxALL, 2);
   }
@@ -136,7 +151,7 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
   });
   Bind(wxEVT_BUTTON, &CDlgTextInput::OnOK, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CDlgTextInput::OnHelp, this, TextInputId(ID_TEXTINPUT_HELP));
-  tFitToMinSize(this, GetSize().x, GetSize().y);
+  tFitToMinSize(this, GetSize().x, GetSize().y - noteShorter);
   CentreOnParent();
   for (wxWindow* c : m_Controls)
     if (c) {

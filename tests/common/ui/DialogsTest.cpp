@@ -213,6 +213,46 @@ TEST(TextInput, FieldsKeepTheirLeastSizeWhileTheFormIsAStrip) {
   }
 }
 
+// A form's note as high as its lines: a line or three in a box of five
+// read as a blank band above the fields (the new user's form), and a
+// paragraph of a few lines shows whole, none of it to be scrolled to. The
+// form is no higher than its fields and note need.
+TEST(TextInput, AShortNoteTakesTheHeightOfItsLines) {
+  const wchar_t* notes[] = {
+      L"Enter the details of the new user.",
+      L"This is to connect to a running server such as one started on another computer with Tools > Start "
+      L"server.\nAsk the one who runs it for its name and port."};
+  for (const wchar_t* note : notes) {
+    SCOPED_TRACE(wxString(note).utf8_string());
+    std::vector<tcTextInputField> fields;
+    fields.emplace_back(L"User name", L"");
+    fields.emplace_back(L"Full name", L"");
+    CDlgTextInput dlg(nullptr, fields, note, L"User", tTextInputHeightEstimate(fields), wxString(), L"", L"");
+    dlg.Show();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.IsShownOnScreen(); }, 5000)) << "the form never showed";
+    auto* shown = dynamic_cast<wxTextCtrl*>(dlg.FindWindow("message"));
+    ASSERT_NE(shown, nullptr);
+    // Its lines as the toolkit wraps them, once it has laid them out.
+    int lines = 0;
+    uitest::PumpUntil([&] {
+      wxClientDC dc(shown);
+      dc.SetFont(shown->GetFont());
+      lines = 0;
+      for (const wxString& paragraph : wxSplit(wxString(note), '\n', '\0'))
+        lines += (dc.GetTextExtent(paragraph).x + shown->GetClientSize().x - 13) / (shown->GetClientSize().x - 12);
+      return shown->GetClientSize().x > 100;
+    }, 3000);
+    const int line = shown->GetCharHeight();
+    EXPECT_GE(shown->GetClientSize().y + line / 3, lines * line) << "lines cut off";
+    EXPECT_LE(shown->GetSize().y, (lines + 1) * line + 12) << "a blank band below its " << lines << " lines";
+    // The first field's label right below the note.
+    wxWindow* field = dlg.GetFieldControl(0);
+    ASSERT_NE(field, nullptr);
+    EXPECT_LE(field->GetPosition().y - shown->GetRect().GetBottom(), 4 * line) << "room left between note and fields";
+    dlg.Hide();
+  }
+}
+
 // A book's page that scrolls where it is smaller is first sized as its
 // dialog comes up, while the toolkit holds the dialog at a strip of a pixel
 // or two: laid out then in the page itself, before the page had measured

@@ -135,7 +135,10 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
   tFrameAsTheToolkitsLists(m_pRefs);
   m_pTypes = new wxChoice(this, RefEditId(ID_REFEDIT_TYPES));
   for (const std::wstring& t : m_model.TypeNames()) m_pTypes->Append(wxString(t));
-  m_pHint = new wxStaticText(this, wxID_ANY, wxT("<- Select cross-reference type"));
+  m_pHint = new wxStaticText(this, wxID_ANY, Tr("EDITREFERENCE_TYPE_HINT"));
+  // Where the window has not the room for the hint beside it (on a screen
+  // of 1024 pixels or less) the choice still tells what it is for.
+  m_pTypes->SetToolTip(Tr("EDITREFERENCE_TYPE_HINT2"));
   m_pMoveUp = new wxButton(this, RefEditId(ID_REFEDIT_MOVEUP), Tr("EDITREFERENCE_MOVE_UP"));
   m_pMoveDown = new wxButton(this, RefEditId(ID_REFEDIT_MOVEDOWN), Tr("EDITREFERENCE_MOVE_DOWN"));
   m_pAdd = new wxButton(this, RefEditId(ID_REFEDIT_ADD), Tr("EDITREFERENCE_ADD"));

@@ -5,8 +5,11 @@
 
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
+#include <wx/tooltip.h>
 #include <wx/textctrl.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -20,6 +23,7 @@
 #include "section/ui/RefEditDialog.h"
 #include "common/CommandRegistry.h"
 #include "common/Privileges.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
@@ -54,6 +58,16 @@ void AddSenses(sectiontest::Dict& d, tcEntry* entry, std::initializer_list<std::
     definition->SetAttributeSByName(L"Definition", def);
     sense->AddChildLast(definition);
     entry->AddChildLast(sense);
+  }
+}
+
+// The dialog on each screen a translator works on, looked at by look.
+void OnEveryScreen(tcLanguage* section, tcReferences* refs,
+                   const std::function<void(CDlgRefEdit& dialog, const wxSize& screen)>& look) {
+  for (const wxSize screen : {wxSize(800, 600), wxSize(1024, 768), wxSize(1280, 1024)}) {
+    SCOPED_TRACE(testing::Message() << "on a " << screen.x << "x" << screen.y << " screen");
+    tsShownDialog shown(section, refs, screen);
+    look(*shown.dialog, screen);
   }
 }
 
@@ -117,10 +131,7 @@ TEST(RefEditDialog, ItsListsScrollSidewaysOnlyToRowsWiderThanThey) {
                                 L"a worthless or contemptible person"});
   tcReferences* refs = static_cast<tcReferences*>(d.doc->AllocateElementByID(6));
   d.Find(L"dog")->AddChildLast(refs);
-  for (const wxSize screen : {wxSize(800, 600), wxSize(1024, 768), wxSize(1280, 1024)}) {
-    SCOPED_TRACE(testing::Message() << "on a " << screen.x << "x" << screen.y << " screen");
-    tsShownDialog shown(d.section, refs, screen);
-    CDlgRefEdit& dialog = *shown.dialog;
+  OnEveryScreen(d.section, refs, [&](CDlgRefEdit& dialog, const wxSize& screen) {
     wxListCtrl* entries = dynamic_cast<wxListCtrl*>(dialog.FindWindow(RefEditId(ID_REFEDIT_ENTRIES)));
     ASSERT_NE(entries, nullptr);
     const std::pair<const char*, wxListCtrl*> lists[] = {
@@ -152,7 +163,39 @@ TEST(RefEditDialog, ItsListsScrollSidewaysOnlyToRowsWiderThanThey) {
     EXPECT_LE(uitest::ListPastItsWidth(entries), 0);
     if (screen.x < 1280) uitest::Screenshot(&dialog, ("refedit_dialog_" + std::to_string(screen.x) + ".png").c_str(), 300);
     refs->Clear();
-  }
+  });
+}
+
+// The type choice tells what it is for in the interface's language, on
+// every screen: the hint beside it where the window has the room for it
+// whole (it was a fixed English text), and its tip where the window has
+// not, on a screen of 1024 pixels or less.
+TEST(RefEditDialog, TheTypeChoiceSaysWhatItIsForOnEveryScreen) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  testsupport::tcScopedTranslation german({{"EDITREFERENCE_TYPE_HINT", L"<- Querverweistyp w\u00e4hlen"},
+                                           {"EDITREFERENCE_TYPE_HINT2", L"Der Querverweistyp des gew\u00e4hlten Ziels"}});
+  sectiontest::Dict d({L"cat", L"dog"}, true);
+  tcReferences* refs = static_cast<tcReferences*>(d.doc->AllocateElementByID(6));
+  d.Find(L"dog")->AddChildLast(refs);
+  OnEveryScreen(d.section, refs, [&](CDlgRefEdit& dialog, const wxSize& screen) {
+    ASSERT_TRUE(uitest::PumpUntil([&] { return dialog.IsShownOnScreen(); }, 3000));
+    wxChoice* types = dialog.GetTypes();
+    ASSERT_NE(types, nullptr);
+    ASSERT_NE(types->GetToolTip(), nullptr) << "no tip";
+    EXPECT_EQ(types->GetToolTip()->GetTip(), L"Der Querverweistyp des gew\u00e4hlten Ziels");
+    // The hint, where shown, the catalogue's, whole and beside the choice.
+    wxStaticText* hint = nullptr;
+    for (wxWindow* c : dialog.GetChildren())
+      if (auto* t = dynamic_cast<wxStaticText*>(c); t && t->GetLabel().StartsWith("<-")) hint = t;
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->GetLabel(), L"<- Querverweistyp w\u00e4hlen");
+    if (screen.x >= 1280) EXPECT_TRUE(hint->IsShown()) << "no hint beside the choice on a large screen";
+    if (hint->IsShown()) {
+      EXPECT_GE(hint->GetSize().x, hint->GetBestSize().x) << "the hint cut";
+      EXPECT_LE(hint->GetRect().GetRight(), dialog.GetClientSize().x) << "past the window's edge";
+      EXPECT_GE(hint->GetPosition().x, types->GetRect().GetRight()) << "over the choice";
+    }
+  });
 }
 
 // The editor's buttons are its commands: each declared with its label and

@@ -47,9 +47,13 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
       wxLogNull quiet;
       image.LoadFile(imagePath, wxBITMAP_TYPE_PNG);
     }
-    wxBitmap bmp = image.IsOk() ? wxBitmap(image) : wxBitmap();
-    if (bmp.IsOk()) pictureWidth = bmp.GetWidth() + 4;
-    top->Add(new wxStaticBitmap(this, wxID_ANY, bmp), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    // A picture that cannot be read takes no room: an empty one left a
+    // blank margin beside the fields, wider than the form's other edge.
+    if (image.IsOk()) {
+      const wxBitmap bmp(image);
+      pictureWidth = bmp.GetWidth() + 4;
+      top->Add(new wxStaticBitmap(this, wxID_ANY, bmp), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    }
   }
   wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
   int noteShorter = 0;  // what a short note leaves of the height wished for it

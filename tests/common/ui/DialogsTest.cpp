@@ -253,6 +253,23 @@ TEST(TextInput, AShortNoteTakesTheHeightOfItsLines) {
   }
 }
 
+// A form asked with a picture that cannot be read (a file gone from the
+// installation) keeps its fields' margins even either side.
+TEST(TextInput, APictureThatCannotBeReadLeavesNoMargin) {
+  std::vector<tcTextInputField> fields;
+  fields.emplace_back(L"User name", L"");
+  CDlgTextInput dlg(nullptr, fields, L"Enter the details of the new user.", L"User", tTextInputHeightEstimate(fields),
+                    wxString::FromUTF8(NOMYRA_SOURCE_DIR "/Data/Images/no-such-picture.png"), L"", L"");
+  dlg.Show();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.IsShownOnScreen(); }, 5000)) << "the form never showed";
+  for (wxWindow* w : dlg.GetChildren())
+    if (auto* picture = dynamic_cast<wxStaticBitmap*>(w)) EXPECT_TRUE(picture->GetBitmap().IsOk()) << "an empty picture";
+  const wxRect field = dlg.GetFieldControl(0)->GetRect();
+  const int left = field.x, right = dlg.GetClientSize().x - field.GetRight() - 1;
+  EXPECT_LE(std::abs(left - right), 4) << "margins " << left << " and " << right;
+  dlg.Hide();
+}
+
 // A book's page that scrolls where it is smaller is first sized as its
 // dialog comes up, while the toolkit holds the dialog at a strip of a pixel
 // or two: laid out then in the page itself, before the page had measured

@@ -141,14 +141,17 @@ CDlgSelectDirectory::CDlgSelectDirectory(wxWindow* parent, const std::vector<wxS
   m_pRecursive->SetValue(true);
   row2->Add(m_pRecursive, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   main->Add(row2, 0, wxEXPAND);
-  main->AddStretchSpacer(1);
+  // The buttons right below the choices, a line between: at a fixed
+  // height the form showed a blank band above them.
+  main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
   m_pOK = new wxButton(this, wxID_OK, wxString(tLoc("DIALOG_OK")));
   m_pOK->Enable(false);
   buttons->Add(m_pOK, 0, wxALL, 2);
   buttons->Add(new wxButton(this, wxID_CANCEL, wxString(tLoc("DIALOG_CANCEL"))), 0, wxALL, 2);
-  main->Add(buttons, 0, wxALIGN_CENTER);
+  main->Add(buttons, 0, wxALIGN_CENTER | wxBOTTOM, 2);
   SetSizer(main);
+  tFitToMinSize(this, GetSize().x, 0);
   Centre();
   m_pFolder->Bind(wxEVT_TEXT, &CDlgSelectDirectory::OnDirectoryChange, this);
   Bind(wxEVT_BUTTON, &CDlgSelectDirectory::OnBrowse, this, SmallDialogId(ID_SELECTDIR_BROWSE));

@@ -13,6 +13,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
+#include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -672,6 +673,24 @@ TEST(SelectDirectory, OKOnlyForAnExistingFolder) {
   CDlgSelectDirectory none(nullptr, {}, wxString(dir.path()));
   EXPECT_TRUE(none.GetOKButton()->IsEnabled());
   EXPECT_EQ(none.GetChoiceSelection(), "");
+}
+
+// The folder chooser's buttons stand right below its choices: at its fixed
+// height it showed a blank band of some 60 pixels above them.
+TEST(SelectDirectory, TheButtonsStandBelowTheChoices) {
+  testsupport::TempDir dir;
+  CDlgSelectDirectory dlg(nullptr, {"Plain text (*.txt)", "Word processor documents (*.docx, *.odt)"},
+                          wxString(dir.path()));
+  dlg.Show();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.IsShownOnScreen(); }, 5000)) << "the dialog never showed";
+  uitest::RunPosted();
+  int below = 0;  // the foot of the lowest control above the buttons
+  for (wxWindow* c : dlg.GetChildren())
+    if (c != dlg.GetOKButton() && c->GetRect().y < dlg.GetOKButton()->GetRect().y && !dynamic_cast<wxStaticLine*>(c))
+      below = std::max(below, c->GetRect().GetBottom());
+  EXPECT_LE(dlg.GetOKButton()->GetRect().y - below, 16) << "a blank band above the buttons";
+  EXPECT_LE(dlg.GetOKButton()->GetRect().GetBottom(), dlg.GetClientSize().y) << "the buttons cut off";
+  dlg.Hide();
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/io/InterchangeForm.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesStream.h"
@@ -850,12 +851,27 @@ struct tsTreeWrite {
 
 // The values of an element node's record whose fields are not all to be
 // written (a copy that leaves some out): their count, then those kept.
-[[gnu::noinline]] void WriteKeptValues(tcWriter& w, const tcAttrValueList& attrs, uint32_t elementID,
+// An entry's headword kept as a term the reader may not see goes as he
+// may see it (tHeadwordForReader), or not at all.
+[[gnu::noinline]] void WriteKeptValues(tcWriter& w, const tcNode* n, const tcAttrValueList& attrs, uint32_t elementID,
                                        const tNodeFieldFilter& leaveOut) {
-  const auto kept = [&](const tsAttrValue& v) { return !leaveOut(elementID, v.id); };
+  bool stands = true;
+  std::wstring shown;
+  if (n->IsKindOfClass(NODE_ENTRY) && !leaveOut(elementID, kHeadwordAttributeID))
+    shown = tHeadwordForReader(
+        static_cast<const tcEntry*>(n),
+        [&leaveOut](const tcElement* e, const tcAttribute* a) { return leaveOut(e->GetID(), a->GetID()); }, &stands);
+  const auto kept = [&](const tsAttrValue& v) {
+    return !leaveOut(elementID, v.id) && (stands || v.id != kHeadwordAttributeID || !shown.empty());
+  };
   w.U32((uint32_t)std::count_if(attrs.begin(), attrs.end(), kept));
-  for (const tsAttrValue& v : attrs)
-    if (kept(v)) w.Value(v.id, v.packed);
+  for (const tsAttrValue& v : attrs) {
+    if (!kept(v)) continue;
+    if (!stands && v.id == kHeadwordAttributeID)
+      w.Value(v.id, tcPackedValue(tPackText(shown)));
+    else
+      w.Value(v.id, v.packed);
+  }
 }
 
 // What the record of a node of class c holds after its values: a
@@ -923,7 +939,7 @@ constexpr uint32_t kClassesWithPart = 1u << NODE_REFERENCES | 1u << NODE_SECTION
   } else {
     w.Head(c, n->GetID());
     w.U32(elementID);
-    WriteKeptValues(w, attrs, elementID, *t.leaveOut);
+    WriteKeptValues(w, n, attrs, elementID, *t.leaveOut);
   }
   if (__builtin_expect(((kClassesWithPart >> (c & 31)) & 1) != 0, 0)) WriteClassPart(w, n, c, t);
   kids = &n->GetChildren();
@@ -1254,12 +1270,20 @@ tcNode* ReadNode(tcHalvorReader& r, tcDocument& doc, const tcElementsByID& eleme
 // ---------------------------------------------------------------- other parts
 
 // The count, then each property as it stands (not copied: a kept file
-// layout is a text of many kilobytes, twice).
-void WriteProperties(tcWriter& w, tcProperties* p) {
+// layout is a text of many kilobytes, twice). A copy that leaves fields
+// out (withoutSpellings) goes without the file's own spellings of its
+// texts, which hold their values (tIsKeptSpellingsProperty).
+void WriteProperties(tcWriter& w, tcProperties* p, bool withoutSpellings) {
   if (!p) return w.I32(0);
   p->VisitProperties([&](const tcProperty* props, size_t n) {
-    w.I32((int32_t)n);
+    const auto left = [&](size_t i) {
+      return withoutSpellings && tIsKeptSpellingsProperty(props[i].GetVar().GetPath(), props[i].GetVar().GetName());
+    };
+    size_t written = 0;
+    for (size_t i = 0; i < n; ++i) written += !left(i);
+    w.I32((int32_t)written);
     for (size_t i = 0; i < n; ++i) {
+      if (left(i)) continue;
       const tcVar& v = props[i].GetVar();
       w.I32(v.GetType());
       w.I32(v.GetMetatype());
@@ -1375,7 +1399,7 @@ bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uin
     ok = WriteViaStream(w, [&](wxOutputStream& s) { return tWriteStyleSetList(s, sets, doc.GetCurrentStyleSet()); });
   });
   if (!ok) return error = loc::Tr("NATIVE_STYLES_NOT_WRITTEN"), false;
-  Chunk(w, kTagProps, [&] { WriteProperties(w, doc.GetProperties()); });
+  Chunk(w, kTagProps, [&] { WriteProperties(w, doc.GetProperties(), leaveOut != nullptr); });
   Chunk(w, kTagBlocks, [&] {
     w.I32(doc.GetNumBlocks());
     for (int i = 0; i < doc.GetNumBlocks(); ++i) {

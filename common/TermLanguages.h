@@ -17,8 +17,8 @@ enum class teLanguageMatch {
 // The language element for a code: one whose code equals it (ignoring case),
 // else the first whose primary subtag (before "-") equals the code's. With
 // termLanguagesOnly, only the elements the document names as its term
-// languages count (where it names none, as a termbase read from TBX, its
-// term lines: the elements holding its terms); else every element with a
+// languages count (where it names none, as a termbase an earlier version
+// read from TBX, its term lines: the elements holding its terms); else every element with a
 // fixed language code does.
 tcElement* tFindTermLanguage(const tcDocument* doc, const std::wstring& code, bool termLanguagesOnly,
                              teLanguageMatch* how = nullptr);

@@ -1,5 +1,7 @@
 #include "frame/Termbase.h"
 
+#include <algorithm>
+
 #include "app/Privileges.h"
 #include "common/ElementCreation.h"
 #include "common/Reporters.h"
@@ -22,6 +24,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "frame/LoadedDocumentSetup.h"
+#include "import/InterchangeSave.h"
 #include "fendcore/io/SharedStorage.h"
 
 namespace {
@@ -187,9 +190,18 @@ void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props) {
   doc->UpdateSpecialsBlock();
 }
 
-void SetupTermbaseLanguages(tcDocument* doc, const tsTermbaseProperties& props) {
+void tFitAddedLanguageFields(const tcDocument* doc, tsTermbaseProperties& props) {
+  if (!doc || !tTermbaseReadFromTBX(*doc)) return;
+  props.m_aFields.erase(std::remove_if(props.m_aFields.begin(), props.m_aFields.end(),
+                                       [](const tsTermbaseField& f) { return !f.m_bIsTerm; }),
+                        props.m_aFields.end());
+}
+
+void SetupTermbaseLanguages(tcDocument* doc, const tsTermbaseProperties& chosen) {
   tcLog::Log(L"SetupTermbaseLanguages");
   if (!doc || !tUserHasPrivilege(100, doc) || !tCanEditEntries(doc)) return;
+  tsTermbaseProperties props = chosen;
+  tFitAddedLanguageFields(doc, props);
   if (!tHoldsDocumentLock(tDocumentIO(doc))) {
     tReporterOf(tDocumentIO(doc)).Message(teReportSeverity::Info,
                                 g_LocEngine.FindTranslation("DATABASE_LOCK_FIRST"),
@@ -203,7 +215,12 @@ void SetupTermbaseLanguages(tcDocument* doc, const tsTermbaseProperties& props) 
     tcWriteLocker lock(doc->GetLock());
     doc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
     doc->FindSpecial(SPECIAL_TERM_TERM, true);
+    const tsStructureItems before = tsStructureItems::Of(*doc->GetDTD());
     added = AddLanguageElements(doc, entry, props);
+    // The new languages and their fields get their places in every output
+    // order, as the languages there are have theirs: without one, a
+    // language's fields are written in structure order, its code first.
+    tCreateDefaultStylesSince(doc, before);
     HideLanguageCodes(doc);
     // Every existing entry gets one empty term line of each new language.
     tcLog::Log(L"Auto-adding new termbase language nodes to existing entries, if any");

@@ -30,9 +30,17 @@ void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props);
 // existing termbase, and one empty term line of each new language to every
 // entry of every section (those entries are marked changed and the document
 // dirty). Needs the structure and entry-editing privileges, and in a shared
-// database the document lock. Then moves the entry's "Notes" and date and
-// user fields to the end of every output order and tells the windows.
+// database the document lock. The new languages and their fields get their
+// places in every output order, their codes hidden. Then moves the entry's
+// "Notes" and date and user fields to the end of every output order and
+// tells the windows. The fields are those tFitAddedLanguageFields leaves.
 void SetupTermbaseLanguages(tcDocument* doc, const tsTermbaseProperties& props);
+
+// The fields a language added to the termbase takes, of those of props:
+// for a termbase read from TBX its term alone, as the file's languages have
+// (a new termbase's other per-term fields are none of TBX's, and the
+// termbase would no longer save back as TBX with one filled in); else all.
+void tFitAddedLanguageFields(const tcDocument* doc, tsTermbaseProperties& props);
 
 // The language element of a language code: the language whose "xml:lang"
 // (else "lang") equals the code, ignoring case; else the first whose

@@ -37,10 +37,8 @@ const int kImportStyle = 0x01 | 0x02 | 0x04;
 std::wstring SectionLabel(tcDocument* doc, tcLanguage* section) {
   std::wstring label = section->GetName();
   if (label.empty()) label = tGetXMLLang(section);
-  const tcSpecialType* languages = doc && label.empty() ? doc->GetDTD()->FindSpecial(SPECIAL_TERM_LANGUAGE) : nullptr;
-  for (int i = 0; languages && i < languages->GetNum(); ++i)
-    if (const tcElement* e = doc->GetDTD()->GetElementByID(languages->aDesc[i].element_id))
-      label += (label.empty() ? L"" : L", ") + e->GetName();
+  if (doc && label.empty())
+    for (const tcElement* e : tTermLanguageElements(doc->GetDTD())) label += (label.empty() ? L"" : L", ") + e->GetName();
   return label.empty() ? doc->GetName() : label;
 }
 

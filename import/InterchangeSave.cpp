@@ -78,13 +78,6 @@ std::vector<const tcEntry*> tEntriesInTheOrderMade(const tcDocument& doc) {
 
 namespace {
 
-// Whether the termbase was read from a TBX file (its root is kept).
-bool ReadFromTBX(const tcDocument& doc) {
-  tcProperties* props = doc.GetProperties();
-  return props && (!props->GetValue(kTBXPropertiesGroup, kTBXRootProperty, L"").empty() ||
-                   !props->GetValue(kTBXPropertiesGroup, kTBXRootElementProperty, L"").empty());
-}
-
 // The headwords named, the first ten and "…" for more.
 std::wstring Listed(const std::vector<std::wstring>& names, size_t most) {
   std::wstring list;
@@ -99,7 +92,7 @@ std::wstring Listed(const std::vector<std::wstring>& names, size_t most) {
 // program's own XML of a dictionary: a headword and its senses) would be
 // written as a concept with nothing in it: the refusal names such entries.
 std::wstring ConceptsWithoutTerms(const tcDocument& doc, teInterchange format) {
-  if (!ReadFromTBX(doc)) return std::wstring();
+  if (!tTermbaseReadFromTBX(doc)) return std::wstring();
   std::vector<std::wstring> names;
   for (const tcEntry* e : tEntriesInTheOrderMade(doc)) {
     const std::wstring headword = e->GetLemmaSignL();
@@ -354,7 +347,7 @@ uint32_t TBXIDsReadBelow(const tcDocument& doc) {
 // refused.
 std::wstring ConceptsWithOtherFields(const tcDocument& doc, std::wstring& typedReferences) {
   typedReferences.clear();
-  if (!ReadFromTBX(doc)) return std::wstring();
+  if (!tTermbaseReadFromTBX(doc)) return std::wstring();
   const uint32_t readBelow = TBXIDsReadBelow(doc);
   return OtherFieldsAndReferenceTypes(doc, readBelow, readBelow ? "INTERCHANGE_REFUSED_ENTRIES_OTHER_FIELDS" : nullptr,
                                       typedReferences);
@@ -374,6 +367,12 @@ std::wstring ConceptsTBXCannotHold(const tcDocument& doc) {
 }
 
 }  // namespace
+
+bool tTermbaseReadFromTBX(const tcDocument& doc) {
+  tcProperties* props = doc.GetProperties();
+  return props && (!props->GetValue(kTBXPropertiesGroup, kTBXRootProperty, L"").empty() ||
+                   !props->GetValue(kTBXPropertiesGroup, kTBXRootElementProperty, L"").empty());
+}
 
 std::wstring tInterchangeFormatRefusal(const tcDocument& doc, teInterchange format) {
   switch (format) {
@@ -409,7 +408,7 @@ std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format
 }
 
 std::wstring tTBXReferenceTypesWrittenPlainText(const tcDocument& doc) {
-  if (!IsTermbase(doc) || ReadFromTBX(doc) || !MayHoldTypedReferences(doc.GetDTD())) return std::wstring();
+  if (!IsTermbase(doc) || tTermbaseReadFromTBX(doc) || !MayHoldTypedReferences(doc.GetDTD())) return std::wstring();
   std::unordered_map<uint32_t, const tcRefType*> types;
   tTypedReferences typed;
   const std::function<void(const tcEntry&, const tcNode&)> walk = [&](const tcEntry& entry, const tcNode& n) {
@@ -425,7 +424,7 @@ std::wstring tTBXReferenceTypesWrittenPlainText(const tcDocument& doc) {
 }
 
 std::wstring tTBXFieldsWrittenAsTheyStandText(const tcDocument& doc) {
-  if (!IsTermbase(doc) || !ReadFromTBX(doc) || TBXIDsReadBelow(doc) != 0) return std::wstring();
+  if (!IsTermbase(doc) || !tTermbaseReadFromTBX(doc) || TBXIDsReadBelow(doc) != 0) return std::wstring();
   std::wstring typed;
   return OtherFieldsAndReferenceTypes(doc, 0, "INTERCHANGE_TBX_OTHER_FIELDS_WRITTEN_AS_THEY_STAND", typed);
 }

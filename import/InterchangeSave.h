@@ -34,6 +34,9 @@ teInterchange tInterchangeOfTag(const std::wstring& tag);
 // The format's short name ("TBX", "TMX", "XLIFF"; "" for None).
 const wchar_t* tInterchangeName(teInterchange format);
 
+// Whether the termbase was read from a TBX file (and is written back as
+// one): its file's root is kept.
+bool tTermbaseReadFromTBX(const tcDocument& doc);
 // Empty when the document can be written as the format; else why not, for
 // the user. For a termbase it reads every entry (which a TBX or TMX file
 // cannot hold): the save asks it, once, before a file is chosen.

@@ -122,8 +122,11 @@ tcElement* tcTBXImporter::CreateLanguageElement(const std::wstring& code) {
   if (tcSpecialType* special = m_pDoc->FindSpecial(SPECIAL_TERM_TERM, true)) {
     colour = std::min(special->GetNum(), 9);
     if (term) special->Select(tcAttributeDesc(e->GetID(), term->GetID()));
-    m_pDoc->UpdateSpecialsBlock();
   }
+  // One of the termbase's languages, as a language of File > New is.
+  if (tcSpecialType* languages = m_pDoc->FindSpecial(SPECIAL_TERM_LANGUAGE, true))
+    languages->Select(tcAttributeDesc(e->GetID(), 0));
+  m_pDoc->UpdateSpecialsBlock();
   tcNode* top = Top();
   tcElement* parent = top && top->GetElement() ? top->GetElement() : m_pDoc->GetDTD()->GetElementByID(4);
   for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {

@@ -731,10 +731,10 @@ bool tIsSpecialElement(const tcDTD* dtd, const tcElement* e, int kind);
 std::vector<tcAttributeDesc> tFindSpecialAttributes(const tcDTD* dtd, int kind);
 // A termbase's language elements, each once: the elements selected as its
 // term languages, then its term lines (the elements holding its terms) not
-// among them: each one where none is selected (a termbase read from TBX),
-// else those with a fixed language code (a TBX termbase a language was
-// added to; then all in the order they were made). Empty for a structure
-// with neither.
+// among them: each one where none is selected (a termbase an earlier
+// version read from TBX), else those with a fixed language code (such a
+// termbase a language was added to; then all in the order they were made).
+// Empty for a structure with neither.
 std::vector<tcElement*> tTermLanguageElements(const tcDTD* dtd);
 
 // XML names.

@@ -916,6 +916,7 @@ void TermbaseAddAdditionalLanguages(tcDocument* doc, wxWindow* parent) {
   if (!tCanEditDTD(doc)) return Inform(tPrivilegeRefusalText(PRIV_STRUCTURE), nullptr);
   if (!tCanEditEntries(doc)) return Inform(tEntryEditsRefusedText(doc), nullptr);
   tsTermbaseProperties props;
+  tFitAddedLanguageFields(doc, props);
   if (!tService<tiFrameDialogs>().ChooseAddedLanguages(parent, props)) return;
   wxBusyCursor busy;
   SetupTermbaseLanguages(doc, props);

@@ -27,6 +27,7 @@
 #include "fendcore/io/HalvorFile.h"
 #include "frame/LoadedDocumentSetup.h"
 #include "frame/SampleTermbase.h"
+#include "frame/Termbase.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -2664,4 +2665,46 @@ TEST_F(InterchangeEdits, TodaysFilesTakeAChangedTargetAndNothingElse) {
           << testsupport::TranslateToolkitUnits(reader, path);
   }
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
+// A language added to a termbase read from TBX (Termbase > add languages,
+// with the fields the dialog offers a new termbase's languages) is one of
+// its languages in the file: it takes a term and no field TBX does not
+// have, so that the termbase saves back as TBX; saved back, the concept
+// given a term of it holds a language set of its code after its own, with
+// that term, and the file is otherwise as it was read; translate-toolkit
+// reads the term in that language.
+TEST_F(InterchangeEdits, ALanguageAddedToATermbaseReadFromTBXIsWrittenAsALanguageSet) {
+  ASSERT_NO_FATAL_FAILURE(Open(EditKind::TBX, EditFixture("two-langsets.tbx")));
+  tsTermbaseProperties french;
+  french.m_aLanguages = {{L"French", L"fr"}};
+  ASSERT_TRUE(std::any_of(french.m_aFields.begin(), french.m_aFields.end(),
+                          [](const tsTermbaseField& f) { return f.m_bSelected && f.m_sName == L"Definition"; }));
+  SetupTermbaseLanguages(doc.get(), french);
+  const tcElement* fr = doc->GetDTD()->FindElementByName(L"French");
+  ASSERT_NE(fr, nullptr);
+  for (const wchar_t* field : {L"Definition", L"PartOfSpeech", L"Subject", L"UsageRegister"})
+    EXPECT_EQ(fr->FindAttributeByName(field), nullptr) << tToUTF8(field);
+  EXPECT_EQ(tInterchangeSaveRefusal(*doc, teInterchange::TBX), L"");
+  for (tcNode* unit : fixtureedits::Units(*doc, fixtureedits::tKind::TBX)) {
+    tcNode* term = unit->GetNthChildOfElementType(fr->GetID(), 0);
+    ASSERT_NE(term, nullptr);
+    if (static_cast<tcEntry*>(unit)->GetLemmaSignL() == L"color") term->SetAttributeSByName(L"Term", L"couleur");
+  }
+  // The concept without a French term gets no language set of it.
+  const std::string expected =
+      Changed(testsupport::ReadFile(EditFixture("two-langsets.tbx")),
+              {{"id=\"ls-gb\"", "</langSet>\n", "</langSet>\n<langSet xml:lang=\"fr\"><tig><term>couleur</term></tig></langSet>\n"}});
+  EXPECT_EQ(expected, Save());
+  ExpectFile(EditKind::TBX, expected);
+  if (!testsupport::HaveTranslateToolkit()) return;
+  // Each concept's languages with their terms, as translate-toolkit's
+  // units hold them.
+  EXPECT_EQ(testsupport::CommandOutput(
+                "/usr/bin/python3 -c \"import sys\nfrom translate.storage import tbx\n"
+                "for u in tbx.tbxfile.parsefile(sys.argv[1]).units:\n"
+                "  print(u.getid(), [(s.get('{http://www.w3.org/XML/1998/namespace}lang'), [t.text for t in "
+                "s.iter('term')]) for s in u.xmlelement.iter('langSet')])\" '" + path + "' 2>&1"),
+            "e1 [('en', ['color']), ('de', ['Farbe']), ('en', ['colour']), ('fr', ['couleur'])]\n"
+            "e2 [('en', ['center', 'centre']), ('de', ['Zentrum'])]\n");
 }

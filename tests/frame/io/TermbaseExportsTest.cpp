@@ -1,10 +1,12 @@
 // The term exports of a termbase read from a TBX file another tool wrote,
-// beside a termbase made by File > New with the same terms: each export
-// writes every term, and the multiple-columns page one column per language
-// of each concept, with the terms of that language under its heading.
+// beside a termbase made by File > New with the same terms, each also with
+// a language added: each export writes every term and no language's code,
+// and the multiple-columns page one column per language of each concept,
+// with the terms of that language under its heading.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 
@@ -129,25 +131,39 @@ TEST(TermbaseExports, ATermbaseReadFromTBXExportsItsLanguagesAsOneMadeWithFileNe
   testsupport::TempDir dir;
   const std::string file = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/two-langsets.tbx";
 
-  tcDocument made, tbx, tbxWithFrench;
+  tcDocument made, madeWithFrench, tbx, tbxWithFrench, older, olderWithFrench;
   MakeTermbase(made);
-  OpenTBX(tbx, file);
-  OpenTBX(tbxWithFrench, file);
-  // French added as a language of the termbase beside those of the file,
-  // with a term in the first concept.
-  tsTermbaseProperties french;
-  french.m_aLanguages = {{L"fr", L"fr"}};
-  for (tsTermbaseField& f : french.m_aFields) f.m_bSelected = f.m_bIsTerm;
-  SetupTermbaseLanguages(&tbxWithFrench, french);
-  tcElement* fr = tbxWithFrench.GetDTD()->FindElementByName(L"fr");
-  ASSERT_NE(fr, nullptr);
-  for (int i = 0; i < tbxWithFrench.GetSection(0)->GetNumEntries(); ++i) {
-    tcEntry* entry = tbxWithFrench.GetSection(0)->GetEntry(i);
-    if (entry->GetLemmaSignL() != L"color") continue;
-    // Each concept got an empty French term line.
-    tcNode* term = entry->GetNthChildOfElementType(fr->GetID(), 0);
-    ASSERT_NE(term, nullptr);
-    term->SetAttributeSByName(L"Term", L"couleur");
+  MakeTermbase(madeWithFrench);
+  for (tcDocument* doc : {&tbx, &tbxWithFrench, &older, &olderWithFrench}) {
+    OpenTBX(*doc, file);
+    // The file's languages are the termbase's term languages.
+    std::vector<std::wstring> languages;
+    for (const tcAttributeDesc& d : tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_LANGUAGE))
+      languages.push_back(doc->GetDTD()->GetElementByID(d.element_id)->GetName());
+    EXPECT_EQ(languages, (std::vector<std::wstring>{L"en", L"de"}));
+  }
+  // A termbase an earlier version read from the file selected none.
+  for (tcDocument* doc : {&older, &olderWithFrench}) {
+    doc->FindSpecial(SPECIAL_TERM_LANGUAGE, false)->aDesc.clear();
+    doc->UpdateSpecialsBlock();
+  }
+  // French added as a language of the termbase beside those it has, with a
+  // term in the first concept.
+  for (tcDocument* doc : {&madeWithFrench, &tbxWithFrench, &olderWithFrench}) {
+    tsTermbaseProperties french;
+    french.m_aLanguages = {{L"fr", L"fr"}};
+    for (tsTermbaseField& f : french.m_aFields) f.m_bSelected = f.m_bIsTerm;
+    SetupTermbaseLanguages(doc, french);
+    tcElement* fr = doc->GetDTD()->FindElementByName(L"fr");
+    ASSERT_NE(fr, nullptr);
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i) {
+      tcEntry* entry = doc->GetSection(0)->GetEntry(i);
+      if (entry->GetLemmaSignL() != L"color") continue;
+      // Each concept got an empty French term line.
+      tcNode* term = entry->GetNthChildOfElementType(fr->GetID(), 0);
+      ASSERT_NE(term, nullptr);
+      term->SetAttributeSByName(L"Term", L"couleur");
+    }
   }
   struct tsCase {
     const char* name;
@@ -160,20 +176,26 @@ TEST(TermbaseExports, ATermbaseReadFromTBXExportsItsLanguagesAsOneMadeWithFileNe
   withFrench.push_back("couleur");
   const std::vector<tsCase> cases = {
       {"made by File > New", &made, {"en=center|centre; de=Zentrum", "en=color|colour; de=Farbe"}, terms},
+      {"made by File > New, French added", &madeWithFrench,
+       {"en=center|centre; de=Zentrum; fr=", "en=color|colour; de=Farbe; fr=couleur"}, withFrench},
       {"read from TBX", &tbx, {"en=center|centre; de=Zentrum", "en=color|colour; de=Farbe"}, terms},
       {"read from TBX, French added", &tbxWithFrench,
+       {"en=center|centre; de=Zentrum; fr=", "en=color|colour; de=Farbe; fr=couleur"}, withFrench},
+      {"read from TBX by an earlier version", &older,
+       {"en=center|centre; de=Zentrum", "en=color|colour; de=Farbe"}, terms},
+      {"read from TBX by an earlier version, French added", &olderWithFrench,
        {"en=center|centre; de=Zentrum; fr=", "en=color|colour; de=Farbe; fr=couleur"}, withFrench},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    // The code of the language added shows before its term lines ("[fr]");
-    // what is compared here is where the terms go.
-    const auto withoutCode = [](std::string out) {
-      for (size_t at; (at = out.find("[fr]")) != std::string::npos;) out.erase(at, 4);
+    // No language shows its code ("[fr]") before its term lines, the one
+    // added no more than the file's.
+    const auto NoLanguageCode = [](std::string out) {
+      for (const char* code : {"[en]", "[de]", "[fr]"}) EXPECT_EQ(out.find(code), std::string::npos) << code << "\n" << out;
       return out;
     };
     const std::string page =
-        withoutCode(WrittenBy(new tcTermExport, new tcHTMLGenerator, *c.doc, dir.file("columns.html")));
+        NoLanguageCode(WrittenBy(new tcTermExport, new tcHTMLGenerator, *c.doc, dir.file("columns.html")));
     EXPECT_EQ(ColumnTables(page, c.terms), c.tables) << page;
 
     // The headwords and the index: each concept's first term; the other
@@ -189,14 +211,22 @@ TEST(TermbaseExports, ATermbaseReadFromTBXExportsItsLanguagesAsOneMadeWithFileNe
 
     const std::vector<std::pair<const char*, std::string>> outputs = {
         {"columns", page},
-        {"termbase", withoutCode(WrittenBy(new tcTermbaseExport(true, L" -> "), new tcHTMLGenerator, *c.doc,
+        {"termbase", NoLanguageCode(WrittenBy(new tcTermbaseExport(true, L" -> "), new tcHTMLGenerator, *c.doc,
                                            dir.file("t.html")))},
-        {"text", withoutCode(WrittenBy(new tcExportFormatted, new tcTextGenerator, *c.doc, dir.file("t.txt")))},
-        {"CSV", withoutCode(tGenerateCSV(*c.doc, 0, SExportOptions()))}};
+        {"text", NoLanguageCode(WrittenBy(new tcExportFormatted, new tcTextGenerator, *c.doc, dir.file("t.txt")))},
+        {"HTML", NoLanguageCode(WrittenBy(new tcExportFormatted, new tcHTMLGenerator, *c.doc, dir.file("f.html")))},
+        {"RTF", NoLanguageCode(WrittenBy(new tcExportFormatted, new tcRTFGenerator, *c.doc, dir.file("t.rtf")))},
+        {"CSV", NoLanguageCode(tGenerateCSV(*c.doc, 0, SExportOptions()))}};
     for (const auto& [name, out] : outputs)
       for (const std::string& term : c.terms) {
         size_t n = 0;
         for (size_t at = out.find(">" + term + "<"); at != std::string::npos; at = out.find(">" + term + "<", at + 1)) ++n;
+        if (std::string(name) == "RTF") {
+          // A term is a word of the text: no letter on either side.
+          n = 0;
+          for (size_t at = out.find(term); at != std::string::npos; at = out.find(term, at + 1))
+            n += !std::isalpha((unsigned char)out[at - 1]) && !std::isalpha((unsigned char)out[at + term.size()]);
+        }
         if (std::string(name) == "text" || std::string(name) == "CSV") {
           n = 0;
           for (const std::string& line : Pieces(out))

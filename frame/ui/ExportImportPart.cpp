@@ -559,15 +559,29 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
   }
   // A merge that read its source whole without a problem is 1; one with
   // problems reported 2; one that failed or stopped part-way is a failure.
+  const bool problems = io->GetNumLoadErrors() > 0 || out.nResult < 0;
+  const bool incomplete = problems && out.nResult > 0 && tIsIncompleteLoad(io.get());
+  const bool failed = out.nResult < 0 || incomplete;
+  // A merge that brought nothing in (a CSV run the user declined at its
+  // confirmation, a file with nothing to add) has nothing for the entry
+  // lists to show nor for the merge script to act on.
+  const bool mergedSomething = tMergeMergedSomething(out);
+  // What was merged (before a failure too) is listed, and every count the
+  // windows show follows it, before the box that tells of the merge.
+  if (failed ? out.bChanged : mergedSomething) {
+    kwLog(L"EvtIns");
+    Evt_LemmasInserted.Trigger(&frame, nullptr);
+  } else {
+    kwLog(L"MergeDatasource(%ls): nothing merged", shown.c_str());
+  }
   int merged = 1;
-  if (io->GetNumLoadErrors() > 0 || out.nResult < 0) {
+  if (problems) {
     kwLog(L"Errors on load: %d", io->GetNumLoadErrors());
-    const bool incomplete = out.nResult > 0 && tIsIncompleteLoad(io.get());
     merged = 2;
     // A merge that failed or stopped says what the open document kept of it.
-    tTellLoadOutcome(reporter, out.nResult, *io, datasource,
-                     out.nResult < 0 || incomplete ? tMergeLeftText(out) : std::wstring(), teLoadKind::Merge);
-    if (out.nResult < 0 || incomplete) {
+    tTellLoadOutcome(reporter, out.nResult, *io, datasource, failed ? tMergeLeftText(out) : std::wstring(),
+                     teLoadKind::Merge);
+    if (failed) {
       // A source that cannot be read leaves the recent list; one read only
       // in part is a failure too.
       if (out.nResult < 0) {
@@ -575,20 +589,8 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
         if (!keepRecentList) frame.Documents().Recent().Remove(type, datasource);
       }
       io->DetachDoc();
-      // What was merged before the failure stays and is shown.
-      if (out.bChanged) Evt_LemmasInserted.Trigger(&frame, nullptr);
       return out.nResult < 0 ? out.nResult : -1;
     }
-  }
-  // A merge that brought nothing in (a CSV run the user declined at its
-  // confirmation, a file with nothing to add) has nothing for the entry
-  // lists to show nor for the merge script to act on.
-  const bool mergedSomething = tMergeMergedSomething(out);
-  if (mergedSomething) {
-    kwLog(L"EvtIns");
-    Evt_LemmasInserted.Trigger(&frame, nullptr);
-  } else {
-    kwLog(L"MergeDatasource(%ls): nothing merged", shown.c_str());
   }
   // A file merged into a document is not one the user opens: the recent
   // list is left as it is.

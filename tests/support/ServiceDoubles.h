@@ -38,6 +38,7 @@ class tcRecordingMessages : public tiMessages {
   void Message(const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent) override {
     shown.push_back({text, caption, style, parent, tApp() && tApp()->GetNoUserInteraction()});
     kwLogVisibleWarning(L"%ls", tMessageBoxLogLine(text, style).c_str());
+    if (onMessage) onMessage(text);
   }
   int Ask(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent) override {
     asked.push_back({text, caption, style, parent});
@@ -93,6 +94,8 @@ class tcRecordingMessages : public tiMessages {
   }
 
   std::vector<tsShown> shown, asked;
+  // Run while a message is shown (what the windows show behind its box).
+  std::function<void(const std::wstring& text)> onMessage;
   std::vector<std::wstring> dontShowAgainKeys, lastChoices;
   std::vector<std::wstring> lastLabels;  // the buttons of the last labelled question
   std::deque<int> answers;  // answered front to back, then answer

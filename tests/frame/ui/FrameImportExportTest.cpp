@@ -37,12 +37,14 @@
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "common/CommandIds.h"
 #include "common/DocumentHelpers.h"
+#include "common/EntryList.h"
 #include "compare/ui/DlgCompare.h"
 #include "fendcore/dtd/DTD.h"
 #include "frame/SampleTermbase.h"
 #include "frame/TermbaseProperties.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
+#include "section/SectionModel.h"
 #include "section/ui/Section.h"
 #include "import/CSVLines.h"
 #include "import/ImportUIHooks.h"
@@ -363,6 +365,49 @@ TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {
   frame->Documents().Recent().AddEntry(L"zvclient|" + source);
   EXPECT_LT(frame->ExportImport().MergeDatasource(source, IOType(L"zvclient"), true), 0);
   EXPECT_EQ(frame->Documents().Recent().Entry(0), L"zvclient|" + source);
+}
+
+// A TBX merged into the open termbase, with a note the merge tells in its
+// box (a language of the file taken for the termbase's): while the box is
+// up, the preview's count of the section's entries, the status bar's
+// count and the entry list follow the document as it is after the merge,
+// the first merge (which brings element types) and the next alike.
+TEST_F(FrameImportExportTest, WhileAMergesBoxIsUpEveryCountIsTheDocumentsAfterIt) {
+  frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/interop/terms.tbx"), true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+  ASSERT_NE(w, nullptr);
+  const std::wstring merged = tFromUTF8(NOMYRA_TESTDATA_DIR "/interchange/edit-back.tbx");
+  int told = 0;
+  services->messages->onMessage = [&](const std::wstring&) {
+    ++told;
+    wxTheApp->ProcessIdle();
+    const int entries = doc->GetSection(0)->GetNumEntries();
+    // The page's table of sections: a row of the section's name and count.
+    const std::string name = "<tr><td>" + tToUTF8(doc->GetSection(0)->GetName()) + "</td><td>";
+    const std::string& page = w->Preview().GetPreviewPage();
+    const size_t at = page.find(name);
+    ASSERT_NE(at, std::string::npos) << page;
+    EXPECT_EQ(page.substr(at + name.size(), page.find('<', at + name.size()) - at - name.size()), std::to_string(entries));
+    frame->Status().UpdateStatusBar2();
+    EXPECT_EQ(wxString(tEntryCountsText(doc)), frame->GetStatusBar()->GetStatusText(2));
+    int listed = 0;
+    for (int i = 0; i < w->Model().List().Rows().GetNum(); ++i) listed += w->Model().List().Rows().GetRow(i)->GetEntry() != nullptr;
+    EXPECT_GE(listed, entries);
+  };
+  for (int merge = 1; merge <= 2; ++merge) {
+    SCOPED_TRACE(merge);
+    // The windows have shown what the document held before.
+    wxTheApp->ProcessIdle();
+    ASSERT_FALSE(w->Preview().RebuildPending());
+    const int before = AllEntries();
+    services->messages->shown.clear();
+    EXPECT_EQ(frame->ExportImport().MergeDatasource(merged, IOType(L"TBXImporter"), false), 2);
+    EXPECT_EQ(AllEntries(), before + 2);
+    EXPECT_EQ(told, merge);
+  }
+  services->messages->onMessage = nullptr;
 }
 
 // A merge from a source that names a user and password (an address's

@@ -810,6 +810,55 @@ TEST_F(InterchangeFidelity, TranslateToolkitReadsEverySavedFileAsItsOriginal) {
   }
 }
 
+// Shapes with something at every level: a TBX-Basic file of the current
+// ISO form with admin, descrip and transaction groups, notes, xref and ref
+// at the concept, the language section and the term, a second term of a
+// language and back matter; a TMX 1.4b memory with prop and note in its
+// header, units and variants, a ude map, bpt and ept, ph holding a sub,
+// it, ut and hi; an XLIFF 2.0 file whose segments hold pc, ph, sc and ec,
+// mrk of a term and of translate="no" with a tool's prefixed attributes,
+// among the matches, glossary, metadata and format-style modules and a
+// tool's extension element. Saved back unchanged, written from the native
+// file and from the own XML format, each is the file byte for byte, and
+// translate-toolkit reads the saved file's units as the file's.
+TEST_F(InterchangeFidelity, ShapesWithFieldsAtEveryLevelComeBackByteForByte) {
+  const auto generate = [](tKind kind, tcDocument& d) { return kind == tKind::TBX ? tGenerateTBX(d) : tGenerateTMXXLIFF(d); };
+  const struct {
+    tKind kind;
+    const char* fixture;
+    const char* ttk;  // what translate-toolkit reads it as (none: it reads no XLIFF 2)
+    size_t units;
+  } cases[] = {
+      {tKind::TBX, "shape-tbx3-basic-groups-levels.tbx", "tbx", 3},
+      {tKind::TMX, "shape-props-notes-every-level14b.tmx", "tmx", 3},
+      {tKind::XLIFF, "shape-inline-modules-prefixed20.xlf", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string in = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + c.fixture;
+    const std::string xml = testsupport::ReadFile(in);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, in));
+    // The lines apart, then the bytes (a line end, a final one).
+    const auto same = [&](const std::string& written, const char* how) {
+      EXPECT_EQ("", LinesApart(xml, written)) << how;
+      EXPECT_TRUE(xml == written) << how;
+    };
+    const std::string saved = SaveClean(std::string("saved-") + c.fixture);
+    same(testsupport::ReadFile(saved), "saved");
+    ExpectSameUnits(c.kind, in, saved, true);
+    tcDocument native;
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    same(generate(c.kind, native), "through the native file");
+    tcDocument back;
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(back));
+    same(generate(c.kind, back), "through the own XML format");
+    if (!c.ttk || !testsupport::HaveTranslateToolkit()) continue;
+    const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines(c.ttk, in);
+    EXPECT_EQ(units.size(), c.units) << testsupport::TranslateToolkitUnits(c.ttk, in);
+    EXPECT_EQ(units, testsupport::TranslateToolkitUnitLines(c.ttk, saved));
+  }
+}
+
 using starttags::ExpectSameStartTags;
 using starttags::StartTags;
 using starttags::tStartTag;

@@ -357,6 +357,8 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
       record.m_pDocument = doc;
       record.m_nServing = served.Serving();
       record.m_pUser = user;
+      record.m_nUserID = user->GetID();
+      record.m_sUserName = user->GetName();
       record.m_sAuthSessionID = tGUIDToString(tCreateGUID());
       tsSession& session = m_AuthSessions[record.m_sAuthSessionID] =
           tsSession{record, user->GetID(), user->GetName(), m_Now()};
@@ -373,9 +375,11 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
     m_Sleep(10);
     return record;
   }
-  // The id is a credential: the log keeps only its first characters.
+  // The id is a credential: the log keeps only its first characters. His
+  // name as the logon read it: the users page may remove him once the
+  // lock is let go.
   kwLog(L"NEW_AUTH_SESSION[%ls]_FOR_USER[%ls]", tServerLogSessionID(record.m_sAuthSessionID).c_str(),
-        tServerLogCut(user->GetName(), 64).c_str());
+        tServerLogCut(record.m_sUserName, 64).c_str());
   return record;
 }
 
@@ -497,7 +501,10 @@ bool tcPlovServer::CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc,
     const tcReadersWriterReadLock lock(doc->GetLock());
     tcUserManager* users = doc->GetUserManager();
     const tcUser* user = users ? users->FindUserByID(found.userID) : nullptr;
-    if (user && user == found.auth.m_pUser && LogonHash(doc, user) == found.logonHash) return true;
+    if (user && user == found.auth.m_pUser && LogonHash(doc, user) == found.logonHash) {
+      record.m_sUserName = user->GetName();
+      return true;
+    }
     why = !user || user != found.auth.m_pUser ? L"the user was removed"
           : user->IsDeleted()                 ? L"the user was deleted"
           : LogonHash(doc, user).empty()      ? L"the user can no longer log on"
@@ -518,12 +525,14 @@ bool tcPlovServer::CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc,
   return false;
 }
 
-tcUser* tcPlovServer::CheckAuthSessionID(const std::wstring& id) {
+tcUser* tcPlovServer::CheckAuthSessionID(const std::wstring& id, std::wstring* name) {
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc || id.empty()) return nullptr;
   tsAuthSession record;
-  return CheckAuthSessionValid(record, doc, id) ? record.m_pUser : nullptr;
+  if (!CheckAuthSessionValid(record, doc, id)) return nullptr;
+  if (name) *name = record.m_sUserName;
+  return record.m_pUser;
 }
 
 int tcPlovServer::GetNumSessions() {
@@ -548,7 +557,10 @@ std::wstring tcPlovServer::AuthRequired(const tcDocument* doc) {
 }
 
 tcFieldLimits tcPlovServer::FieldLimits(tcDocument* doc, const std::wstring& sessionID) {
+  if (!doc) return tcFieldLimits::ForGuest(doc);
   tsAuthSession record;
+  // The session's user is read while the lock keeps him.
+  const tcReadersWriterReadLock lock(doc->GetLock());
   if (!sessionID.empty() && CheckAuthSessionValid(record, doc, sessionID)) return tcFieldLimits(doc, record.m_pUser);
   return tcFieldLimits::ForGuest(doc);
 }
@@ -886,6 +898,7 @@ bool tcPlovServer::GetDocumentConstructionData(const std::wstring& sessionID,
   // them, as the window's users dialog shows them.
   const bool manager = [&] {
     tsAuthSession record;
+    const tcReadersWriterReadLock lock(doc->GetLock());
     const bool valid = CheckAuthSessionValid(record, doc, sessionID);
     return tService<tiDocServerServices>().CheckUserPrivilege(valid ? record.m_pUser : nullptr, PRIV_USERMANAGEMENT,
                                                              doc);

@@ -180,7 +180,14 @@ std::wstring tNoSessionText(teSessionFor what);
 struct tsAuthSession {
   tcDocument* m_pDocument = nullptr;
   uint64_t m_nServing = 0;  // the server's handing-in of the document (tcServedUse::Serving)
+  // The session's user: the users page may remove him, or change him, once
+  // the document's lock is let go, so he is used only by a caller that took
+  // the document's lock before the session check and holds it for the use.
   tcUser* m_pUser = nullptr;
+  // His ID and name as the logon or the session check found them, copied
+  // under the document's lock: what a caller holding no lock uses.
+  uint32_t m_nUserID = 0;
+  std::wstring m_sUserName;
   std::wstring m_sAuthSessionID;
 };
 
@@ -335,12 +342,18 @@ class tcPlovServer {
   // let in now (removed or deleted, or his password changed since he
   // logged on: where the store keeps the users, the one his row holds)
   // ends here, with its update queue and check-outs, and the log says so;
-  // from then on it is refused as every session that is gone.
+  // from then on it is refused as every session that is gone. The
+  // record's m_pUser is for a caller that holds the document's lock
+  // across the check and the use; its m_nUserID and m_sUserName for any
+  // other.
   bool CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc, const std::wstring& id);
   // Whether the id names a session now, not idle past its time (the session
   // table alone, no lock of the document: for the listener's quick checks).
   bool HasSession(const std::wstring& id);
-  tcUser* CheckAuthSessionID(const std::wstring& id);
+  // The session's user where it is valid on the served document (null:
+  // not), for a caller that holds the document's lock; name, where given,
+  // gets his name, for one that holds none.
+  tcUser* CheckAuthSessionID(const std::wstring& id, std::wstring* name = nullptr);
   void APITest(std::map<std::wstring, std::wstring>& result, const std::map<std::wstring, std::wstring>& params);
   // Whether a caller may read the document: a caller without a session
   // when it needs no logon ("authrequired" not "required") or the guest flag

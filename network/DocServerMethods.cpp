@@ -66,9 +66,11 @@ void Auth(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   // this server sends them (one of the version before says nothing).
   if (tPTreeGetBool(p, L"ErrorTexts", false)) Srv(m)->SetReadsErrorTexts(s.m_sAuthSessionID);
   result.put(L"authresult", L"success");
-  result.put(L"username", s.m_pUser->GetName());
+  // His name and ID as the logon read them: the users page may remove
+  // him once the logon let go of the document.
+  result.put(L"username", s.m_sUserName);
   result.put(L"authsessionid", s.m_sAuthSessionID);
-  result.put(L"AuthUserID", std::to_wstring(s.m_pUser->GetID()));
+  result.put(L"AuthUserID", std::to_wstring(s.m_nUserID));
   result.put(L"ErrorTexts", L"true");
 }
 
@@ -81,10 +83,11 @@ void LogOff(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 }
 
 void CheckAuthSessionID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
-  tcUser* u = Srv(m)->CheckAuthSessionID(Session(p));
+  std::wstring name;
+  const bool valid = Srv(m)->CheckAuthSessionID(Session(p), &name) != nullptr;
   result.put(L"callsucceeded", L"y");
-  result.put(L"SessionIDValid", u ? L"true" : L"false");
-  if (u) result.put(L"username", u->GetName());
+  result.put(L"SessionIDValid", valid ? L"true" : L"false");
+  if (valid) result.put(L"username", name);
 }
 
 // A partial list says how many entries it leaves out, those the server

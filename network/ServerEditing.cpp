@@ -1077,7 +1077,7 @@ bool tcPlovServer::SessionStatus(tcDocument* doc, const std::wstring& sessionID,
     tServerLog(L"GetCheckoutStatus Error: No user");
     return false;
   }
-  tcUser* user = CheckAuthSessionID(sessionID);
+  const bool inSession = CheckAuthSessionID(sessionID) != nullptr;
   // Only of an entry of the document: an entry deleted meanwhile, whose
   // check-out a session may still hold, has no status to tell.
   if (!tServerFindEntry(doc, nodeID)) {
@@ -1096,7 +1096,7 @@ bool tcPlovServer::SessionStatus(tcDocument* doc, const std::wstring& sessionID,
   if (it == m_Checkouts.end()) {
     status = kCheckoutNotCheckedOut;
     tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
-  } else if (user && it->second.sessionID == sessionID) {
+  } else if (inSession && it->second.sessionID == sessionID) {
     status = kCheckoutCheckedOutSelf;
     tServerLog(L"Return CHECKOUT_CHECKEDOUTSELF");
   } else {
@@ -1809,7 +1809,10 @@ std::wstring RightRefusal(tcServerMethodMap* m, const std::wstring& sessionID, i
   const tcServedUse served(*EditingServer(m));
   tcDocument* doc = served.Document();
   tsAuthSession session;
-  if (!doc || !EditingServer(m)->CheckAuthSessionValid(session, doc, sessionID)) return std::wstring();
+  if (!doc) return std::wstring();
+  // His rights are asked while the lock keeps him.
+  const tcReadersWriterReadLock lock(doc->GetLock());
+  if (!EditingServer(m)->CheckAuthSessionValid(session, doc, sessionID)) return std::wstring();
   // The sentence the window shows on such a document, whatever the user.
   if (ReadOnlyForEveryone(privilege, doc)) return tEntryEditsRefusedText(doc);
   if (HasPrivilege(session.m_pUser, privilege, doc)) return std::wstring();
@@ -2050,9 +2053,15 @@ bool StoreRefusesNew(tcServerMethodMap* m, tcDocument* doc, const tcPTree& items
                      tcPTree& refused, std::wstring& why) {
   if (items.empty() || !doc) return false;
   tsAuthSession user;
-  if (!EditingServer(m)->CheckAuthSessionValid(user, doc, session) || !user.m_pUser ||
-      !HasPrivilege(user.m_pUser, PRIV_ADDENTRIES, doc) || StoredEntryRights(doc, user.m_pUser->GetID()).add)
-    return false;
+  {
+    // His rights in memory are asked while the lock keeps him; his row is
+    // read once it is let go (the store takes the write lock for it).
+    const tcReadersWriterReadLock lock(doc->GetLock());
+    if (!EditingServer(m)->CheckAuthSessionValid(user, doc, session) || !user.m_pUser ||
+        !HasPrivilege(user.m_pUser, PRIV_ADDENTRIES, doc))
+      return false;
+  }
+  if (StoredEntryRights(doc, user.m_nUserID).add) return false;
   tServerLog(L"SaveEntries:The store refuses the client new entries");
   for (const auto& kv : items)
     refused.push_back(std::make_pair(std::wstring(), tcPTree(tPTreeGetString(kv.second, L"NodeID", L""))));
@@ -2104,9 +2113,8 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   // taken for stored.
   if (!stored.empty()) {
     tsAuthSession user;
-    const uint32_t client = EditingServer(m)->CheckAuthSessionValid(user, served.Document(), session) && user.m_pUser
-                                ? user.m_pUser->GetID()
-                                : 0;
+    const uint32_t client =
+        EditingServer(m)->CheckAuthSessionValid(user, served.Document(), session) ? user.m_nUserID : 0;
     std::set<uint32_t> notStored;
     std::wstring said;
     EditingServer(m)->SaveStored(stored, session, client, &notStored, &said);

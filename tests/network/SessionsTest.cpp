@@ -4,13 +4,16 @@
 #include "support/ScopedTranslation.h"
 
 #include "RawClient.h"
+#include "common/Privileges.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/work/Locks.h"
 
 #include <vector>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 
 namespace {
@@ -289,6 +292,69 @@ TEST_F(SessionsTest, DeletedUserOrOtherDocumentInvalidatesTheSession) {
   // A new logon to it is valid again.
   const std::string again = "{\"authsessionid\":\"" + Logon("ann") + "\"}";
   EXPECT_EQ(L"true", Result("CheckAuthSessionID", again).get<std::wstring>(L"SessionIDValid"));
+}
+
+// The users page removes a user while his requests run: each round, the
+// moment his logon checks his password (under the document's read lock),
+// the page waits for the write lock and removes him. What a request read
+// of him under the lock it answers by, never by the user once the lock is
+// let go: his logon's reply names him and his ID as it found them, a
+// deletion his rights refuse says why, and his session is gone afterwards.
+// Before, the logon's reply and the refusal read the user after the lock
+// (the thread sanitizer reports it; a build without it may read freed
+// memory unnoticed).
+TEST_F(SessionsTest, AUserRemovedWhileHisRequestsRunIsNotReadOnceTheyLetGoOfTheDocument) {
+  serverServices->checkUserPrivilege = tCheckUserPrivilege;
+  tcPlovServer* logic = tDocServerLogic();
+  const std::string hash = tHashPassword(L"pw", 1000);
+  std::atomic<bool> checking{false};
+  logic->m_CheckPassword = [&checking](const std::wstring& p, const std::string& h) {
+    checking = true;
+    return tCheckPasswordHash(p, h);
+  };
+  tcUserManager* users = m_doc.GetUserManager();
+  int loggedOn = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    uint32_t id = 0;
+    {
+      const tcReadersWriterWriteLock lock(m_doc.GetLock());
+      tcUser* u = users->AddUserLoad(users->GetNextID(), L"temp", hash);
+      ASSERT_NE(nullptr, u);
+      u->RemovePrivilege(PRIV_DELETEENTRIES);
+      id = u->GetID();
+    }
+    checking = false;
+    tcPTree logon, deletion;
+    std::string sid;
+    std::thread client([&] {
+      logon = AuthResult("temp", "pw");
+      sid = tToUTF8(logon.get<std::wstring>(L"authsessionid", L""));
+      deletion = Result("io.SaveDeleted", "{\"authsessionid\":\"" + sid + "\",\"DeletedNodeID\":\"12\"}");
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!checking && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    const bool checked = checking;
+    {
+      const tcReadersWriterWriteLock lock(m_doc.GetLock());
+      EXPECT_TRUE(users->RemoveUser(id));
+    }
+    client.join();
+    ASSERT_TRUE(checked) << "his logon never checked his password";
+    ASSERT_EQ(L"success", logon.get<std::wstring>(L"authresult", L""));
+    ++loggedOn;
+    EXPECT_EQ(L"temp", logon.get<std::wstring>(L"username", L""));
+    EXPECT_EQ(std::to_wstring(id), logon.get<std::wstring>(L"AuthUserID", L""));
+    EXPECT_EQ(L"false", deletion.get<std::wstring>(L"Succeeded", L""));
+    const std::wstring why = deletion.get<std::wstring>(L"refused", L"");
+    EXPECT_TRUE(why == tPrivilegeRefusalText(PRIV_DELETEENTRIES) || why == tNoSessionText(teSessionFor::Changing))
+        << tToUTF8(why);
+    EXPECT_EQ(L"false", Result("CheckAuthSessionID", "{\"authsessionid\":\"" + sid + "\"}")
+                            .get<std::wstring>(L"SessionIDValid", L""));
+    EXPECT_NE(nullptr, m_doc.FindNodeInTree(12)) << "the entry was deleted";
+  }
+  EXPECT_EQ(40, loggedOn);
+  logic->m_CheckPassword = [](const std::wstring& p, const std::string& h) { return tCheckPasswordHash(p, h); };
 }
 
 TEST_F(SessionsTest, IdleSessionsEndWithTheirQueues) {

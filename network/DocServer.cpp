@@ -363,6 +363,7 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
       tsSession& session = m_AuthSessions[record.m_sAuthSessionID] =
           tsSession{record, user->GetID(), user->GetName(), m_Now()};
       session.logonHash = hash;
+      session.asSetHash = found->GetPasswordHashed();
     }
   }
   if (!user) {
@@ -491,9 +492,11 @@ bool tcPlovServer::CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc,
   if (!doc || doc != found.auth.m_pDocument || m_nServing.load() != found.auth.m_nServing) return false;
   // The user must still be the manager's (found by ID, so a removed user's
   // object is never touched), and let in by the password he logged on
-  // with: one removed, deleted, or whose password was changed (saved, or
-  // reset by an administrator elsewhere) would not be let in now, and his
-  // session ends; his client is told it is gone and logs on again.
+  // with: one removed, deleted, or whose password was changed (in the
+  // users page, saved or not, or reset by an administrator elsewhere)
+  // would not be let in now, and his session ends; his client is told it
+  // is gone and logs on again. A hash his password was not checked
+  // against at logon, his row's or the page's, is such a change.
   // Read under the document's read lock: the users page changes a user
   // (his name, password, deleted mark) under its write lock.
   const wchar_t* why = nullptr;
@@ -501,14 +504,17 @@ bool tcPlovServer::CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc,
     const tcReadersWriterReadLock lock(doc->GetLock());
     tcUserManager* users = doc->GetUserManager();
     const tcUser* user = users ? users->FindUserByID(found.userID) : nullptr;
-    if (user && user == found.auth.m_pUser && LogonHash(doc, user) == found.logonHash) {
+    const bool same = user && user == found.auth.m_pUser;
+    const std::string hash = same ? LogonHash(doc, user) : std::string();
+    const auto checked = [&found](const std::string& h) { return h == found.logonHash || h == found.asSetHash; };
+    if (!hash.empty() && checked(hash) && checked(user->GetPasswordHashed())) {
       record.m_sUserName = user->GetName();
       return true;
     }
-    why = !user || user != found.auth.m_pUser ? L"the user was removed"
-          : user->IsDeleted()                 ? L"the user was deleted"
-          : LogonHash(doc, user).empty()      ? L"the user can no longer log on"
-                                              : L"the user's password changed";
+    why = !same               ? L"the user was removed"
+          : user->IsDeleted() ? L"the user was deleted"
+          : hash.empty()      ? L"the user can no longer log on"
+                              : L"the user's password changed";
   }
   bool ended = false;
   {

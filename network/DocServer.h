@@ -340,12 +340,12 @@ class tcPlovServer {
   tsAuthSession GetAuthSessionIDUser(const std::wstring& id);
   // Whether the session may act on doc now. One whose user would not be
   // let in now (removed or deleted, or his password changed since he
-  // logged on: where the store keeps the users, the one his row holds)
-  // ends here, with its update queue and check-outs, and the log says so;
-  // from then on it is refused as every session that is gone. The
-  // record's m_pUser is for a caller that holds the document's lock
-  // across the check and the use; its m_nUserID and m_sUserName for any
-  // other.
+  // logged on: the one his row holds where the store keeps the users, or
+  // the one the users page set him, saved or not) ends here, with its
+  // update queue and check-outs, and the log says so; from then on it is
+  // refused as every session that is gone. The record's m_pUser is for a
+  // caller that holds the document's lock across the check and the use;
+  // its m_nUserID and m_sUserName for any other.
   bool CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc, const std::wstring& id);
   // Whether the id names a session now, not idle past its time (the session
   // table alone, no lock of the document: for the listener's quick checks).
@@ -611,8 +611,12 @@ class tcPlovServer {
     uint32_t userID = 0;
     std::wstring userName;
     std::chrono::steady_clock::time_point lastUsed;
-    // The password hash that let him in (LogonHash at logon).
+    // The password hashes his password was checked against at logon: the
+    // one LogonHash gave (his row's, where the store keeps the users) and
+    // the one the users page held for him. He is let in on while both are
+    // among them.
     std::string logonHash;
+    std::string asSetHash;
     // A client that asks for them at its poll ("Holds") hears of the other
     // sessions' check-outs taken and given back since its last poll, the
     // last of each entry's; one of the version before never asks, and

@@ -3623,13 +3623,15 @@ TEST_F(PostgreSQLServedDatabase, APasswordSetHereCountsOnceSaved) { APasswordSet
 
 // A session logged on stays while his user would be let in now, and ends
 // (the server's log naming it) once he would not: removed or deleted, or
-// his password changed, saved here or reset by an administrator's own
-// program session and read here. Its next request is refused as a session
-// that is gone is, and so is every one after; its check-out is free for
-// anna's session, the changer's, which goes on throughout. Rights taken
-// that leave him in, and a password set here and not saved, end nothing.
+// his password changed, here (saved or not) or reset by an administrator's
+// own program session and read here. Its next request is refused as a
+// session that is gone is, and so is every one after; its check-out is
+// free for anna's session, the changer's, which goes on throughout. The
+// users changed are editors (no right to manage the users or the
+// structure), anna an administrator. Rights taken that leave him in end
+// nothing.
 void ServedDatabase::ASessionEndsOnceItsUserWouldNotBeLetInNow() {
-  const std::vector<const wchar_t*> names = {L"bob", L"carl", L"dora", L"emil", L"fritz", L"gus"};
+  const std::vector<const wchar_t*> names = {L"bob", L"carl", L"dora", L"emil", L"fritz", L"gus", L"hans", L"ida"};
   {
     tsUserSession admin(Source(), L"anna", L"secret");
     ASSERT_TRUE(admin.ok);
@@ -3640,6 +3642,8 @@ void ServedDatabase::ASessionEndsOnceItsUserWouldNotBeLetInNow() {
       ASSERT_TRUE(u) << tToUTF8(name);
       u->SetPassword(L"pw");
       u->SetAllPrivileges(true);
+      u->RemovePrivilege(PRIV_USERMANAGEMENT);
+      u->RemovePrivilege(PRIV_STRUCTURE);
       u->ClearAttrPrivileges();
     }
     admin.doc.m_cUsersChanged = 1;
@@ -3695,7 +3699,7 @@ void ServedDatabase::ASessionEndsOnceItsUserWouldNotBeLetInNow() {
        },
        false},
       {"password set here, not saved", "carl",
-       [&] { here(L"carl", [](tcUser& u) { u.SetPassword(L"carl-window"); }, false); }, false},
+       [&] { here(L"carl", [](tcUser& u) { u.SetPassword(L"carl-window"); }, false); }, true},
       {"password set here and saved", "dora",
        [&] { here(L"dora", [](tcUser& u) { u.SetPassword(L"dora-window"); }, true); }, true},
       {"password reset elsewhere", "emil",
@@ -3704,6 +3708,16 @@ void ServedDatabase::ASessionEndsOnceItsUserWouldNotBeLetInNow() {
        [&] { here(L"fritz", [users](tcUser& u) { ASSERT_TRUE(users->PurgeUser(u.GetID())); }, true); }, true},
       {"deleted elsewhere", "gus",
        [&] { elsewhere(L"gus", [](tcUserManager& m, tcUser& u) { ASSERT_TRUE(m.PurgeUser(u.GetID())); }); }, true},
+      {"deleted here, not saved", "hans",
+       [&] { here(L"hans", [users](tcUser& u) { ASSERT_TRUE(users->PurgeUser(u.GetID())); }, false); }, true},
+      {"removed here, not saved", "ida",
+       [&] {
+         here(L"ida", [this, users](tcUser& u) {
+           const tcReadersWriterWriteLock lock(m_doc.GetLock());
+           ASSERT_TRUE(users->RemoveUser(u.GetID()));
+         }, false);
+       },
+       true},
   };
   tServerLogSetVisible(true);
   for (const tsCase& c : cases) {

@@ -349,6 +349,12 @@ bool tcODBCUsers::TakeChanges(const wxDateTime& stamp) {
   tcDebugInfo scope("CIUM");
   const wxDateTime& known = m_State.stamps.users;
   if (!stamp.IsValid() || (known.IsValid() && !stamp.IsLaterThan(known))) return true;
+  // Off the window's thread its windows would hear of the log-off and the
+  // log-on, and of users renamed or gone, while they show them.
+  if (!wxIsMainThread() && !tcEventsHeldOnThisThread::Held()) {
+    kwLog(L"The users another session changed are left for the window's thread to read");
+    return false;
+  }
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc->GetUserManager();
   tcUser* me = users ? (users->GetCurrentUser() ? users->GetCurrentUser() : users->GetPreviousUser()) : nullptr;

@@ -78,6 +78,12 @@ class tcODBCUsers {
   // naming him, and what it withdrew from him (a right, a field, the
   // account) counts here at once. A user added here whose name another
   // session gave a user it stored meanwhile gives way to him, told.
+  // The read changes the users (names, rights, passwords, users removed)
+  // under the document's write lock, and logs the person off and on again,
+  // which the windows hear of: it runs on the window's thread, or on a
+  // thread whose events are held (a document server's request without
+  // windows). Called on any other thread it reads nothing and answers
+  // false: the window's next poll reads them.
   bool TakeChanges(const wxDateTime& stamp);
   // The person a read of the users left logged off asked for his password
   // once, and logged on with it (told where that fails, where his account

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <Poco/Net/HTTPClientSession.h>
@@ -33,6 +34,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -625,6 +627,63 @@ class ServedWindowThreadTest : public ServerWindowsTest {
     return true;
   }
 };
+
+// The users another session changed are read into memory on the window's
+// thread, whose windows hear of the read (the window's user logged off and
+// on again around it, users renamed or gone): asked on a request's thread
+// whose events are not held, the read reads nothing and says so, and the
+// window's own read takes them. Before, anna's window renamed bob on that
+// thread, beside the windows that show him, and told them there.
+TEST_F(ServedWindowThreadTest, TheUsersAnotherSessionChangedAreReadOnTheWindowsThread) {
+  testsupport::TempDir dir;
+  std::wstring ds;
+  tcDocument* doc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ServeSampleDatabase(dir, L"ut_", ds, doc));
+  if (IsSkipped()) return;
+  {
+    tcDocument other;
+    tcODBC otherIO;
+    ASSERT_TRUE(dbtest::OpenSession(otherIO, other, ds, L"anna", L"secret"));
+    tcUser* bob = other.GetUserManager()->FindUserByName(L"bob");
+    ASSERT_NE(nullptr, bob);
+    bob->SetName(L"robert");
+    other.m_cUsersChanged = 1;
+    std::vector<tcEntry*> saved;
+    EXPECT_EQ(0, otherIO.Save(saved));
+    otherIO.DetachDoc();
+  }
+  tcUserManager* users = doc->GetUserManager();
+  ASSERT_NE(nullptr, users->FindUserByName(L"bob"));
+  const uint32_t bob = users->FindUserByName(L"bob")->GetID();
+  // Who heard of a log-on or log-off, and on which thread.
+  struct tsHeard {
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    static void Handler(tcEvent* evt, void* owner, void*, void*) {
+      auto* self = static_cast<tsHeard*>(owner);
+      const std::lock_guard<std::mutex> guard(self->mutex);
+      self->heard.push_back(std::string(evt->GetName()) + (wxIsMainThread() ? "@window" : "@elsewhere"));
+    }
+  } heard;
+  for (tcEvent* evt : {&Evt_UserLogon, &Evt_UserLogoff}) evt->AddHandler(&heard, &tsHeard::Handler);
+  struct tsRemove {
+    tsHeard& heard;
+    ~tsRemove() {
+      for (tcEvent* evt : {&Evt_UserLogon, &Evt_UserLogoff}) evt->RemoveHandler(&heard);
+    }
+  } remove{heard};
+  bool readElsewhere = true;
+  ASSERT_TRUE(Request([&] { readElsewhere = tTakeUsersChanges(tDocumentIO(doc)); }));
+  EXPECT_FALSE(readElsewhere) << "the users were read on a request's thread";
+  EXPECT_EQ(L"bob", users->FindUserByID(bob)->GetName()) << "renamed on a request's thread";
+  EXPECT_TRUE(heard.heard.empty()) << heard.heard.front();
+  EXPECT_TRUE(tTakeUsersChanges(tDocumentIO(doc))) << "the window's read";
+  EXPECT_EQ(L"robert", users->FindUserByID(bob)->GetName()) << "the window's read did not take the new name";
+  ASSERT_NE(nullptr, users->GetCurrentUser());
+  EXPECT_EQ(L"anna", users->GetCurrentUser()->GetName()) << "the window's user is not logged on again";
+  EXPECT_NE(heard.heard.end(), std::find(heard.heard.begin(), heard.heard.end(), "Evt_UserLogon@window"));
+  for (const std::string& one : heard.heard) EXPECT_EQ(std::string::npos, one.find("@elsewhere")) << one;
+}
 
 TEST_F(ServedWindowThreadTest, ASearchWaitsWhileTheWindowEditsAndFindsWhatItAdded) {
   frame->Documents().OpenDocument(sample, true, true);

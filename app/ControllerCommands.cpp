@@ -101,6 +101,7 @@ void SettingsDialog(const char* fullName, const wchar_t* title, const wchar_t* g
 void tiControllerWindows::PropertiesDialog(const std::wstring&, const std::wstring&, const std::wstring&,
                                            const std::wstring&, const tsCommandContext&) {}
 bool tiControllerWindows::ServerIsRunning() { return false; }
+std::wstring tiControllerWindows::ServerStartRefusal(const tsCommandState&) { return std::wstring(); }
 void tiControllerWindows::StartServer(bool, const tsCommandContext&) {}
 void tiControllerWindows::StopServer() {}
 void tiControllerWindows::ToggleLowPowerMode() { tApp()->Switches().bLowPowerMode = !tApp()->Switches().bLowPowerMode; }

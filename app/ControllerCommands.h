@@ -14,6 +14,7 @@ class CFrameWindowBase;
 class CZVWindowBase;
 class tcDocument;
 struct tsCommandContext;
+struct tsCommandState;
 struct tsCoreSwitches;
 class tcDupFinder;
 class tcSectionWindowOps;
@@ -79,6 +80,13 @@ class tiControllerWindows : public tiService {
   // The document server. Started for the main window of the command asking
   // (its context's host), whose document it serves.
   virtual bool ServerIsRunning();
+  // Why the document server may not be started for the main window the
+  // state is of, in a sentence for its user: the document open there is
+  // one its user may not serve (tMayServe). Empty where it may; a server
+  // that runs already is ServerIsRunning's.
+  virtual std::wstring ServerStartRefusal(const tsCommandState& asking);
+  // Refused, the user told why, for a main window whose document its user
+  // may not serve.
   virtual void StartServer(bool withSettingsDialog, const tsCommandContext& asking);
   virtual void StopServer();
   // Flips low-power mode.

@@ -96,7 +96,15 @@ void StopServer(const tsCommandContext&) { tService<tiControllerWindows>().StopS
 // The document server's start is greyed while it runs and its stop while it
 // does not, as the Tools menu's are; run anyway (a script), each is refused
 // and the user told that it is not available now.
-bool NoServerRunning(const tsCommandState&) { return !tService<tiControllerWindows>().ServerIsRunning(); }
+// Nor is it started for a document its user may not serve, as the Tools
+// menu's is not: run anyway, it tells why.
+bool NoServerRunning(const tsCommandState& s) {
+  return !tService<tiControllerWindows>().ServerIsRunning() && tService<tiControllerWindows>().ServerStartRefusal(s).empty();
+}
+std::wstring ServerStartRefusal(const tsCommandState& s, int) {
+  return tService<tiControllerWindows>().ServerIsRunning() ? std::wstring()
+                                                           : tService<tiControllerWindows>().ServerStartRefusal(s);
+}
 bool ServerRunning(const tsCommandState&) { return tService<tiControllerWindows>().ServerIsRunning(); }
 
 void ToggleAutoCreate(const tsCommandContext&) {
@@ -266,6 +274,7 @@ void tRegisterQuickSettingsCommands(tcCommandRegistry& registry) {
     d.Add(q.name).LookedUp(tFromUTF8(q.label), q.help ? tFromUTF8(q.help) : std::wstring());
     if (q.needsWindow) d.Needs(teCommandNeed::SectionWindow);
     if (q.when) d.When(q.when);
+    if (q.when == &NoServerRunning) d.RefusedWith(&ServerStartRefusal);
     void (*run)(const tsCommandContext&) = q.run;
     d.Run([run](const tsCommandContext& context, int) { run(context); });
   }

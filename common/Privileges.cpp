@@ -69,6 +69,8 @@ std::wstring tEntryEditsRefusedText(const tcDocument* doc) {
 }
 bool tCanExport(const tcDocument* doc) { return tUserHasPrivilege(PRIV_EXPORT, doc); }
 
+bool tMayServe(const tcDocument* doc) { return !doc || !tIsSharedIO(tDocumentIO(doc)) || tCanExport(doc); }
+
 std::wstring tExportNoPrivilegeMessage() { return loc::Tr("EXPORT_NO_PRIVILEGE"); }
 
 bool tStoredUserHasPrivilege(int privilege, const tcDocument* doc) {

@@ -70,6 +70,12 @@ std::wstring tEntryEditsRefusedText(const tcDocument* doc);
 bool tCanDeleteEntries(const tcDocument* doc);
 // Privilege 400.
 bool tCanExport(const tcDocument* doc);
+// Whether the user at work may serve doc to others through the document
+// server: a shared document (a database), whose entries the server hands
+// through this session to every client and guest it lets in, takes the
+// right to export it, as a copy of it does; a document of this
+// computer's, or none, anyone may serve.
+bool tMayServe(const tcDocument* doc);
 // What a user who may not export is told: of an export, and of any other
 // copy of the whole of a shared document (Save as, a backup, a script's IO
 // that writes it).

@@ -8,11 +8,15 @@
 #include "app/LaunchInterfaces.h"
 #include "app/Preferences.h"
 #include "app/main/PlovdarApp.h"
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/io/Reporter.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/LaunchWindows.h"
@@ -43,9 +47,23 @@ class tcControllerWindows : public tiControllerWindows {
   // The server serves the document of the main window it is started for
   // (the one the command runs for), which hands it anew as it opens and
   // closes documents (another main window's do not).
+  // A shared document is served through this session to every client
+  // and guest the server lets in: that takes the right to export it.
+  std::wstring ServerStartRefusal(const tsCommandState& asking) override {
+    CFrameWindow* frame = tCommandFrame(asking);
+    return tMayServe(frame ? frame->Documents().Document() : nullptr) ? std::wstring()
+                                                                       : loc::Tr("SERVER_NOT_STARTED_NO_EXPORT");
+  }
   void StartServer(bool withSettingsDialog, const tsCommandContext& asking) override {
     CFrameWindow* frame = tCommandFrame(asking);
     const bool running = tServerRunning();
+    if (!running && !tMayServe(frame ? frame->Documents().Document() : nullptr)) {
+      kwLog(L"The document server was not started: the user may not serve the document");
+      if (asking.reporter)
+        asking.reporter->Message(teReportSeverity::Warning, loc::Tr("SERVER_NOT_STARTED_NO_EXPORT"),
+                                 loc::Tr("MESSAGETITLE_WARNING"));
+      return;
+    }
     if (tStartPlovServer(withSettingsDialog, frame ? frame->Documents().Document() : nullptr) && !running && frame)
       frame->Documents().ServeFromHere();
   }

@@ -130,6 +130,19 @@ struct tsServingWindow {
   const CDocumentPart* part = nullptr;
 };
 tsServingWindow s_Serving;
+
+// The server of a main window's documents is handed doc once it is open:
+// whose rights decide is known then (a database's users are read as it
+// opens), and while it is opening the server serves none. One its user
+// may not serve (a shared document he may not export) it does not serve
+// either; he is told where tell is given.
+void ServeOnceOpen(tcPlovServer& server, tcDocument* doc, bool opening, tiReporter* tell) {
+  const bool may = tMayServe(doc);
+  server.Serve(may && !opening ? doc : nullptr);
+  if (!may && !opening && tell)
+    tell->Message(teReportSeverity::Warning, loc::Tr("SERVER_SERVES_NO_DOCUMENT_NO_EXPORT"),
+                  loc::Tr("MESSAGETITLE_WARNING"));
+}
 }  // namespace
 
 CDocumentPart::~CDocumentPart() {
@@ -399,7 +412,7 @@ void CDocumentPart::HandOut(tcDocument* doc) {
   // its clients with the document they logged on to.
   tSetScriptsDocument(doc);
   if (tcPlovServer* server = tDocServerLogic())
-    if (ServesHere(server, before)) server->Serve(doc);
+    if (ServesHere(server, before)) ServeOnceOpen(*server, doc, m_bSetupPending, doc != before ? &m_Reporter : nullptr);
 }
 
 tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {
@@ -495,6 +508,9 @@ void CDocumentPart::OnDocumentLoaded() {
   wxWakeUpIdle();
   tApplyOutsideDictionaryPreset(doc);
   Host().Toolbar().Create();
+  // Open now: the document server of this main window's documents serves it.
+  if (tcPlovServer* server = tDocServerLogic())
+    if (ServesHere(server, nullptr)) ServeOnceOpen(*server, doc, false, &m_Reporter);
   Evt_DocumentLoaded.Trigger(&Host(), doc);
 }
 

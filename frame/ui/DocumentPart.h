@@ -183,6 +183,9 @@ class CDocumentPart : public CFramePart {
   friend class tcDocumentLoad;
   // Makes the document the open one (null: none): the application context,
   // the user's scripts and the document server are handed it.
+  // The document server of this main window's documents is handed one once
+  // it is open: while it is being opened the server serves none, and
+  // OnDocumentLoaded hands it.
   void HandOut(tcDocument* doc);
   // Whether the document server serves this main window's documents
   // (before: the document it had).

@@ -607,7 +607,11 @@ std::wstring RowDescription(const tsToolRow& row, const std::wstring& label) {
 }
 
 bool DocumentServerRunning(const tsCommandState&) { return tService<tiControllerWindows>().ServerIsRunning(); }
-bool NoDocumentServer(const tsCommandState& s) { return !DocumentServerRunning(s); }
+// Started neither while it runs nor for a document its user may not serve
+// (the quick settings' start asks the same).
+bool DocumentServerMayStart(const tsCommandState& s) {
+  return !DocumentServerRunning(s) && tService<tiControllerWindows>().ServerStartRefusal(s).empty();
+}
 bool LinkedServerRunning(const tsCommandState&) { return tSarvioInterfaceServerRunning(); }
 bool NoLinkedServer(const tsCommandState& s) { return !LinkedServerRunning(s); }
 bool LogFolderThere(const tsCommandState&) { return tHasLogFolder(); }
@@ -620,12 +624,13 @@ bool SectionsEditable(const tsCommandState& s) { return tSectionsEditableIn(Stat
 bool SectionDeletable(const tsCommandState& s) { return tSectionDeletableIn(StateDocument(s)); }
 
 // What must hold beside a row's needs for its tool to act: a server's
-// start is greyed while it runs and its stop while it does not; the log
+// start is greyed while it runs, or for a document its user may not
+// serve, and its stop while it does not; the log
 // folder's opening while the run writes no log; adding, editing and
 // deleting a section where the document's sections are not edited (a
 // database's, a memory's), deleting one also where it is the last.
 bool (*RowRule(const tsToolRow& row))(const tsCommandState&) {
-  if (row.handler == &ServerStart) return &NoDocumentServer;
+  if (row.handler == &ServerStart) return &DocumentServerMayStart;
   if (row.handler == &ServerStop) return &DocumentServerRunning;
   if (row.handler == &ServerStartLinked) return &NoLinkedServer;
   if (row.handler == &ServerStopLinked) return &LinkedServerRunning;

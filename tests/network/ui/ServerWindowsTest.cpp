@@ -26,6 +26,7 @@
 #include "app/main/ServerWiring.h"
 #include "app/main/WindowServices.h"
 #include "app/main/WindowThreadGate.h"
+#include "frame/AppServices.h"
 #include "frame/ui/FrameCommands.h"
 #include "common/Http.h"
 #include "common/Modify.h"
@@ -37,6 +38,7 @@
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/misc/PluginRegistry.h"
 #include "fendcore/log/Assert.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/model/Document.h"
@@ -297,6 +299,80 @@ TEST_F(ServerWindowsTest, TheServerACommandStartsServesTheDocumentOfItsOwnMainWi
   ASSERT_TRUE(tServerRunning());
   EXPECT_EQ(own, tDocServerLogic()->ServedDocument()) << "it serves the other main window's (none)";
   second.reset();
+}
+
+// Serving a database hands its entries, through the window's session, to
+// every client and guest the server lets in: it takes the right to export
+// it, as a copy of it does. For bob, who may not export the sample
+// database, Tools > Servers > Start zvServer and the quick settings' two
+// starts are greyed; run anyway (by name, as a script runs them) they
+// start nothing and tell him why. A server started while his window held
+// no document serves nothing once he opens the database there, and he is
+// told so. For anna (every right) each is offered and starts the server,
+// which serves her database.
+TEST_F(ServerWindowsTest, ServingADatabaseTakesTheRightToExportIt) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/served.sqlite|se_";
+  ASSERT_NO_FATAL_FAILURE(WriteSampleDatabase(ds));
+  ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_EXPORT}, false));
+  const auto toolOffered = [this] {
+    for (int i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i)
+      if (const tcPlugin* p = g_pPluginRegistry->GetPlugin(i))
+        if (p->GetName() == loc::Tr("TOOL_START_ZVSERVER")) return tToolPluginNeedsMet(*p, tFrameCommandState(*frame));
+    ADD_FAILURE() << "no Start zvServer tool";
+    return false;
+  };
+  const auto told = [this] {
+    std::wstring all;
+    for (const auto& m : services->messages->shown) all += m.text + L"\n";
+    services->messages->shown.clear();
+    return all;
+  };
+  const auto closeDocument = [this] {
+    if (tcDocument* doc = frame->Documents().Document()) doc->ClearDirty();
+    EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  };
+  for (const bool mayExport : {false, true}) {
+    SCOPED_TRACE(mayExport ? "anna, every right" : "bob, no right to export");
+    const wchar_t* logon = mayExport ? L"anna:secret" : L"bob:pw";
+    ASSERT_TRUE(OpenDatabaseWindow(frame, ds, logon));
+    tcDocument* doc = frame->Documents().Document();
+    ASSERT_NE(nullptr, doc);
+    told();
+    EXPECT_EQ(mayExport, toolOffered()) << "Tools > Servers > Start zvServer";
+    for (const char* name : {"quick.server.start", "quick.server.quick_start"}) {
+      const tsCommand* start = tCommands().Find(name);
+      ASSERT_NE(nullptr, start);
+      EXPECT_EQ(mayExport, tCommands().Enabled(*start)) << name;
+    }
+    const teCommandRun run = tCommands().Run("quick.server.quick_start");
+    EXPECT_EQ(static_cast<int>(mayExport ? teCommandRun::Ran : teCommandRun::Refused), static_cast<int>(run));
+    EXPECT_EQ(mayExport, tServerRunning());
+    const std::wstring said = told();
+    if (mayExport) {
+      EXPECT_EQ(doc, tDocServerLogic() ? tDocServerLogic()->ServedDocument() : nullptr);
+      EXPECT_EQ(L"", said);
+    } else {
+      EXPECT_NE(std::wstring::npos, said.find(loc::Tr("SERVER_NOT_STARTED_NO_EXPORT"))) << tToUTF8(said);
+    }
+    tStopPlovServer();
+    // Started with no document, then handed his.
+    closeDocument();
+    ASSERT_EQ(nullptr, frame->Documents().Document());
+    ASSERT_EQ(static_cast<int>(teCommandRun::Ran), static_cast<int>(tCommands().Run("quick.server.quick_start")));
+    ASSERT_TRUE(tServerRunning());
+    tcPlovServer* server = tDocServerLogic();
+    ASSERT_TRUE(OpenDatabaseWindow(frame, ds, logon));
+    doc = frame->Documents().Document();
+    ASSERT_NE(nullptr, doc);
+    EXPECT_EQ(mayExport ? doc : nullptr, server->ServedDocument());
+    const std::wstring handed = told();
+    EXPECT_EQ(mayExport, handed.find(loc::Tr("SERVER_SERVES_NO_DOCUMENT_NO_EXPORT")) == std::wstring::npos)
+        << tToUTF8(handed);
+    tStopPlovServer();
+    closeDocument();
+  }
 }
 
 // A server that no window started and that serves nothing is the main

@@ -131,6 +131,13 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
   m_pEntries->InsertColumn(0, Tr("EDITREFERENCE_ENTRIES"), wxLIST_FORMAT_LEFT, 500);
   m_pSenses = new wxListCtrl(this, RefEditId(ID_REFEDIT_SENSES), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   tFrameAsTheToolkitsLists(m_pSenses);
+  // Made in the order Tab goes through them, the columns' left to right,
+  // each top to bottom: the entries, the buttons beside them, then the
+  // references and their controls (Tab went from the references to the
+  // buttons left of them).
+  m_pAdd = new wxButton(this, RefEditId(ID_REFEDIT_ADD), Tr("EDITREFERENCE_ADD"));
+  m_pRemove = new wxButton(this, RefEditId(ID_REFEDIT_REMOVE), Tr("EDITREFERENCE_REMOVE"));
+  m_pAddSense = new wxButton(this, RefEditId(ID_REFEDIT_ADDSENSE), Tr("EDITREFERENCE_ADD_SENSE"));
   m_pRefs = new wxListCtrl(this, RefEditId(ID_REFEDIT_REFS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   tFrameAsTheToolkitsLists(m_pRefs);
   m_pTypes = new wxChoice(this, RefEditId(ID_REFEDIT_TYPES));
@@ -141,9 +148,6 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
   m_pTypes->SetToolTip(Tr("EDITREFERENCE_TYPE_HINT2"));
   m_pMoveUp = new wxButton(this, RefEditId(ID_REFEDIT_MOVEUP), Tr("EDITREFERENCE_MOVE_UP"));
   m_pMoveDown = new wxButton(this, RefEditId(ID_REFEDIT_MOVEDOWN), Tr("EDITREFERENCE_MOVE_DOWN"));
-  m_pAdd = new wxButton(this, RefEditId(ID_REFEDIT_ADD), Tr("EDITREFERENCE_ADD"));
-  m_pAddSense = new wxButton(this, RefEditId(ID_REFEDIT_ADDSENSE), Tr("EDITREFERENCE_ADD_SENSE"));
-  m_pRemove = new wxButton(this, RefEditId(ID_REFEDIT_REMOVE), Tr("EDITREFERENCE_REMOVE"));
   m_pClose = new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE"));
   m_pPreview = CreateHTMLWindow(this, this, nullptr, nullptr);
   for (wxWindow* w : {static_cast<wxWindow*>(m_pTypes), static_cast<wxWindow*>(m_pMoveUp),

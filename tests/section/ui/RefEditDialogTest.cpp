@@ -3,7 +3,9 @@
 // chosen, a row removed by a double click, and the dialog's look.
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/listctrl.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
@@ -194,6 +196,35 @@ TEST(RefEditDialog, TheTypeChoiceSaysWhatItIsForOnEveryScreen) {
       EXPECT_GE(hint->GetSize().x, hint->GetBestSize().x) << "the hint cut";
       EXPECT_LE(hint->GetRect().GetRight(), dialog.GetClientSize().x) << "past the window's edge";
       EXPECT_GE(hint->GetPosition().x, types->GetRect().GetRight()) << "over the choice";
+    }
+  });
+}
+
+// Tab goes through the editor's controls as they read, its columns left to
+// right, each top to bottom: it went from the references list back to the
+// buttons left of it, and from Add entry to Add sense past Remove.
+TEST(RefEditDialog, TabGoesThroughTheColumnsAsTheyRead) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  sectiontest::Dict d({L"cat", L"dog"}, true);
+  tcReferences* refs = static_cast<tcReferences*>(d.doc->AllocateElementByID(6));
+  d.Find(L"dog")->AddChildLast(refs);
+  OnEveryScreen(d.section, refs, [&](CDlgRefEdit& dialog, const wxSize&) {
+    ASSERT_TRUE(uitest::PumpUntil([&] { return dialog.IsShownOnScreen(); }, 3000));
+    // The controls Tab reaches (the preview and the labels aside), in its
+    // order; the Close button, centred below all, last.
+    std::vector<wxWindow*> order;
+    for (wxWindow* c : dialog.GetChildren())
+      if (c->IsShown() && (dynamic_cast<wxButton*>(c) || dynamic_cast<wxChoice*>(c) || dynamic_cast<wxTextCtrl*>(c) ||
+                           dynamic_cast<wxListCtrl*>(c)))
+        order.push_back(c);
+    ASSERT_GE(order.size(), 10u);
+    ASSERT_EQ(order.back(), dialog.FindWindow(wxID_OK)) << "Close is not the last";
+    for (size_t i = 1; i + 1 < order.size(); ++i) {
+      const wxRect a = order[i - 1]->GetRect(), b = order[i]->GetRect();
+      const bool below = b.y > a.y && b.x < a.GetRight();  // on down the same column
+      const bool right = b.x > a.x;                        // on to a column to the right
+      EXPECT_TRUE(below || right) << uitest::Describe(order[i]) << " at " << b.x << "," << b.y << " after "
+                                  << uitest::Describe(order[i - 1]) << " at " << a.x << "," << a.y;
     }
   });
 }

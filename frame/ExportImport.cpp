@@ -38,6 +38,10 @@ std::wstring tExportNote(const std::wstring& tag) {
 void tExportDialogSize(int screenWidth, int screenHeight, int& width, int& height) {
   height = std::max(450, (int)(0.76 * screenHeight));
   width = (int)std::min(0.95 * screenWidth, 1.4333333 * height);
+  // A screen narrower than 1024 pixels gives its width: at the proportions
+  // of a larger one (653 of 800) the advanced settings' sentences were cut
+  // at the grid's splitter.
+  if (screenWidth < 1024) width = (int)(0.95 * screenWidth);
 }
 
 void tPrepareExportOptions(SExportOptions& options, const std::vector<const SFormat*>& sectionFormats, bool showAll,

@@ -84,16 +84,26 @@ wxPropertyGrid* PreferenceGrid(wxWindow* parent, tcProperties* store, const std:
   // The settings read as sentences: the labels' column as wide as the
   // longest, as far as the grid leaves a quarter of its width to the values
   // (the centred column cut them short; with a third left, the longest of
-  // the HTML page was cut on a 1024x768 screen); set after the grid's own
-  // answer to its new size.
-  int labels = 0;
-  for (wxPropertyGridIterator it = grid->GetIterator(); !it.AtEnd(); ++it)
+  // the HTML page was cut on a 1024x768 screen), or, where every value is a
+  // switch or a number, the room the widest of them needs (on an 800x600
+  // screen the RTF page's sentences were cut beside values of a few
+  // characters); set after the grid's own answer to its new size.
+  int labels = 0, values = 0;
+  bool texts = false;
+  for (wxPropertyGridIterator it = grid->GetIterator(); !it.AtEnd(); ++it) {
     labels = std::max(labels, grid->GetTextExtent((*it)->GetLabel()).x);
+    values = std::max(values, grid->GetTextExtent((*it)->GetValueAsString()).x);
+    texts = texts || dynamic_cast<wxStringProperty*>(*it) != nullptr;
+  }
   labels += grid->GetMarginWidth() + 8;
-  grid->Bind(wxEVT_SIZE, [grid, labels](wxSizeEvent& e) {
+  // A switch's editor (its choice of True and False) beside its text.
+  values = std::max(values, grid->GetTextExtent("False").x) + 48;
+  grid->Bind(wxEVT_SIZE, [grid, labels, values, texts](wxSizeEvent& e) {
     e.Skip();
-    grid->CallAfter([grid, labels] {
-      grid->SetSplitterPosition(std::max(1, std::min(labels, 3 * grid->GetClientSize().x / 4)));
+    grid->CallAfter([grid, labels, values, texts] {
+      const int width = grid->GetClientSize().x;
+      const int room = texts ? 3 * width / 4 : std::max(3 * width / 4, width - values);
+      grid->SetSplitterPosition(std::max(1, std::min(labels, room)));
     });
   });
   grid->Bind(wxEVT_PG_CHANGED, [store](wxPropertyGridEvent& evt) {

@@ -672,7 +672,7 @@ TEST(DlgExportOptions, XMLPageAndImagePathChangeTheExportedFiles) {
 }
 namespace {
 
-// On a small screen (800x600: the dialog's share is 653x456) the general
+// On a small screen (800x600: the dialog's share is 760x456) the general
 // options and the note do not both fit: the options' page scrolls, its
 // bar in sight, rather than laying its boxes over each other; where the
 // screen has room the dialog opens showing them whole.
@@ -762,6 +762,60 @@ TEST(DlgExportOptions, EachFormatsOptionsOpenAtTheirShareCentredOnTheWindow) {
   }
   main->Destroy();
   wxTheApp->ProcessPendingEvents();
+}
+
+// The RTF page's settings, switches and numbers beside sentences of their
+// own, read whole on an 800x600 screen as on a large one: the dialog had
+// 653 of its 800 pixels and the grid gave the values a quarter of its
+// width, and the longest sentences were cut at the splitter.
+TEST(DlgExportOptions, TheRTFPagesSettingsReadWholeOnASmallScreen) {
+  tsPrefs p;
+  const std::pair<const wchar_t*, const wchar_t*> settings[] = {
+      {L"SplitIntoNFiles", L"Split the output into N files; 0 off; excludes the alphabetic split and SplitIntoFilesOfNEntriesEach"},
+      {L"SplitIntoFilesOfNEntriesEach", L"Files of N entries each; 0 off; excludes the alphabetic split and SplitIntoNFiles"}};
+  for (const auto& [key, description] : settings)
+    p.store.AddProperty(tTYPE_INTEGER, L"/Exporters/RichTextFormat", key, L"0", description);
+  p.store.AddProperty(tTYPE_BOOL, L"/Exporters/RichTextFormat/Direction", L"BothMarkers", L"false",
+                      L"Both markers; when on, the right-to-left and left-to-right marker settings have no effect");
+  const wxSize display = wxGetDisplaySize();
+  for (const wxSize screen : {wxSize(800, 600), wxSize(1280, 1024)}) {
+    if (screen.x > display.x || screen.y > display.y) continue;
+    SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+    int width = 0, height = 0;
+    tExportDialogSize(screen.x, screen.y, width, height);
+    SExportOptions in;
+    tsRTFOptions rtf;
+    CDlgExportOptions dlg(&in, &p.doc, true, nullptr, wxSize(width, height), L"RTF", tExportNote(L"rtf"));
+    dlg.AddPage(new CRTFOptions(dlg.m_pNotebook, &rtf), "RTF");
+    dlg.SetSize(wxSize(width, std::min(dlg.GetSize().y, screen.y - 40)));
+    dlg.Show();
+    dlg.m_pNotebook->SetSelection(2);
+    // The page's grid of settings, wherever on it.
+    wxPropertyGrid* grid = nullptr;
+    for (std::vector<wxWindow*> todo{dlg.m_pNotebook->GetPage(2)}; !grid && !todo.empty();) {
+      wxWindow* w = todo.back();
+      todo.pop_back();
+      grid = dynamic_cast<wxPropertyGrid*>(w);
+      todo.insert(todo.end(), w->GetChildren().begin(), w->GetChildren().end());
+    }
+    ASSERT_NE(grid, nullptr) << "no settings on the RTF page";
+    const auto cut = [&] {
+      std::string out;
+      for (wxPropertyGridIterator it = grid->GetIterator(); !it.AtEnd(); ++it) {
+        const int need = grid->GetMarginWidth() + grid->GetTextExtent((*it)->GetLabel()).x + 4;
+        if (need > grid->GetSplitterPosition())
+          out += "\"" + (*it)->GetLabel().utf8_string() + "\" needs " + std::to_string(need) + " px of " +
+                 std::to_string(grid->GetSplitterPosition()) + "\n";
+      }
+      return out;
+    };
+    uitest::PumpUntil([&] { return grid->IsShownOnScreen() && cut().empty(); }, 3000);
+    EXPECT_EQ(cut(), "");
+    // The values beside them in sight: a switch's whole editor.
+    EXPECT_GE(grid->GetClientSize().x - grid->GetSplitterPosition(), grid->GetTextExtent("False").x + 20);
+    uitest::Screenshot(&dlg, ("export-rtf-settings-" + std::to_string(screen.x) + ".png").c_str(), 300);
+    dlg.Hide();
+  }
 }
 
 }  // namespace

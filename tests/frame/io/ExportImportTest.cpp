@@ -156,7 +156,7 @@ TEST(ExportDialog, NoteByTagAndSize) {
 
   struct {
     int sw, sh, w, h;
-  } cases[] = {{1920, 1080, 1175, 820}, {800, 500, 644, 450}, {1000, 2000, 950, 1520}};
+  } cases[] = {{1920, 1080, 1175, 820}, {800, 500, 760, 450}, {1024, 768, 835, 583}, {1000, 2000, 950, 1520}};
   for (const auto& c : cases) {
     int w = 0, h = 0;
     tExportDialogSize(c.sw, c.sh, w, h);

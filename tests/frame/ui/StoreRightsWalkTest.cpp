@@ -347,6 +347,12 @@ class StoreRightsWalkTest : public FrameTestFixture {
     return m_opened && tApp()->GetCurrentDoc() == m_opened && tCommands().State().rights == m_openedRights;
   }
   void SelectAnEntry() {
+    // A filter an earlier command applied goes: each command starts from
+    // the whole list, with an entry to act on.
+    if (const tsCommand* unapply = tCommands().Find("section.filter.unapply"); unapply && tCommands().Enabled(*unapply)) {
+      tCommands().Run("section.filter.unapply");
+      EXPECT_TRUE(uitest::RunPosted(5000)) << "what the filter's unapply posted did not end";
+    }
     CSection* s = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
     if (s && s->Model().List().NumRows() > 1) {
       s->Model().Selection().ShowRow(1);
@@ -406,9 +412,12 @@ class StoreRightsWalkTest : public FrameTestFixture {
       tcAgreeingAnswers agree;
       tcPopupCloser closePopups;
       tApp()->SetNoUserInteraction(false);
-      if (arguments)
-        tCommands().Run(name, *arguments, true);
-      else
+      if (arguments) {
+        // The arguments are valid ones of the command's kinds: it takes them.
+        const teCommandRun r = tCommands().Run(name, *arguments, true);
+        EXPECT_TRUE(r != teCommandRun::TooFewArguments && r != teCommandRun::BadArgument)
+            << what << " did not take its arguments (" << static_cast<int>(r) << ")";
+      } else
         tCommands().Run(id, true);
       EXPECT_TRUE(uitest::RunPosted(5000)) << what << ": what it posted did not end";
       // A command that waits for the user in a popup menu says so: the
@@ -473,9 +482,10 @@ class StoreRightsWalkTest : public FrameTestFixture {
   // Arguments of their kinds that the command takes as valid: a text, the
   // number 1, a yes, the selected entry's ID and handle (the handle of its
   // first node for a command of the tree's nodes), the first section, the
-  // open document's handle; for the tree's node commands whose text names
-  // what they do, what the tree's menu would give (a merge with the next
-  // node, the type of the node's sibling, the node's type for a new parent).
+  // code point of an "A", the open document's handle; for the tree's node
+  // commands whose text names what they do, what the tree's menu would give
+  // (a merge with the next node, the type of the node's sibling, the node's
+  // type for a new parent).
   tsCommandArguments ValidArguments(const tsCommand& c) {
     CSection* s = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
     tcEntry* entry = s ? s->Model().Selection().SelectedEntry() : nullptr;
@@ -493,6 +503,7 @@ class StoreRightsWalkTest : public FrameTestFixture {
         case teArgumentKind::Flag: texts.push_back(L"yes"); break;
         case teArgumentKind::Entry: texts.push_back(std::to_wstring(entry ? entry->GetID() : 1u)); break;
         case teArgumentKind::Section: texts.push_back(L"0"); break;
+        case teArgumentKind::CodePoint: texts.push_back(L"65"); break;
         case teArgumentKind::Node:
           texts.push_back(std::to_wstring(tcLiveObjects::Register(onANode ? child : entry, tLiveNode)));
           break;

@@ -107,6 +107,35 @@ void BM_EntryListIndexedBySecondTerm(benchmark::State& state) {
 }
 BENCHMARK(BM_EntryListIndexedBySecondTerm)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The window's own list made again, as a change of its sort or its filter
+// makes it: one list rebuilt at every round, plain (sortBy 0) or indexed by
+// the German terms (1), the rows of the round before ended first.
+void BM_EntryListRebuiltInPlace(benchmark::State& state) {
+  Termbase& tb = Get(static_cast<int>(state.range(0)));
+  const bool indexed = state.range(1) != 0;
+  const int n = static_cast<int>(state.range(0));
+  tcEntryRows rows;
+  rows.m_pSortBy = indexed ? tb.deTerm : nullptr;
+  rows.Rebuild(&tb.doc, tb.section);
+  for (auto _ : state) {
+    rows.Rebuild(&tb.doc, tb.section);
+    benchmark::DoNotOptimize(rows.GetNum());
+    // A row per entry; indexed, in the German terms' order (the reverse of
+    // the entries'), else in the entries' own.
+    const std::wstring first = Term(0), last = Term(n - 1);
+    if (rows.GetNum() != n || rows.GetRowValue(0) != first || rows.GetRowValue(n - 1) != last) {
+      state.SkipWithError("the list is not a row per entry in its order");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EntryListRebuiltInPlace)
+    ->ArgNames({"entries", "indexed"})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // One screen of cell texts and a quick search on the built list: their cost
 // must not grow with the list.
 void BM_EntryListScreenAndQuickSearch(benchmark::State& state) {

@@ -185,8 +185,8 @@ struct tcHeadwordAttrCache {
   }
 };
 
-tcSortedEntry* PlainRow(tcEntry* e, tcHeadwordAttrCache& cache) {
-  tcSortedEntry* row = new tcSortedEntry(e);
+tcSortedEntry* PlainRow(tcEntry* e, tcHeadwordAttrCache& cache, tcRowBlocks* blocks = nullptr) {
+  tcSortedEntry* row = blocks ? blocks->Make(e) : new tcSortedEntry(e);
   row->SetValAttr(e, cache.Get(e));
   return row;
 }
@@ -198,19 +198,96 @@ tcSortedEntry* IndexRow(tcEntry* e, tcNode* node, tcAttribute* attr) {
   row->SetValAttr(node, attr);
   return row;
 }
-tcSortedEntry* IndexRow(tcEntry* e, tcNode* node, uint32_t nodeID, tcAttribute* attr) {
-  tcSortedEntry* row = new tcSortedEntry(e);
-  row->SetValAttr(node, nodeID, attr);
-  return row;
-}
+
+// A block's room: the rows still expected (Expect), else an eighth of the
+// rows made so far (so that at most a ninth of the room stands empty), at
+// least the first block's, up to the most a block holds. Blocks of that
+// size are used again by a list's next rebuild; a block of all the rows of
+// a long list would be pages new to the process at every one.
+constexpr size_t kFirstRowBlock = 64;
+constexpr size_t kMostRowBlock = 8192;
 
 }  // namespace
 
+void tcRowBlocks::Expect(size_t n) { m_nExpected = m_nMade + n; }
+
+tcSortedEntry* tcRowBlocks::Room() {
+  if (m_Blocks.empty() || m_Blocks.back().made == m_Blocks.back().room) {
+    const size_t expected = m_nExpected > m_nMade ? m_nExpected - m_nMade : 0;
+    const size_t n = std::min(kMostRowBlock, expected ? expected : std::max(kFirstRowBlock, m_nMade / 8));
+    if (n == kMostRowBlock && !m_Spare.empty()) {
+      m_Blocks.push_back({m_Spare.back(), 0, n});
+      m_Spare.pop_back();
+    } else {
+      m_Blocks.push_back({static_cast<tcSortedEntry*>(::operator new(n * sizeof(tcSortedEntry))), 0, n});
+    }
+  }
+  tsBlock& block = m_Blocks.back();
+  ++m_nMade;
+  return block.rows + block.made++;
+}
+
+tcSortedEntry* tcRowBlocks::Make(tcEntry* entry) {
+  tcSortedEntry* row = new (Room()) tcSortedEntry(entry);
+  row->m_bInBlock = true;
+  return row;
+}
+
+tcSortedEntry* tcRowBlocks::Make(tcEntry* entry, const std::wstring& value) {
+  tcSortedEntry* row = new (Room()) tcSortedEntry(entry, value);
+  row->m_bInBlock = true;
+  return row;
+}
+
+bool tcRowBlocks::MadeInBlock(const tcSortedEntry* row) { return row && row->m_bInBlock; }
+
+void tcRowBlocks::Take(tcRowBlocks& other) {
+  m_Blocks.insert(m_Blocks.end(), other.m_Blocks.begin(), other.m_Blocks.end());
+  m_Spare.insert(m_Spare.end(), other.m_Spare.begin(), other.m_Spare.end());
+  m_nMade += other.m_nMade;
+  other.m_Blocks.clear();
+  other.m_Spare.clear();
+  other.m_nMade = other.m_nExpected = 0;
+}
+
+void tcRowBlocks::ShareSpare(tcRowBlocks& other, int parts) {
+  const size_t n = parts > 0 ? m_Spare.size() / static_cast<size_t>(parts) : 0;
+  other.m_Spare.insert(other.m_Spare.end(), m_Spare.end() - static_cast<long>(n), m_Spare.end());
+  m_Spare.resize(m_Spare.size() - n);
+}
+
+void tcRowBlocks::Clear() {
+  for (tsBlock& block : m_Blocks) {
+    for (size_t i = 0; i < block.made; ++i) block.rows[i].~tcSortedEntry();
+    if (block.room == kMostRowBlock)
+      m_Spare.push_back(block.rows);
+    else
+      ::operator delete(block.rows);
+  }
+  m_Blocks.clear();
+  m_nMade = m_nExpected = 0;
+}
+
+void tcRowBlocks::LetGoOfSpare() {
+  for (tcSortedEntry* rows : m_Spare) ::operator delete(rows);
+  m_Spare.clear();
+}
+
 tcEntryRows::~tcEntryRows() { Clear(); }
 
+void tcEntryRows::DeleteRow(tcSortedEntry* row) {
+  if (!tcRowBlocks::MadeInBlock(row)) delete row;
+}
+
 void tcEntryRows::Clear() {
-  for (tcSortedEntry* r : m_apSorted) delete r;
+  EndRows();
+  m_RowBlocks.LetGoOfSpare();
+}
+
+void tcEntryRows::EndRows() {
+  for (tcSortedEntry* r : m_apSorted) DeleteRow(r);
   m_apSorted.clear();
+  m_RowBlocks.Clear();
   m_nEmptiedRows = 0;
   m_BulkRowIndex.clear();
   m_bBulkRowIndexBuilt = false;
@@ -342,8 +419,11 @@ void tcEntryRows::FindIndexNodes(tcEntry* entry, std::vector<tcNode*>& stack, st
   }
 }
 
-tcSortedEntry* tcEntryRows::MakeIndexRow(tcEntry* entry, tcNode* found) const {
-  return found ? IndexRow(entry, found, m_pSortBy) : new tcSortedEntry(entry, L"-");
+tcSortedEntry* tcEntryRows::MakeIndexRow(tcRowBlocks& blocks, tcEntry* entry, tcNode* found) const {
+  if (!found) return blocks.Make(entry, L"-");
+  tcSortedEntry* row = blocks.Make(entry);
+  row->SetValAttr(found, m_pSortBy);
+  return row;
 }
 
 void tcEntryRows::ReadRowValues(const std::vector<tcSortedEntry*>& rows, std::vector<std::wstring>& values,
@@ -640,6 +720,8 @@ void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vec
   std::vector<std::vector<tcSortedEntry*>> made(static_cast<size_t>(parts));
   std::vector<std::vector<std::wstring>> madeValues(static_cast<size_t>(parts));
   std::vector<int> counted(static_cast<size_t>(parts), 0);
+  std::vector<tcRowBlocks> partBlocks(static_cast<size_t>(parts));
+  for (int part = 0; part < parts; ++part) m_RowBlocks.ShareSpare(partBlocks[static_cast<size_t>(part)], parts - part);
   // The first part, on this thread, puts its rows and values straight into
   // the list's (the first in order): only the other parts' are moved there
   // once every part is done.
@@ -684,10 +766,20 @@ void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vec
     std::vector<tcSortedEntry*> ownRows;
     std::vector<tcSortedEntry*>& out = part == 0 && firstInPlace ? m_apSorted : ownRows;
     out.reserve(out.size() + found.size());
+    // The part's rows in blocks of its own, taken into the list's once
+    // every part is done.
+    tcRowBlocks& rowBlocks = partBlocks[static_cast<size_t>(part)];
+    rowBlocks.Expect(found.size());
     for (size_t k = 0, at = 0; k < entries.size(); at = ends[k++])
-      for (size_t j = at; j < ends[k]; ++j)
-        out.push_back(found[j] ? IndexRow(entries[k], found[j], ids[j], m_pSortBy)
-                               : new tcSortedEntry(entries[k], L"-"));
+      for (size_t j = at; j < ends[k]; ++j) {
+        if (!found[j]) {
+          out.push_back(rowBlocks.Make(entries[k], L"-"));
+          continue;
+        }
+        tcSortedEntry* row = rowBlocks.Make(entries[k]);
+        row->SetValAttr(found[j], ids[j], m_pSortBy);
+        out.push_back(row);
+      }
     if (&out == &ownRows) made[static_cast<size_t>(part)] = std::move(ownRows);
     if (&partValues == &ownValues) madeValues[static_cast<size_t>(part)] = std::move(ownValues);
     counted[static_cast<size_t>(part)] = partCounted;
@@ -700,6 +792,7 @@ void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vec
     m_apSorted.insert(m_apSorted.end(), made[p].begin(), made[p].end());
     for (std::wstring& v : madeValues[p]) values.push_back(std::move(v));
     m_nRowsCounted += counted[p];
+    m_RowBlocks.Take(partBlocks[p]);
   }
 }
 
@@ -709,6 +802,8 @@ void tcEntryRows::AddSectionRowsOneByOne(tcLanguage* section, tcFilter* filter, 
   const int total = section->GetNumEntries();
   std::vector<tsHighlight> matches;
   std::vector<tcNode*> walk, walkFound;
+  // Without a filter every entry has a row at least.
+  if (!filter) m_RowBlocks.Expect(static_cast<size_t>(total));
   for (int i = 0; i < total; ++i) {
     if (i % 1000 == 999 && progress) progress(i + 1, total, static_cast<int>(watch.Time()));
     tcEntry* e = section->GetEntry(i);
@@ -722,9 +817,9 @@ void tcEntryRows::AddSectionRowsOneByOne(tcLanguage* section, tcFilter* filter, 
     if (m_pSortBy) {
       walkFound.clear();
       FindIndexNodes(e, walk, walkFound, nullptr, nullptr);
-      for (tcNode* n : walkFound) m_apSorted.push_back(MakeIndexRow(e, n));
+      for (tcNode* n : walkFound) m_apSorted.push_back(MakeIndexRow(m_RowBlocks, e, n));
     } else {
-      m_apSorted.push_back(PlainRow(e, headword));
+      m_apSorted.push_back(PlainRow(e, headword, &m_RowBlocks));
     }
   }
 }
@@ -848,7 +943,9 @@ int tcEntryRows::ShownOrderPosition(const tcLanguage* section, tcSortedEntry* ro
 int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& progress) {
   tcDebugContext scope("CSection::RebuildLemmaList");
   wxStopWatch watch;
-  Clear();
+  // The blocks the rows lay in are used again for the new rows; those left
+  // over go once the rows are made.
+  EndRows();
   m_nBuildMs = m_nSortMs = 0;
   if (!doc || !windowNode) return 0;
   tcLanguage* section = windowNode->IsKindOfClass(NODE_SECTION) ? static_cast<tcLanguage*>(windowNode) : nullptr;
@@ -874,6 +971,7 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
     AddXLIFFRows(doc);
   else if (section)
     AddSectionRows(doc, section, progress, watch, values);
+  m_RowBlocks.LetGoOfSpare();
   m_nBuildMs = static_cast<int>(watch.Time());
   tcLog::Log(L"TIMETAKEN:SORT_BUILDLIST_UNSORTED:Took %dms", m_nBuildMs);
   if (m_pSortBy && section) {
@@ -950,7 +1048,7 @@ int tcEntryRows::RemoveEntry(const tcEntry* entry) {
     if (it == m_BulkRowIndex.end()) return -1;
     const int first = it->second.empty() ? -1 : static_cast<int>(it->second.front());
     for (size_t i : it->second) {
-      delete m_apSorted[i];
+      DeleteRow(m_apSorted[i]);
       m_apSorted[i] = nullptr;
       ++m_nEmptiedRows;
     }
@@ -963,7 +1061,7 @@ int tcEntryRows::RemoveEntry(const tcEntry* entry) {
     tcSortedEntry* r = m_apSorted[i];
     if (r->GetEntry() == entry) {
       if (first < 0) first = static_cast<int>(i);
-      delete r;
+      DeleteRow(r);
     } else {
       m_apSorted[out++] = r;
     }
@@ -984,7 +1082,7 @@ int tcEntryRows::RemoveNodeRows(const tcNode* node, const tcLanguage* section, s
     tcEntry* e = r->GetEntry();
     if (e && (e == node || r->GetValNode() == node)) {
       if (e != node && std::find(touched.begin(), touched.end(), e) == touched.end()) touched.push_back(e);
-      delete r;
+      DeleteRow(r);
       ++removed;
       continue;
     }
@@ -1013,7 +1111,7 @@ int tcEntryRows::ListAgain(const std::vector<tcEntry*>& entries, const tcLanguag
     if (e && wanted.count(e)) {
       if (first < 0) first = static_cast<int>(i);
       listed.insert(e);
-      delete r;
+      DeleteRow(r);
       continue;
     }
     m_apSorted[out++] = r;

@@ -67,6 +67,53 @@ class tcEntryListProgressPace {
   int m_nLastShown = -1;
 };
 
+// The rows a rebuild makes, many at a time: they lie side by side in
+// blocks, one allocation a block and not one a row. A row of a block ends
+// with the blocks' rows (Clear), never by itself; rows made otherwise (one
+// entry inserted, a TMX or XLIFF unit) are not held here.
+class tcRowBlocks {
+ public:
+  tcRowBlocks() = default;
+  ~tcRowBlocks() {
+    Clear();
+    LetGoOfSpare();
+  }
+  tcRowBlocks(const tcRowBlocks&) = delete;
+  tcRowBlocks& operator=(const tcRowBlocks&) = delete;
+
+  // n rows more are to be made: the next blocks hold them, no more (up to
+  // the most a block holds).
+  void Expect(size_t n);
+  // A row of the entry made in the last block (another block when it is
+  // full: as large as the rows expected, else larger as more rows are
+  // made, a spare one first); with a value, a row that holds it.
+  tcSortedEntry* Make(tcEntry* entry);
+  tcSortedEntry* Make(tcEntry* entry, const std::wstring& value);
+  // Whether the row was made in blocks (these or another list's).
+  static bool MadeInBlock(const tcSortedEntry* row);
+  // Takes every block of other, its spare ones too (other is left with none).
+  void Take(tcRowBlocks& other);
+  // Hands other a share of the spare blocks: one in parts of them.
+  void ShareSpare(tcRowBlocks& other, int parts);
+  // Ends every row made; the blocks of the largest size are kept spare
+  // for the rows made next, the others let go.
+  void Clear();
+  // Lets the spare blocks go.
+  void LetGoOfSpare();
+
+ private:
+  struct tsBlock {
+    tcSortedEntry* rows;
+    size_t made;
+    size_t room;
+  };
+  tcSortedEntry* Room();
+  std::vector<tsBlock> m_Blocks;  // in the order made: rows are made in the last
+  std::vector<tcSortedEntry*> m_Spare;  // blocks of the largest size, empty
+  size_t m_nMade = 0;
+  size_t m_nExpected = 0;  // the rows made once those expected are
+};
+
 class tcEntryRows {
  public:
   tcEntryRows() = default;
@@ -222,8 +269,16 @@ class tcEntryRows {
   // walk's room, kept between entries.
   void FindIndexNodes(tcEntry* entry, std::vector<tcNode*>& stack, std::vector<tcNode*>& found,
                       std::vector<uint32_t>* ids, std::vector<std::wstring>* values) const;
-  // The entry's row for a node FindIndexNodes found (the row "-" for null).
-  tcSortedEntry* MakeIndexRow(tcEntry* entry, tcNode* found) const;
+  // The entry's row for a node FindIndexNodes found (the row "-" for null),
+  // made in blocks.
+  tcSortedEntry* MakeIndexRow(tcRowBlocks& blocks, tcEntry* entry, tcNode* found) const;
+  // Ends a row taken out of the list: one of a block stays until the
+  // blocks' rows end.
+  static void DeleteRow(tcSortedEntry* row);
+  // Deletes every row, the blocks they lay in kept for a rebuild's rows.
+  void EndRows();
+  // The rows the last rebuild made.
+  tcRowBlocks m_RowBlocks;
   // Every row's value (GetVal) in the rows' order; inParts reads many rows
   // in parts on several threads, so only for rows whose GetVal reads the
   // document (the rows of a section).

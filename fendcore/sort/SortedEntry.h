@@ -75,6 +75,9 @@ class tcSortedEntry {
   tcEntry* m_pEntry = nullptr;
   std::wstring szCachedVal;
   bool m_bHasVal = false;
+  // Made in a block of many rows, whose owner ends it with the block's
+  // other rows: never deleted by itself.
+  bool m_bInBlock = false;
   uint32_t idValNode = 0;
   uint32_t idValAttr = 0;
   tcNode* pValNode = nullptr;

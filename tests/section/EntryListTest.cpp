@@ -354,6 +354,110 @@ TEST(EntryList, IndexedRowsAreTheRowsTheListAlwaysMade) {
   }
 }
 
+// Rows made many at a time lie in blocks: each reads as it was made
+// across many blocks, after its blocks were taken by another owner and
+// after the blocks were used again; a row made by itself is no block's.
+// The texts are long enough to live on the heap, so a row not ended with
+// its block shows as a leak to a leak checker.
+TEST(EntryList, RowsMadeInBlocksReadAsMadeAndEndWithTheirBlocks) {
+  auto text = [](int i) { return L"a row's text long enough for the heap, number " + std::to_wstring(i); };
+  auto expectRows = [&](const std::vector<tcSortedEntry*>& rows, int offset) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::wstring v;
+      ASSERT_TRUE(rows[i]->GetVal(v)) << "row " << i;
+      EXPECT_EQ(v, text(static_cast<int>(i) + offset)) << "row " << i;
+      EXPECT_TRUE(tcRowBlocks::MadeInBlock(rows[i])) << "row " << i;
+    }
+  };
+  tcRowBlocks blocks;
+  std::vector<tcSortedEntry*> made;
+  // Rows enough for several blocks of the largest size, in two owners:
+  // one told how many come, one not.
+  {
+    tcRowBlocks part;
+    blocks.Expect(20000);
+    for (int i = 0; i < 30000; ++i) made.push_back((i < 20000 ? blocks : part).Make(nullptr, text(i)));
+    blocks.Take(part);
+  }
+  // Memory given back by an owner that kept the rows would be taken by
+  // what is made next.
+  const std::vector<std::wstring> filler(40000, std::wstring(60, L'x'));
+  expectRows(made, 0);
+  // Ended and made again in the same blocks, a value-less row among them.
+  blocks.Clear();
+  made.clear();
+  blocks.Expect(25000);
+  for (int i = 0; i < 25000; ++i) made.push_back(blocks.Make(nullptr, text(i + 7)));
+  expectRows(made, 7);
+  tcSortedEntry* bare = blocks.Make(nullptr);
+  std::wstring none;
+  EXPECT_FALSE(bare->GetVal(none));
+  // Spare blocks shared out are used by their new owner.
+  blocks.Clear();
+  tcRowBlocks other;
+  blocks.ShareSpare(other, 1);
+  made.clear();
+  other.Expect(9000);
+  for (int i = 0; i < 9000; ++i) made.push_back(other.Make(nullptr, text(i)));
+  expectRows(made, 0);
+  std::unique_ptr<tcSortedEntry> loose(new tcSortedEntry(nullptr, L"loose"));
+  EXPECT_FALSE(tcRowBlocks::MadeInBlock(loose.get()));
+  EXPECT_FALSE(tcRowBlocks::MadeInBlock(nullptr));
+}
+
+// A list rebuilt in the blocks of the rows before, after its rows were
+// removed, inserted and listed again (rows of blocks and rows made by
+// themselves side by side), is the list a fresh one makes; so is a
+// rebuild that needs fewer rows, and more.
+TEST(EntryList, AListRebuiltInItsOwnBlocksIsTheListAFreshOneMakes) {
+  Termbase t;
+  std::vector<tcEntry*> entries;
+  const int many = 3 * static_cast<int>(tcEntryRows::kEntriesPerPart);
+  t.section->BeginBulkInsert();
+  for (int i = 0; i < many; ++i)
+    entries.push_back(t.Add(i % 5 == 0 ? std::vector<std::wstring>{Word(i), Word(i + 1)} : std::vector<std::wstring>{Word(i)},
+                            {}));
+  t.section->EndBulkInsert();
+  auto rowsOf = [](const tcEntryRows& rows) {
+    std::vector<std::pair<tcEntry*, std::wstring>> out;
+    for (int i = 0; i < rows.GetNum(); ++i) out.emplace_back(rows.GetRow(i)->GetEntry(), rows.GetRowValue(i));
+    return out;
+  };
+  auto fresh = [&](tcAttribute* by) {
+    tcEntryRows rows;
+    rows.m_pSortBy = by;
+    rows.Rebuild(t.doc.get(), t.section);
+    return rowsOf(rows);
+  };
+  for (tcAttribute* by : {t.enTerm, static_cast<tcAttribute*>(nullptr)}) {
+    SCOPED_TRACE(by ? "indexed" : "plain");
+    tcEntryRows rows;
+    rows.m_pSortBy = by;
+    rows.Rebuild(t.doc.get(), t.section);
+    ASSERT_EQ(rowsOf(rows), fresh(by));
+    // Rows of blocks taken out one by one and in bulk, rows made by
+    // themselves put in.
+    rows.RemoveEntry(entries[3]);
+    rows.BeginBulkRemoval();
+    for (int i = 10; i < 2000; i += 3) rows.RemoveEntry(entries[static_cast<size_t>(i)]);
+    rows.EndBulkRemoval();
+    tcEntry* added = t.Add({L"an entry added"}, {});
+    rows.InsertEntry(added, t.section, false);
+    rows.ListAgain({entries[5], entries[6], added}, t.section);
+    rows.Rebuild(t.doc.get(), t.section);
+    EXPECT_EQ(rowsOf(rows), fresh(by));
+    // Fewer rows (a filter), then all of them again.
+    tcFilterText filter(L"zz");
+    t.doc->SetFilter(0, &filter);
+    rows.Rebuild(t.doc.get(), t.section);
+    EXPECT_EQ(rowsOf(rows), fresh(by));
+    EXPECT_LT(rows.GetNum(), many);
+    t.doc->SetFilter(0, nullptr);
+    rows.Rebuild(t.doc.get(), t.section);
+    EXPECT_EQ(rowsOf(rows), fresh(by));
+  }
+}
+
 // The status bar's progress of a rebuild: the first call, then one per
 // interval, and always the last, whatever the pace.
 TEST(EntryList, ProgressShownAtItsPaceAndAlwaysAtTheEnd) {

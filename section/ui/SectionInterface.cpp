@@ -87,7 +87,7 @@ void tSectionCreateSnapshotNow(CSection& window) {
 void tSectionShowSettings(CSection& window, const wchar_t* group) {
   // A modal dialog with no one to answer it would stop the program.
   if (tAppUnattended()) return;
-  CDlgProperties dlg(&window, tOptions(), wxT("Settings"), group);
+  CDlgProperties dlg(&window, tOptions(), loc::Tr("SECTION_SETTINGS_TITLE"), group);
   dlg.ShowModal();
 }
 

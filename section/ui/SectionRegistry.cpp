@@ -90,7 +90,7 @@ void ShowSettingsPage(wxWindow* parent, const wxString& title, const wchar_t* gr
 class tcEntryActionWindows : public tiEntryActionWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
-  void ExportSettings() override { ShowSettingsPage(nullptr, wxT("Settings"), L"/Exporters/Options"); }
+  void ExportSettings() override { ShowSettingsPage(nullptr, loc::Tr("SECTION_SETTINGS_TITLE"), L"/Exporters/Options"); }
   std::unique_ptr<tcView> MakeTextInputView(const std::wstring& title) override {
     std::unique_ptr<tcViewTextInput> view(new tcViewTextInput);
     view->m_sTitle = title;

@@ -101,13 +101,13 @@ bool CSnapshotPart::SelectNextWithSnapshot() {
 void CSnapshotPart::TogglePauseSnapshots() {
   const bool paused = Model().Marks().TogglePauseSnapshots();
   if (tAppUnattended()) return;
-  wxBusyInfo notice(paused ? wxT("Paused") : wxT("Unpaused"), Window());
+  wxBusyInfo notice(loc::Tr(paused ? "SNAPSHOTS_PAUSED" : "SNAPSHOTS_UNPAUSED"), Window());
   wxSleep(2);
 }
 
 void CSnapshotPart::SnapshotSettings() {
   if (!tAppUnattended()) {
-    CDlgProperties dlg(Window(), tOptions(), wxT("Change local user settings for the snapshot system"), L"/Snapshots");
+    CDlgProperties dlg(Window(), tOptions(), loc::Tr("SNAPSHOTS_SETTINGS_TITLE"), L"/Snapshots");
     dlg.ShowModal();
   }
   tApp()->Switches().bSnapshotDiffStripPunctuation = tOptions() && tOptions()->GetBool(L"/Snapshots", L"DiffStripPunctation", false);

@@ -867,10 +867,17 @@ namespace {
 // rows (the rights go by the entry's element).
 bool AHeadwordIsHidden(const std::vector<tcSortedEntry*>& rows) {
   std::set<const tcElement*> asked;
+  const tcDocument* doc = nullptr;
   for (const tcSortedEntry* r : rows) {
     const tcEntry* e = r ? r->GetEntry() : nullptr;
+    if (e && !doc) doc = tGetNodeDoc(e);
     if (e && asked.insert(e->GetElement()).second && tEntryFieldHiddenFromUser(e, kHeadwordAttributeID)) return true;
   }
+  // A termbase concept's headword kept as a term he may not see.
+  if (!doc || !tIsTermDocument(doc) || tFieldsHiddenFromUser(doc).empty()) return false;
+  for (const tcSortedEntry* r : rows)
+    if (const tcEntry* e = r ? r->GetEntry() : nullptr; e && !r->GetValNode() && !tFoundByHeadwordShownToUser(e))
+      return true;
   return false;
 }
 

@@ -78,8 +78,9 @@ tcElemDisplayItemAttr::tcElemDisplayItemAttr(tcDocument* doc, tcAttribute* attr,
 
 void tcElemDisplayItemAttr::GetText(const tcNode* node, std::wstring& out) const {
   if (!node || !m_pAttr) return;
-  // A field the user at work may not see shows nothing.
-  if (tFieldHiddenFromUser(tGetNodeDoc(node), node->GetElement(), m_pAttr)) return;
+  // A field the user at work may not see shows nothing, nor a headword
+  // kept as a term he may not see.
+  if (tNodeValueHiddenFromUser(node, m_pAttr)) return;
   if (m_bShowName) out += m_pAttr->GetName() + L"=";
   const bool numbered =
       m_nNumbering == 1 || (m_nNumbering != -1 && m_pConfig && m_pConfig->m_bShowNumberingAsLetters);
@@ -283,12 +284,12 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
   }
   std::vector<std::pair<std::wstring, std::wstring>> pairs;
   // Fields the user at work may not see are left out, as the attribute
-  // pane leaves them out, and so is what an import keeps to write its file.
+  // pane leaves them out (a headword kept as a term he may not see too),
+  // and so is what an import keeps to write its file.
   const tcDocument* doc = tGetNodeDoc(node);
   for (int i = 0; i < node->GetNumAttributes(); ++i) {
     const tcAttribute* a = node->GetAttributeDescriptor(i);
-    if (!a || a->GetDefaultType() == ATTRDEF_FIXED || tFieldHiddenFromUser(doc, element, a) ||
-        tIsKeptFileAttribute(a))
+    if (!a || a->GetDefaultType() == ATTRDEF_FIXED || tNodeValueHiddenFromUser(node, a) || tIsKeptFileAttribute(a))
       continue;
     const std::wstring v = config.m_bShowNumberingAsLetters ? tTreeNumberedValue(node, a, styles)
                                                             : node->GetAttributeDeprecatedAsStringByIndex(i);

@@ -1114,7 +1114,7 @@ void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* targe
 }
 
 bool tlFieldShown(const tcNode* node, const tcAttribute* attribute) {
-  return !node || !attribute || !tFieldHiddenFromUser(tGetNodeDoc(node), node->GetElement(), attribute);
+  return !tNodeValueHiddenFromUser(node, attribute);
 }
 
 bool tlFieldShown(const tcNode* node, uint32_t attributeID) {

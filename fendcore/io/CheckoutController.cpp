@@ -11,6 +11,8 @@ tcCheckoutController* tFindCheckoutController(const tcDocument* doc) {
   return doc ? dynamic_cast<tcCheckoutController*>(doc->GetModifyGate()) : nullptr;
 }
 
+bool tcCheckoutController::EntryRead(const tcNode* entry) const { return !m_pIO || m_pIO->IsNodeLoaded(entry); }
+
 tcIO* tDocumentIO(const tcDocument* doc) {
   const tcCheckoutController* controller = tFindCheckoutController(doc);
   return controller ? controller->GetIO() : nullptr;

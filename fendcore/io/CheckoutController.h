@@ -53,6 +53,8 @@ class tcCheckoutController : public tiModifyGate {
 
   // The document's gate: RequestModify with the flag set when interactive.
   bool RequestModifyEntry(tcNode* entry, bool interactive, void* ctx) override;
+  // As its IO holds it (tcIO::IsNodeLoaded).
+  bool EntryRead(const tcNode* entry) const override;
 
   tcDocument* GetDoc() const { return m_pDoc; }
   // The IO that keeps the document (loads its entries and checks them out),

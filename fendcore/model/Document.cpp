@@ -30,6 +30,8 @@ tiModifyGate::~tiModifyGate() {
   if (m_pGateDoc) m_pGateDoc->SetModifyGate(nullptr);
 }
 
+bool tiModifyGate::EntryRead(const tcNode*) const { return true; }
+
 tiDocumentPart::~tiDocumentPart() = default;
 tiPendingRead::~tiPendingRead() = default;
 

@@ -200,6 +200,10 @@ class tiModifyGate {
   virtual ~tiModifyGate();
   // True when the entry may change. interactive: the user may be asked.
   virtual bool RequestModifyEntry(tcNode* entry, bool interactive, void* ctx) = 0;
+  // Whether the document holds the entry read, not its header alone (a
+  // database's entry before its load): a gate without an IO holds every
+  // entry whole.
+  virtual bool EntryRead(const tcNode* entry) const;
   // The document whose gate this is, or null.
   tcDocument* GetGateDocument() const { return m_pGateDoc; }
 

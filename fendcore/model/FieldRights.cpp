@@ -2,8 +2,6 @@
 
 #include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
-#include "fendcore/io/CheckoutController.h"
-#include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
@@ -228,11 +226,11 @@ bool TermFieldHidden(const tcDocument* doc, const tFieldHiddenTest& hidden) {
   return false;
 }
 
-// Whether the document's IO holds the entry read, not its header alone
-// (a document without an IO holds every entry whole).
+// Whether the document holds the entry read, not its header alone, as
+// its gate (the check-out controller, over the IO) tells.
 bool EntryRead(const tcDocument* doc, const tcEntry* entry) {
-  tcIO* io = tDocumentIO(doc);
-  return !io || io->IsNodeLoaded(entry);
+  const tiModifyGate* gate = doc->GetModifyGate();
+  return !gate || gate->EntryRead(entry);
 }
 
 }  // namespace
@@ -274,6 +272,13 @@ std::wstring tHeadwordShownToUser(const tcEntry* entry) {
 
 bool tFoundByHeadwordShownToUser(const tcEntry* entry) {
   return entry && (entry->GetLemmaSignL().empty() || !tHeadwordShownToUser(entry).empty());
+}
+
+bool tNodeValueHiddenFromUser(const tcNode* node, const tcAttribute* attribute) {
+  if (!node || !attribute) return false;
+  if (tFieldHiddenFromUser(tGetNodeDoc(node), node->GetElement(), attribute)) return true;
+  return attribute->GetID() == kHeadwordAttributeID && node->IsKindOfClass(NODE_ENTRY) &&
+         !tFoundByHeadwordShownToUser(static_cast<const tcEntry*>(node));
 }
 
 int tHomNumShownToUser(const tcEntry* entry) {

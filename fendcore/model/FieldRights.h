@@ -143,6 +143,12 @@ bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden);
 // Where stands is given, it tells whether that is the stored headword.
 std::wstring tHeadwordForReader(const tcEntry* entry, const tFieldHiddenTest& hidden, bool* stands = nullptr);
 int tHomNumShownToUser(const tcEntry* entry);
+// Whether the user at work may not see the node's value of the field: the
+// field is hidden from him (tFieldHiddenFromUser), or it is an entry's
+// headword he may not see (tHeadwordShownToUser: a termbase concept's
+// kept as a term he may not see). Every road that shows or hands out a
+// value by its field asks this.
+bool tNodeValueHiddenFromUser(const tcNode* node, const tcAttribute* attribute);
 // Whether a lookup by headword that found the entry found it by a headword
 // the user at work may see (tHeadwordShownToUser; an entry without a
 // headword hides none): a match by one he may not see is no match for him,

@@ -58,10 +58,11 @@ bool tSortedEntryValueHidden(const tcSortedEntry* row) {
   if (!row) return false;
   if (const tcAttribute* a = row->GetValAttr()) {
     const tcNode* n = row->GetValNode();
-    return n && tFieldHiddenFromUser(tGetNodeDoc(n), n->GetElement(), a);
+    return n && tNodeValueHiddenFromUser(n, a);
   }
   const tcEntry* e = row->GetEntry();
-  return e && !row->GetValNode() && e->IsKindOfClass(NODE_ENTRY) && tEntryFieldHiddenFromUser(e, kHeadwordAttributeID);
+  return e && !row->GetValNode() && e->IsKindOfClass(NODE_ENTRY) &&
+         (tEntryFieldHiddenFromUser(e, kHeadwordAttributeID) || !tFoundByHeadwordShownToUser(e));
 }
 
 std::wstring tcSortedEntry::HeldValue() const {

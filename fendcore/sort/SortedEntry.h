@@ -195,7 +195,8 @@ class tcExperimentalXLIFF : public tcSortedEntry {
 
 // Whether the row's value is one the user at work may not see
 // (model/FieldRights.h): its field's, or, for a row of no field (which
-// stands for its entry by its headword), its entry's headword. Whoever
+// stands for its entry by its headword), its entry's headword (also a
+// termbase concept's kept as a term he may not see). Whoever
 // shows or hands out the value reads it as none then.
 bool tSortedEntryValueHidden(const tcSortedEntry* row);
 

@@ -44,16 +44,8 @@ class KeptSpellingsInDatabase {
   void Store(const std::wstring& ds) {
     tcDocument doc;
     ASSERT_NO_FATAL_FAILURE(privtest::ReadMixedToolsTBX(doc));
-    tcUserManager* users = doc.GetUserManager();
-    users->SetEnabled(true);
-    ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
-    tcUser* bob = users->AddUser(L"bob", L"pw");
-    ASSERT_TRUE(bob);
     // bob may not see the terms: every language's "Term".
-    const tcDTD* dtd = doc.GetDTD();
-    for (int i = 0; i < dtd->GetNumElements(); ++i)
-      if (const tcAttribute* term = dtd->GetElement(i)->FindAttributeByName(L"Term"))
-        bob->SetAttrPrivileges(dtd->GetElement(i)->GetID(), term->GetID(), 0);
+    ASSERT_NO_FATAL_FAILURE(privtest::AddAnnaAndBobWithoutTerms(doc));
     m_spellings = doc.GetProperties()->GetValue(kTBX, L"SpellingsAsWritten", L"");
     m_encoding = doc.GetProperties()->GetValue(kTBX, L"XMLEncoding", L"");
     ASSERT_NE(std::wstring::npos, m_spellings.find(L"breakfast caf&#233;")) << "the term as the file wrote it";

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "import/TBXImporter.h"
 
 namespace privtest {
@@ -27,6 +29,21 @@ inline void ReadMixedToolsTBX(tcDocument& doc) {
   in.DetachDoc();
   ASSERT_GT(opened, 0);
   ASSERT_EQ(0, r);
+}
+
+// User management on in doc, with anna ("secret"), who may see every
+// field, and bob ("pw"), who may not see the terms: every language's
+// "Term" (call it under ASSERT_NO_FATAL_FAILURE).
+inline void AddAnnaAndBobWithoutTerms(tcDocument& doc) {
+  tcUserManager* users = doc.GetUserManager();
+  users->SetEnabled(true);
+  ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
+  tcUser* bob = users->AddUser(L"bob", L"pw");
+  ASSERT_TRUE(bob);
+  const tcDTD* dtd = doc.GetDTD();
+  for (int i = 0; i < dtd->GetNumElements(); ++i)
+    if (const tcAttribute* term = dtd->GetElement(i)->FindAttributeByName(L"Term"))
+      bob->SetAttrPrivileges(dtd->GetElement(i)->GetID(), term->GetID(), 0);
 }
 
 }  // namespace privtest

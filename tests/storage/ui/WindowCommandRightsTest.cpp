@@ -35,6 +35,11 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/dtd/DTD.h"
+#include "section/EntryListCells.h"
+#include "fendcore/io/CheckoutController.h"
+#include "app/privileges/MixedToolsTBX.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/render/Render.h"
@@ -345,6 +350,58 @@ TEST_F(WindowCommandRightsOnPostgreSQL, EachCommandTakesTheUsersRights) { RunThe
 // greyed in its menu for bob read-only, as the Edit menu's edits are, and
 // enabled for anna; the exports and tagging stay enabled for both. bob's
 // run of one chosen anyway is refused with the reason and moves nothing.
+// A termbase read from TBX and saved into a database by anna, opened in
+// the window by anna and by bob, who may not see the terms: the entry
+// list's rows show each concept's headword, kept as its first term, to
+// anna alone, before the concept is read and after; bob's rows show none
+// of them, nor does the tree of the concept he selects.
+TEST_F(WindowCommandRights, ATBXTermbasesListShowsNoHeadwordKeptAsATermTheUserMayNotSee) {
+  const std::wstring ds = DataSource(L"tbx_headwords");
+  {
+    tcDocument doc;
+    ASSERT_NO_FATAL_FAILURE(privtest::ReadMixedToolsTBX(doc));
+    ASSERT_NO_FATAL_FAILURE(privtest::AddAnnaAndBobWithoutTerms(doc));
+    tcODBC out;
+    out.AttachDoc(&doc);
+    out.SetAuthCredentials(L"anna", L"secret");
+    ASSERT_EQ(1, out.SaveAs(ds));
+    out.DetachDoc();
+  }
+  const std::vector<std::wstring> headwords = {L"breakfast caf\u00e9", L"caf\u00e9 menu", L"lunch caf\u00e9"};
+  for (const bool anna : {true, false}) {
+    SCOPED_TRACE(anna ? "anna" : "bob");
+    CSection* w = OpenDatabaseWindow(frame, ds, anna ? L"anna:secret" : L"bob:pw");
+    ASSERT_TRUE(w);
+    tcDocument* doc = w->GetDocument();
+    tsEntryListCellContext cells;
+    cells.doc = doc;
+    cells.windowNode = doc->GetSection(0);
+    cells.rows = &w->Model().List().Rows();
+    cells.io = tDocumentIO(doc);
+    cells.termbase = true;
+    for (const bool read : {false, true}) {
+      SCOPED_TRACE(read ? "read" : "listed");
+      ASSERT_EQ((int)headwords.size(), w->Model().List().NumRows());
+      if (read) w->Model().Selection().SelectRow(0, true);
+      std::wstring rows;
+      for (int i = 0; i < w->Model().List().NumRows(); ++i) rows += tEntryListCellText(cells, i, 0) + L"\n";
+      for (const std::wstring& h : headwords) EXPECT_EQ(anna, rows.find(h) != std::wstring::npos) << tToUTF8(rows);
+    }
+    const tcEntry* selected = w->Model().Selection().SelectedEntry();
+    ASSERT_TRUE(selected && selected->GetNumChildren() > 0) << "the first concept read";
+    CLemmaTree* tree = tShownEntryTree(w);
+    ASSERT_TRUE(tree);
+    tree->ThawNow();
+    const wxTreeItemId root = tree->FindItemForNode(const_cast<tcEntry*>(selected));
+    ASSERT_TRUE(root.IsOk());
+    const std::wstring label = tree->GetItemText(root).ToStdWstring();
+    EXPECT_EQ(anna, label.find(headwords[0]) != std::wstring::npos) << tToUTF8(label);
+    uitest::Screenshot(frame, anna ? "tbx-termbase-list-anna.png" : "tbx-termbase-list-bob.png", 800);
+    doc->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
 TEST_F(WindowCommandRights, TheEntryListGreysItsChangesOfTheEntriesForAReader) {
   for (const teWho who : {kAnna, kReadOnly}) {
     SCOPED_TRACE(kWhoNames[who]);

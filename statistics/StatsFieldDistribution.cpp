@@ -24,6 +24,8 @@
 #include "fendcore/work/Locks.h"
 #include "statistics/StatsFieldDistribution.h"
 
+#include "fendcore/model/FieldRights.h"
+
 namespace {
 
 // The page's alternating shade, kept across the bars it draws.
@@ -54,7 +56,8 @@ void tStatsLetterCounts(const tcLanguage* section, std::map<int, int>& counts) {
   counts.clear();
   for (int c = 'A'; c <= 'Z'; ++c) counts[c] = 0;
   for (int i = 0; i < section->GetNumEntries(); ++i) {
-    const std::wstring head = tStrToUpper(section->GetEntry(i)->GetLemmaSignL());
+    // Of the headwords the user at work may see.
+    const std::wstring head = tStrToUpper(tHeadwordShownToUser(section->GetEntry(i)));
     for (wchar_t c : head)
       if (c >= L'A' && c <= L'Z') {
         ++counts[static_cast<int>(c)];

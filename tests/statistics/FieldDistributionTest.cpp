@@ -6,6 +6,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/model/FieldRights.h"
 #include "statistics/StatsFieldDistribution.h"
 #include "statistics/StatsFixture.h"
 #include "support/ServiceDoubles.h"
@@ -29,6 +30,12 @@ TEST(StatsFieldDistribution, WidthLettersAndStrips) {
   EXPECT_EQ(1, letters['A']);  // "alpha"; the Greek headword counts for no letter
   EXPECT_EQ(1, letters['D']);
   EXPECT_EQ(1, letters['B']);  // b1
+  // A user who may not see the headwords has no letter counted.
+  testsupport::LogOnAsFieldViewer(f.doc, testsupport::teFieldViewer::MayNotSeeIt, 4, kHeadwordAttributeID);
+  std::map<int, int> unseen;
+  tStatsLetterCounts(f.secB, unseen);
+  for (const auto& [letter, count] : unseen) EXPECT_EQ(0, count) << (char)letter;
+  testsupport::LogOnAsFieldViewer(f.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
   // The letters' widths add up to the strip width.
   std::string bar;
   tPlotAlphabet(bar, letters, 500);

@@ -242,8 +242,18 @@ bool tSetDocumentUserPassword(const tcUsersChange& change, tcUser* user, const s
   return true;
 }
 
+std::wstring tRemovingUserRefusal(const tcUsersChange& change, const tcUser* user) {
+  const std::wstring rights = change.Refusal();
+  if (!rights.empty() || !user) return rights;
+  const tcDocument* doc = change.Document();
+  const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  if (!change.SettingUp() && users && users->ManagementApplies() && !user->IsDeleted() && user == tActingUser(users))
+    return loc::Tr("USERS_NOT_YOURSELF");
+  return std::wstring();
+}
+
 bool tToggleUserDeleted(const tcUsersChange& change, tcUser* user) {
-  if (!MayChange(change, user)) return false;
+  if (!MayChange(change, user) || !tRemovingUserRefusal(change, user).empty()) return false;
   {
     const tcUsersWriteLock lock(change);
     user->SetDeleted(!user->IsDeleted());
@@ -255,7 +265,7 @@ bool tToggleUserDeleted(const tcUsersChange& change, tcUser* user) {
 }
 
 bool tPurgeDocumentUser(const tcUsersChange& change, tcUser* user) {
-  if (!MayChange(change, user)) return false;
+  if (!MayChange(change, user) || !tRemovingUserRefusal(change, user).empty()) return false;
   tcUserManager* users = change.Document()->GetUserManager();
   tcDocument* doc = change.Document();
   {
@@ -273,9 +283,19 @@ void tMarkUsersChanged(tcDocument* doc) {
   doc->m_cUsersChanged = 1;
 }
 
+namespace {
+// Where the management did not apply before, whoever is logged on was let
+// in by no rights (a new termbase logs on its first user): only one who may
+// manage users is kept at work.
+bool AManagerIsAtWork(const tcUserManager* users) {
+  const tcUser* current = users->GetCurrentUser();
+  return current && !current->IsDeleted() && current->HasPrivilege(PRIV_USERMANAGEMENT);
+}
+}  // namespace
+
 bool tTurnOffUnmanagedUsers(tcDocument* doc, bool applied) {
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-  if (!users || applied || !users->ManagementApplies() || users->GetCurrentUser()) return false;
+  if (!users || applied || !users->ManagementApplies() || AManagerIsAtWork(users)) return false;
   if (tIsSharedIO(tDocumentIO(doc))) return false;
   for (int i = 0; i < users->GetNumUsers(); ++i) {
     const tcUser* u = users->GetUser(i);
@@ -288,7 +308,7 @@ bool tTurnOffUnmanagedUsers(tcDocument* doc, bool applied) {
 
 tcUser* tLogOnTheSetterOfUsers(tcDocument* doc, bool applied) {
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-  if (!users || applied || !users->ManagementApplies() || users->GetCurrentUser()) return nullptr;
+  if (!users || applied || !users->ManagementApplies() || AManagerIsAtWork(users)) return nullptr;
   if (tIsSharedIO(tDocumentIO(doc))) return nullptr;
   for (int i = 0; i < users->GetNumUsers(); ++i) {
     tcUser* u = users->GetUser(i);

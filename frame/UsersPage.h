@@ -49,6 +49,8 @@ class tcUsersChange {
   bool May() const;
   // The rights sentence, empty where the change may be made.
   std::wstring Refusal() const;
+  // No user's rights applied as it was made.
+  bool SettingUp() const { return m_bSettingUp; }
 
  private:
   tcDocument* m_pDoc;
@@ -91,10 +93,15 @@ teUserEdit tEditDocumentUser(const tcUsersChange& change, tcUser* user, const st
                              const std::wstring& fullName, const std::wstring& description);
 // The user's new password (stored hashed).
 bool tSetDocumentUserPassword(const tcUsersChange& change, tcUser* user, const std::wstring& password);
-// Marks or unmarks the user deleted.
+// Why the user may not be marked deleted nor removed: the rights sentence,
+// or, while the users' rights apply, that he is the user at work (he would
+// lock himself out of the page and the entries; another manager must do
+// it). Empty where he may.
+std::wstring tRemovingUserRefusal(const tcUsersChange& change, const tcUser* user);
+// Marks or unmarks the user deleted; refused as above.
 bool tToggleUserDeleted(const tcUsersChange& change, tcUser* user);
-// Removes the user for good, logging them off first when they are the
-// acting user. False when the manager refuses.
+// Removes the user for good, refused as above; the acting user of the
+// first setup is logged off first. False when refused.
 bool tPurgeDocumentUser(const tcUsersChange& change, tcUser* user);
 // The document changed because its users did.
 void tMarkUsersChanged(tcDocument* doc);

@@ -394,9 +394,9 @@ const tsUsersButton kUsersButtons[] = {
 void DeclareUsersCommands(tcCommandDeclarations& d) {
   for (const tsUsersButton& b : kUsersButtons) {
     const int offset = b.offset;
-    d.Add(b.command).Label(b.label).RefusedWith([](const tsCommandState& s, int) {
+    d.Add(b.command).Label(b.label).RefusedWith([offset](const tsCommandState& s, int) {
       const CUsers* page = dynamic_cast<const CUsers*>(s.target);
-      return page ? page->ButtonRefusal() : std::wstring();
+      return page ? page->ButtonRefusal(offset) : std::wstring();
     });
     tOnDialog<CUsers>(
         d, [offset](const CUsers& p) { return p.ButtonEnabled(offset); }, [offset](CUsers& p) { p.RunButton(offset); });
@@ -408,7 +408,7 @@ void DeclareUsersCommands(tcCommandDeclarations& d) {
         .Label(all ? "USERS_PRIVILEGES_ALL" : "USERS_PRIVILEGES_NONE")
         .RefusedWith([](const tsCommandState& s, int) {
           const CUsers* page = dynamic_cast<const CUsers*>(s.target);
-          return page ? page->ButtonRefusal() : std::wstring();
+          return page ? page->ButtonRefusal(0) : std::wstring();
         });
     tOnDialog<CUsers>(
         d, [](const CUsers& p) { return p.MayChangeSelectedRights(); },
@@ -523,10 +523,18 @@ bool CUsers::MayManage() const { return m_pUsers && m_Change.May(); }
 
 bool CUsers::ButtonEnabled(int offset) const {
   if (!MayManage()) return false;
-  return offset == ID_USERS_ADD || SelectedUser() != nullptr;
+  if (offset == ID_USERS_ADD) return true;
+  const tcUser* user = SelectedUser();
+  if (!user) return false;
+  return !RemovesUser(offset) || tRemovingUserRefusal(m_Change, user).empty();
 }
 
-std::wstring CUsers::ButtonRefusal() const { return m_Change.Refusal(); }
+bool CUsers::RemovesUser(int offset) { return offset == ID_USERS_DELETE || offset == ID_USERS_PURGE; }
+
+std::wstring CUsers::ButtonRefusal(int offset) const {
+  if (RemovesUser(offset)) return tRemovingUserRefusal(m_Change, SelectedUser());
+  return m_Change.Refusal();
+}
 
 void CUsers::UpdateButtonStates() {
   for (const tsUsersButton& b : kUsersButtons)
@@ -537,6 +545,11 @@ void CUsers::UpdateButtonStates() {
 
 void CUsers::TellRefusal() {
   const std::wstring why = m_Change.Refusal();
+  if (!why.empty()) Inform(why, this);
+}
+
+void CUsers::TellRemovingRefusal(const tcUser* user) {
+  const std::wstring why = tRemovingUserRefusal(m_Change, user);
   if (!why.empty()) Inform(why, this);
 }
 
@@ -709,7 +722,7 @@ void CUsers::ToggleUserDeleted() {
   kwLog(L"CUsers::ToggleUserDeleted");
   if (!Confirm(Tr(user->IsDeleted() ? "USER_UNDELETE_CONFIRM" : "USER_DELETE_CONFIRM"), this)) return;
   if (!tToggleUserDeleted(m_Change, user)) {
-    TellRefusal();
+    TellRemovingRefusal(user);
     return;
   }
   RefreshUserRow(m_nSelected);
@@ -724,7 +737,7 @@ void CUsers::PurgeUser() {
   if (!Confirm(Tr("USER_PURGE_CONFIRM"), this)) return;
   const long row = m_nSelected;
   if (!tPurgeDocumentUser(m_Change, user)) {
-    TellRefusal();
+    TellRemovingRefusal(user);
     return;
   }
   m_pList->DeleteItem(row);

@@ -167,11 +167,11 @@ class CUsers : public wxPanel, public tiCommandTarget {
 
   // What a button's command does (by its ID_USERS_* offset); whether it may
   // run now (its command's rule: the right to manage users, and a user
-  // selected but for Add) and why not, for the user; the buttons enabled
-  // as the rules say.
+  // selected but for Add; Delete and Purge not on the user at work's own
+  // row) and why not, for the user; the buttons enabled as the rules say.
   void RunButton(int offset);
   bool ButtonEnabled(int offset) const;
-  std::wstring ButtonRefusal() const;
+  std::wstring ButtonRefusal(int offset) const;
   void UpdateButtonStates();
   tiCommandTarget* OwningWindow() override { return nullptr; }
 
@@ -202,6 +202,8 @@ class CUsers : public wxPanel, public tiCommandTarget {
   bool MayManage() const;
   // A change the logic refused (the right gone meanwhile): the user told why.
   void TellRefusal();
+  void TellRemovingRefusal(const tcUser* user);
+  static bool RemovesUser(int offset);
   void AddUser();
   void EditUser();
   void ToggleUserDeleted();

@@ -10,6 +10,7 @@
 #include "common/Privileges.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "frame/Termbase.h"
@@ -262,4 +263,69 @@ TEST_F(UsersPageTest, WhoTurnsUserManagementOnWorksOnAsTheAdministratorHeMade) {
   EXPECT_FALSE(users->ManagementApplies());
   EXPECT_EQ(admin, users->FindUserByName(L"admin"));
   EXPECT_EQ(reader, users->FindUserByName(L"reader"));
+}
+
+// Whoever was logged on while the management did not apply (a new
+// termbase logs on its first user, here a reader) was let in by no rights:
+// once the management is turned on, the administrator is logged on in his
+// place, and where none may manage users the management goes off again.
+TEST_F(UsersPageTest, ALogOnMadeBeforeTheManagementAppliedGivesWayToTheAdministrator) {
+  tcUser* reader = tAddDocumentUser(change, L"reader", L"pw", L"", L"", nullptr);
+  ASSERT_TRUE(reader);
+  reader->SetAllPrivileges(false);
+  ASSERT_TRUE(users->ForceLogon(reader->GetID()));
+  users->SetEnabled(true);
+  EXPECT_EQ(nullptr, tLogOnTheSetterOfUsers(&doc, false)) << "nobody may manage users";
+  EXPECT_TRUE(tTurnOffUnmanagedUsers(&doc, false)) << "a reader alone would be locked out";
+  EXPECT_FALSE(users->ManagementApplies());
+
+  tcUser* admin = tAddDocumentUser(change, L"admin", L"pw", L"", L"", nullptr);
+  ASSERT_TRUE(admin);
+  admin->SetAllPrivileges(true);
+  users->SetEnabled(true);
+  ASSERT_EQ(reader, users->GetCurrentUser());
+  EXPECT_EQ(admin, tLogOnTheSetterOfUsers(&doc, false));
+  EXPECT_EQ(admin, users->GetCurrentUser());
+  EXPECT_TRUE(tUserHasPrivilege(PRIV_USERMANAGEMENT, &doc));
+  EXPECT_EQ(nullptr, tLogOnTheSetterOfUsers(&doc, false)) << "the administrator at work stays";
+}
+
+// While the users' rights apply, the user at work marks nobody deleted
+// and purges nobody who is himself: he would be locked out of the page and
+// his entries, with no way back. Another administrator may do it, and the
+// first setup (no rights applied yet) may purge whom it set up.
+TEST_F(UsersPageTest, NobodyDeletesOrPurgesHimselfWhileRightsApply) {
+  tcUser* admin = tAddDocumentUser(change, L"admin", L"pw", L"", L"", nullptr);
+  tcUser* boss = tAddDocumentUser(change, L"boss", L"pw", L"", L"", nullptr);
+  tcUser* reader = tAddDocumentUser(change, L"reader", L"pw", L"", L"", nullptr);
+  ASSERT_TRUE(admin && boss && reader);
+  reader->SetAllPrivileges(false);
+  users->SetEnabled(true);
+  ASSERT_TRUE(users->Logon(L"admin", L"pw"));
+  const tcUsersChange his(&doc);
+  ASSERT_TRUE(his.May() && !his.SettingUp());
+  EXPECT_EQ(loc::Tr("USERS_NOT_YOURSELF"), tRemovingUserRefusal(his, admin));
+  EXPECT_FALSE(tToggleUserDeleted(his, admin));
+  EXPECT_FALSE(tPurgeDocumentUser(his, admin));
+  EXPECT_FALSE(admin->IsDeleted());
+  EXPECT_EQ(admin, users->GetCurrentUser());
+  EXPECT_TRUE(tUserHasPrivilege(PRIV_USERMANAGEMENT, &doc));
+  EXPECT_TRUE(tRemovingUserRefusal(his, reader).empty());
+  EXPECT_TRUE(tToggleUserDeleted(his, reader));
+  EXPECT_TRUE(reader->IsDeleted());
+
+  users->Logoff();
+  ASSERT_TRUE(users->Logon(L"boss", L"pw"));
+  const tcUsersChange boss_s(&doc);
+  EXPECT_TRUE(tToggleUserDeleted(boss_s, admin)) << "another administrator may";
+  EXPECT_TRUE(tPurgeDocumentUser(boss_s, admin));
+  EXPECT_EQ(nullptr, users->FindUserByName(L"admin"));
+  // One without the right is told the rights sentence, not the other one.
+  users->Logoff();
+  boss->RemovePrivilege(PRIV_USERMANAGEMENT);
+  reader->SetDeleted(false);
+  ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+  const tcUsersChange readers(&doc);
+  EXPECT_EQ(readers.Refusal(), tRemovingUserRefusal(readers, boss));
+  EXPECT_FALSE(readers.Refusal().empty());
 }

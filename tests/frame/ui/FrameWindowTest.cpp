@@ -65,7 +65,9 @@
 #include "fendcore/io/CheckoutController.h"
 #include "common/ui/HtmlProvider.h"
 #include "app/HamburgerMenu.h"
+#include "common/Privileges.h"
 #include "frame/MarkupKeys.h"
+#include "frame/ui/TermbaseDialogs.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameDialogs.h"
@@ -1464,6 +1466,29 @@ TEST_F(FrameWindowTest, ANewTermbasesSetterWorksAsTheUserHeIsToldOf) {
       EXPECT_EQ(L"admin", current->GetName());
     }
     EXPECT_TRUE(tCanEditEntries(doc)) << "he goes on working";
+    if (!withAdmin) {
+      // Later, Termbase > Users: he adds an administrator and turns the
+      // management on. The reader the new termbase logged on gives way to
+      // the administrator, and he is told so.
+      services->messages->shown.clear();
+      tApp()->SetNoUserInteraction(false);
+      {
+        uitest::ModalAnswers later({[&](wxDialog* d) {
+          users->SetEnabled(true);
+          if (tcUser* admin = users->AddUser(L"admin", L"pw")) admin->SetAllPrivileges(true);
+          d->EndModal(wxID_OK);
+        }});
+        tRunUsersDialog(doc, false, frame, 620, 440);
+      }
+      tApp()->SetNoUserInteraction(true);
+      const tcUser* current = users->GetCurrentUser();
+      ASSERT_TRUE(current);
+      EXPECT_EQ(L"admin", current->GetName());
+      EXPECT_TRUE(tCanEditEntries(doc));
+      EXPECT_TRUE(tUserHasPrivilege(PRIV_USERMANAGEMENT, doc));
+      const std::vector<std::wstring> texts = services->messages->Texts();
+      EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), loc::TrFill("USERS_SETTER_LOGGED_ON", {L"admin"})));
+    }
     doc->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }

@@ -531,6 +531,22 @@ TEST_F(TermbaseDialogsTest, TheUsersButtonsRunThePagesCommandsUnderTheUsersRight
     EXPECT_EQ(run(page, "users.purge"), teCommandRun::Ran);
     EXPECT_EQ(users->FindUserByName(L"cleo"), nullptr);
     EXPECT_EQ(users->GetNumUsers(), before);
+    // Her own row: she may edit herself and set her password, but Delete
+    // and Purge are greyed, and a run by name is refused and says why.
+    tcUser* self = users->FindUserByName(L"anna");
+    ASSERT_NE(self, nullptr);
+    for (int row = 0; row < users->GetNumUsers(); ++row)
+      if (users->GetUser(row) == self) page->SelectUser(row);
+    EXPECT_EQ(enabled(page), (std::vector<bool>{true, true, false, false, true})) << "her own row";
+    for (const char* command : {"users.delete", "users.purge"}) {
+      SCOPED_TRACE(command);
+      services.messages->shown.clear();
+      EXPECT_EQ(run(page, command), teCommandRun::Refused);
+      ASSERT_EQ(services.messages->shown.size(), 1u);
+      EXPECT_EQ(services.messages->shown[0].text, loc::Tr("USERS_NOT_YOURSELF"));
+    }
+    EXPECT_FALSE(self->IsDeleted());
+    EXPECT_EQ(users->FindUserByName(L"anna"), self);
     anna.doc.ClearDirty();
   }
   for (const char* name : names) EXPECT_EQ(registry.Find(name), nullptr) << name << " outlived the page";

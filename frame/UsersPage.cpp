@@ -277,6 +277,26 @@ bool tPurgeDocumentUser(const tcUsersChange& change, tcUser* user) {
   return true;
 }
 
+bool tSetUserManagementOn(const tcUsersChange& change, bool on) {
+  if (!change.May()) return false;
+  {
+    const tcUsersWriteLock lock(change);
+    change.Document()->GetUserManager()->SetEnabled(on);
+  }
+  tMarkUsersChanged(change.Document());
+  return true;
+}
+
+bool tSetUsersAllowedWithoutLogon(const tcUsersChange& change, bool on) {
+  if (!change.May()) return false;
+  {
+    const tcUsersWriteLock lock(change);
+    change.Document()->GetUserManager()->SetAllowWithoutLogon(on);
+  }
+  tMarkUsersChanged(change.Document());
+  return true;
+}
+
 void tMarkUsersChanged(tcDocument* doc) {
   if (!doc) return;
   doc->SetDirty(true);
@@ -301,7 +321,10 @@ bool tTurnOffUnmanagedUsers(tcDocument* doc, bool applied) {
     const tcUser* u = users->GetUser(i);
     if (!u->IsDeleted() && u->HasPrivilege(PRIV_USERMANAGEMENT)) return false;
   }
-  users->SetEnabled(false);
+  {
+    const tcReadersWriterWriteLock lock(doc->GetLock());
+    users->SetEnabled(false);
+  }
   tMarkUsersChanged(doc);
   return !users->ManagementApplies();
 }

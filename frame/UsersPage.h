@@ -104,6 +104,11 @@ bool tToggleUserDeleted(const tcUsersChange& change, tcUser* user);
 // first setup is logged off first. False when refused.
 bool tPurgeDocumentUser(const tcUsersChange& change, tcUser* user);
 // The document changed because its users did.
+// The dialog's switches: user management on or off, users let in without
+// a log-on. Under the document's write lock, as every change above (the
+// document server reads them on its threads). False when refused.
+bool tSetUserManagementOn(const tcUsersChange& change, bool on);
+bool tSetUsersAllowedWithoutLogon(const tcUsersChange& change, bool on);
 void tMarkUsersChanged(tcDocument* doc);
 // The user the privilege checks apply to: the acting user, else the
 // logged-on one.

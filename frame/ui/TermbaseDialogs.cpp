@@ -852,7 +852,7 @@ std::wstring CDlgUsers::SwitchRefusal(int) const { return m_pUsers && !m_bShared
 
 void CDlgUsers::ForceEnableUserManagement() {
   if (!m_pUsers) return;
-  m_pUsers->SetEnabled(true);
+  tSetUserManagementOn(m_Change, true);
   m_pEnable->SetValue(m_pUsers->IsEnabled());
   OnEnableChange();
 }
@@ -861,11 +861,10 @@ void CDlgUsers::FlipSwitch(int offset, const tsCommandContext&) {
   // The rule asks it too: a run that comes anyway changes nothing.
   if (!MayChange()) return;
   if (offset == ID_USERS_ENABLE) {
-    m_pUsers->SetEnabled(!m_pUsers->IsEnabled());
+    tSetUserManagementOn(m_Change, !m_pUsers->IsEnabled());
     OnEnableChange();
   } else if (offset == ID_USERS_ALLOW) {
-    m_pUsers->SetAllowWithoutLogon(!m_pUsers->GetAllowWithoutLogon());
-    tMarkUsersChanged(m_pDoc);
+    tSetUsersAllowedWithoutLogon(m_Change, !m_pUsers->GetAllowWithoutLogon());
   }
   UpdateSwitches();
 }

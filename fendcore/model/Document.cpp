@@ -1200,6 +1200,25 @@ std::wstring tFirstTermNotHidden(const tcEntry* entry, const tFieldHiddenTest& h
   return FirstTerm(entry, &hidden);
 }
 
+bool tATermHiddenSpells(const tcEntry* entry, const std::wstring& text, const tFieldHiddenTest& hidden) {
+  const tcDocument* doc = entry && !text.empty() ? tGetNodeDoc(entry) : nullptr;
+  if (!doc || !tIsTermDocument(doc)) return false;
+  const std::vector<tcAttributeDesc> terms = tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM);
+  bool hiddenSpells = false;
+  for (const tcNode* child : entry->GetChildren()) {
+    const tcElement* e = child->GetElement();
+    if (!e) continue;
+    for (const tcAttributeDesc& d : terms) {
+      if (d.element_id != e->GetID()) continue;
+      const tcAttribute* a = e->FindAttributeByID(d.attr_id);
+      if (!a || child->GetAttributeDeprecatedAsString(a) != text) continue;
+      if (!hidden(e, a)) return false;
+      hiddenSpells = true;
+    }
+  }
+  return hiddenSpells;
+}
+
 bool tSectionIsRightToLeft(const tcDocument* doc, const tcLanguage* section) {
   if (!section) return false;
   if (section->HasOption(LANG_RTL)) return true;

@@ -240,8 +240,6 @@ bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden) {
   const tcElement* element = entry->GetElement();
   const tcAttribute* field = element ? element->FindAttributeByID(kHeadwordAttributeID) : nullptr;
   if (field && hidden(element, field)) return true;
-  // A termbase concept's headword kept as its first term (as the importers
-  // store it) is that term: hidden with it.
   const std::wstring headword = entry->GetLemmaSignL();
   if (headword.empty()) return false;
   // A concept read as its header alone (a database's before its load, a
@@ -251,7 +249,10 @@ bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden) {
   if (entry->GetNumChildren() == 0 && doc && doc->GetDTD() && tIsTermDocument(doc) && !EntryRead(doc, entry) &&
       TermFieldHidden(doc, hidden))
     return true;
-  return headword == tFirstTermOf(entry) && tFirstTermNotHidden(entry, hidden) != headword;
+  // A termbase concept's headword is a term's spelling (the importers keep
+  // it as the first term, and it stays that term's wherever its line
+  // moves): hidden with the term, unless a term he may see spells it too.
+  return tATermHiddenSpells(entry, headword, hidden);
 }
 
 std::wstring tHeadwordForReader(const tcEntry* entry, const tFieldHiddenTest& hidden, bool* stands) {

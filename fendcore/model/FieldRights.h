@@ -122,19 +122,23 @@ bool tEntryFieldHiddenFromUser(const tcEntry* entry, uint32_t attributeID);
 bool tEntryFieldLockedForUser(const tcEntry* entry, uint32_t attributeID);
 // The entry's headword and homonym number as the user at work may see
 // them: no value (empty, 0) where he may not see the field, nor a
-// termbase concept's headword kept as its first term (tFirstTermOf) where
-// he may not see that term (nor one not loaded yet, tHeadwordHiddenBy).
+// termbase concept's headword spelled by a term he may not see and by none
+// he may (nor one not loaded yet, tHeadwordHiddenBy).
 std::wstring tHeadwordShownToUser(const tcEntry* entry);
 // Whether a user may not see a field, for a user other than the one at
 // work (a session of the document server).
 using tFieldHiddenTest = std::function<bool(const tcElement*, const tcAttribute*)>;
 // tFirstTermShownToUser for the user whose hidden fields hidden names.
 std::wstring tFirstTermNotHidden(const tcEntry* entry, const tFieldHiddenTest& hidden);
+// Whether a term of the concept that user may not see spells text, and
+// none he may see does. False outside termbases.
+bool tATermHiddenSpells(const tcEntry* entry, const std::wstring& text, const tFieldHiddenTest& hidden);
 // Whether that user may not see the entry's headword, by the rule of
 // tHeadwordShownToUser: its field hidden, or a termbase concept's headword
-// kept as its first term where he may not see that term; a concept that
-// holds no line yet (its header alone, not loaded) where he may not see
-// some term field, as it cannot tell.
+// spelled by a term he may not see and by none he may (the importers keep
+// it as the first term; it stays that term's spelling wherever its line
+// moves); a concept that holds no line yet (its header alone, not loaded)
+// where he may not see some term field, as it cannot tell.
 bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden);
 // The headword a writer that leaves out that user's hidden fields hands
 // him the entry with, where he may see its field: the stored one, or

@@ -15,7 +15,9 @@
 #include "common/Privileges.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "editing/NodeMoves.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/JSON.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
@@ -283,6 +285,54 @@ TEST_F(TBXKeptRightsTest, ASaveOfAClientWhoMayNotSeeTheHeadwordKeepsItStored) {
     EXPECT_EQ(1u, listed.size());
     EXPECT_TRUE(!listed.empty() && listed[0] == concept) << "listed under its headword";
   }
+}
+
+// A concept's headword stays its term's spelling when that line no longer
+// comes first (the tree's Move up, or a drag, leaves the headword as it
+// was): for cleo, who may not see that term, it is withheld still: her
+// JSON carries the first term she may see, her copy too, and the window
+// labels the concept without it. ann, who sees every term, gets it.
+TEST_F(TBXKeptRightsTest, AHeadwordIsWithheldWithItsTermWhereverItsLineMoves) {
+  tcLanguage* served = m_doc.GetSection(0);
+  tcEntry* concept = nullptr;
+  for (int i = 0; i < served->GetNumEntries() && !concept; ++i)
+    if (served->GetEntry(i)->GetLemmaSignL() == L"breakfast caf\u00e9") concept = served->GetEntry(i);
+  ASSERT_NE(nullptr, concept);
+  tcNode* head = nullptr;
+  tcNode* other = nullptr;
+  for (tcNode* line : concept->GetChildren()) {
+    const tcElement* e = line->GetElement();
+    const tcAttribute* term = e ? e->FindAttributeByName(L"Term") : nullptr;
+    if (!term || line->GetAttributeS(term).empty()) continue;
+    if (e == m_headLanguage && !head) head = line;
+    if (e != m_headLanguage && !other) other = line;
+  }
+  ASSERT_TRUE(head && other);
+  tcUserManager* users = m_doc.GetUserManager();
+  ASSERT_TRUE(users->Logon(L"ann", L"pw"));
+  while (other->FindOurIndex() > head->FindOurIndex())
+    ASSERT_TRUE(tNodeCmdMove(nullptr, &m_doc, other, true)) << "the tree's Move up refused";
+  users->Logoff();
+  ASSERT_EQ(L"breakfast caf\u00e9", concept->GetLemmaSignL());
+  ASSERT_NE(concept->GetLemmaSignL(), tFirstTermOf(concept)) << "the moved line comes first";
+  const std::wstring hers = TermOf(concept, m_headLanguage, true);
+  const std::wstring spelled = L"\"LemmaSign\":\"breakfast caf\u00e9\"";
+  const std::wstring json = tGenerateJSON(concept, tcFieldLimits(&m_doc, m_cleo).LeaveOut());
+  EXPECT_EQ(std::wstring::npos, json.find(spelled)) << tToUTF8(json).substr(0, 300);
+  EXPECT_NE(std::wstring::npos, json.find(L"\"LemmaSign\":\"" + hers + L"\""));
+  EXPECT_NE(std::wstring::npos, tGenerateJSON(concept, tcFieldLimits(&m_doc, m_ann).LeaveOut()).find(spelled));
+  tsClient c;
+  ASSERT_NO_FATAL_FAILURE(Connect(c, L"cleo"));
+  ASSERT_NO_FATAL_FAILURE(LoadAll(c));
+  const tcEntry* copy = tNodeCast<tcEntry>(c.doc.FindNodeInTree(concept->GetID()));
+  ASSERT_NE(nullptr, copy);
+  EXPECT_EQ(hers, copy->GetLemmaSignL());
+  ASSERT_TRUE(users->Logon(L"cleo", L"pw"));
+  const std::wstring label = tHeadwordLabelForUser(concept);
+  const std::wstring shown = tHeadwordShownToUser(concept);
+  users->Logoff();
+  EXPECT_EQ(std::wstring::npos, label.find(L"breakfast")) << tToUTF8(label);
+  EXPECT_EQ(L"", shown);
 }
 
 }  // namespace tbxkeptrights

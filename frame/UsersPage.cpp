@@ -277,24 +277,26 @@ bool tPurgeDocumentUser(const tcUsersChange& change, tcUser* user) {
   return true;
 }
 
-bool tSetUserManagementOn(const tcUsersChange& change, bool on) {
+namespace {
+// One of the dialog's switches set under the document's write lock.
+template <typename Set>
+bool SetSwitch(const tcUsersChange& change, Set set) {
   if (!change.May()) return false;
   {
     const tcUsersWriteLock lock(change);
-    change.Document()->GetUserManager()->SetEnabled(on);
+    set(change.Document()->GetUserManager());
   }
   tMarkUsersChanged(change.Document());
   return true;
 }
+}  // namespace
+
+bool tSetUserManagementOn(const tcUsersChange& change, bool on) {
+  return SetSwitch(change, [on](tcUserManager* users) { users->SetEnabled(on); });
+}
 
 bool tSetUsersAllowedWithoutLogon(const tcUsersChange& change, bool on) {
-  if (!change.May()) return false;
-  {
-    const tcUsersWriteLock lock(change);
-    change.Document()->GetUserManager()->SetAllowWithoutLogon(on);
-  }
-  tMarkUsersChanged(change.Document());
-  return true;
+  return SetSwitch(change, [on](tcUserManager* users) { users->SetAllowWithoutLogon(on); });
 }
 
 void tMarkUsersChanged(tcDocument* doc) {

@@ -1162,11 +1162,12 @@ std::wstring tDocumentTypeOfStructure(const tcDocument* doc) {
 
 namespace {
 
-// The entry's first non-empty term in child order whose field hidden (where
-// given) does not name, and the child it stands in.
-std::wstring FirstTerm(const tcEntry* entry, const tFieldHiddenTest* hidden, const tcNode** from = nullptr) {
+// Each term field of the entry's lines in child order, with its line and
+// element, until visit answers true. False outside termbases.
+template <typename Visit>
+bool EachTerm(const tcEntry* entry, Visit visit) {
   const tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
-  if (!doc || !tIsTermDocument(doc)) return std::wstring();
+  if (!doc || !tIsTermDocument(doc)) return false;
   const std::vector<tcAttributeDesc> terms = tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM);
   for (const tcNode* child : entry->GetChildren()) {
     const tcElement* e = child->GetElement();
@@ -1174,14 +1175,24 @@ std::wstring FirstTerm(const tcEntry* entry, const tFieldHiddenTest* hidden, con
     for (const tcAttributeDesc& d : terms) {
       if (d.element_id != e->GetID()) continue;
       const tcAttribute* a = e->FindAttributeByID(d.attr_id);
-      if (hidden && a && (*hidden)(e, a)) continue;
-      std::wstring v = a ? child->GetAttributeDeprecatedAsString(a) : std::wstring();
-      if (v.empty()) continue;
-      if (from) *from = child;
-      return v;
+      if (a && visit(child, e, a)) return true;
     }
   }
-  return std::wstring();
+  return true;
+}
+
+// The entry's first non-empty term in child order whose field hidden (where
+// given) does not name, and the child it stands in.
+std::wstring FirstTerm(const tcEntry* entry, const tFieldHiddenTest* hidden, const tcNode** from = nullptr) {
+  std::wstring first;
+  EachTerm(entry, [&](const tcNode* child, const tcElement* e, const tcAttribute* a) {
+    if (hidden && (*hidden)(e, a)) return false;
+    first = child->GetAttributeDeprecatedAsString(a);
+    if (first.empty()) return false;
+    if (from) *from = child;
+    return true;
+  });
+  return first;
 }
 
 }  // namespace
@@ -1201,22 +1212,18 @@ std::wstring tFirstTermNotHidden(const tcEntry* entry, const tFieldHiddenTest& h
 }
 
 bool tATermHiddenSpells(const tcEntry* entry, const std::wstring& text, const tFieldHiddenTest& hidden) {
-  const tcDocument* doc = entry && !text.empty() ? tGetNodeDoc(entry) : nullptr;
-  if (!doc || !tIsTermDocument(doc)) return false;
-  const std::vector<tcAttributeDesc> terms = tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM);
-  bool hiddenSpells = false;
-  for (const tcNode* child : entry->GetChildren()) {
-    const tcElement* e = child->GetElement();
-    if (!e) continue;
-    for (const tcAttributeDesc& d : terms) {
-      if (d.element_id != e->GetID()) continue;
-      const tcAttribute* a = e->FindAttributeByID(d.attr_id);
-      if (!a || child->GetAttributeDeprecatedAsString(a) != text) continue;
-      if (!hidden(e, a)) return false;
+  if (text.empty()) return false;
+  bool hiddenSpells = false, shownSpells = false;
+  EachTerm(entry, [&](const tcNode* child, const tcElement* e, const tcAttribute* a) {
+    if (child->GetAttributeDeprecatedAsString(a) != text) return false;
+    if (hidden(e, a)) {
       hiddenSpells = true;
+      return false;
     }
-  }
-  return hiddenSpells;
+    shownSpells = true;
+    return true;
+  });
+  return hiddenSpells && !shownSpells;
 }
 
 bool tSectionIsRightToLeft(const tcDocument* doc, const tcLanguage* section) {

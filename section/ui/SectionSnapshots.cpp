@@ -57,6 +57,7 @@ bool SelectSnapshotRow(tcSectionModel& model, int start) {
 
 CSnapshotPart::CSnapshotPart(CSection& host, CPreviewPart& preview, CQuickFilterPart& filters, CEntryEditPart& entryEdit)
     : CSectionPart(host), m_Preview(preview), m_Filters(filters), m_EntryEdit(entryEdit) {
+  m_PauseNoticeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_pPauseNotice.reset(); });
   // Edit > Restore follows what is checked out.
   Follow(Model().Marks().MarksChanged, [this](const tcEntry*, teSectionMark mark) {
     if (mark != teSectionMark::CheckOut) return;
@@ -101,8 +102,10 @@ bool CSnapshotPart::SelectNextWithSnapshot() {
 void CSnapshotPart::TogglePauseSnapshots() {
   const bool paused = Model().Marks().TogglePauseSnapshots();
   if (tAppUnattended()) return;
-  wxBusyInfo notice(loc::Tr(paused ? "SNAPSHOTS_PAUSED" : "SNAPSHOTS_UNPAUSED"), Window());
-  wxSleep(2);
+  // A second toggle while the notice shows replaces it.
+  m_pPauseNotice.reset();
+  m_pPauseNotice = std::make_unique<wxBusyInfo>(loc::Tr(paused ? "SNAPSHOTS_PAUSED" : "SNAPSHOTS_UNPAUSED"), Window());
+  m_PauseNoticeTimer.StartOnce(2000);
 }
 
 void CSnapshotPart::SnapshotSettings() {

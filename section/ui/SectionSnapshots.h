@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 
+#include <wx/timer.h>
+
 #include "section/ui/SectionPart.h"
 
+class wxBusyInfo;
 class tcEntry;
 class tcSnapshots;
 class tiReporter;
@@ -34,6 +37,8 @@ class CSnapshotPart : public CSectionPart {
   // Selects the first (next) row whose entry has a snapshot; false for none.
   bool SelectFirstWithSnapshot();
   bool SelectNextWithSnapshot();
+  // Pauses (resumes) taking snapshots; a small notice says which for two
+  // seconds and closes itself, the window answering meanwhile.
   void TogglePauseSnapshots();
   void SnapshotSettings();
   // Shows the differences of the selected entry to its snapshot.
@@ -63,4 +68,7 @@ class CSnapshotPart : public CSectionPart {
   CEntryEditPart& m_EntryEdit;
   std::string m_sLastDiffPage;
   std::wstring m_sLastDiffTitle;
+  // The pause notice while it shows, and the timer that closes it.
+  std::unique_ptr<wxBusyInfo> m_pPauseNotice;
+  wxTimer m_PauseNoticeTimer;
 };

@@ -10,6 +10,7 @@
 #include <set>
 
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
 #include "app/InterfaceFonts.h"
@@ -172,6 +173,43 @@ TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
   EXPECT_TRUE(s->ICallMethod0("DiffOriginal"));
   ASSERT_EQ(services.html->popups.size(), 1u);
   EXPECT_EQ(services.html->popups[0].title, L"IDENTICAL");
+}
+
+// Whether a shown window other than the main one says the text (the
+// notice's label).
+bool NoticeSays(const wxString& text) {
+  std::function<bool(wxWindow*)> says = [&](wxWindow* w) {
+    if (auto* label = dynamic_cast<wxStaticText*>(w); label && label->GetLabelText() == text) return true;
+    for (wxWindow* child : w->GetChildren())
+      if (says(child)) return true;
+    return false;
+  };
+  for (wxWindow* top : wxTopLevelWindows)
+    if (top != wxTheApp->GetTopWindow() && top->IsShown() && says(top)) return true;
+  return false;
+}
+
+// Pausing snapshots says so in a notice that closes itself: the window
+// answers while it shows (what is posted to it runs), and a second toggle
+// replaces it by its own.
+TEST(SectionActions, ThePauseNoticeLeavesTheWindowAnswering) {
+  DictWindow t({L"ant", L"bee"});
+  tcServiceDoubles services;
+  tApp()->SetNoUserInteraction(false);
+  t.w->Snapshots().TogglePauseSnapshots();
+  EXPECT_TRUE(t.w->Model().Marks().SnapshotsPaused());
+  EXPECT_TRUE(NoticeSays(loc::Tr("SNAPSHOTS_PAUSED"))) << "the notice shows once the toggle is back";
+  bool answered = false;
+  t.frame->CallAfter([&] { answered = true; });
+  EXPECT_TRUE(uitest::PumpUntil([&] { return answered; }, 1000)) << "the window did not answer within a second";
+  EXPECT_TRUE(NoticeSays(loc::Tr("SNAPSHOTS_PAUSED")));
+  t.w->Snapshots().TogglePauseSnapshots();
+  EXPECT_FALSE(t.w->Model().Marks().SnapshotsPaused());
+  EXPECT_FALSE(NoticeSays(loc::Tr("SNAPSHOTS_PAUSED")));
+  EXPECT_TRUE(NoticeSays(loc::Tr("SNAPSHOTS_UNPAUSED")));
+  EXPECT_TRUE(uitest::PumpUntil([] { return !NoticeSays(loc::Tr("SNAPSHOTS_UNPAUSED")); }, 10000))
+      << "the notice did not close itself";
+  tApp()->SetNoUserInteraction(true);
 }
 
 // The preview's "Restore" link is offered only where the document can

@@ -115,9 +115,14 @@ std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, lo
 
   std::wstring text;
   tcEntry* e = row->GetEntry();
-  // The row's field (the headword where it has none of its own): none
-  // where the user at work may not see it.
-  if (!tSortedEntryValueHidden(row)) row->GetVal(text);
+  // The row's field (the headword where it has none of its own). A
+  // headword the user at work may not see reads as the tree's label names
+  // the entry (its id in brackets); another field he may not see, none.
+  if (!tSortedEntryValueHidden(row))
+    row->GetVal(text);
+  else if (e && e->IsKindOfClass(NODE_ENTRY) &&
+           (!row->GetValNode() || (row->GetValNode() == e && row->GetValAttr()->GetID() == kHeadwordAttributeID)))
+    text = tHeadwordLabelForUser(e);
   // The value as one line of plain text: its percent markup resolved, line
   // breaks marked.
   text = Cap(tMarkupToUserText(text, teUserText::Line));

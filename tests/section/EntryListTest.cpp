@@ -730,7 +730,8 @@ TEST_F(CellFixture, DictionaryCellsWithMarkers) {
 // The headword and the homonym number stand in the entry's header, not in
 // its field rows, and the list's cells read them as the attribute pane
 // reads its fields: a user who may not see them gets no headword and no
-// number on any row, nor on the recent entries' list; in a termbase a
+// number on any row (the entry's id in brackets stands for it), nor on the
+// recent entries' list; in a termbase a
 // user who may not see the German terms gets the English ones alone. A
 // user who may see them gets them all.
 TEST_F(CellFixture, AHeaderFieldTheUserMayNotSeeIsNoneInTheCells) {
@@ -747,7 +748,7 @@ TEST_F(CellFixture, AHeaderFieldTheUserMayNotSeeIsNoneInTheCells) {
       {L"sees", {}, {L"pear", L"word [1]", L"word [2]"}, L"pear", L"[house, Haus]"},
       {L"may not see",
        {{4, 1, 0}, {4, 6, 0}, {t.de->GetID(), t.deTerm->GetID(), 0}},
-       {L"\"\"", L"\"\"", L"\"\""},
+       {},
        L"",
        L"[house]"},
   };
@@ -756,9 +757,13 @@ TEST_F(CellFixture, AHeaderFieldTheUserMayNotSeeIsNoneInTheCells) {
     for (tcDocument* doc : {d.doc.get(), t.doc.get()}) testsupport::LogOnWithFieldRights(*doc, c.user, c.rights);
     rows.Rebuild(d.doc.get(), d.section);
     tsEntryListCellContext cells = Ctx(d.doc.get(), d.section);
-    std::vector<std::wstring> words;
-    for (int i = 0; i < rows.GetNum(); ++i) words.push_back(tEntryListCellText(cells, i, 0));
-    EXPECT_EQ(c.words, words);
+    // Without the headword: the entry's id in brackets, as its tree names it.
+    std::vector<std::wstring> words, named = c.words;
+    for (int i = 0; i < rows.GetNum(); ++i) {
+      words.push_back(tEntryListCellText(cells, i, 0));
+      if (c.words.empty()) named.push_back(L"(" + std::to_wstring(rows.GetLemmaListEntry(i)->GetID()) + L")");
+    }
+    EXPECT_EQ(named, words);
     EXPECT_EQ(c.recent, tEntryDisplayText(d.Find(L"pear"), rows, nullptr, false));
     rows.Rebuild(t.doc.get(), t.section);
     EXPECT_EQ(c.terms, tEntryListCellText(Ctx(t.doc.get(), t.section), 0, 1));

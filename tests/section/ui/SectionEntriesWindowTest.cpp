@@ -34,7 +34,9 @@
 #include "corpus/Corpus.h"
 #include "corpus/CorpusSearch.h"
 #include "corpus/ui/DlgCorpSearch.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/SectionControls.h"
+#include "section/ui/SectionTree.h"
 #include "section/ui/SectionPart.h"
 #include <wx/grid.h>
 #include "fendcore/app/AppContext.h"
@@ -244,8 +246,9 @@ TEST(SectionEntries, ACopyOfAnEntryKeepsAFieldTheUserMayNotSeeOrEdit) {
 }
 
 // The entry list as a user who may not see the headword and the homonym
-// number sees it: no row shows either (the empty headword's mark, no
-// number), while one who may see them reads them all.
+// number sees it: no row shows either, each names its entry by its id in
+// brackets as the entry's tree does, while one who may see them reads them
+// all.
 TEST(SectionEntries, TheListShowsNoHeadwordTheUserMayNotSee) {
   DictWindow t({L"bank", L"bank", L"apple"});
   CSection* w = t.w;
@@ -256,20 +259,33 @@ TEST(SectionEntries, TheListShowsNoHeadwordTheUserMayNotSee) {
     std::vector<std::wstring> rows;
   } const cases[] = {
       {L"sees the headwords", {}, {L"apple", L"bank [1]", L"bank [2]"}},
-      {L"may not see the headwords", {{4, 1, 0}, {4, 6, 0}}, {L"\"\"", L"\"\"", L"\"\""}},
+      {L"may not see the headwords", {{4, 1, 0}, {4, 6, 0}}, {}},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(tToUTF8(c.user));
     testsupport::LogOnWithFieldRights(*t.d.doc, c.user, c.rights);
     w->Model().Refresh(kViewList);
     w->Refreshes().DoIdleWork();
-    std::vector<std::wstring> rows;
-    for (int i = 0; i < w->Model().List().NumRows(); ++i) rows.push_back(w->Entries().ShownText(i, 0));
-    EXPECT_EQ(c.rows, rows);
+    std::vector<std::wstring> rows, named = c.rows;
+    for (int i = 0; i < w->Model().List().NumRows(); ++i) {
+      rows.push_back(w->Entries().ShownText(i, 0));
+      if (c.rows.empty()) named.push_back(L"(" + std::to_wstring(w->Model().List().RowEntry(i)->GetID()) + L")");
+    }
+    EXPECT_EQ(named, rows);
     if (c.rights.empty()) continue;
-    // With an entry selected: its tree and preview name it by its id.
+    // With an entry selected: its tree and preview name it by its id, its
+    // list row as its tree's top row does.
     w->Model().Selection().SelectEntry(w->Model().List().RowEntry(1)->GetID(), true);
     w->Refreshes().DoIdleWork();
+    if (!w->Tree().IsShown()) w->Tree().ToggleTreeView();
+    w->Refreshes().DoIdleWork();
+    CLemmaTree* tree = tShownEntryTree(w);
+    ASSERT_NE(tree, nullptr);
+    tree->ThawNow();
+    const wxTreeItemId top = tree->FindItemForNode(w->Model().List().RowEntry(1));
+    ASSERT_TRUE(top.IsOk());
+    EXPECT_NE(std::wstring::npos, tree->GetItemText(top).ToStdWstring().find(L": " + rows[1] + L" "))
+        << tree->GetItemText(top) << " names " << rows[1];
     uitest::Screenshot(t.frame, "entry_list_hidden_headwords", 300);
   }
   t.d.doc->GetUserManager()->Logoff();

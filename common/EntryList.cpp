@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <set>
 #include <unordered_set>
@@ -207,6 +208,30 @@ tcSortedEntry* IndexRow(tcEntry* e, tcNode* node, tcAttribute* attr) {
 constexpr size_t kFirstRowBlock = 64;
 constexpr size_t kMostRowBlock = 8192;
 
+// Blocks of the most rows that no list holds any more, kept by the process
+// for the next list made, up to a million rows' worth (80 MiB): a block is
+// more than the heap hands out from its own pages, so one let go is pages
+// the system takes back and the next list's rows are fresh pages again,
+// cleared and faulted in (a new list of a million rows took half as long
+// again as it did with a heap block a row, which the heap kept free).
+constexpr size_t kMostKeptRowBlocks = 128;
+struct tsKeptRowBlocks {
+  std::mutex mutex;
+  std::vector<tcSortedEntry*> blocks;
+};
+tsKeptRowBlocks& KeptRowBlocks() {
+  static tsKeptRowBlocks* kept = new tsKeptRowBlocks;  // blocks outlive every list
+  return *kept;
+}
+tcSortedEntry* TakeKeptRowBlock() {
+  tsKeptRowBlocks& kept = KeptRowBlocks();
+  std::lock_guard<std::mutex> guard(kept.mutex);
+  if (kept.blocks.empty()) return nullptr;
+  tcSortedEntry* rows = kept.blocks.back();
+  kept.blocks.pop_back();
+  return rows;
+}
+
 }  // namespace
 
 void tcRowBlocks::Expect(size_t n) { m_nExpected = m_nMade + n; }
@@ -215,12 +240,15 @@ tcSortedEntry* tcRowBlocks::Room() {
   if (m_Blocks.empty() || m_Blocks.back().made == m_Blocks.back().room) {
     const size_t expected = m_nExpected > m_nMade ? m_nExpected - m_nMade : 0;
     const size_t n = std::min(kMostRowBlock, expected ? expected : std::max(kFirstRowBlock, m_nMade / 8));
+    tcSortedEntry* rows = nullptr;
     if (n == kMostRowBlock && !m_Spare.empty()) {
-      m_Blocks.push_back({m_Spare.back(), 0, n});
+      rows = m_Spare.back();
       m_Spare.pop_back();
-    } else {
-      m_Blocks.push_back({static_cast<tcSortedEntry*>(::operator new(n * sizeof(tcSortedEntry))), 0, n});
+    } else if (n == kMostRowBlock) {
+      rows = TakeKeptRowBlock();
     }
+    if (!rows) rows = static_cast<tcSortedEntry*>(::operator new(n * sizeof(tcSortedEntry)));
+    m_Blocks.push_back({rows, 0, n});
   }
   tsBlock& block = m_Blocks.back();
   ++m_nMade;
@@ -269,6 +297,15 @@ void tcRowBlocks::Clear() {
 }
 
 void tcRowBlocks::LetGoOfSpare() {
+  if (m_Spare.empty()) return;
+  {
+    tsKeptRowBlocks& kept = KeptRowBlocks();
+    std::lock_guard<std::mutex> guard(kept.mutex);
+    while (!m_Spare.empty() && kept.blocks.size() < kMostKeptRowBlocks) {
+      kept.blocks.push_back(m_Spare.back());
+      m_Spare.pop_back();
+    }
+  }
   for (tcSortedEntry* rows : m_Spare) ::operator delete(rows);
   m_Spare.clear();
 }

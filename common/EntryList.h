@@ -98,7 +98,8 @@ class tcRowBlocks {
   // Ends every row made; the blocks of the largest size are kept spare
   // for the rows made next, the others let go.
   void Clear();
-  // Lets the spare blocks go.
+  // Lets the spare blocks go: the process keeps some for the next list
+  // (which takes them before it asks the heap for new ones).
   void LetGoOfSpare();
 
  private:

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "fendcore/base/UserText.h"
 #include "fendcore/base/Text.h"
@@ -403,6 +404,34 @@ TEST(EntryList, RowsMadeInBlocksReadAsMadeAndEndWithTheirBlocks) {
   std::unique_ptr<tcSortedEntry> loose(new tcSortedEntry(nullptr, L"loose"));
   EXPECT_FALSE(tcRowBlocks::MadeInBlock(loose.get()));
   EXPECT_FALSE(tcRowBlocks::MadeInBlock(nullptr));
+}
+
+// Blocks let go of by one owner are taken by the owners made after it,
+// each its own, as two lists made at once on two threads make them.
+TEST(EntryList, RowBlocksLetGoOfServeTheNextOwnersEachTheirOwn) {
+  auto text = [](int owner, int i) { return std::to_wstring(owner) + L": a row long enough for the heap, " + std::to_wstring(i); };
+  {
+    tcRowBlocks first;
+    first.Expect(40000);
+    for (int i = 0; i < 40000; ++i) first.Make(nullptr, text(0, i));
+    first.Clear();
+    first.LetGoOfSpare();
+  }
+  std::vector<tcSortedEntry*> made[2];
+  tcRowBlocks owners[2];
+  std::vector<std::thread> threads;
+  for (int o = 0; o < 2; ++o)
+    threads.emplace_back([&, o]() {
+      owners[o].Expect(25000);
+      for (int i = 0; i < 25000; ++i) made[o].push_back(owners[o].Make(nullptr, text(o + 1, i)));
+    });
+  for (std::thread& t : threads) t.join();
+  for (int o = 0; o < 2; ++o)
+    for (size_t i = 0; i < made[o].size(); ++i) {
+      std::wstring v;
+      ASSERT_TRUE(made[o][i]->GetVal(v)) << "owner " << o << " row " << i;
+      ASSERT_EQ(v, text(o + 1, static_cast<int>(i))) << "owner " << o << " row " << i;
+    }
 }
 
 // A list rebuilt in the blocks of the rows before, after its rows were

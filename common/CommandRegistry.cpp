@@ -254,6 +254,15 @@ tsCommandState tcCommandRegistry::State() const {
   return state;
 }
 
+tsCommandState tcCommandRegistry::StateFor(const tsCommand& command, const tsCommandArguments& arguments) const {
+  tsCommandState state = State();
+  if (command.need == teCommandNeed::Entry && !command.argumentKinds.empty() &&
+      command.argumentKinds[0] == teArgumentKind::Entry && !arguments.empty() &&
+      tsCommandArguments::IsOfKind(arguments[0], teArgumentKind::Entry, false))
+    state.entry = true;
+  return state;
+}
+
 void tcCommandRegistry::SetContextSource(const void* owner, std::function<tsCommandContext()> source) {
   HostEntry(owner).context = std::move(source);
   DropEmptyHosts();
@@ -599,8 +608,8 @@ bool tcCommandRegistry::EnabledWith(const tsCommand& command, const tsCommandArg
   return !command.enabledWith || command.enabledWith(State(), arguments);
 }
 
-teCommandRun tcCommandRegistry::RefuseRun(const tsCommand& command, int id, bool chosen) {
-  const tsCommandState state = State();
+teCommandRun tcCommandRegistry::RefuseRun(const tsCommand& command, int id, bool chosen,
+                                           const tsCommandState& state) {
   std::wstring why = command.refusal ? command.refusal(state, id) : std::wstring();
   // The user chose it (a menu, tool, control, key or link) and his rights
   // grey it: he hears which, as a script's run would tell him. A rule's no
@@ -647,8 +656,9 @@ std::wstring NotRunForWantOf(int privilege, const tsCommand& command, int id) {
 
 }  // namespace
 
-std::wstring tcCommandRegistry::WhyNotEnabled(const tsCommand& command, int id) const {
-  const tsCommandState state = State();
+std::wstring tcCommandRegistry::WhyNotEnabled(const tsCommand& command, int id,
+                                              const tsCommandArguments& arguments) const {
+  const tsCommandState state = StateFor(command, arguments);
   if (command.refusal) {
     const std::wstring why = command.refusal(state, id);
     if (!why.empty()) return why;
@@ -687,12 +697,12 @@ std::wstring tcCommandRegistry::WhyForWantOfRight(const tsCommand& command, int 
   return std::wstring();
 }
 
-void tcCommandRegistry::TellNotEnabled(const std::string& name, int id) {
+void tcCommandRegistry::TellNotEnabled(const std::string& name, int id, const tsCommandArguments& arguments) {
   const tsCommand* command = Find(name);
   if (!command) return;
-  const std::wstring why = WhyNotEnabled(*command, id != 0 ? id : command->id);
+  const std::wstring why = WhyNotEnabled(*command, id != 0 ? id : command->id, arguments);
   kwLog(L"Commands: %s: %ls", command->name.c_str(), why.c_str());
-  if (command->ruleNoIsAnAnswer && NeedsMet(*command, State())) return;
+  if (command->ruleNoIsAnAnswer && NeedsMet(*command, StateFor(*command, arguments))) return;
   const tsCommandContext context = Context();
   if (context.reporter)
     context.reporter->Message(teReportSeverity::Warning, why, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
@@ -722,7 +732,8 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
     // the scope ends before the handler acts.
     std::optional<tcRightsAsStored> stored;
     if (asStored) stored.emplace(Context().document);
-    if (!Enabled(command, id)) return RefuseRun(command, id, chosen);
+    const tsCommandState state = StateFor(command, arguments);
+    if (!EnabledIn(command, id, state)) return RefuseRun(command, id, chosen, state);
   }
   tsCommandContext context = Context();
   if (!context.Complete()) {
@@ -863,7 +874,7 @@ teCommandRun tcCommandRegistry::RunAsProgram(const std::string& name, const tsCo
     return teCommandRun::Unknown;
   }
   const teCommandRun run = RunCommand(*command, command->id, false, arguments);
-  if (run == teCommandRun::NotEnabled) TellNotEnabled(name);
+  if (run == teCommandRun::NotEnabled) TellNotEnabled(name, 0, arguments);
   return run;
 }
 
@@ -874,7 +885,7 @@ teCommandRun tcCommandRegistry::RunAsUser(const std::string& name, const tsComma
     return teCommandRun::Unknown;
   }
   const teCommandRun run = RunCommand(*command, command->id, true, arguments);
-  if (run == teCommandRun::NotEnabled) TellNotEnabled(name);
+  if (run == teCommandRun::NotEnabled) TellNotEnabled(name, 0, arguments);
   return run;
 }
 

@@ -549,6 +549,12 @@ class tcCommandRegistry : public tiService {
   // the owner the host set last.
   void SetStateSource(const void* owner, std::function<tsCommandState()> source);
   tsCommandState State() const;
+  // The state a run with the arguments is judged in: State(), where a
+  // command that acts on the selected entry and takes an entry as its
+  // first argument (teArgumentKind::Entry) is given one, with that entry
+  // for the selected one (a script's or the stress tester's delete of an
+  // entry it names): its handler acts on the entry given.
+  tsCommandState StateFor(const tsCommand& command, const tsCommandArguments& arguments) const;
   // What a host window names as the commands' context: the open document
   // and its IO, the windows' reporter, the switches and the settings (null:
   // its context source goes). The owner's RemoveOwner takes it away. With
@@ -631,7 +637,7 @@ class tcCommandRegistry : public tiService {
   // entries of this document: "Duplicate" was not run.); else that it is
   // not available now ("Bold" is not available now.). A read-only TMX,
   // XLIFF or XML document is a state, not the account's rights.
-  std::wstring WhyNotEnabled(const tsCommand& command, int id) const;
+  std::wstring WhyNotEnabled(const tsCommand& command, int id, const tsCommandArguments& arguments = {}) const;
   // Tells the user why a run of the named command that its needs or rules
   // refused (NotEnabled) did nothing: WhyNotEnabled, as a warning through
   // the context's reporter. The routes that run commands for a script (a
@@ -640,7 +646,8 @@ class tcCommandRegistry : public tiService {
   // command instead, and a run the user chose that his rights refuse tells
   // him itself. A command whose rule's no is an answer
   // (RuleNoIsAnAnswer) is only logged when nothing but its rule says no.
-  void TellNotEnabled(const std::string& name, int id = 0);
+  // The arguments are the run's (StateFor).
+  void TellNotEnabled(const std::string& name, int id = 0, const tsCommandArguments& arguments = {});
   // Whether the command (or the id of its block) may run in the state now.
   bool Enabled(const tsCommand& command) const;
   // Whether a check or radio command is checked now: its check asked with
@@ -752,7 +759,7 @@ class tcCommandRegistry : public tiService {
   // reason or, for a run the user chose, where the account's rights grey it
   // (the rights sentence); else NotEnabled. A run for a script or the
   // stress tester (not chosen) is told by its own route (TellNotEnabled).
-  teCommandRun RefuseRun(const tsCommand& command, int id, bool chosen);
+  teCommandRun RefuseRun(const tsCommand& command, int id, bool chosen, const tsCommandState& state);
   // The rights sentence with the label where the account's rights or
   // privilege alone grey the command in the state; else empty.
   std::wstring WhyForWantOfRight(const tsCommand& command, int id, const tsCommandState& state) const;

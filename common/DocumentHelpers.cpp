@@ -773,7 +773,8 @@ void tChangeIndexBy(const tcDocument* doc, tcAttribute* attribute) {
 namespace {
 // A script's run of a command: true when its handler ran, else logged; one
 // its needs, rights or rules refused tells the user why.
-bool ScriptCommandRan(const std::wstring& command, teCommandRun run, int id = 0) {
+bool ScriptCommandRan(const std::wstring& command, teCommandRun run, int id = 0,
+                      const std::vector<std::wstring>& arguments = {}) {
   switch (run) {
     case teCommandRun::Ran:
       return true;
@@ -783,7 +784,7 @@ bool ScriptCommandRan(const std::wstring& command, teCommandRun run, int id = 0)
     case teCommandRun::NotEnabled: {
       // Why, as the run judged it: by the rights as stored.
       const tcRightsAsStored stored(tCommands().Context().document);
-      tCommands().TellNotEnabled(tToUTF8(command), id);
+      tCommands().TellNotEnabled(tToUTF8(command), id, arguments);
       return false;
     }
     case teCommandRun::NoHandler:
@@ -810,6 +811,12 @@ teCommandRun tRunScriptCommand(const std::wstring& command) {
   return run;
 }
 
+teCommandRun tRunScriptCommand(const std::wstring& command, const std::vector<std::wstring>& arguments) {
+  const teCommandRun run = tCommands().RunForScript(tToUTF8(command), arguments);
+  ScriptCommandRan(command, run, 0, arguments);
+  return run;
+}
+
 teCommandRun tRunScriptCommandAt(const std::wstring& command, int place, const std::vector<std::wstring>& arguments) {
   const std::string name = tToUTF8(command);
   const teCommandRun run = tCommands().RunForScript(name, place, arguments);
@@ -823,7 +830,7 @@ bool tDoCommand(const std::wstring& command, const std::wstring& argument) {
 }
 
 bool tDoCommand(const std::wstring& command, const std::vector<std::wstring>& arguments) {
-  return ScriptCommandRan(command, tCommands().RunForScript(tToUTF8(command), arguments));
+  return ScriptCommandRan(command, tCommands().RunForScript(tToUTF8(command), arguments), 0, arguments);
 }
 
 std::wstring tExecJavascript(const tsScriptWindow& of, const std::wstring& script) {

@@ -268,6 +268,8 @@ bool tDoCommand(const std::wstring& command);
 // ran and did nothing answers NotDone (tsCommandContext::NotDone).
 enum class teCommandRun;
 teCommandRun tRunScriptCommand(const std::wstring& command);
+// The same run with the arguments of a command that takes them.
+teCommandRun tRunScriptCommand(const std::wstring& command, const std::vector<std::wstring>& arguments);
 // The same run of the id at place of a block command (0: its first), with
 // the arguments its block handler takes: the block's rule for that id
 // judges it, and a refusal names it.

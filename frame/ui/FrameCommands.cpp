@@ -138,6 +138,15 @@ CSection* TargetSection(CFrameWindow& frame, const tsCommandContext& context) {
   return AsSection(frame.SectionWindows().GetSelectedSectionWindow());
 }
 
+// The same of the state a rule is handed.
+CSection* TargetSection(const tsCommandState& state) {
+  CFrameWindow* f = tCommandFrame(state);
+  if (!f) return nullptr;
+  tsCommandContext context;
+  context.target = state.target;
+  return TargetSection(*f, context);
+}
+
 // The handler of a main-window command: it is handed the main window the
 // command runs for (its context's host), the commands' context (the open
 // document, its IO, the reporter, the switches, the settings) and the
@@ -345,9 +354,14 @@ void DeclareEntryCommands(tcCommandDeclarations& d) {
   d.Add("entry.new", kEntryNew).Label("MENU_ENTRY_NEWENTRY").Icon(L"NewEntry.png").Shortcut(L"Ctrl+E");
   d.Tool(L"NewEntry.png", L"SHORT_ENTRY_NEW");
   d.Needs(Win).Rights(kRightAddEntries).Usage(tFrameUsage("OnEntryNew")).Scope("ENew");
+  // An entry goes into a section: a window on the document's root takes none.
+  d.When([](const tsCommandState& s) {
+    const CSection* w = TargetSection(s);
+    return w && w->IsSectionNode();
+  });
   // The menu's run asks the user for the headword; a link, the linked
-  // program, the word window or the stress tester hands one in, which the
-  // question offers (or, unattended, takes).
+  // program, the word window, a script or the stress tester hands one in,
+  // which the question offers (or, unattended, takes).
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         CFrameWindow* f = tCommandFrame(c);
@@ -360,7 +374,20 @@ void DeclareEntryCommands(tcCommandDeclarations& d) {
   d.Add("entry.delete", kEntryDelete).Label("MENU_ENTRY_DELETE").Icon(L"Dustbin.png").Needs(Ent);
   d.Tool(L"Dustbin.png", L"SHORT_ENTRY_DELETE");
   d.Rights(kRightDeleteEntries).Usage(tFrameUsage("OnEntryDelete")).Scope("EDel");
-  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryDeleteSelected(); }));
+  // The menu's run deletes the selected entry after its questions; a
+  // script or the stress tester names the entry (its ID) and whether to ask
+  // nothing (silent). A delete that did not go (a No, a refused check-out,
+  // an entry gone meanwhile) did nothing.
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        CFrameWindow* f = tCommandFrame(c);
+        CSection* s = f ? TargetSection(*f, c) : nullptr;
+        if (!s) return;
+        const bool deleted = a.empty() ? s->EntryEdit().EntryDeleteSelected()
+                                       : s->EntryEdit().EntryDeleteByID(a.Entry(0), a.Flag(1));
+        if (!deleted) c.NotDone(L"the entry was not deleted");
+      },
+      {teArgumentKind::Entry, teArgumentKind::Flag}, 0);
   d.Add("entry.delete_tagged", kEntryDeleteTagged).Label("CMD_DELETE_TAGGED").Needs(Doc).Rights(kRightDeleteEntries);
   d.Usage(tFrameUsage("OnCmdDeleteTagged")).Scope("DelT").Run([](const tsCommandContext& c, int) {
     if (tController()) tController()->DeleteTaggedEntries(c.document);

@@ -128,7 +128,10 @@ class tcRefusalMessages : public tiMessages {
 };
 }  // namespace
 
-bool tlRunWindowCommand(lua_State* L, CSection* window, const char* method, const char* command) {
+namespace {
+
+bool RunWindowCommand(lua_State* L, CSection* window, const char* method, const char* command,
+                      const std::vector<std::wstring>& arguments, bool raise) {
   std::wstring refusal;
   bool ran = false;
   teCommandRun run = teCommandRun::Unknown;
@@ -142,20 +145,43 @@ bool tlRunWindowCommand(lua_State* L, CSection* window, const char* method, cons
       tcCommandRegistry& registry = tCommands();
       tcCommandRegistry::tcDocumentScope document(registry, window->GetDocument());
       tcSectionChoosingScope choosing(window);
-      run = tRunScriptCommand(tFromUTF8(command));
+      run = tRunScriptCommand(tFromUTF8(command), arguments);
     }
     ran = run == teCommandRun::Ran;
     // A run that did not go was told by the registry, as for any script's
-    // command; a handler that ran and refused did nothing: its refusal is
-    // the script's error, never a success. One that ran and did nothing
-    // (a question declined) answers false, and what it told is the error.
-    if (ran || run == teCommandRun::NotDone)
+    // command (or, raising, is the script's error); a handler that ran and
+    // refused did nothing: its refusal is the script's error, never a
+    // success. One that ran and did nothing (a question declined) answers
+    // false, and what it told is the error.
+    if (ran || run == teCommandRun::NotDone || raise)
       refusal = messages->Refusal();
     else
       messages->ShowKept();
+    if (raise && refusal.empty() && !ran && run != teCommandRun::NotDone) {
+      // Not run and nothing told (a rule whose no is an answer, arguments
+      // the command does not take): the script hears that much.
+      const tsCommand* declared = tCommands().Find(command);
+      refusal = declared ? tCommands().WhyNotEnabled(*declared, declared->id, arguments) : std::wstring();
+    }
   }
   if (!refusal.empty()) tlRefuse(L, method, refusal);
   return ran;
+}
+
+}  // namespace
+
+bool tlRunWindowCommand(lua_State* L, CSection* window, const char* method, const char* command) {
+  return RunWindowCommand(L, window, method, command, {}, false);
+}
+
+bool tlRunWindowCommandOrRaise(lua_State* L, CSection* window, const char* method, const char* command,
+                               const std::vector<std::wstring>& arguments) {
+  return RunWindowCommand(L, window, method, command, arguments, true);
+}
+
+std::vector<std::wstring> tlDeleteArguments(const tcEntry* entry, bool silent) {
+  if (!entry) return {};
+  return {std::to_wstring(entry->GetID()), silent ? L"1" : L"0"};
 }
 
 bool tlRunFrameCommand(CFrameWindow*, const char* command) {

@@ -38,6 +38,19 @@ CSection* tlAsSection(CZVWindow* window);
 // he may not edit, a read-only document) raises "'<method>' refused:
 // <its sentence>" as the script's error instead of showing it.
 bool tlRunWindowCommand(lua_State* L, CSection* window, const char* method, const char* command);
+// The same run with the arguments of a command that takes them, for a
+// method that answers no run (its result is its argument, or what the
+// command did): a run its needs, rights or rule refuse raises "'<method>'
+// refused: <why>" (the registry's sentence) instead of telling the user.
+// The window's new entry (EntryNew: Entry > New entry with the headword)
+// and its deletion of an entry (EntryDelete: Entry > Delete with the
+// entry's ID and whether to ask nothing) run so; true when the command
+// ran and did its work.
+bool tlRunWindowCommandOrRaise(lua_State* L, CSection* window, const char* method, const char* command,
+                               const std::vector<std::wstring>& arguments);
+// The arguments of Entry > Delete for the entry (none for nil) and whether
+// to ask nothing.
+std::vector<std::wstring> tlDeleteArguments(const tcEntry* entry, bool silent);
 // Runs the main window's command the script's method of the main window is
 // (the Database menu's statistics and error check): through the registry,
 // on the script's document, for the main window that holds it, with the

@@ -140,11 +140,10 @@ void CEntryEditPart::RegisterCommands() {
 // ---------------------------------------------------------------- new entries
 
 void CEntryEditPart::EntryNew(const std::wstring& headword) {
-  if (!Model().IsSection()) return;
-  if (!tCanAddEntries(Model().Document())) {
-    // Reached past the Entry menu (a linked program, the word processor's
-    // window): the user hears why nothing was added, the sentence the
-    // command's refusal tells, through this window's reporter.
+  if (!Model().IsSection() || !tCanAddEntries(Model().Document())) {
+    // Reached past the Entry menu: the user hears why nothing was added
+    // (no section to add it to, or no right), the sentence the command's
+    // refusal tells, through this window's reporter.
     tcSectionChoosingScope choosing(&Host());
     tCommands().TellNotEnabled(kNewEntryCommand);
     return;
@@ -421,11 +420,22 @@ bool CEntryEditPart::EntryDelete(tcEntry* entry, bool silent) {
   return EntryDeleteInternal(entry, silent);
 }
 
-void CEntryEditPart::EntryDeleteSelected() {
+bool CEntryEditPart::EntryDeleteSelected() {
   tcEntry* entry = Model().Selection().SelectedEntry();
-  if (!entry) return;
+  if (!entry) return false;
   tcLog::Log(L"CEntryEditPart::EntryDelete(%u:%ls)", entry->GetID(), entry->GetLemmaSignL().c_str());
-  if (tCanDeleteEntries(Model().Document())) EntryDeleteInternal(entry, false);
+  return tCanDeleteEntries(Model().Document()) && EntryDeleteInternal(entry, false);
+}
+
+bool CEntryEditPart::EntryDeleteByID(uint32_t id, bool silent) {
+  tcDocument* doc = Model().Document();
+  tcNode* root = doc && id != 0 ? doc->GetDictionary() : nullptr;
+  tcEntry* entry = root ? tNodeCast<tcEntry>(root->FindDescendantByID(id)) : nullptr;
+  if (!entry) {
+    tcLog::Log(L"CEntryEditPart::EntryDelete(%u): no such entry in the document", id);
+    return false;
+  }
+  return EntryDelete(entry, silent);
 }
 
 bool CEntryEditPart::EntryDeleteInternal(tcEntry* entry, bool silent) {

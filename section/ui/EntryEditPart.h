@@ -35,7 +35,8 @@ class CEntryEditPart : public CSectionPart {
 
   // Creates entries from the new-entry dialog; headword fills its first
   // field. One entry per line of the dialog's multi-line field. A user who
-  // may not add entries is told the refusal of Entry > New entry instead.
+  // may not add entries, and a window on the document's root, are told the
+  // refusal of Entry > New entry instead.
   void EntryNew(const std::wstring& headword);
   // After an entry went into the section: homonym numbers, list rows,
   // selection.
@@ -44,8 +45,12 @@ class CEntryEditPart : public CSectionPart {
 
   // Checks the delete privilege and deletes the entry; silent asks nothing.
   bool EntryDelete(tcEntry* entry, bool silent);
-  // The selected entry, after the confirmations.
-  void EntryDeleteSelected();
+  // The selected entry, after the confirmations; false when nothing was
+  // deleted.
+  bool EntryDeleteSelected();
+  // The entry of the window's document with the ID (EntryDelete); false
+  // when it has none such or nothing was deleted.
+  bool EntryDeleteByID(uint32_t id, bool silent);
   // Deletes without the privilege check (the caller checked it).
   bool EntryDeleteInternal(tcEntry* entry, bool silent);
 

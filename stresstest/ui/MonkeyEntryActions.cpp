@@ -139,7 +139,7 @@ void tcMonkeySection::DeleteMulti() {
     tcNode* e = members.GetNode(i);
     if (set.NodeNotInSet(e)) continue;
     tcLog::LogStr("DeleteMulti:Calling EntryDelete");
-    m_pSectionWindow->EntryEdit().EntryDelete(static_cast<tcEntry*>(e), true);
+    tTickRunCommand("entry.delete", m_pSectionWindow, {std::to_wstring(e->GetID()), L"1"});
     tcLog::LogStr("DeleteMulti:Calling EntryDelete:Done");
   }
 }
@@ -191,7 +191,7 @@ void tcMonkey::DeleteReferenced(tcDocument* doc, bool bEntry) {
     kwLog(L"DelEntry:Section->EntryDelete:%u:%ls", entry->GetID(), sign.empty() ? L"(null)" : sign.c_str());
     CFrameWindow* frame = tFrameWindowHolding(section->GetDoc());
     if (CSection* w = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(section)) : nullptr)
-      w->EntryEdit().EntryDelete(entry, true);
+      tTickRunCommand("entry.delete", w, {std::to_wstring(entry->GetID()), L"1"});
     tcLog::LogStr("DelEntry:Done");
   } else {
     // The tree's Delete takes no node holding a field the user at work may

@@ -378,7 +378,7 @@ void tTickFilterGoto() {
   if (CFilter* f = FilterPane(w)) {
     RandomizeMode(f, true);
     ShowPage(w, 4);
-    w->Filters().Filter_Goto();
+    tTickRunCommand("section.filter.goto_next", w);
   }
   tcLog::LogStr("FILTER:Done apply goto filter");
 }
@@ -389,7 +389,7 @@ static void TagFiltered(bool tag) {
   if (!f) return;
   RandomizeMode(f, true);
   ShowPage(w, 4);
-  tag ? w->Filters().Filter_Tag() : w->Filters().Filter_Untag();
+  tTickRunCommand(tag ? "section.filter.tag_matches" : "section.filter.untag_matches", w);
 }
 void tTickFilterTag() { TagFiltered(true); }
 void tTickFilterUntag() { TagFiltered(false); }

@@ -41,6 +41,10 @@ const tsHandlerOperation kHandlerOperations[] = {
     {"Filters().DoResetFilter(", "section.filter.reset", "section/ui/SectionFilter.cpp"},
     {"Filters().SelectNextFilterMatch(", "edit.next_filter_match", "frame/ui/FrameCommands.cpp"},
     {"Tree().ToggleTreeView(", "view.tree", "frame/ui/FrameCommands.cpp"},
+    {"EntryEdit().EntryNew(", "entry.new", "frame/ui/FrameCommands.cpp"},
+    {"EntryEdit().EntryDelete(", "entry.delete", "frame/ui/FrameCommands.cpp"},
+    {"EntryEdit().EntryDeleteByID(", "entry.delete", "frame/ui/FrameCommands.cpp"},
+    {"EntryEdit().EntryDuplicate(", "entry.duplicate", "frame/ui/FrameCommands.cpp"},
 };
 
 // The methods that call such an operation themselves, and why the command

@@ -59,6 +59,7 @@
 #include "support/TestSupport.h"
 #include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
+#include "fendcore/io/HalvorFile.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/ExportImport.h"
 #include "import/WatchFolders.h"
@@ -414,6 +415,51 @@ TEST_F(ScriptWindows, AWindowsCommandMethodsTakeTheUsersRights) {
 // edit and delete entries) is refused each with the rights sentence, and
 // the section keeps its entries; an editor (bob with them, without the
 // structure) and an administrator (anna) add the entries and delete one.
+// A window's new entry and its deletion of an entry are Entry > New entry
+// and Entry > Delete run on the window: where the command's rule refuses
+// (a window on a dictionary without sections, which no entry goes into),
+// the script's error says why instead of the method doing nothing; the
+// delete takes the entry it names, whatever the window has selected.
+TEST_F(ScriptWindows, ANewEntryAndADeletionAreTheEntryMenusCommandsOnTheWindow) {
+  const std::wstring w = L"local w = tFrameWindow():GetSelectedSectionWindow() ";
+  {
+    tcDocument empty;
+    empty.CreateDefaultPlovDTD();
+    empty.CreateDoc(L"No sections yet");
+    std::vector<uint8_t> bytes;
+    std::wstring error;
+    ASSERT_TRUE(tHalvorFileWrite(empty, bytes, error)) << tToUTF8(error);
+    const std::string file = m_dir.file("Empty.nomyra");
+    testsupport::WriteFile(file, std::string(bytes.begin(), bytes.end()));
+    frame->Documents().OpenDocument(tFromUTF8(file), true, true);
+    ASSERT_NE(nullptr, Window());
+    ASSERT_FALSE(Window()->IsSectionNode());
+    services->messages->shown.clear();
+    const std::wstring added = Outcome(w + L"return w:EntryNew('scripted')");
+    EXPECT_NE(std::wstring::npos, added.find(L"'EntryNew' refused: \"New entry\" is not available now."))
+        << tToUTF8(added);
+    EXPECT_EQ(0, frame->Documents().Document()->GetNumSections());
+    EXPECT_EQ(0, frame->Documents().Document()->GetDictionary()->GetNumChildren());
+    for (const auto& t : services->messages->Texts()) ADD_FAILURE() << "told besides the script's error: " << tToUTF8(t);
+    frame->Documents().Document()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, Window());
+  const std::wstring count = w + L"return tostring(w:GetLanguage():GetNumEntries())";
+  const int entries = std::stoi(Run(count));
+  ASSERT_GT(entries, 1);
+  EXPECT_EQ(L"scripted", Outcome(w + L"return w:EntryNew('scripted')"));
+  EXPECT_EQ(std::to_wstring(entries + 1), Run(count));
+  // Nothing selected: the entry named is deleted all the same.
+  Window()->Model().Selection().SelectEntry(0, false);
+  ASSERT_EQ(nullptr, Window()->Model().Selection().SelectedEntry());
+  EXPECT_EQ(L"true", Outcome(w + L"return tostring(w:EntryDelete(w:GetLemmaListEntry(0), true))"));
+  EXPECT_EQ(std::to_wstring(entries), Run(count));
+  for (const auto& t : services->messages->Texts()) ADD_FAILURE() << tToUTF8(t);
+  frame->Documents().Document()->ClearDirty();
+}
+
 TEST_F(ScriptWindows, ANewEntryAndADeletionTakeTheRightsOfTheEntryMenu) {
   testsupport::TempDir dir;
   const std::wstring ds = SampleDatabaseIn(dir, L"entries.sqlite");

@@ -12,7 +12,6 @@
 #include "fendcore/model/References.h"
 #include "fendcore/render/Render.h"
 #include "section/SectionDocs.h"
-#include "section/ui/DictWindow.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTests.h"
@@ -88,24 +87,26 @@ TEST(MonkeySectionActions, NewEntryOneEntryPerLine) {
   }
 }
 
-// The multiple delete deletes a sole entry once, however often it drew it.
+// The multiple delete deletes a sole entry once, however often it drew it,
+// by Entry > Delete run on the entry (in a main window, whose commands it
+// runs).
 TEST(MonkeySectionActions, DeleteMultiSoleEntryOnce) {
-  DictWindow w({});
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    w.d.Add(L"solo");
-    w.w->Model().List().RebuildRows();
+    stresstest::DictInMainWindow w({L"solo"});
+    ASSERT_NE(nullptr, w.Section());
     RunningScope running(seed);
     LogCapture log;
-    tcMonkeySection s(w.d.doc.get(), w.w);
+    tcMonkeySection s(w.frame->Documents().Document(), w.window);
     s.DeleteMulti();
-    EXPECT_EQ(w.d.section->GetNumEntries(), 0);
+    EXPECT_EQ(w.Section()->GetNumEntries(), 0);
     EXPECT_EQ(log.Count(L"DeleteMulti:Calling EntryDelete:Done"), 1);
+    EXPECT_EQ(log.Count(L"CEntryEditPart::EntryDelete("), 1) << "not deleted once by Entry > Delete";
+    // No entries: nothing is drawn.
+    LogCapture none;
+    tcMonkeySection(w.frame->Documents().Document(), w.window).DeleteMulti();
+    EXPECT_EQ(none.Count(L"DeleteMulti:Calling EntryDelete"), 0);
   }
-  // No entries: nothing is drawn.
-  LogCapture log;
-  tcMonkeySection(w.d.doc.get(), w.w).DeleteMulti();
-  EXPECT_EQ(log.Count(L"DeleteMulti:Calling EntryDelete"), 0);
 }
 
 // Over many draws each of the eighteen export flags takes both values; the

@@ -21,6 +21,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
@@ -456,12 +457,55 @@ bool OutputFailed(tcOnlineExporter& x) {
   return true;
 }
 
+// The field ("Element/field") an ID query reads in some entry of the
+// document that the user at work may not see, empty where it reads none:
+// every such entry would get the ID 0 (the query reads no value there), as
+// would the rest of the title's entries that hold no number.
+std::wstring FieldHiddenFromQuery(tcDocument* doc, const std::wstring& query) {
+  if (query.empty() || tFieldsHiddenFromUser(doc).empty()) return std::wstring();
+  const tQueryFieldHidden judge = tQueryHiddenFromUser(doc);
+  std::wstring field;
+  const tQueryFieldHidden noting = [&](const tcNode* node, const tcAttribute* attribute) {
+    const bool hidden = judge(node, attribute);
+    if (hidden && field.empty() && node->GetElement())
+      field = node->GetElement()->GetName() + L"/" + attribute->GetName();
+    return hidden;
+  };
+  for (int s = 0; s < doc->GetNumSections() && field.empty(); ++s) {
+    const tcLanguage* section = doc->GetSection(s);
+    for (int i = 0; section && i < section->GetNumEntries() && field.empty(); ++i)
+      if (const tcEntry* e = section->GetEntry(i)) tQuery(e, query, noting);
+  }
+  return field;
+}
+
+// Why the run may not go: an ID query that reads a field the user at work
+// may not see (empty: none). Told before anything is asked or written.
+std::wstring IDQueryRefusal(tcDocument* doc, const SOnlineExportOptions* o) {
+  if (!o) return std::wstring();
+  const struct {
+    const std::wstring& query;
+    const char* which;
+  } queries[] = {{o->sEntryIDQuery, "ONLINE_ENTRY_ID_QUERY"}, {o->sTitleIDQuery, "ONLINE_TITLE_ID_QUERY"}};
+  for (const auto& q : queries) {
+    const std::wstring field = FieldHiddenFromQuery(doc, q.query);
+    if (!field.empty()) return loc::TrFill("ONLINE_ID_QUERY_FIELD_HIDDEN", {loc::Tr(q.which), q.query, field});
+  }
+  return std::wstring();
+}
+
 }  // namespace
 
 int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& reporter) {
   if (!doc) return -1;
   tcOnlineExporter x;
   x.Reporter = &reporter;
+  if (const std::wstring refusal = IDQueryRefusal(doc, static_cast<const SOnlineExportOptions*>(context));
+      !refusal.empty()) {
+    kwLog(L"Online publishing refused: %ls", refusal.c_str());
+    x.Reports().Message(teReportSeverity::Error, refusal, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+    return -1;
+  }
   // The first file is made only once the user has agreed: declining
   // leaves the folder as it was.
   if (!x.Init(doc, static_cast<const SOnlineExportOptions*>(context), options, false))

@@ -681,6 +681,70 @@ TEST(OnlineRun, DecliningThePublishQuestionWritesNothingAndRestoresTheStyleSet) 
   EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("out/styles.css"))));
 }
 
+// An entry ID or title ID query reads a field the publisher may not see: it
+// would read no value there, and every entry would get the ID 0. The run is
+// refused with why, before anything is asked or written; a user who may
+// see the field publishes the IDs the field holds.
+TEST(OnlineRun, AnIDQueryOnAFieldThePublisherMayNotSeeRefusesThePublish) {
+  const struct {
+    const char* query;
+    bool entryID;
+    const wchar_t* which;
+  } queries[] = {{"entry ID", true, L"entry ID"}, {"title ID", false, L"title ID"}};
+  for (const auto& q : queries)
+    for (const testsupport::teFieldViewer who :
+         {testsupport::teFieldViewer::SeesIt, testsupport::teFieldViewer::MayNotSeeIt}) {
+      SCOPED_TRACE(std::string(q.query) + ", " + tToUTF8(testsupport::FieldViewerName(who)));
+      tsTermbaseFixture f;
+      f.Add(f.en, L"bank", nullptr, nullptr, L"41");
+      f.Add(f.en, L"loan", nullptr, nullptr, L"42");
+      testsupport::LogOnAsFieldViewer(f.doc, who, f.lemma->GetID(), f.note->GetID());
+      tcServiceDoubles doubles;
+      testsupport::TempDir dir;
+      SOnlineExportOptions o = Plain();
+      o.sOutputFolder = dir.wpath() + L"/out";
+      o.sPublishURL = L"https://publish.example.org/r.php";
+      o.sPassword = L"kept";
+      (q.entryID ? o.sEntryIDQuery : o.sTitleIDQuery) = L"@Note";
+      doubles.messages->answers = {wxNO};
+      const int result = tExport_Online(&f.doc, SExportOptions(), &o, tMessagesReporter());
+      testsupport::LogOnAsFieldViewer(f.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+      if (who == testsupport::teFieldViewer::SeesIt) {
+        // He is asked whether to publish (declined here): the query was no
+        // reason to refuse.
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(doubles.messages->asked.size(), 1u);
+        EXPECT_TRUE(doubles.messages->Texts().empty()) << tToUTF8(doubles.messages->Texts().front());
+        continue;
+      }
+      EXPECT_EQ(result, -1);
+      EXPECT_TRUE(doubles.messages->asked.empty()) << "asked before the refusal";
+      EXPECT_EQ(doubles.messages->Texts(),
+                std::vector<std::wstring>{std::wstring(L"Online publishing refused: the ") + q.which +
+                                          L" query @Note reads the field Lemma/Note, which your user account may "
+                                          L"not see, so every entry would get the ID 0. Nothing was written or sent."});
+      EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << "the output folder was made";
+    }
+}
+
+// The publisher who may see the ID query's field gets its numbers as the
+// entries' IDs.
+TEST(OnlineSection, AnEntryIDQueryGivesTheNumbersTheFieldHolds) {
+  tsTermbaseFixture f;
+  f.Add(f.en, L"bank", nullptr, nullptr, L"41");
+  f.Add(f.en, L"loan", nullptr, nullptr, L"42");
+  testsupport::LogOnAsFieldViewer(f.doc, testsupport::teFieldViewer::SeesIt, f.lemma->GetID(), f.note->GetID());
+  SOnlineExportOptions o = Plain();
+  o.sEntryIDQuery = L"@Note";
+  tsRun run(&f.doc, o);
+  ASSERT_EQ(run.x.ExportSections(&f.doc), 1);
+  run.x.Output.Close();
+  testsupport::LogOnAsFieldViewer(f.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
+  const std::string all = run.All();
+  EXPECT_NE(all.find("VALUES (41,"), std::string::npos) << all.substr(0, 2000);
+  EXPECT_NE(all.find("VALUES (42,"), std::string::npos) << all.substr(0, 2000);
+}
+
 // The output folder is one the user chose and may hold files of his own
 // under the run's names: an SQL file or its archive of any number, or
 // styles.css. They are replaced only when he agrees, or when a caller with

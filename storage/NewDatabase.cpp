@@ -59,7 +59,12 @@ int tcNewDatabase::Write(const std::wstring& path, tcProgress* progress) {
   m_Tables.SetVersion(kSchemaVersionCurrent);
   wxDateTime& stamp = m_State.stamps.document;
   if (!stamp.IsValid() || stamp.GetTicks() == 0) stamp = wxDateTime::Now();
-  if (!m_Runner.Connect(tApp() && tApp()->GetNoUserInteraction())) {
+  const bool connected = m_Runner.Connect(tApp() && tApp()->GetNoUserInteraction());
+  // A log-on asked for whose password the store could not keep: told with
+  // the save's outcome too.
+  if (const std::wstring notStored = m_Connection.TakePasswordNotStored(); !notStored.empty())
+    m_IO.AddSaveProblem(teReportSeverity::Warning, notStored);
+  if (!connected) {
     // The reason itself (no such data source, the server refused the
     // connection or the logon): no table was tried.
     m_IO.AddSaveProblem(teReportSeverity::Error, loc::TrFill("NEWDATABASE_NOT_CONNECTED", {m_Connection.Failure()}));

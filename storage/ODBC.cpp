@@ -100,7 +100,12 @@ int tcODBC::OpenDatasource(const std::wstring& datasource) {
     return -1;
   }
   const bool silent = tAppUnattended();
-  if (!Connect(silent)) {
+  const bool connected = Connect(silent);
+  // A log-on asked for whose password the store could not keep: told at
+  // once, as the opening goes on.
+  if (const std::wstring notStored = m_Connection.TakePasswordNotStored(); !notStored.empty())
+    tReporterOf(this).Message(teReportSeverity::Warning, notStored, loc::Tr("MESSAGETITLE_WARNING"));
+  if (!connected) {
     AddLoadProblem(teReportSeverity::Error, m_Connection.Failure());
     return -1;
   }

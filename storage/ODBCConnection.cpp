@@ -138,6 +138,7 @@ bool tcODBCConnection::Open(bool silent) {
   TakeStoredCredentials(userPath, info);
   std::wstring error;
   m_sFailure.clear();
+  m_sPasswordNotStored.clear();
   m_pMain = tOpenOdbcConnection(info, error);
   // A user and password are asked for only where the server refused the
   // logon: a data source that does not exist, or a server that refuses the
@@ -223,11 +224,15 @@ bool tcODBCConnection::ConnectAskingForLogon(const std::wstring& userPath, tsDbC
   if (!tSetCredential(CredentialName(m_sName, info.user), info.password)) {
     m_sSessionUser = info.user;
     m_sSessionPassword = info.password;
-    tReporterOf(&m_IO).Message(teReportSeverity::Warning,
-                               loc::TrFill("DATABASE_PASSWORD_NOT_STORED", {tGetCredentialFile()}),
-                               loc::Tr("MESSAGETITLE_WARNING"));
+    m_sPasswordNotStored = loc::TrFill("DATABASE_PASSWORD_NOT_STORED", {tGetCredentialFile()});
   }
   return true;
+}
+
+std::wstring tcODBCConnection::TakePasswordNotStored() {
+  std::wstring notStored;
+  notStored.swap(m_sPasswordNotStored);
+  return notStored;
 }
 
 void tcODBCConnection::SetUp(const tsDbConnectInfo& info) {

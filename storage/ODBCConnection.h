@@ -49,6 +49,12 @@ class tcODBCConnection {
   // (not for a data source that does not exist or a server that refuses
   // the connection itself), with the data source's own user filled in.
   bool Open(bool silent);
+  // The warning that the password of a log-on Open asked for could not be
+  // kept in the credential store (kept for the session), empty where none;
+  // taking it clears it. The caller tells it where its user hears of the
+  // call: an opening at once, a save with its outcome, once the document's
+  // lock is given back.
+  std::wstring TakePasswordNotStored();
   // Why the last Open failed, in words for the user: "The database ...
   // could not be reached: " and the driver's reason.
   const std::wstring& Failure() const { return m_sFailure; }
@@ -121,6 +127,7 @@ class tcODBCConnection {
   // The database password for this session when the credential store could
   // not keep it.
   std::wstring m_sSessionUser, m_sSessionPassword;
+  std::wstring m_sPasswordNotStored;
   uint64_t m_nGeneration = 0;
   std::wstring m_sFailure;
 };

@@ -916,6 +916,71 @@ TEST_F(MariaDbDatabase, TheDatabaseLogonIsAskedOnlyWhenTheServerRefusesIt) {
   tApp()->SetNoUserInteraction(unattended);
 }
 
+// The log-on the server asked for, whose password the credential store
+// cannot keep (its file a folder): an opening goes on and tells it at once;
+// a Save As into a new database tells it with the save's outcome (its
+// problems, told once the document's lock is given back), never in a
+// message in the middle of the save. Neither says the password.
+TEST_F(MariaDbDatabase, AnAskedLogOnsPasswordTheStoreCannotKeepIsToldWhereItsCallIs) {
+  ASSERT_EQ(0, server->Client("CREATE USER IF NOT EXISTS 'ks'@'localhost' IDENTIFIED BY 'Kq9-right'; GRANT ALL ON "
+                              "nomyra.* TO 'ks'@'localhost'")
+                   .code);
+  ScopedSettings settings;
+  TempDir home;
+  ScopedEnv config("XDG_CONFIG_HOME", home.file("config"));
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "");
+  ASSERT_TRUE(wxFileName::Mkdir(tGetCredentialFile(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) << tGetCredentialFile();
+  const std::wstring notStored = loc::TrFill("DATABASE_PASSWORD_NOT_STORED", {tGetCredentialFile()});
+  const std::wstring open = server->ConnectionString();
+  // The data source names the user and no password: the server refuses
+  // the log-on, and it is asked for.
+  const std::wstring datasource = open.substr(0, open.find(L";User=")) + L";User=ks|ks_";
+  const bool unattended = tApp()->GetNoUserInteraction();
+  tApp()->SetNoUserInteraction(false);
+  {
+    tcDocument doc;
+    BuildFixtureDocument(doc);
+    tcODBC io;
+    io.AttachDoc(&doc);
+    LogonNoting told;
+    // The server's log-on, then the new database's first administrator.
+    told.logons = {{L"ks", L"Kq9-right"}, {L"root", L"R00t-pw"}};
+    io.SetReporter(&told);
+    EXPECT_GE(io.SaveAs(datasource), 0) << (io.GetNumSaveErrors() ? wxString(io.GetSaveError(0)) : "");
+    ASSERT_FALSE(told.prefilled.empty()) << "the server's log-on was not asked for";
+    EXPECT_EQ(L"ks", told.prefilled.front());
+    std::wstring problems;
+    for (const std::wstring& e : io.GetSaveErrors()) problems += e + L"\n";
+    EXPECT_NE(std::wstring::npos, problems.find(notStored)) << wxString(problems);
+    EXPECT_EQ(std::wstring::npos, problems.find(L"Kq9-right"));
+    for (const auto& r : told.Reports())
+      EXPECT_FALSE(!r.problem && r.text == notStored) << "told in a message in the middle of the save";
+    io.SetReporter(nullptr);
+    io.DetachDoc();
+  }
+  {
+    tcDocument doc;
+    tcODBC io;
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"root", L"R00t-pw");
+    LogonNoting told;
+    told.logons = {{L"ks", L"Kq9-right"}};
+    io.SetReporter(&told);
+    EXPECT_EQ(1, io.OpenDatasource(datasource)) << (io.GetNumLoadErrors() ? wxString(io.GetLoadError(0)) : "");
+    EXPECT_EQ(std::vector<std::wstring>{L"ks"}, told.prefilled);
+    int warned = 0;
+    for (const auto& r : told.Reports()) {
+      if (!r.question && r.severity == teReportSeverity::Warning && r.text == notStored) ++warned;
+      EXPECT_EQ(std::wstring::npos, r.text.find(L"Kq9-right"));
+    }
+    EXPECT_EQ(1, warned) << "the opening did not tell once that the password was not kept";
+    io.SetReporter(nullptr);
+    io.DetachDoc();
+  }
+  tApp()->SetNoUserInteraction(unattended);
+  EXPECT_TRUE(wxRmdir(tGetCredentialFile()));
+}
+
 // A Save As into a new database whose connection string holds a password
 // the credential store cannot keep (its file a folder): the save goes
 // through with the password for this session, and the warning comes with

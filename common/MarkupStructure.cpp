@@ -46,34 +46,50 @@ bool tMakeMarkupStructure(const tcNode* node, tcDocument* doc, int firstChild, c
     return false;
   }
   tcDTD* dtd = doc->GetDTD();
-  // One notice for all of it, once it is all there.
-  const tcStructureNoticeCoalescer notices;
-  // A text field, implied, with its styles; no node holds it yet, and the
-  // windows hear of it with the rest.
-  auto addField = [&](tcElement* e, const std::wstring& name) {
-    if (e->FindAttributeByName(name)) return;
-    if (tcAttribute* a = tCreateAttribute(doc, e, name, ATTR_CDATA))
-      tAddNewFieldStyles(doc, e, a);
-    else
-      kwLog(L"Parse: the field %ls/%ls could not be made", e->GetName().c_str(), name.c_str());
+  // What could not be made: the structure has no free number left for it
+  // (a type or field of the highest number there is, read from a file,
+  // ends the numbering). The user hears which, as their markup stays text.
+  std::wstring notMade;
+  bool made = false;
+  auto failed = [&](const std::wstring& name) {
+    kwLog(L"Parse: %ls could not be made in the structure", name.c_str());
+    notMade += (notMade.empty() ? L"" : L", ") + name;
   };
-  for (const tsStructureLack::tsType& type : needed.lack.types) {
-    tcElement* e = tAddElement(doc, type.name, false);
-    if (!e) {
-      kwLog(L"Parse: the element type %ls could not be made", type.name.c_str());
-      continue;
+  {
+    // One notice for all of it, once it is all there.
+    const tcStructureNoticeCoalescer notices;
+    // A text field, implied, with its styles; no node holds it yet, and the
+    // windows hear of it with the rest.
+    auto addField = [&](tcElement* e, const std::wstring& name) {
+      if (e->FindAttributeByName(name)) return;
+      if (tcAttribute* a = tCreateAttribute(doc, e, name, ATTR_CDATA)) {
+        tAddNewFieldStyles(doc, e, a);
+        made = true;
+      } else
+        failed(e->GetName() + L"/" + name);
+    };
+    for (const tsStructureLack::tsType& type : needed.lack.types) {
+      tcElement* e = tAddElement(doc, type.name, false);
+      if (!e) {
+        failed(type.name);
+        continue;
+      }
+      made = true;
+      if (type.text && !e->AllowsPCDATA()) e->SetAllowPCDATA(true);
+      for (const std::wstring& field : type.fields) addField(e, field);
     }
-    if (type.text && !e->AllowsPCDATA()) e->SetAllowPCDATA(true);
-    for (const std::wstring& field : type.fields) addField(e, field);
+    for (const auto& place : needed.lack.places) {
+      tcElement* parent = dtd->FindElementByName(place.first);
+      tcElement* child = dtd->FindElementByName(place.second);
+      if (parent && child && !parent->HasChild(child))
+        made = AddElementChild(doc, parent, child, CHILD_ZEROORMORE, 0) || made;
+    }
+    for (const auto& field : needed.lack.fields)
+      if (tcElement* e = dtd->FindElementByName(field.first)) addField(e, field.second);
+    tDTDStructureHasChanged(doc, true, nullptr);
+    kwLog(L"Parse: made in the structure: %ls", needed.lack.Names().c_str());
   }
-  for (const auto& place : needed.lack.places) {
-    tcElement* parent = dtd->FindElementByName(place.first);
-    tcElement* child = dtd->FindElementByName(place.second);
-    if (parent && child && !parent->HasChild(child)) AddElementChild(doc, parent, child, CHILD_ZEROORMORE, 0);
-  }
-  for (const auto& field : needed.lack.fields)
-    if (tcElement* e = dtd->FindElementByName(field.first)) addField(e, field.second);
-  tDTDStructureHasChanged(doc, true, nullptr);
-  kwLog(L"Parse: made in the structure: %ls", needed.lack.Names().c_str());
-  return true;
+  if (!notMade.empty())
+    reporter.Message(teReportSeverity::Warning, loc::TrFill("XML_AUTO_CREATE_NOT_MADE", {notMade}));
+  return made;
 }

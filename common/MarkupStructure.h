@@ -40,6 +40,8 @@ tsMarkupStructure tMarkupStructureOf(const tcNode* node, tcDocument* doc, int fi
 // Makes in the document's structure what tMarkupStructureOf finds needed
 // and allowed, and tells the document's windows the structure changed;
 // where it is needed and refused, tells reporter the refusal and makes
-// nothing. True when something was made.
+// nothing. What the structure has no free number left for (a type of the
+// highest number there is ends the numbering) is not made, and reporter
+// is told which. True when something was made.
 bool tMakeMarkupStructure(const tcNode* node, tcDocument* doc, int firstChild, const std::wstring& markup,
                           tiReportMessages& reporter);

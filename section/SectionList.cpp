@@ -4,11 +4,14 @@
 #include <algorithm>
 
 #include "common/DocumentHelpers.h"
+#include "common/Modify.h"
+#include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -46,8 +49,33 @@ void ReadInterchangeEntries(tcDocument* doc) {
         unread.push_back(static_cast<tcEntry*>(n));
     }
   }
-  for (tcEntry* e : unread)
-    if (!tRequestLoad(e)) kwLog(L"SECTION: the entry %u holding units of the list could not be read", e->GetID());
+  for (tcEntry* e : unread) {
+    const uint32_t id = e->GetID();
+    if (!tRequestLoad(e)) kwLog(L"SECTION: the entry %u holding units of the list could not be read", id);
+  }
+  // Those still unread (the store failed, another session deleted them
+  // meanwhile; an entry a load replaced is read in its new form): their
+  // units are not listed, and the user hears which, through the reporter
+  // the document's IO was handed, so that the list does not look whole.
+  std::vector<std::wstring> names;
+  size_t unnamed = 0;
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    tcLanguage* section = doc->GetSection(s);
+    for (int i = 0; section && i < section->GetNumChildren(); ++i) {
+      tcNode* n = section->GetChild(i);
+      if (!n || !n->IsKindOfClass(NODE_ENTRY) || ContentRead(doc, static_cast<tcEntry*>(n))) continue;
+      const std::wstring name = tEntryNameForUser(static_cast<tcEntry*>(n));
+      if (name.empty())
+        ++unnamed;
+      else
+        names.push_back(name);
+    }
+  }
+  if (names.empty() && unnamed == 0) return;
+  const std::wstring text =
+      loc::TrFill("SECTION_UNITS_NOT_READ", {std::to_wstring(names.size() + unnamed), tEntryNamesListed(names, unnamed)});
+  kwLogWarning(L"%ls", text.c_str());
+  tReporterOf(tDocumentIO(doc)).Message(teReportSeverity::Warning, text, loc::Tr("MESSAGETITLE_WARNING"));
 }
 
 // The rows moved: the shown row stays on the selected entry (it was on

@@ -486,4 +486,31 @@ TEST(XMLEditorTypes, TheEditorsTextMakesWhatTheStructureLacksWhileTheSwitchIsOn)
   }
 }
 
+// A structure whose types are numbered up to the highest number there is
+// (a type of that number read from a file) has no number left for a type
+// the XML editor's text names: with the switch on the check lets the text
+// through, the queued parse makes nothing, and the user is told what could
+// not be made, while its markup stays error nodes.
+TEST(XMLEditorTypes, WhatTheStructureHasNoNumberLeftForIsToldNotMade) {
+  Dict d;
+  tcDTD* dtd = d.doc->GetDTD();
+  ASSERT_NE(nullptr, dtd->AddElement(L"Last", 0, 0xFFFFFFFFu, 0));
+  const std::wstring typed = L"<Usage>at home</Usage>";
+  const int types = dtd->GetNumElements();
+  const int firstChild = d.entry->GetNumChildren();
+  tApp()->Switches().bParseAutoCreateElements = true;
+  const tsEditorParseCheck check = tCheckEditorXML(d.entry, d.doc.get(), typed, firstChild);
+  tcServiceDoubles doubles;
+  tcEditController queue;
+  queue.ParseEditText(d.entry, d.doc.get(), tUserTextToMarkup(typed), firstChild, "doc", 0);
+  tApp()->Switches().bParseAutoCreateElements = false;
+  EXPECT_TRUE(check.ok) << tToUTF8(check.message);
+  EXPECT_EQ(types, dtd->GetNumElements());
+  EXPECT_EQ(nullptr, dtd->FindElementByName(L"Usage"));
+  EXPECT_EQ(doubles.messages->Texts(),
+            std::vector<std::wstring>{L"These element types and fields the XML names could not be added to the "
+                                      L"structure, which has no free number left for them: Usage. Their markup "
+                                      L"stays text the structure does not know."});
+}
+
 }  // namespace

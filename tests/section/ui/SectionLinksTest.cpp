@@ -442,16 +442,31 @@ class tcFailingLoadIO : public tcIO {
   std::set<uint32_t> failing;
 };
 
+// The IO keeps the document for the scope, telling the test's reporter.
+struct tsKeptBy {
+  tcIO& io;
+  tcTestReporter reporter;
+  std::unique_ptr<tcCheckoutController> controller;
+  tsKeptBy(tcIO& keeping, tcDocument* doc) : io(keeping) {
+    io.SetReporter(&reporter);
+    io.AttachDoc(doc);
+    controller = std::make_unique<tcCheckoutController>(doc);
+    controller->SetIO(&io);
+  }
+  ~tsKeptBy() {
+    controller.reset();
+    io.SetReporter(nullptr);
+    io.DetachDoc();
+  }
+};
+
 // A tagged entry that cannot be loaded is left off the page of the tagged
 // entries, and the user is told which, so the page does not look whole.
 TEST(SectionLinks, ViewTaggedTellsTheEntriesItLeftOff) {
   DictWindow t({L"a0", L"a1", L"a2", L"a3"});
   tcFailingLoadIO io;
-  tcTestReporter reporter;
-  io.SetReporter(&reporter);
-  io.AttachDoc(t.d.doc.get());
-  auto controller = std::make_unique<tcCheckoutController>(t.d.doc.get());
-  controller->SetIO(&io);
+  tsKeptBy kept(io, t.d.doc.get());
+  tcTestReporter& reporter = kept.reporter;
   for (const wchar_t* hw : {L"a1", L"a2", L"a3"})
     t.w->DispatchLink(L"plov://SEARCH_TAG_ENTRY:" + std::to_wstring(t.d.Find(hw)->GetID()), false);
   io.failing = {t.d.Find(L"a2")->GetID()};
@@ -467,9 +482,42 @@ TEST(SectionLinks, ViewTaggedTellsTheEntriesItLeftOff) {
   t.w->Tags().ViewTagged();
   EXPECT_NE(t.w->Preview().GetPreviewPage().find("a2"), std::string::npos);
   EXPECT_EQ(reporter.Texts(teReportSeverity::Warning).size(), 1u);
-  controller.reset();
-  io.SetReporter(nullptr);
-  io.DetachDoc();
+}
+
+// A translation memory kept where its entries load on demand: the entries
+// that hold its units are read before its list is made. One that cannot be
+// read (deleted elsewhere, a store that failed) leaves its units out of the
+// list, and the user is told which, so that the list does not look whole.
+class tcOnDemandIO : public tcIO {
+ public:
+  bool IsNodeLoaded(const tcNode* node) override { return read.count(node->GetID()) > 0; }
+  bool LoadEntry(tcNode* entry, bool& invalidated, bool) override {
+    invalidated = false;
+    if (failing.count(entry->GetID())) return false;
+    read.insert(entry->GetID());
+    return true;
+  }
+  std::set<uint32_t> read, failing;
+};
+
+TEST(InterchangeList, AnEntryWhoseUnitsCannotBeReadIsToldLeftOutOfTheList) {
+  DictWindow t({L"a0", L"a1", L"a2"});
+  t.d.doc->SetDocumentType(L"TMX");
+  tcOnDemandIO io;
+  tsKeptBy kept(io, t.d.doc.get());
+  tcTestReporter& reporter = kept.reporter;
+  const uint32_t a1 = t.d.Find(L"a1")->GetID();
+  io.failing = {a1};
+  t.w->Model().List().RebuildRows();
+  EXPECT_EQ(io.read, (std::set<uint32_t>{t.d.Find(L"a0")->GetID(), t.d.Find(L"a2")->GetID()}));
+  EXPECT_EQ(reporter.Texts(teReportSeverity::Warning),
+            std::vector<std::wstring>{
+                L"1 of the entries that hold units of the list could not be read, and their units are not listed: a1."});
+  // Read now: nothing more is told.
+  io.failing.clear();
+  t.w->Model().List().RebuildRows();
+  EXPECT_EQ(io.read.count(a1), 1u);
+  EXPECT_EQ(reporter.Texts(teReportSeverity::Warning).size(), 1u);
 }
 
 TEST(SectionLinks, NextFilterMatchMovesTheSelection) {

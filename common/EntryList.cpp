@@ -219,9 +219,24 @@ struct tsKeptRowBlocks {
   std::mutex mutex;
   std::vector<tcSortedEntry*> blocks;
 };
+void LetGoOfKeptRowBlocks();
 tsKeptRowBlocks& KeptRowBlocks() {
-  static tsKeptRowBlocks* kept = new tsKeptRowBlocks;  // blocks outlive every list
+  // Blocks outlive every list; the main window's idle time gives them back
+  // with the heap's free pages, so that a list ended holds nothing after.
+  static tsKeptRowBlocks* kept = [] {
+    tLetGoAtEveryHeapReturn(LetGoOfKeptRowBlocks);
+    return new tsKeptRowBlocks;
+  }();
   return *kept;
+}
+void LetGoOfKeptRowBlocks() {
+  std::vector<tcSortedEntry*> blocks;
+  {
+    tsKeptRowBlocks& kept = KeptRowBlocks();
+    std::lock_guard<std::mutex> guard(kept.mutex);
+    blocks.swap(kept.blocks);
+  }
+  for (tcSortedEntry* rows : blocks) ::operator delete(rows);
 }
 tcSortedEntry* TakeKeptRowBlock() {
   tsKeptRowBlocks& kept = KeptRowBlocks();
@@ -294,6 +309,12 @@ void tcRowBlocks::Clear() {
   }
   m_Blocks.clear();
   m_nMade = m_nExpected = 0;
+}
+
+size_t tcRowBlocks::KeptByTheProcess() {
+  tsKeptRowBlocks& kept = KeptRowBlocks();
+  std::lock_guard<std::mutex> guard(kept.mutex);
+  return kept.blocks.size();
 }
 
 void tcRowBlocks::LetGoOfSpare() {

@@ -99,8 +99,11 @@ class tcRowBlocks {
   // for the rows made next, the others let go.
   void Clear();
   // Lets the spare blocks go: the process keeps some for the next list
-  // (which takes them before it asks the heap for new ones).
+  // (which takes them before it asks the heap for new ones) until the next
+  // return of the heap's free pages (tReturnFreeHeapPagesIfAsked).
   void LetGoOfSpare();
+  // How many blocks the process keeps so.
+  static size_t KeptByTheProcess();
 
  private:
   struct tsBlock {

@@ -260,7 +260,17 @@ std::function<void()>& LetGoFirst() {
   static std::function<void()> f;
   return f;
 }
+std::vector<std::function<void()>>& LetGoEveryTime() {
+  static std::vector<std::function<void()>> v;
+  return v;
+}
 }  // namespace
+
+void tLetGoAtEveryHeapReturn(std::function<void()> letGo) {
+  if (!letGo) return;
+  std::lock_guard<std::mutex> guard(LetGoFirstMutex());
+  LetGoEveryTime().push_back(std::move(letGo));
+}
 
 void tAskToReturnFreeHeapPages(std::function<void()> letGoFirst) {
   std::function<void()> earlier;
@@ -281,12 +291,15 @@ bool tReturnFreeHeapPagesIfAsked() {
   if (g_nFreeHeapPagesHolds.load(std::memory_order_relaxed) > 0) return false;
   if (!g_bFreeHeapPagesAsked.exchange(false, std::memory_order_relaxed)) return false;
   std::function<void()> letGo;
+  std::vector<std::function<void()>> everyTime;
   {
     std::lock_guard<std::mutex> guard(LetGoFirstMutex());
     letGo = std::move(LetGoFirst());
     LetGoFirst() = nullptr;
+    everyTime = LetGoEveryTime();
   }
   if (letGo) letGo();
+  for (const std::function<void()>& f : everyTime) f();
   letGo = nullptr;  // what it held goes before the pages do
   tReturnFreeHeapPages();
   return true;

@@ -157,6 +157,11 @@ void tAskToReturnFreeHeapPages(std::function<void()> letGoFirst = nullptr);
 // tReturnFreeHeapPages when it was asked for since the last call; returns
 // whether it ran. Any thread may ask; one thread at a time runs it.
 bool tReturnFreeHeapPagesIfAsked();
+// Adds, for the rest of the process, what every tReturnFreeHeapPagesIfAsked
+// that runs lets go of first, as letGoFirst above: memory a part keeps for
+// work that may come at once (the blocks of a list just ended), which the
+// idle time gives back.
+void tLetGoAtEveryHeapReturn(std::function<void()> letGo);
 // Holds tReturnFreeHeapPagesIfAsked back (it returns false, the ask kept)
 // while a window has been given what a user waits to see and has not
 // drawn it yet: a long list's first rows, which the idle time before their

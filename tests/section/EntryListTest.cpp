@@ -23,6 +23,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/words/StrSearch.h"
 #include "common/EntryList.h"
+#include "fendcore/base/System.h"
 #include "fendcore/loc/Localisation.h"
 #include "section/EntryListCells.h"
 #include "common/EntrySets.h"
@@ -432,6 +433,23 @@ TEST(EntryList, RowBlocksLetGoOfServeTheNextOwnersEachTheirOwn) {
       ASSERT_TRUE(made[o][i]->GetVal(v)) << "owner " << o << " row " << i;
       ASSERT_EQ(v, text(o + 1, static_cast<int>(i))) << "owner " << o << " row " << i;
     }
+}
+
+// The blocks a list lets go of that the process keeps for the next list
+// go back at the main window's idle time, with the heap's free pages: a
+// list ended holds nothing after it.
+TEST(EntryList, RowBlocksKeptForTheNextListGoBackAtTheIdleHeapReturn) {
+  {
+    tcRowBlocks list;
+    list.Expect(3 * 8192);
+    for (int i = 0; i < 3 * 8192; ++i) list.Make(nullptr, L"a row");
+    list.Clear();
+    list.LetGoOfSpare();
+  }
+  ASSERT_GT(tcRowBlocks::KeptByTheProcess(), 0u) << "kept for the next list";
+  tAskToReturnFreeHeapPages();
+  ASSERT_TRUE(tReturnFreeHeapPagesIfAsked());
+  EXPECT_EQ(0u, tcRowBlocks::KeptByTheProcess());
 }
 
 // A list rebuilt in the blocks of the rows before, after its rows were

@@ -1,7 +1,10 @@
 // The snapshot and restore part of a section window.
 #include <algorithm>
 
-#include <wx/busyinfo.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/utils.h>
@@ -57,7 +60,7 @@ bool SelectSnapshotRow(tcSectionModel& model, int start) {
 
 CSnapshotPart::CSnapshotPart(CSection& host, CPreviewPart& preview, CQuickFilterPart& filters, CEntryEditPart& entryEdit)
     : CSectionPart(host), m_Preview(preview), m_Filters(filters), m_EntryEdit(entryEdit) {
-  m_PauseNoticeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_pPauseNotice.reset(); });
+  m_PauseNoticeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ClosePauseNotice(); });
   // Edit > Restore follows what is checked out.
   Follow(Model().Marks().MarksChanged, [this](const tcEntry*, teSectionMark mark) {
     if (mark != teSectionMark::CheckOut) return;
@@ -65,7 +68,15 @@ CSnapshotPart::CSnapshotPart(CSection& host, CPreviewPart& preview, CQuickFilter
   });
 }
 
-CSnapshotPart::~CSnapshotPart() { StopCheckoutNotices(); }
+CSnapshotPart::~CSnapshotPart() {
+  StopCheckoutNotices();
+  ClosePauseNotice();
+}
+
+void CSnapshotPart::ClosePauseNotice() {
+  if (m_pPauseNotice) m_pPauseNotice->Destroy();
+  m_pPauseNotice = nullptr;
+}
 
 void CSnapshotPart::StartCheckoutNotices() {
   if (tcCheckoutController* checkout = tFindCheckoutController(Model().Document()))
@@ -103,8 +114,19 @@ void CSnapshotPart::TogglePauseSnapshots() {
   const bool paused = Model().Marks().TogglePauseSnapshots();
   if (tAppUnattended()) return;
   // A second toggle while the notice shows replaces it.
-  m_pPauseNotice.reset();
-  m_pPauseNotice = std::make_unique<wxBusyInfo>(loc::Tr(paused ? "SNAPSHOTS_PAUSED" : "SNAPSHOTS_UNPAUSED"), Window());
+  ClosePauseNotice();
+  wxWindow* owner = wxGetTopLevelParent(Window());
+  auto* notice = new wxFrame(owner, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                             wxBORDER_SIMPLE | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
+  auto* panel = new wxPanel(notice);
+  auto* text = new wxStaticText(panel, wxID_ANY, wxString(loc::Tr(paused ? "SNAPSHOTS_PAUSED" : "SNAPSHOTS_UNPAUSED")));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(text, 0, wxALL, 20);
+  panel->SetSizer(sizer);
+  notice->SetClientSize(panel->GetBestSize());
+  if (owner) notice->CentreOnParent(); else notice->Centre();
+  notice->Show();
+  m_pPauseNotice = notice;
   m_PauseNoticeTimer.StartOnce(2000);
 }
 

@@ -9,10 +9,11 @@
 #include <string>
 
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "section/ui/SectionPart.h"
 
-class wxBusyInfo;
+class wxFrame;
 class tcEntry;
 class tcSnapshots;
 class tiReporter;
@@ -63,12 +64,14 @@ class CSnapshotPart : public CSectionPart {
 
  private:
   static void CheckoutPreChange(tcEntry* entry, void* owner);
+  void ClosePauseNotice();
   CPreviewPart& m_Preview;
   CQuickFilterPart& m_Filters;
   CEntryEditPart& m_EntryEdit;
   std::string m_sLastDiffPage;
   std::wstring m_sLastDiffTitle;
-  // The pause notice while it shows, and the timer that closes it.
-  std::unique_ptr<wxBusyInfo> m_pPauseNotice;
+  // The pause notice while it shows (gone with its window should that
+  // close first), and the timer that closes it.
+  wxWeakRef<wxFrame> m_pPauseNotice;
   wxTimer m_PauseNoticeTimer;
 };

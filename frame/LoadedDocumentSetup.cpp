@@ -3,8 +3,6 @@
 #include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "export/OnlineSettings.h"
-#include "fendcore/base/Prefetch.h"
-#include "fendcore/base/Threads.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -205,31 +203,6 @@ int tRepairStylesAndLabelSets(tcDocument* doc) {
     if (!tCanEditDTD(doc)) doc->m_cStylesChanged = stylesChanged;
   }
   return styles + labels;
-}
-
-void tClearEntriesEditedMarks(tcDocument* doc) {
-  if (!doc) return;
-  // Each entry's marks are one word of the entry, and most entries of a
-  // file just read have none: the walk waits on memory, not on work. A
-  // long section is walked in parts, each on a thread of its own; an entry
-  // is written only where it has a mark to clear.
-  constexpr size_t kEntriesPerPart = 50000;
-  for (int s = 0; s < doc->GetNumSections(); ++s) {
-    tcLanguage* section = doc->GetSection(s);
-    const int n = section->GetNumChildren();
-    const int parts = tPartsFor(static_cast<size_t>(n), kEntriesPerPart);
-    tRunParts(parts, [&](int part) {
-      const int from = static_cast<int>(static_cast<int64_t>(n) * part / parts);
-      const int to = static_cast<int>(static_cast<int64_t>(n) * (part + 1) / parts);
-      for (int i = from; i < to; ++i) {
-        // The entries lie apart in memory, in their sorted order: the walk
-        // asks for the entry some steps ahead, so it does not wait on each.
-        if (i + kPrefetchAhead < to) tPrefetchObject(section->GetChild(i + kPrefetchAhead));
-        tcEntry* e = section->GetEntry(i);
-        if (e && e->GetEditFlags() != 0) e->ClearEditedFlags();
-      }
-    });
-  }
 }
 
 void tAddSectionScriptAttributes(tcDocument* doc) {

@@ -39,12 +39,6 @@ int tRunDocumentChecks(tcDocument* doc, tiReportMessages& to);
 // number of repairs.
 int tRepairStylesAndLabelSets(tcDocument* doc);
 
-// Clears the edited marks (new, changed) of every entry of every section,
-// the entries of a long section in parts on several threads: a document
-// read from an interchange file opens unchanged. An entry without marks is
-// only read. Nothing else may use the document meanwhile.
-void tClearEntriesEditedMarks(tcDocument* doc);
-
 // The section element's "SearchScript" (ID 9000) and "ClickScript" (ID 9001)
 // attributes, added when missing (without marking the document changed).
 void tAddSectionScriptAttributes(tcDocument* doc);

@@ -2345,6 +2345,8 @@ int tcTBXImporter::SaveWith(tcProgress* progress) {
                                                        : tCouldNotSaveText(m_sDatasource, why));
   } else {
     m_bPartialLoad = m_bIncomplete = m_bStoppedEarly = false;  // the file now holds what the document holds
+    // Every entry went into the file: none is changed or new against it.
+    tClearEntriesEditedMarks(m_pDoc);
     if (!linksNotice.empty()) AddSaveProblem(teReportSeverity::Warning, linksNotice);
     if (const std::wstring plain = tTBXReferenceTypesWrittenPlainText(*m_pDoc); !plain.empty())
       AddSaveProblem(teReportSeverity::Warning, plain);

@@ -1534,6 +1534,8 @@ int tcTMXXLIFFImporterBase::SaveWith(tcProgress* progress) {
       AddSaveProblem(teReportSeverity::Warning, tXLIFFUnknownStatesText(states));
   }
   m_bIncomplete = m_bStoppedEarly = false;  // the file now holds what the document holds
+  // Every entry went into the file: none is changed or new against it.
+  tClearEntriesEditedMarks(m_pDoc);
   return 0;
 }
 

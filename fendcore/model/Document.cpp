@@ -10,6 +10,8 @@
 #include <set>
 
 #include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Prefetch.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -1067,6 +1069,31 @@ void tEntryHasChanged(tcEntry* entry) {
   entry->SetChanged(true, true);
   if (tcDocument* doc = tGetNodeDoc(entry)) doc->SetDirty();
   Evt_EntryChanged.Trigger(nullptr, entry);
+}
+
+void tClearEntriesEditedMarks(tcDocument* doc) {
+  if (!doc) return;
+  // Each entry's marks are one word of the entry, and most entries of a
+  // file just read have none: the walk waits on memory, not on work. A
+  // long section is walked in parts, each on a thread of its own; an entry
+  // is written only where it has a mark to clear.
+  constexpr size_t kEntriesPerPart = 50000;
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    tcLanguage* section = doc->GetSection(s);
+    const int n = section->GetNumChildren();
+    const int parts = tPartsFor(static_cast<size_t>(n), kEntriesPerPart);
+    tRunParts(parts, [&](int part) {
+      const int from = static_cast<int>(static_cast<int64_t>(n) * part / parts);
+      const int to = static_cast<int>(static_cast<int64_t>(n) * (part + 1) / parts);
+      for (int i = from; i < to; ++i) {
+        // The entries lie apart in memory, in their sorted order: the walk
+        // asks for the entry some steps ahead, so it does not wait on each.
+        if (i + kPrefetchAhead < to) tPrefetchObject(section->GetChild(i + kPrefetchAhead));
+        tcEntry* e = section->GetEntry(i);
+        if (e && e->GetEditFlags() != 0) e->ClearEditedFlags();
+      }
+    });
+  }
 }
 
 void tEntriesHaveChanged(tcDocument* doc, const std::vector<tcEntry*>& changed, const std::vector<tcEntry*>& added) {

@@ -609,6 +609,12 @@ void tNodeModified(tcDocument* doc, tcNode* node, bool updateTimestamps, bool up
 // After a change of an entry's content: the entry is marked changed, the
 // document dirty, and Evt_EntryChanged goes out (no sender). Nothing for null.
 void tEntryHasChanged(tcEntry* entry);
+// Clears the edited marks (new, changed) of every entry of every section,
+// the entries of a long section in parts on several threads: a document
+// read from an interchange file opens unchanged, and one written whole to
+// it is as the file holds it. An entry without marks is only read. Nothing
+// else may use the document meanwhile.
+void tClearEntriesEditedMarks(tcDocument* doc);
 // After a batch of edits (a batch action, a conversion): the document is
 // dirty, and the windows are told of the batch's entries at once
 // (Evt_EntryBatch), then of the entries changed (Evt_EntryChanged, no

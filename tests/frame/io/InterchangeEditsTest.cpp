@@ -5,6 +5,8 @@
 // translate-toolkit's where it is installed).
 #include <gtest/gtest.h>
 
+#include <wx/filefn.h>
+
 #include <algorithm>
 #include <cwchar>
 #include <functional>
@@ -2665,6 +2667,55 @@ TEST_F(InterchangeEdits, TodaysFilesTakeAChangedTargetAndNothingElse) {
           << testsupport::TranslateToolkitUnits(reader, path);
   }
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
+// A write-back and a Save as of each format leave no entry changed or new;
+// a save refused leaves every mark.
+TEST_F(InterchangeEdits, ASaveOfEveryFormatLeavesNoEntryMarkedAndARefusedOneKeepsTheMarks) {
+  const struct {
+    EditKind kind;
+    const char* fixture;
+  } cases[] = {
+      {EditKind::TBX, "two-langsets.tbx"},
+      {EditKind::TMX, "nested-codes.tmx"},
+      {EditKind::XLIFF, "unprefixed-markup.xlf"},
+  };
+  const auto markAll = [this] {
+    int n = 0;
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int e = 0; e < doc->GetSection(s)->GetNumEntries(); ++e, ++n) {
+        doc->GetSection(s)->GetEntry(e)->SetChanged(true, false);
+        if (n % 2) doc->GetSection(s)->GetEntry(e)->SetNew(true);
+      }
+    return n;
+  };
+  const auto marked = [this] {
+    int n = 0;
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int e = 0; e < doc->GetSection(s)->GetNumEntries(); ++e)
+        n += doc->GetSection(s)->GetEntry(e)->GetEditFlags() != 0;
+    return n;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.fixture)));
+    const int entries = markAll();
+    ASSERT_GT(entries, 0);
+    // Refused: the file's place is a folder.
+    const std::string kept = testsupport::ReadFile(path);
+    ASSERT_TRUE(wxRemoveFile(path));
+    ASSERT_TRUE(wxMkdir(path));
+    std::vector<tcEntry*> none;
+    EXPECT_LT(io->Save(none), 0);
+    EXPECT_EQ(entries, marked()) << "failed";
+    ASSERT_TRUE(wxRmdir(path));
+    testsupport::WriteFile(path, kept);
+    EXPECT_GE(io->Save(none), 0);
+    EXPECT_EQ(0, marked()) << "written back";
+    markAll();
+    EXPECT_GE(io->SaveAs(tFromUTF8(dir.file(std::string("copy-") + c.fixture)), nullptr), 0);
+    EXPECT_EQ(0, marked()) << "saved as";
+  }
 }
 
 // A language added to a termbase read from TBX (Termbase > add languages,

@@ -32,6 +32,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -45,6 +46,7 @@
 #include "section/ui/TreePointer.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
+#include "section/ui/ZVListCtrl.h"
 #include "support/ImportDoubles.h"
 #include "support/ScopedTranslation.h"
 #include "support/SmallDocs.h"
@@ -381,6 +383,101 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
     Menu(kFileSave);
     EXPECT_EQ(now, Asked());
     EXPECT_FALSE(doc->IsDirty());
+  }
+}
+
+// Every save that succeeds leaves the entries as the file now holds them:
+// after a write-back, a Save as into the same format and a Save as a
+// Nomyra file no row of the entry list is marked changed ("*") and no
+// entry is changed or new. A Save cancelled at its question, and one that
+// fails (a folder stands where the file was), keep every mark.
+TEST_F(InterchangeSaveTest, ASaveThatSucceedsLeavesNoEntryMarkedChangedAndOneThatDoesNotKeepsTheMarks) {
+  const struct {
+    const char* fixture;
+    const char* name;
+    const wchar_t* tag;
+  } cases[] = {
+      {"interop/terms.tbx", "terms.tbx", L"TBXImporter"},
+      {"interchange/nested-codes.tmx", "memory.tmx", L"TMXImporter"},
+      {"interchange/unprefixed-markup.xlf", "content.xlf", L"XLIFFImporter"},
+  };
+  // Every entry marked changed, as an edit of all (a language added) does.
+  const auto markAll = [](tcDocument* doc) {
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int e = 0; e < doc->GetSection(s)->GetNumEntries(); ++e)
+        doc->GetSection(s)->GetEntry(e)->SetChanged(true, false);
+    doc->SetDirty(true);
+    wxTheApp->ProcessIdle();
+  };
+  const auto entriesMarked = [](const tcDocument* doc) {
+    int n = 0;
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int e = 0; e < doc->GetSection(s)->GetNumEntries(); ++e) {
+        const tcEntry* entry = doc->GetSection(s)->GetEntry(e);
+        if (entry->HasChanged() || entry->IsNew()) ++n;
+      }
+    return n;
+  };
+  // The rows of the list the user sees with the changed mark.
+  const auto rowsMarked = [this] {
+    wxTheApp->ProcessIdle();
+    CZVListCtrl* list = tShownEntryList(SectionWindow());
+    int n = 0;
+    for (long i = 0; list && i < list->GetItemCount(); ++i)
+      if (list->CellText(i, 0).ToStdWstring().find(L"   *") != std::wstring::npos) ++n;
+    return n;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string path = OpenCopy(c.fixture, c.name, c.tag);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(nullptr, doc);
+    ASSERT_NE(nullptr, SectionWindow());
+    const int entries = Entries();
+    ASSERT_GT(entries, 0);
+    markAll(doc);
+    const int rows = rowsMarked();
+    EXPECT_EQ(entries, entriesMarked(doc));
+    // A termbase's list shows its concepts (a memory's, its units).
+    const bool shots = std::string(c.name) == "terms.tbx";
+    if (shots) ASSERT_GT(rows, 0);
+    if (shots) uitest::Screenshot(frame, "interchange-save-marks-before.png");
+
+    SaveAsked(wxCANCEL);
+    EXPECT_TRUE(doc->IsDirty());
+    EXPECT_EQ(entries, entriesMarked(doc)) << "cancelled";
+    EXPECT_EQ(rows, rowsMarked()) << "cancelled";
+
+    const std::string kept = testsupport::ReadFile(path);
+    ASSERT_TRUE(wxRemoveFile(path));
+    ASSERT_TRUE(wxMkdir(path));
+    SaveAsked(wxYES);
+    EXPECT_TRUE(doc->IsDirty()) << "the save failed";
+    EXPECT_EQ(entries, entriesMarked(doc)) << "failed";
+    EXPECT_EQ(rows, rowsMarked()) << "failed";
+    ASSERT_TRUE(wxRmdir(path));
+    testsupport::WriteFile(path, kept);
+
+    SaveAsked(wxYES);
+    EXPECT_FALSE(doc->IsDirty());
+    EXPECT_EQ(0, entriesMarked(doc)) << "written back";
+    EXPECT_EQ(0, rowsMarked()) << "written back";
+    if (shots) uitest::Screenshot(frame, "interchange-save-marks-after.png");
+
+    markAll(doc);
+    chosenFile = m_dir.wpath() + L"/copy-" + tFromUTF8(c.name);
+    Menu(kIOSaveAs + IOIndex(c.tag));
+    ASSERT_TRUE(tFileExists(chosenFile));
+    EXPECT_EQ(chosenFile, tApp()->GetCurrentIO()->GetDatasource());
+    EXPECT_EQ(0, entriesMarked(doc)) << "saved as a copy";
+    EXPECT_EQ(0, rowsMarked()) << "saved as a copy";
+
+    markAll(doc);
+    const std::wstring native = m_dir.wpath() + L"/" + tFromUTF8(c.name) + L".nomyra";
+    EXPECT_TRUE(frame->Documents().SaveAs(kGuidHalvorFile, native));
+    EXPECT_EQ(native, tApp()->GetCurrentIO()->GetDatasource());
+    EXPECT_EQ(0, entriesMarked(doc)) << "saved as a Nomyra file";
+    EXPECT_EQ(0, rowsMarked()) << "saved as a Nomyra file";
   }
 }
 

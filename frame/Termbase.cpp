@@ -1,6 +1,7 @@
 #include "frame/Termbase.h"
 
 #include <algorithm>
+#include <set>
 
 #include "app/Privileges.h"
 #include "common/ElementCreation.h"
@@ -85,6 +86,58 @@ std::wstring LanguageElementName(const tsTermbaseLanguage& lang) {
   return out;
 }
 
+// The term field of a language element: the one the term selection names
+// for it, else its "Term".
+const tcAttribute* TermFieldOf(const tcSpecialType& terms, const tcElement* language) {
+  for (const tcAttributeDesc& d : terms.aDesc)
+    if (d.element_id == language->GetID() && d.attr_id != 0)
+      if (const tcAttribute* a = language->FindAttributeByID(d.attr_id)) return a;
+  return language->FindAttributeByName(L"Term");
+}
+
+// The text colours the languages have in any style set, in capitals.
+std::set<std::wstring> LanguageColours(const tcDocument* doc, const std::vector<tcElement*>& languages) {
+  std::set<std::wstring> used;
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i)
+    for (const tcElement* e : languages)
+      if (const tcStyleElement* s = doc->GetStyleSet(i)->FindElementStyle((int32_t)e->GetID()))
+        if (!s->GetColourF().empty()) used.insert(tStrToUpper(s->GetColourF()));
+  return used;
+}
+
+// The language colour to take next, from index on: the first no language
+// has, or the one at index once every colour is taken.
+size_t FreeLanguageColour(size_t index, const std::set<std::wstring>& used) {
+  for (size_t k = 0; k < 10; ++k)
+    if (!used.count(tStrToUpper(tLanguageTextColour((index + k) % 10)))) return (index + k) % 10;
+  return index % 10;
+}
+
+// A language added to a termbase that has languages looks as its first
+// language does in every style set: the language's paragraph and letters,
+// and its term's, all but the colour. A language that starts no line of its
+// own (the first of a new termbase) hands on no empty start: the added one
+// keeps its line.
+void TakeLanguageLook(tcDocument* doc, const tcSpecialType& terms, const tcElement* model, const tcElement* added) {
+  const tcAttribute* modelTerm = TermFieldOf(terms, model);
+  const tcAttribute* addedTerm = TermFieldOf(terms, added);
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
+    tcStyles* set = doc->GetStyleSet(i);
+    const tcStyleElement* from = set->FindElementStyle((int32_t)model->GetID());
+    tcStyleElement* to = set->FindElementStyle((int32_t)added->GetID());
+    if (from && to) {
+      const std::wstring colour = to->GetColourF(), beforeGroup = to->sBeforeG;
+      static_cast<tcStyle&>(*to) = static_cast<const tcStyle&>(*from);
+      to->SetColourF(colour);
+      if (!from->bParagraph && from->sBeforeG.empty()) to->sBeforeG = beforeGroup;
+    }
+    if (!modelTerm || !addedTerm) continue;
+    const tcStyleAttribute* fromTerm = set->FindAttributeStyle((int32_t)model->GetID(), (int32_t)modelTerm->GetID());
+    tcStyleAttribute* toTerm = set->FindAttributeStyle((int32_t)added->GetID(), (int32_t)addedTerm->GetID());
+    if (fromTerm && toTerm) toTerm->SetFormattingOf(*fromTerm);
+  }
+}
+
 // Creates the language elements the structure lacks; the new elements.
 std::vector<tcElement*> AddLanguageElements(tcDocument* doc, tcElement* entry, const tsTermbaseProperties& props) {
   std::vector<tcElement*> added;
@@ -93,7 +146,11 @@ std::vector<tcElement*> AddLanguageElements(tcDocument* doc, tcElement* entry, c
   tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
   if (tSOFTASSERT(languages != nullptr, nullptr) || tSOFTASSERT(terms != nullptr, nullptr)) return added;
   const bool hadLanguages = languages->GetNum() > 0;
-  int colour = languages->GetNum() % 10;
+  // The termbase's languages so far: an added one looks as they do, in a
+  // colour none of them has.
+  const std::vector<tcElement*> existing = tTermLanguageElements(dtd);
+  std::set<std::wstring> coloursTaken = LanguageColours(doc, existing);
+  size_t colour = static_cast<size_t>(languages->GetNum() % 10);
   for (size_t i = 0; i < props.m_aLanguages.size(); ++i) {
     const tsTermbaseLanguage& lang = props.m_aLanguages[i];
     const std::wstring name = LanguageElementName(lang);
@@ -104,7 +161,9 @@ std::vector<tcElement*> AddLanguageElements(tcDocument* doc, tcElement* entry, c
     languages->Select(tcAttributeDesc(e->GetID(), 0));
     entry->AddChildElement(e, CHILD_ONEORMORE);
     tsStyleValues look;
+    colour = FreeLanguageColour(colour, coloursTaken);
     look.sColourF = tLanguageTextColour(colour);
+    coloursTaken.insert(tStrToUpper(look.sColourF));
     colour = (colour + 1) % 10;
     look.sBeforeG = i == 0 && !hadLanguages ? L"" : L"%n";
     look.sBetween = L"%n";
@@ -133,6 +192,7 @@ std::vector<tcElement*> AddLanguageElements(tcDocument* doc, tcElement* entry, c
     }
     AddDate(doc, e, L"Created", ATTRDEF_DATECREATED, Style(8, 1, L" [", L"]", L"444444"));
     AddDate(doc, e, L"Modified", ATTRDEF_DATECHANGED, Style(8, -1, L" [", L"]", L"444444"));
+    if (!existing.empty()) TakeLanguageLook(doc, *terms, existing.front(), e);
   }
   doc->UpdateSpecialsBlock();
   return added;

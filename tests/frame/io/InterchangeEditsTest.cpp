@@ -39,6 +39,8 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/MarkupBeforeLeaving.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/styles/Colours.h"
+#include "fendcore/styles/Styles.h"
 #include "fendcore/model/Node.h"
 #include "common/FieldList.h"
 #include "export/ExportCSV.h"
@@ -2715,6 +2717,84 @@ TEST_F(InterchangeEdits, ASaveOfEveryFormatLeavesNoEntryMarkedAndARefusedOneKeep
     markAll();
     EXPECT_GE(io->SaveAs(tFromUTF8(dir.file(std::string("copy-") + c.fixture)), nullptr), 0);
     EXPECT_EQ(0, marked()) << "saved as";
+  }
+}
+
+// A language added to a termbase looks as the termbase's own languages do
+// in every style set: a termbase read from TBX gives it their 15 pt bold
+// term and their paragraph and letters, a File > New termbase its own;
+// its colour is one no language of the termbase has (a file language
+// coloured by the user with the colour the count of languages names
+// included), and once all ten are taken, the count's.
+TEST_F(InterchangeEdits, ALanguageAddedTakesTheLookOfTheTermbasesLanguagesAndAColourNoneHas) {
+  const auto style = [](const tcDocument& d, int set, const tcElement* e, const wchar_t* term) -> const tcStyle* {
+    if (!term) return d.GetStyleSet(set)->FindElementStyle((int32_t)e->GetID());
+    const tcAttribute* a = e->FindAttributeByName(term);
+    return a ? d.GetStyleSet(set)->FindAttributeStyle((int32_t)e->GetID(), (int32_t)a->GetID()) : nullptr;
+  };
+  // The look of a style but its colour.
+  const auto look = [](const tcStyle* s) {
+    if (!s) return std::wstring(L"(no style)");
+    return s->sFont + L"|" + std::to_wstring(s->fSize) + L"|" + std::to_wstring(s->nB) + std::to_wstring(s->nI) +
+           std::to_wstring(s->nU) + L"|" + s->sBeforeI + L"|" + s->sAfterI + L"|" + s->sBetween + L"|" +
+           std::to_wstring(s->bParagraph) + L"|" + std::to_wstring(s->fIndent) + L"|" + std::to_wstring(s->fIndentL);
+  };
+  const auto colours = [](const tcDocument& d, int set, const tcElement* except) {
+    std::set<std::wstring> taken;
+    for (const tcElement* e : tTermLanguageElements(d.GetDTD()))
+      if (e != except) taken.insert(tStrToUpper(d.GetStyleSet(set)->FindElementStyle((int32_t)e->GetID())->sColourF));
+    return taken;
+  };
+  tsTermbaseProperties french;
+  french.m_aLanguages = {{L"French", L"fr"}};
+  for (const bool userColour : {false, true}) {
+    SCOPED_TRACE(userColour ? "a file language in the colour the count names" : "the file's colours");
+    ASSERT_NO_FATAL_FAILURE(Open(EditKind::TBX, std::string(NOMYRA_TESTDATA_DIR) + "/interop/terms.tbx"));
+    const std::vector<tcElement*> own = tTermLanguageElements(doc->GetDTD());
+    ASSERT_EQ(3u, own.size());
+    if (userColour)
+      for (int i = 0; i < doc->GetNumStyleSets(); ++i)
+        doc->GetStyleSet(i)->FindElementStyle((int32_t)own[1]->GetID())->SetColourF(tLanguageTextColour(own.size()));
+    SetupTermbaseLanguages(doc.get(), french);
+    const tcElement* fr = doc->GetDTD()->FindElementByName(L"French");
+    ASSERT_NE(fr, nullptr);
+    ASSERT_GT(doc->GetNumStyleSets(), 0);
+    for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
+      SCOPED_TRACE("style set " + std::to_string(i));
+      const tcStyle* term = style(*doc, i, fr, L"Term");
+      ASSERT_NE(term, nullptr);
+      EXPECT_EQ(15.0f, term->fSize);
+      EXPECT_EQ(1, term->nB);
+      EXPECT_EQ(tToUTF8(look(style(*doc, i, own[0], L"Term"))), tToUTF8(look(term)));
+      EXPECT_EQ(tToUTF8(look(style(*doc, i, own[0], nullptr))), tToUTF8(look(style(*doc, i, fr, nullptr))));
+      const std::wstring colour = tStrToUpper(style(*doc, i, fr, nullptr)->sColourF);
+      EXPECT_FALSE(colour.empty());
+      EXPECT_EQ(0u, colours(*doc, i, fr).count(colour)) << tToUTF8(colour) << " is a file language's";
+    }
+  }
+  // A File > New termbase: the added language keeps its own look, starts
+  // a line of its own, and takes a free colour; with ten languages, every
+  // colour taken, the count's colour (the first).
+  for (const int before : {2, 10}) {
+    SCOPED_TRACE(std::to_string(before) + " languages");
+    tcDocument made;
+    tsTermbaseProperties props;
+    for (int i = 0; i < before; ++i) props.m_aLanguages.push_back({L"L" + std::to_wstring(i), L"x" + std::to_wstring(i)});
+    tBuildNewTermbase(&made, props, L"test");
+    const std::vector<tcElement*> own = tTermLanguageElements(made.GetDTD());
+    ASSERT_EQ(static_cast<size_t>(before), own.size());
+    made.GetStyleSet(0)->FindElementStyle((int32_t)own[0]->GetID())->SetColourF(tLanguageTextColour(before));
+    SetupTermbaseLanguages(&made, french);
+    const tcElement* fr = made.GetDTD()->FindElementByName(L"French");
+    ASSERT_NE(fr, nullptr);
+    EXPECT_EQ(tToUTF8(look(style(made, 0, own[1], L"Term"))), tToUTF8(look(style(made, 0, fr, L"Term"))));
+    EXPECT_EQ(L"%n", style(made, 0, fr, nullptr)->sBeforeG);
+    const std::wstring colour = tStrToUpper(style(made, 0, fr, nullptr)->sColourF);
+    if (before < 10)
+      EXPECT_EQ(0u, colours(made, 0, fr).count(colour)) << tToUTF8(colour);
+    else
+      EXPECT_EQ(tStrToUpper(tLanguageTextColour(0)), colour);
+    tApp()->AppSetDoc(nullptr);
   }
 }
 

@@ -103,6 +103,7 @@ bool tSplitField(tcDocument* doc, tcNode* node, tcElement* element, const std::v
     teChangedStatus changed = CHANGED_NONE;
     if (!tRequestModifyHelper(doc, entry, changed, 0, nullptr, nullptr)) return false;
   }
+  const tsConceptHeadword before = tConceptHeadwordOf(entry);
 
   bool remove = false;
   tcNode* parent = node->GetParent();
@@ -145,6 +146,8 @@ bool tSplitField(tcDocument* doc, tcNode* node, tcElement* element, const std::v
   }
   tNodeModified(doc, node, false, false);
   entry->SetChanged(true, false);
+  // A headword kept as the first term follows the term the split left.
+  tConceptHeadwordFollows(doc, entry, before);
   Evt_EntryChanged.Trigger(nullptr, entry);
   if (remove) {
     doc->DeleteTreeFromDoc(node);

@@ -37,6 +37,7 @@ int tConvertAttributeInEntries(tcDocument* doc, const std::vector<tcEntry*>& ent
     bool due = false;
     for (const tcNode* n : nodes) due = due || !n->GetAttributeRawAsString(attr).empty();
     if (!due || !tToolMayChangeField(nodes[0], attr, &left) || !tToolRequestModify(entry, &left)) continue;
+    const tsConceptHeadword before = tConceptHeadwordOf(entry);
     {
       tcToolEditLock lock(doc);
       for (tcNode* n : nodes) {
@@ -48,7 +49,7 @@ int tConvertAttributeInEntries(tcDocument* doc, const std::vector<tcEntry*>& ent
         n->SetAttributeRawByString(attr, L"");
       }
     }
-    tToolEntryChanged(doc, entry);
+    tToolEntryChanged(doc, entry, before);
     ++changedEntries;
   }
   return changedEntries;

@@ -91,13 +91,14 @@ bool tCopyField(tcDocument* doc, tcEntry* entry, tcNode* node, const tcElement* 
   const std::wstring value = tCopyFieldValue(node, entry, queries, extract);
   if (value.empty()) return true;
   if (!tToolMayChangeField(node, attr, left) || !tToolRequestModify(entry, left)) return false;
+  const tsConceptHeadword before = tConceptHeadwordOf(entry);
   const std::wstring text = append && !current.empty() ? current + value : value;
   {
     tcToolEditLock lock(doc);
     // With addListItems, list values the structure lacks are added to its list.
     node->SetAttributeDisplayByString(attr, text, addListItems, L",");
   }
-  tToolEntryChanged(doc, node);
+  tToolEntryChanged(doc, node, before);
   return true;
 }
 

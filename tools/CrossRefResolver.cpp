@@ -163,6 +163,7 @@ class tcResolver {
       pieces.push_back(source);
     const std::wstring headword = entry ? tHeadwordShownToUser(entry) : std::wstring();
     bool cleared = false, refused = false;
+    tsConceptHeadword before;  // the entry's, once it may change
     for (const std::wstring& piece : pieces) {
       const std::wstring type = Extract(piece, m_reType.get());
       const std::wstring ref = m_v[kRef].empty() ? piece : Extract(piece, m_reRef.get());
@@ -192,6 +193,7 @@ class tcResolver {
       }
       // The entry is asked for once, before its first change.
       if (!cleared && !refused && entry && !tToolRequestModify(entry, &m_Left)) refused = true;
+      if (!cleared && !refused) before = tConceptHeadwordOf(entry);
       if (refused) {
         Write(L"REFUSED (entry not available for editing)\n");
         continue;
@@ -214,7 +216,7 @@ class tcResolver {
       ++m_Counts.added;
       Write(L"ADDED\n");
     }
-    if (cleared) tToolEntryChanged(m_pDoc, node);
+    if (cleared) tToolEntryChanged(m_pDoc, node, before);
   }
 
   void FindTargets(const tcNode* node, const std::wstring& ref, std::vector<tcEntry*>& targets) {

@@ -154,11 +154,12 @@ void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& 
         warnings.Add(loc::TrFill("TOOL_MEDIA_FILE_NOT_LINKED", {fullName}));
         continue;
       }
+      const tsConceptHeadword before = tConceptHeadwordOf(entry);
       {
         tcToolEditLock lock(doc);
         node->SetAttributeS(target.attribute, fullName);
       }
-      tToolEntryChanged(doc, node);
+      tToolEntryChanged(doc, node, before);
       record.erase({std::wstring(), entry});
       record.insert({file, entry});
     }

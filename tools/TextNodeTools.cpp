@@ -196,13 +196,14 @@ bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXML
   if (MarkupHasNoPlace(doc, entry, text, warnings)) return false;
   if (!tToolMarkupKeepsLockedFields(doc, entry, 0, text, warnings)) return false;
   if (!tToolRequestModify(entry, warnings)) return false;
+  const tsConceptHeadword headword = tConceptHeadwordOf(tGetNodeEntry(entry));
   kwLog(L"BEFORE : %ls", before.c_str());
   kwLog(L"AFTER  : %ls", text.c_str());
   {
     tcToolEditLock lock(doc);
     entry->ParseXML(text, doc, 0, nullptr);
   }
-  tToolEntryChanged(doc, entry);
+  tToolEntryChanged(doc, entry, headword);
   return true;
 }
 
@@ -254,11 +255,12 @@ int tHexEntityCollapseNode(tcDocument* doc, tcNode* node, tcToolWarnings* left) 
   if (!node) return 0;
   if (IsTopEntry(node)) {
     if (!ExpandTree(node, false, left) || !tToolRequestModify(node, left)) return 0;
+    const tsConceptHeadword before = tConceptHeadwordOf(tGetNodeEntry(node));
     {
       tcToolEditLock lock(doc);
       ExpandTree(node, true);
     }
-    tToolEntryChanged(doc, node);
+    tToolEntryChanged(doc, node, before);
     return 1;
   }
   bool own;
@@ -286,11 +288,12 @@ void tParseTextNodes(tcDocument* doc, tcNode* node, tcToolWarnings* warnings) {
   if (!node) return;
   if (IsTopEntry(node)) {
     if (!HasMarkupText(node) || !tToolRequestModify(node, warnings)) return;
+    const tsConceptHeadword before = tConceptHeadwordOf(tGetNodeEntry(node));
     {
       tcToolEditLock lock(doc);
       ParseTree(doc, node, warnings);
     }
-    tToolEntryChanged(doc, node);
+    tToolEntryChanged(doc, node, before);
     return;
   }
   bool parsed = false;

@@ -236,7 +236,7 @@ bool tToolMarkupKeepsLockedFields(tcDocument* doc, const tcNode* node, int first
   return false;
 }
 
-void tToolEntryChanged(tcDocument* doc, tcNode* node) {
+void tToolEntryChanged(tcDocument* doc, tcNode* node, const tsConceptHeadword& before) {
   tcEntry* entry = tGetNodeEntry(node);
   {
     tcToolEditLock lock(doc);
@@ -244,6 +244,7 @@ void tToolEntryChanged(tcDocument* doc, tcNode* node) {
     if (entry) entry->SetChanged(true, false);
     doc->SetDirty();
   }
+  if (entry) tConceptHeadwordFollows(doc, entry, before);
   if (entry) Evt_EntryChanged.Trigger(nullptr, entry);
 }
 

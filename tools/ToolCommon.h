@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Modify.h"
 #include "fendcore/io/Reporter.h"
 #include "tools/ToolHost.h"
 
@@ -145,7 +146,10 @@ bool tToolMarkupKeepsLockedFields(tcDocument* doc, const tcNode* node, int first
                                   tcToolWarnings* left);
 // After a change of node: the node is reported modified, its entry marked
 // changed, the document dirty, and Evt_EntryChanged raised for the entry.
-void tToolEntryChanged(tcDocument* doc, tcNode* node);
+// A concept's headword kept as its first term (before: the entry's, read
+// once the change was granted and before it was made) follows the first
+// term the change left, as a text edit's does.
+void tToolEntryChanged(tcDocument* doc, tcNode* node, const tsConceptHeadword& before);
 
 // ---- Reports
 

@@ -8,6 +8,7 @@
 #include "common/ElementCreation.h"
 #include "common/FileTargets.h"
 #include "common/LanguageSets.h"
+#include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "common/WholeSaves.h"
@@ -707,7 +708,9 @@ int LeftUnstored(tcIO* io) {
   std::wstring names;
   for (const tcEntry* e : tEntriesUnsaved(doc)) {
     if (!names.empty()) names += L", ";
-    names += L"\"" + e->GetLemmaSignL() + L"\"";
+    // Named as the user at work may read it (a headword he may not see by
+    // the entry's id).
+    names += L"\"" + tEntryNameForUser(e) + L"\"";
   }
   io->AddSaveProblem(teReportSeverity::Error,
                      names.empty() ? g_LocEngine.FindTranslation("SCRIPT_SAVE_LEFT_CHANGES")

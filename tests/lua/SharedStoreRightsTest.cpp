@@ -1354,7 +1354,9 @@ TEST_F(SQLiteSharedStoreRights, ColoursAndSortingAScriptLoadsTakeTheStructureRig
 // bob's script makes an entry, his right to add entries taken in the store
 // after that: the script's io:Save answers -1, not 0, and
 // the save's problems name the entry left, which stays in his document,
-// new. A save that stored everything still answers 0.
+// new; where bob may not see the headword's field, the problem names the
+// entry by its id, never by the headword. A save that stored everything
+// still answers 0.
 TEST_F(SQLiteSharedStoreRights, AScriptsSaveThatLeftEntriesUnstoredIsNotTold0) {
   std::wstring ds;
   tcServiceDoubles doubles;
@@ -1369,6 +1371,29 @@ TEST_F(SQLiteSharedStoreRights, AScriptsSaveThatLeftEntriesUnstoredIsNotTold0) {
   EXPECT_TRUE(named) << "no save problem names the entry left";
   EXPECT_EQ(L"These entries could not be stored and are kept in the document: \"leftover\"",
             loc::TrFill("SCRIPT_SAVE_LEFT_ENTRIES", {L"\"leftover\""}));
+  {
+    const std::vector<const tcEntry*> left = tEntriesUnsaved(&bob.doc);
+    ASSERT_EQ(1u, left.size());
+    const std::wstring byID = L"\"(" + std::to_wstring(left[0]->GetID()) + L")\"";
+    // anna sets bob's field rights in the store; his save reads the users
+    // again.
+    const auto fieldRights = [&](const std::wstring& text) {
+      tsUserSession anna(ds, L"anna", L"secret");
+      ASSERT_TRUE(anna.ok);
+      tcUser* his = anna.doc.GetUserManager()->FindUserByName(L"bob");
+      ASSERT_TRUE(his && his->SetFieldRightsText(text));
+      anna.doc.m_cUsersChanged = 1;
+      std::vector<tcEntry*> saved;
+      ASSERT_EQ(0, anna.io.Save(saved));
+    };
+    ASSERT_NO_FATAL_FAILURE(fieldRights(L"4:" + std::to_wstring(kHeadwordAttributeID) + L":0"));
+    EXPECT_EQ(L"-1", bob.Run(save));
+    bool byIDNamed = false;
+    for (const std::wstring& e : bob.io.GetSaveErrors())
+      byIDNamed = byIDNamed || e == loc::TrFill("SCRIPT_SAVE_LEFT_ENTRIES", {byID});
+    EXPECT_TRUE(byIDNamed) << "no save problem names the entry by its id";
+    ASSERT_NO_FATAL_FAILURE(fieldRights(L""));
+  }
   ASSERT_TRUE(bob.doc.GetSection(0)->EntryExists(L"leftover")) << "the entry left is gone from the document";
   ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L""));
   EXPECT_EQ(L"0", bob.Run(save));

@@ -1619,6 +1619,11 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
 void tcPlovServer::EndStoredCheckouts(const std::wstring& sessionID, const std::set<uint32_t>& changed,
                                       const std::set<uint32_t>& notStored) {
   const tcServedUse served(*this);
+  // HoldLocked reads the document's users, which the users page may purge
+  // meanwhile under the document's write lock: the read lock first, then
+  // the server's mutex, the order every request keeps.
+  std::optional<tcReadersWriterReadLock> users;
+  if (served.Document() && !notStored.empty()) users.emplace(served.Document()->GetLock());
   tcMutexLocker guard(m_Mutex);
   for (uint32_t id : changed) {
     const auto it = m_Checkouts.find(id);

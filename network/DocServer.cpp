@@ -752,19 +752,6 @@ std::wstring tcPlovServer::EntryLabel(tcDocument* doc, tcEntry* entry, const tcF
   return label.empty() ? L"-" : label;
 }
 
-namespace {
-
-// Whether the limits hide a field of the document's entry labels.
-bool TermFieldHidden(tcDocument* doc, const tcFieldLimits& limits) {
-  const tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
-  if (!terms || limits.None()) return false;
-  for (const tcAttributeDesc& d : terms->aDesc)
-    if (limits.Hidden(d.element_id, d.attr_id)) return true;
-  return false;
-}
-
-}  // namespace
-
 std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, int section, size_t* notLoaded) {
   std::vector<tsEntryRow> rows;
   if (notLoaded) *notLoaded = 0;
@@ -814,7 +801,7 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
     row.label = EntryLabel(doc, e, limits, row.headword.emplace());
     rows.push_back(std::move(row));
   }
-  if (term ? TermFieldHidden(doc, limits) : headwordHidden) {
+  if (term ? limits.TermFieldHidden(doc) : headwordHidden) {
     // The section's order follows its headwords or terms, hidden ones too:
     // the rows go by what the user may see of them, a hidden field empty,
     // and entries equal on that by their IDs.

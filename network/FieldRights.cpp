@@ -169,6 +169,11 @@ bool tcFieldLimits::HeadwordHidden(const tcEntry* entry) const {
   return tHeadwordHiddenBy(entry, [this](const tcElement* e, const tcAttribute* a) { return Hidden(e->GetID(), a->GetID()); });
 }
 
+bool tcFieldLimits::TermFieldHidden(const tcDocument* doc) const {
+  if (m_Hidden.empty()) return false;
+  return tTermFieldHiddenBy(doc, [this](const tcElement* e, const tcAttribute* a) { return Hidden(e->GetID(), a->GetID()); });
+}
+
 const tNodeFieldFilter* tcFieldLimits::LeaveOut() const {
   if (m_Hidden.empty()) return nullptr;
   if (!m_Filter) m_Filter = [this](uint32_t e, uint32_t a) { return Hidden(e, a); };

@@ -71,6 +71,9 @@ class tcFieldLimits {
   // its field hidden, or a termbase concept's headword kept as a term he
   // may not see.
   bool HeadwordHidden(const tcEntry* entry) const;
+  // Whether the user may not see a term field of the termbase, which its
+  // entry labels show (tTermFieldHiddenBy).
+  bool TermFieldHidden(const tcDocument* doc) const;
   // For the node writer: the fields to leave out; null when none is hidden.
   const tNodeFieldFilter* LeaveOut() const;
   // For a rendering: the fields to leave out.

@@ -213,11 +213,8 @@ bool tEntryFieldLockedForUser(const tcEntry* entry, uint32_t attributeID) {
   return a && tFieldLockedForUser(doc, entry->GetElement(), a);
 }
 
-namespace {
-
-// Whether hidden names a term field of the termbase.
-bool TermFieldHidden(const tcDocument* doc, const tFieldHiddenTest& hidden) {
-  const tcDTD* dtd = doc->GetDTD();
+bool tTermFieldHiddenBy(const tcDocument* doc, const tFieldHiddenTest& hidden) {
+  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
   for (const tcAttributeDesc& d : tFindSpecialAttributes(dtd, SPECIAL_TERM_TERM)) {
     const tcElement* e = dtd->GetElementByID(d.element_id);
     const tcAttribute* a = e ? e->FindAttributeByID(d.attr_id) : nullptr;
@@ -225,6 +222,8 @@ bool TermFieldHidden(const tcDocument* doc, const tFieldHiddenTest& hidden) {
   }
   return false;
 }
+
+namespace {
 
 // Whether the document holds the entry read, not its header alone, as
 // its gate (the check-out controller, over the IO) tells.
@@ -247,7 +246,7 @@ bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden) {
   // hidden from him while a term field is.
   const tcDocument* doc = tGetNodeDoc(entry);
   if (entry->GetNumChildren() == 0 && doc && doc->GetDTD() && tIsTermDocument(doc) && !EntryRead(doc, entry) &&
-      TermFieldHidden(doc, hidden))
+      tTermFieldHiddenBy(doc, hidden))
     return true;
   // A termbase concept's headword is a term's spelling (the importers keep
   // it as the first term, and it stays that term's wherever its line

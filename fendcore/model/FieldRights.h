@@ -140,6 +140,9 @@ bool tATermHiddenSpells(const tcEntry* entry, const std::wstring& text, const tF
 // moves); a concept that holds no line yet (its header alone, not loaded)
 // where he may not see some term field, as it cannot tell.
 bool tHeadwordHiddenBy(const tcEntry* entry, const tFieldHiddenTest& hidden);
+// Whether that user may not see a term field of the termbase (none
+// outside termbases).
+bool tTermFieldHiddenBy(const tcDocument* doc, const tFieldHiddenTest& hidden);
 // The headword a writer that leaves out that user's hidden fields hands
 // him the entry with, where he may see its field: the stored one, or
 // where he may not see it (tHeadwordHiddenBy: a termbase concept's kept as

@@ -319,8 +319,12 @@ void DeclareEditCommands(tcCommandDeclarations& d) {
   d.Needs(Win).Rights(kRightExport).Run(On([mayCopyEntry](CFrameWindow&, CSection* s, const tsCommandContext& c, int) {
     if (mayCopyEntry(c)) s->Entries().CopyShownRows();
   }));
+  // The headword on the clipboard leaves the document as the entry's copy
+  // does, by the same right.
   d.Add("edit.copy_headword", kEditCopyLemmaSign).Label("MENU_EDIT_COPYMAINKEY").Icon(L"Clipboard.png").Needs(Ent);
-  d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On([](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
+  d.Rights(kRightExport).Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS");
+  d.Run(On([mayCopyEntry](CFrameWindow& w, CSection* s, const tsCommandContext& c, int) {
+    if (!mayCopyEntry(c)) return;
     // Nothing to copy is said, never an empty clipboard left unexplained.
     const std::wstring why = tWhyNoSelectedEntryTerm(s->Model().Selection(), s->Model().IsTermbase());
     if (!why.empty()) {

@@ -136,7 +136,9 @@ const struct {
     {"Edit > Find...", "nyyyyyy"},
     {"Edit > Find and replace...", "nyyyyyy"},
     {"Edit > Tag entry", "nynnnyy"},
-    {"Edit > Copy headword", "nynnnyy"},
+    // The headword on the clipboard takes the right to export, as the
+    // entry's copies do.
+    {"Edit > Copy headword", "nynnnyn"},
     {"Edit > Paste Examples From Sarvio", "nynnnyn"},
     {"View > Toggle XML view", "nyyyyyy"},
     {"View > Go to tree view", "nyyyyyy"},

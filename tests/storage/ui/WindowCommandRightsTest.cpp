@@ -574,13 +574,13 @@ namespace {
 // holds the English note for anna and not for bob, who may not see it: the
 // entry as text and as HTML leave it out, its XML (which would hold it
 // whole) is refused and he is told.
-// Each copy of the entry, and the copy of the entry list's rows, takes the
-// right to export: for bob, who may not
+// Each copy of the entry, its headword's and the copy of the entry list's
+// rows take the right to export: for bob, who may not
 // export, the rule greys it, and a run by name is refused with his
 // clipboard left empty and the export's rights sentence told; anna copies.
 TEST_F(WindowCommandRights, ACopyOfTheEntryTakesTheRightToExport) {
   const char* const copies[] = {"edit.copy_entry", "edit.copy_entry_html", "edit.copy_entry_xml",
-                                "edit.copy_entry_list"};
+                                "edit.copy_entry_list", "edit.copy_headword"};
   for (const teWho who : {kAnna, kNoExport}) {
     SCOPED_TRACE(kWhoNames[who]);
     CSection* w = Open(who, L"copy_export_" + std::to_wstring(who));

@@ -154,12 +154,9 @@ tcDetailedQuestion::tcDetailedQuestion(const std::wstring& text, const std::wstr
     main->Add(box, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
   }
   main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
-  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
   wxButton* yes = new wxButton(this, wxID_YES, wxString(g_LocEngine.FindTranslation("BUTTON_YES")));
   wxButton* no = new wxButton(this, wxID_NO, wxString(g_LocEngine.FindTranslation("BUTTON_NO")));
-  buttons->Add(yes, 0, wxALL, 5);
-  buttons->Add(no, 0, wxALL, 5);
-  main->Add(buttons, 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 5);
+  main->Add(tDialogButtonRow({yes, no}), 0, wxEXPAND | wxRIGHT | wxBOTTOM, 5);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_YES); }, wxID_YES);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_NO); }, wxID_NO);
   // Escape and the close box say No.

@@ -138,11 +138,8 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(m_pNotebook, 1, wxEXPAND | wxALL, 1);
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
-  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
   wxButton* ok = new wxButton(this, wxID_OK, Tr("DIALOG_OK"));
-  buttons->Add(ok, 0, wxALL, 5);
-  buttons->Add(new wxButton(this, wxID_CANCEL, Tr("DIALOG_CANCEL")), 0, wxALL, 5);
-  sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+  sizer->Add(tDialogButtonRow({ok, new wxButton(this, wxID_CANCEL, Tr("DIALOG_CANCEL"))}), 0, wxEXPAND | wxALL, 5);
   ok->SetDefault();
   SetSizer(sizer);
   // A page may need more height than the screen's share gives the dialog

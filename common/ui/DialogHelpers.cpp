@@ -10,7 +10,9 @@
 
 #include <wx/app.h>
 #include <wx/colordlg.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/sizer.h>
 #include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
@@ -53,6 +55,13 @@ bool WindowManagerFrames() {
 #endif
 }
 }  // namespace
+
+wxSizer* tDialogButtonRow(std::initializer_list<wxButton*> buttons) {
+  auto* row = new wxStdDialogButtonSizer();
+  for (wxButton* b : buttons) row->AddButton(b);
+  row->Realize();
+  return row;
+}
 
 void tFitToMinSize(wxWindow* window, int width, int height) {
   if (!window) return;

@@ -1,15 +1,22 @@
 #pragma once
 // Small helpers shared by the program's dialogs.
 #include <climits>
+#include <initializer_list>
 #include <string>
 #include <vector>
 #include <wx/gdicmn.h>
 
+class wxButton;
+class wxSizer;
 class wxWindow;
 class wxTopLevelWindow;
 class wxDialog;
 class wxListCtrl;
 
+// A dialog's answer buttons (OK, Cancel, Yes, No, Apply, Help: ids
+// wxID_OK...) in one row laid out as the platform's standard row orders
+// them (on GTK: Help at the left, Cancel then OK at the right).
+wxSizer* tDialogButtonRow(std::initializer_list<wxButton*> buttons);
 // Sizes the window to at least width x height and never smaller than what
 // its sizer needs.
 void tFitToMinSize(wxWindow* window, int width, int height);

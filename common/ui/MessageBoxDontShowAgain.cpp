@@ -47,17 +47,17 @@ CMessageBoxDontShowAgain::CMessageBoxDontShowAgain(tcProperties* store, const st
     m_pCheckBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_bChecked = e.IsChecked(); });
   }
   main->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxSize(500, -1)), 0, wxEXPAND | wxALL, 2);
-  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto add = [&](int id, const char* key) {
-    wxButton* b = new wxButton(this, id, wxString(tLoc(key)));
-    buttons->Add(b, 0, wxALL, 2);
-    return b;
-  };
-  if (style & wxOK) m_pButtonOK = add(wxID_OK, "DIALOG_OK");
-  if (style & wxYES) m_pButtonYes = add(wxID_YES, "BUTTON_YES");
-  if (style & wxCANCEL) m_pButtonCancel = add(wxID_CANCEL, "DIALOG_CANCEL");
-  if (style & wxNO) m_pButtonNo = add(noIsCancel ? wxID_CANCEL : wxID_NO, "BUTTON_NO");
-  main->Add(buttons, 0, wxALIGN_CENTER | wxALL, 2);
+  // The buttons in the platform's standard order; No is the negative
+  // answer also where it carries Cancel's id.
+  auto* buttons = new wxStdDialogButtonSizer();
+  auto add = [&](int id, const char* key) { return new wxButton(this, id, wxString(tLoc(key))); };
+  // (A box asks OK or Yes, not both.)
+  if (style & wxOK) buttons->SetAffirmativeButton(m_pButtonOK = add(wxID_OK, "DIALOG_OK"));
+  else if (style & wxYES) buttons->SetAffirmativeButton(m_pButtonYes = add(wxID_YES, "BUTTON_YES"));
+  if (style & wxCANCEL) buttons->SetCancelButton(m_pButtonCancel = add(wxID_CANCEL, "DIALOG_CANCEL"));
+  if (style & wxNO) buttons->SetNegativeButton(m_pButtonNo = add(noIsCancel ? wxID_CANCEL : wxID_NO, "BUTTON_NO"));
+  buttons->Realize();
+  main->Add(buttons, 0, wxEXPAND | wxALL, 2);
 
   if ((style & wxNO) && (style & wxNO_DEFAULT)) m_pDefault = m_pButtonNo;
   else if ((style & wxCANCEL) && (style & wxNO_DEFAULT)) m_pDefault = m_pButtonCancel;

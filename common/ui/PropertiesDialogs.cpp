@@ -291,11 +291,9 @@ void CDlgGeneric::AddPanel(wxWindow* panel) {
 }
 
 void CDlgGeneric::InitEnd() {
-  wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
   wxButton* ok = new wxButton(this, wxID_OK, wxString(tLoc("DIALOG_OK")));
-  row->Add(ok, 0, wxALL, 2);
-  row->Add(new wxButton(this, wxID_CANCEL, wxString(tLoc("DIALOG_CANCEL"))), 0, wxALL, 2);
-  m_pMainSizer->Add(row, 0, wxALIGN_CENTER);
+  m_pMainSizer->Add(tDialogButtonRow({ok, new wxButton(this, wxID_CANCEL, wxString(tLoc("DIALOG_CANCEL")))}), 0,
+                    wxEXPAND | wxALL, 2);
   SetSizer(m_pMainSizer);
   ok->SetDefault();
   ok->SetFocus();

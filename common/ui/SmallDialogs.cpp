@@ -144,12 +144,10 @@ CDlgSelectDirectory::CDlgSelectDirectory(wxWindow* parent, const std::vector<wxS
   // The buttons right below the choices, a line between: at a fixed
   // height the form showed a blank band above them.
   main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
-  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
   m_pOK = new wxButton(this, wxID_OK, wxString(tLoc("DIALOG_OK")));
   m_pOK->Enable(false);
-  buttons->Add(m_pOK, 0, wxALL, 2);
-  buttons->Add(new wxButton(this, wxID_CANCEL, wxString(tLoc("DIALOG_CANCEL"))), 0, wxALL, 2);
-  main->Add(buttons, 0, wxALIGN_CENTER | wxBOTTOM, 2);
+  main->Add(tDialogButtonRow({m_pOK, new wxButton(this, wxID_CANCEL, wxString(tLoc("DIALOG_CANCEL")))}), 0,
+            wxEXPAND | wxALL, 2);
   SetSizer(main);
   tFitToMinSize(this, GetSize().x, 0);
   Centre();

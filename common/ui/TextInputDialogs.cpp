@@ -131,13 +131,14 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
   // Enter in a one-line field presses OK.
   wxButton* ok = new wxButton(this, wxID_OK, wxString(tLoc("DIALOG_OK")));
   ok->SetDefault();
-  buttons->Add(ok, 0, wxALL, 2);
-  buttons->Add(new wxButton(this, wxID_CANCEL, wxString(tLoc("DIALOG_CANCEL"))), 0, wxALL, 2);
+  // Help at the left, as the platform's standard row puts it.
   if (!m_sHelpTopic.empty()) {
     m_pHelp = new wxButton(this, TextInputId(ID_TEXTINPUT_HELP), wxString(tStripMenuCodes(tLoc("MENU_HELP"))));
     buttons->Add(m_pHelp, 0, wxALL, 2);
   }
-  main->Add(buttons, 0, wxALIGN_CENTER | wxALL, 2);
+  buttons->AddStretchSpacer();
+  buttons->Add(tDialogButtonRow({ok, new wxButton(this, wxID_CANCEL, wxString(tLoc("DIALOG_CANCEL")))}), 0, wxALL, 2);
+  main->Add(buttons, 0, wxEXPAND | wxALL, 2);
   SetSizer(main);
   // Till the window manager tells the frame, the toolkit holds the window
   // at a strip of a pixel or two, and GTK warned of each field squeezed

@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/stc/stc.h>
 
+#include "common/ui/DialogHelpers.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 
@@ -88,10 +89,9 @@ CDlgViewSource::CDlgViewSource(wxWindow* parent, const wxString& source)
   m_pEditor->SetText(source);
   sizer->Add(m_pEditor, 1, wxEXPAND | wxALL, 0);
 
-  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(this, wxID_OK, g_LocEngine.FindTranslation("DIALOG_OK")), 1, 0, 0);
-  buttons->Add(new wxButton(this, wxID_CANCEL, g_LocEngine.FindTranslation("DIALOG_CANCEL")), 1, 0, 0);
-  sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 0);
+  sizer->Add(tDialogButtonRow({new wxButton(this, wxID_OK, g_LocEngine.FindTranslation("DIALOG_OK")),
+                               new wxButton(this, wxID_CANCEL, g_LocEngine.FindTranslation("DIALOG_CANCEL"))}),
+             0, wxEXPAND | wxALL, 2);
   SetSizer(sizer);
   // 640 by 640, no larger than the screen's work area (an 800x600 one held
   // its foot below the screen's edge and its title above the top).
@@ -130,10 +130,10 @@ CWidgetDialog::CWidgetDialog(wxWindow* parent, wxWindowID id, const wxString& ti
     : wxDialog(parent, id, title, pos, size, style) {
   tcDebugInfo scope("CWidgetDialog::CWidgetDialog");
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(this, wxID_OK, g_LocEngine.FindTranslation("DIALOG_OK")), 0, wxALIGN_CENTER | wxALL, 4);
-  buttons->Add(new wxButton(this, wxID_CANCEL, g_LocEngine.FindTranslation("DIALOG_CANCEL")), 0, wxALIGN_CENTER | wxALL, 4);
-  sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 0);  // the row sits at the bottom
+  // The row sits at the bottom.
+  sizer->Add(tDialogButtonRow({new wxButton(this, wxID_OK, g_LocEngine.FindTranslation("DIALOG_OK")),
+                               new wxButton(this, wxID_CANCEL, g_LocEngine.FindTranslation("DIALOG_CANCEL"))}),
+             0, wxEXPAND | wxALL, 4);
   SetSizer(sizer);
 }
 

@@ -54,12 +54,9 @@ wxListCtrl* BuildChooser(wxDialog* dialog, const wxString& help, int listID) {
   tKeepScrollBarsInSight(list);
   sizer->Add(list, 1, wxEXPAND | wxALL, 2);
   sizer->Add(new wxStaticLine(dialog, wxID_ANY), 0, wxEXPAND | wxALL, 2);
-  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
   wxButton* ok = new wxButton(dialog, wxID_OK, Tr("DIALOG_OK"));
   ok->SetDefault();
-  buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 1);
-  buttons->Add(new wxButton(dialog, wxID_CANCEL, Tr("DIALOG_CANCEL")), 0, wxALIGN_CENTER | wxALL, 1);
-  sizer->Add(buttons, 0, wxALIGN_CENTER);
+  sizer->Add(tDialogButtonRow({ok, new wxButton(dialog, wxID_CANCEL, Tr("DIALOG_CANCEL"))}), 0, wxEXPAND | wxALL, 1);
   dialog->SetSizer(sizer);
   list->SetFocus();
   return list;

@@ -352,13 +352,10 @@ void CDlgExportOptions::AddNoteAndButtons(wxBoxSizer* top, const std::wstring& n
     tCutLastRowInSight(m_pNote);
   }
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
-  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
   m_pButtonOK = new wxButton(this, wxID_OK, T("DIALOG_OK"));
   m_pButtonOK->SetDefault();
   m_pButtonCancel = new wxButton(this, wxID_CANCEL, T("DIALOG_CANCEL"));
-  buttons->Add(m_pButtonOK, 0, wxALIGN_CENTER | wxALL, 2);
-  buttons->Add(m_pButtonCancel, 0, wxALIGN_CENTER | wxALL, 2);
-  top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 1);
+  top->Add(tDialogButtonRow({m_pButtonOK, m_pButtonCancel}), 0, wxEXPAND | wxALL, 2);
 }
 
 void CDlgExportOptions::BindEvents() {

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/Controller.h"
+#include "common/ui/DialogHelpers.h"
 #include "common/DialogCommands.h"
 #include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
@@ -151,13 +152,10 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
 
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(m_pNotebook, 1, wxEXPAND);
-  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
   wxButton* ok = new wxButton(this, wxID_OK, Tr("DIALOG_OK"), wxDefaultPosition, wxSize(100, 25));
   ok->SetDefault();
-  buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
-  buttons->Add(new wxButton(this, wxID_CANCEL, Tr("DIALOG_CANCEL"), wxDefaultPosition, wxSize(100, 25)), 0,
-               wxALIGN_CENTER | wxALL, 5);
-  sizer->Add(buttons, 0, wxALIGN_CENTER | wxALL, 2);
+  sizer->Add(tDialogButtonRow({ok, new wxButton(this, wxID_CANCEL, Tr("DIALOG_CANCEL"), wxDefaultPosition, wxSize(100, 25))}),
+             0, wxEXPAND | wxALL, 5);
   SetSizer(sizer);
   Layout();
   Centre();

@@ -342,14 +342,11 @@ CDlgTermProperties::CDlgTermProperties(const wxString& title, wxWindow* parent, 
   m_pBasic = new CPanelBasic(m_Props, this);
   column->Add(m_pLanguages, 1, wxEXPAND | wxALL, 1);
   column->Add(m_pBasic, 1, wxEXPAND | wxALL, 1);
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
   auto* ok = new wxButton(this, wxID_OK, wxString(Tr("DIALOG_OK")));
   auto* cancel = new wxButton(this, wxID_CANCEL, wxString(Tr("DIALOG_CANCEL")));
   ok->SetDefault();
   m_Controls.AddControl(L"ok", ok, wxID_OK);
-  row->Add(ok, 0, wxALL, 1);
-  row->Add(cancel, 0, wxALL, 1);
-  column->Add(row, 0, wxALIGN_CENTER | wxALL, 1);
+  column->Add(tDialogButtonRow({ok, cancel}), 0, wxEXPAND | wxALL, 1);
   SetSizer(column);
   tFitToMinSize(this, 590, 455);
   CentreOnParent();

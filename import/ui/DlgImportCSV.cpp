@@ -298,12 +298,9 @@ void CDlgImportCSV::AddGeneralOptions(wxSizer* top) {
 
 void CDlgImportCSV::AddButtons(wxSizer* top) {
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
-  wxBoxSizer* ok = new wxBoxSizer(wxHORIZONTAL);
   wxButton* okButton = new wxButton(this, wxID_OK, Tr("DIALOG_OK"));
   okButton->SetDefault();
-  ok->Add(okButton, 0, wxALL, 4);
-  ok->Add(new wxButton(this, wxID_CANCEL, Tr("DIALOG_CANCEL")), 0, wxALL, 4);
-  top->Add(ok, 0, wxALIGN_RIGHT);
+  top->Add(tDialogButtonRow({okButton, new wxButton(this, wxID_CANCEL, Tr("DIALOG_CANCEL"))}), 0, wxEXPAND | wxALL, 4);
 }
 
 void CDlgImportCSV::BindControls() {

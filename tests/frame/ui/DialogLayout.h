@@ -129,6 +129,27 @@ inline void CollectLayoutFaults(wxWindow* parent, std::vector<std::string>& faul
       if (shown[i]->GetRect().Intersects(shown[k]->GetRect()))
         faults.push_back(Describe(shown[i]) + " overlaps " + Describe(shown[k]));
     }
+#if defined(__WXGTK__)
+  // The answer buttons of one row in the order of GTK's standard row (as
+  // wxStdDialogButtonSizer lays them out): No, Cancel, Apply, then OK or
+  // Yes at the right.
+  const auto button = [&shown](int id) -> wxWindow* {
+    for (wxWindow* c : shown)
+      if (c->GetId() == id && dynamic_cast<wxButton*>(c)) return c;
+    return nullptr;
+  };
+  wxWindow* affirmative = button(wxID_OK) ? button(wxID_OK) : button(wxID_YES);
+  const std::vector<wxWindow*> row = {button(wxID_NO), button(wxID_CANCEL), button(wxID_APPLY), affirmative};
+  for (size_t i = 0; i < row.size(); ++i)
+    for (size_t k = i + 1; k < row.size(); ++k) {
+      if (!row[i] || !row[k]) continue;
+      const wxRect a = row[i]->GetRect(), b = row[k]->GetRect();
+      const bool oneRow = a.GetTop() <= b.GetBottom() && b.GetTop() <= a.GetBottom();
+      if (oneRow && a.GetLeft() > b.GetLeft())
+        faults.push_back(Describe(row[i]) + " stands right of " + Describe(row[k]) +
+                         " (the platform's order: No, Cancel, Apply, OK)");
+    }
+#endif
 }
 
 inline std::vector<std::string> LayoutFaults(wxWindow* top) {
